@@ -1,0 +1,58 @@
+# Lumora: the two commands that matter are `make run` and `make test`.
+# Both install what is missing on a Debian 12 machine, configure, build and go.
+
+BUILD      ?= build
+TESTBUILD  ?= build-test
+BENCHBUILD ?= build-bench
+FUZZBUILD  ?= build-fuzz
+JOBS       ?= $(shell nproc)
+ALBUM      := $(CURDIR)/$(BUILD)/sample-album
+DIR        ?=
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps build run test bench fuzz clean album
+
+all: build
+
+deps:
+	@scripts/install-deps.sh build
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_TESTS=OFF
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+	@scripts/register-velmira.sh $(BUILD)
+
+album: build
+	@$(BUILD)/bin/make_sample_album "$(ALBUM)"
+
+run: album
+ifeq ($(strip $(DIR)),)
+	$(BUILD)/bin/lumora "$(ALBUM)/"
+else
+	$(BUILD)/bin/lumora "$(abspath $(DIR))/"
+endif
+
+$(TESTBUILD)/build.ninja: | deps
+	cmake -S . -B $(TESTBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+
+test: deps $(TESTBUILD)/build.ninja
+	cmake --build $(TESTBUILD) -j $(JOBS)
+	cd $(TESTBUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench:
+	@scripts/install-deps.sh bench
+	cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_TESTS=OFF -DLUMORA_BENCH=ON
+	cmake --build $(BENCHBUILD) -j $(JOBS)
+	@scripts/run-bench.sh $(BENCHBUILD)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLUMORA_TESTS=OFF -DLUMORA_FUZZ=ON
+	cmake --build $(FUZZBUILD) -j $(JOBS)
+	@scripts/run-fuzz.sh $(FUZZBUILD) $(FUZZ_SECONDS)
+
+clean:
+	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(FUZZBUILD)

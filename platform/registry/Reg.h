@@ -1,0 +1,69 @@
+#pragma once
+// The registry access object: a tree of keys holding named text values, kept in SQLite.
+//
+// Hive 1 is the user's settings store, one file in $XDG_CONFIG_HOME/Torvane Consulting/Lumora/.
+// Hive 0 is the component registry, where control libraries enter their classes.
+// Key and value names match without regard to case (Unicode case folding) but keep the case
+// they were first written in; values enumerate in the order they were first written. Every
+// operation is its own transaction, and the database runs in WAL mode with a busy timeout, so
+// two running copies of the program never lose each other's writes.
+
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace registry {
+
+inline constexpr int HiveComponents = 0;
+inline constexpr int HiveUser = 1;
+
+inline constexpr int ResultSuccess = 1;
+inline constexpr int ResultNotFound = 2;
+inline constexpr int ResultFailed = 5;
+inline constexpr int ResultNothingToEnumerate = 106;
+
+inline constexpr int TypeString = 1;
+
+class Reg {
+ public:
+  // Members set before an operation, exactly as the callers use them.
+  int hkey = HiveUser;
+  QString keypath;
+  QString valuename;
+  int valuetype = TypeString;
+  QString valuedata;
+  int errorreturn = 0;
+  // Set by every operation: 1 on success; 106 after an enumeration that found nothing.
+  int resultcode = 0;
+
+  // Creates the key at keypath with its missing parents; an existing key stays as it is.
+  void createkey();
+  // Returns the data of valuename under keypath ("" when missing; resultcode says which).
+  // A value stored as one NUL character reads back as "".
+  QString readvalue();
+  bool keyexists();
+  // Writes valuedata under valuename at keypath; the key must exist (createkey first).
+  void writevalue();
+  // Names of the subkeys of keypath, in the order they were created.
+  QStringList enumkeys();
+  // Names of the values under keypath, in the order they were first written.
+  QStringList enumvalues();
+  // Deletes the key at keypath with every subkey and value in it.
+  void deletekey();
+  // Deletes the value valuename under keypath.
+  void deletevalue();
+  // Replaces every value of keypath by the given ones in one transaction (creating the key).
+  void rewritevalues(const QVector<QPair<QString, QString>>& values);
+};
+
+// The one access object of the settings store, shared by the whole program.
+Reg& SettingsObject();
+
+// The file that holds a hive.
+QString HiveFile(int hkey);
+
+// Closes every open database (tests point XDG_CONFIG_HOME elsewhere and start afresh).
+void CloseAll();
+
+}  // namespace registry

@@ -1,0 +1,91 @@
+#pragma once
+// Every question, warning, input box, file or folder dialog and beep of the program goes through
+// this one service. The program installs the real one (Qt dialogs); tests install a scripted fake
+// that answers from a queue and records what was asked.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace ui {
+
+enum class Buttons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class Icon { None, Critical, Question, Exclamation, Information };
+// The answer codes keep the classic message-box numbers, so stored or compared values match.
+enum class Answer { None = 0, OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+struct MessageRequest {
+  QString text;
+  QString title;
+  Buttons buttons = Buttons::OK;
+  Icon icon = Icon::None;
+  int defaultButton = 1;  // 1-based
+};
+
+struct InputRequest {
+  QString prompt;
+  QString title;
+  QString defaultText;
+};
+
+struct FolderRequest {
+  QString caption;
+  QString prompt;
+  QString initialFolder;
+  bool extended = false;  // placed a seventh of the screen from the top left corner
+};
+
+struct FileRequest {
+  QString caption;
+  QString initialDir;
+  QString fileName;
+  QString filter;     // "JPEG Files (*.jpg)|*.jpg|All Files (*.*)|*.*" style or Qt style
+  int filterIndex = 1;
+  bool save = false;
+  bool multiSelect = false;
+  bool overwritePrompt = true;
+};
+
+class UiService {
+ public:
+  virtual ~UiService() = default;
+  virtual Answer Message(const MessageRequest& request) = 0;
+  // Returns the typed text; ok is false when the user cancelled.
+  virtual QString Input(const InputRequest& request, bool* ok) = 0;
+  // Returns the chosen folder, "" when cancelled.
+  virtual QString Folder(const FolderRequest& request) = 0;
+  // Returns the chosen file paths, empty when cancelled.
+  virtual QStringList File(const FileRequest& request) = 0;
+  virtual void Beep() = 0;
+  // The window that owns the dialogs shown from now on (the active form), may be null.
+  virtual void SetOwner(QWidget* owner) { owner_ = owner; }
+  QWidget* Owner() const { return owner_; }
+
+ protected:
+  QWidget* owner_ = nullptr;
+};
+
+// The service in use. Never null: the real Qt one until another is installed.
+UiService& Ui();
+// Installs another service (tests); nullptr restores the real one. Returns the previous one.
+UiService* SetUi(UiService* service);
+
+// The usual message box: the program's title is the caption unless one is given.
+Answer MsgBox(const QString& text, Buttons buttons = Buttons::OK, Icon icon = Icon::None,
+              const QString& title = QString());
+
+// The real service built on Qt's dialogs.
+class QtUiService : public UiService {
+ public:
+  Answer Message(const MessageRequest& request) override;
+  QString Input(const InputRequest& request, bool* ok) override;
+  QString Folder(const FolderRequest& request) override;
+  QStringList File(const FileRequest& request) override;
+  void Beep() override;
+};
+
+// Converts a "Description|*.ext|..." filter to Qt's "Description (*.ext);;..." form.
+QString ToQtFilter(const QString& filter);
+
+}  // namespace ui

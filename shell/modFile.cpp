@@ -1,0 +1,132 @@
+#include "shell/modFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+#include "platform/ui/UiService.h"
+#include "shell/RuntimeError.h"
+#include "shell/frmError.h"
+#include "shell/modGlobals.h"
+
+namespace modFile {
+
+QString QualifyPath(QString& path) {
+  QString result;
+  Guard("modFile.QualifyPath", [&] {
+    QString t = path.trimmed();
+    int nul = t.indexOf(QChar(0));
+    if (nul >= 0) t.truncate(nul);
+    if (!t.endsWith('/')) t += '/';
+    path = t;
+    result = t;
+  });
+  return result;
+}
+
+QString QualifyPath(const QString& path) {
+  QString copy = path;
+  return QualifyPath(copy);
+}
+
+QString UnQualifyPath(const QString& path) {
+  if (!path.isEmpty() && path.endsWith('/')) return path.left(path.size() - 1);
+  return path;
+}
+
+QString StripFileNameExt(const QString& fileName) {
+  QString result;
+  Guard("modFile.StripFileNameExt", [&] {
+    if (fileName.isEmpty()) return;
+    int p = fileName.lastIndexOf('.');
+    if (p < 0) RaiseError(errInvalidCall);
+    result = fileName.left(p);
+  });
+  return result;
+}
+
+bool FolderExists(const QString& path) {
+  if (path.isEmpty()) return false;
+  QFileInfo fi(UnQualifyPath(path).isEmpty() ? QStringLiteral("/") : UnQualifyPath(path));
+  return fi.exists() && fi.isDir() && fi.isExecutable();
+}
+
+bool MakeDir(QString& folderPath) {
+  bool result = false;
+  Guard("modFile.MakeDir", [&] {
+    folderPath = UnQualifyPath(folderPath);
+    const QStringList levels = folderPath.split('/');
+    // The first level is the root ("" for an absolute path) and is never created.
+    QString running = levels.isEmpty() ? QString() : levels.first();
+    for (int i = 1; i < levels.size(); ++i) {
+      running += '/' + levels[i];
+      if (levels[i].isEmpty()) continue;
+      ::mkdir(QFile::encodeName(running).constData(), 0777);  // failures only show in the result
+    }
+    result = FolderExists(folderPath.isEmpty() ? QStringLiteral("/") : folderPath);
+  });
+  return result;
+}
+
+bool IsReadOnly(const QString& filePath) {
+  struct stat st;
+  if (::stat(QFile::encodeName(filePath).constData(), &st) != 0) return false;
+  return (st.st_mode & S_IWUSR) == 0;
+}
+
+bool IsHidden(const QString& filePath) { return QFileInfo(filePath).fileName().startsWith('.'); }
+
+bool ClearReadAttr(const QString& filePath) {
+  bool result = true;
+  Guard("modFile.ClearReadAttr", [&] {
+    QFileInfo fi(filePath);
+    // Hidden files are not found by the search and are left alone, like missing ones.
+    if (!fi.exists() || !fi.isFile() || IsHidden(filePath)) return;
+    QByteArray p = QFile::encodeName(filePath);
+    struct stat st;
+    if (::stat(p.constData(), &st) != 0) return;
+    if (st.st_mode & S_IWUSR) return;
+    result = false;
+    ::chmod(p.constData(), (st.st_mode & 07777) | S_IWUSR);
+    result = !IsReadOnly(filePath);
+  });
+  return result;
+}
+
+QString DirBrowser(QWidget* owner, const QString& prompt, const QString& initialFolder, bool extended) {
+  QString result;
+  Guard("modFile.DirBrowser", [&] {
+    ui::FolderRequest r;
+    r.caption = AppTitle() + " - Directory Browser";
+    r.prompt = prompt;
+    r.initialFolder = initialFolder;
+    r.extended = extended;
+    ui::Ui().SetOwner(owner);
+    QString chosen = ui::Ui().Folder(r);
+    if (chosen.isEmpty()) return;
+    QString q = QualifyPath(chosen);
+    if (!FolderExists(q)) {
+      ui::MsgBox("Directory is unavailable.", ui::Buttons::OK, ui::Icon::Information);
+      return;
+    }
+    result = q;
+  });
+  return result;
+}
+
+}  // namespace modFile
+
+QString PluckString(const QString& text, const QString& remove, bool all) {
+  QString result = text;
+  Guard("PluckString", [&] {
+    if (remove.isEmpty()) return;  // nothing to remove; never loop
+    int p = result.indexOf(remove, 0, Qt::CaseSensitive);
+    while (p >= 0) {
+      if (p + 1 > 32767) RaiseError(errOverflow);
+      result.remove(p, remove.size());
+      if (!all) break;
+      p = result.indexOf(remove, 0, Qt::CaseSensitive);
+    }
+  });
+  return result;
+}
