@@ -1,6 +1,7 @@
 #include "shell/modGlobals.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
 QString CurrentDirectory;
 QString WindowsDirectory;
@@ -25,3 +26,7 @@ QString AppPath() {
 }
 
 void SetAppPathForTesting(const QString& path) { g_appPathOverride = path; }
+
+void DoEvents() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}

@@ -35,3 +35,6 @@ QString AppTitle();
 QString AppPath();
 // Tests point the program's directory somewhere else.
 void SetAppPathForTesting(const QString& path);
+
+// Lets pending window events run (the long-operation protocol's step after each item).
+void DoEvents();

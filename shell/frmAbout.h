@@ -1,0 +1,20 @@
+#pragma once
+// The About box, and during start-up the splash. While the splash is visible, start-up is running.
+
+#include <QDialog>
+
+class frmAbout : public QDialog {
+  Q_OBJECT
+ public:
+  // With bShowAsSplash: shows the splash top-most and returns at once. Without: the modal About box.
+  static void Entry(bool bShowAsSplash);
+  // True while the window (splash or box) is visible: the listing, the image check and the menu
+  // state take it as the sign that start-up is running.
+  static bool IsVisible();
+  // Appends one "." to the splash's status label and repaints it at once.
+  static void AddStatusDot();
+  // Unloads the window; enables and focuses the main window.
+  static void Unload();
+
+  explicit frmAbout(QWidget* parent = nullptr);
+};
