@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include "Fakes.h"
+#include "platform/ui/LinkLabel.h"
+#include "shell/RuntimeError.h"
+#include "shell/frmError.h"
+#include "shell/modRegistry.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Runs `inspect` on the error window while Entry waits for it.
+void WithOpenWindow(const QString& text, const std::function<void(frmError*)>& inspect) {
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* w = qobject_cast<frmError*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    seen = true;
+    inspect(w);
+  });
+  frmError::Entry(text);
+  EXPECT_TRUE(seen);
+}
+
+TEST(ErrorWindow, ShowsTrimmedTextAndContinueReturns) {
+  TestEnvironment env;
+  ScriptedUi ui;
+  RecordingOs os;
+  SetRegistry("About", "Email", "maker@example.com");
+  SetRegistry("About", "Web Page", "https://example.com/");
+  WithOpenWindow("  frmRename.Entry - File not found  ", [&](frmError* w) {
+    EXPECT_EQ(w->windowTitle(), "Lumora - Error");
+    EXPECT_EQ(w->lblError->text(), "frmRename.Entry - File not found");
+    EXPECT_EQ(w->lblError->textFormat(), Qt::PlainText);
+    EXPECT_EQ(w->urlWebPage->Address, "https://example.com/");
+    EXPECT_EQ(w->urlEmail->MailSubject, "Lumora Error Occurred...");
+    EXPECT_EQ(w->urlEmail->MailBody,
+              "Dear Torvane Consulting,\r\n\r\nThe following error occurred:\r\n\tfrmRename.Entry - File not found\r\n"
+              "Brief Description:\r\n\r\n");
+    QTest::mouseClick(w->cmdContinue, Qt::LeftButton);
+  });
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(ErrorWindow, EnterContinuesAndMissingAboutValuesStillShow) {
+  TestEnvironment env;
+  ScriptedUi ui;
+  WithOpenWindow("x - y", [&](frmError* w) {
+    EXPECT_TRUE(w->urlEmail->Address.isEmpty());
+    QTest::keyClick(w, Qt::Key_Return);
+  });
+}
+
+TEST(ErrorWindow, CopyToClipboardSaysSuccess) {
+  TestEnvironment env;
+  ScriptedUi ui;
+  WithOpenWindow(" modSort.QuickSortMe - Subscript out of range ", [&](frmError* w) {
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(w->cmdCopyToClipboard, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), "modSort.QuickSortMe - Subscript out of range");
+    EXPECT_EQ(w->cmdCopyToClipboard->text(), "Success");
+    QTest::mouseClick(w->cmdCopyToClipboard, Qt::LeftButton);
+    EXPECT_EQ(w->cmdCopyToClipboard->text(), "Success");
+    EXPECT_TRUE(w->isVisible());
+    w->cmdContinue_Click();
+  });
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST(ErrorWindow, EndProgramAndEscEndWithoutReturning) {
+  TestEnvironment env;
+  ScriptedUi ui;
+  int ended = 0;
+  frmError::SetEndProgram([&] { ++ended; });
+  WithOpenWindow("a - b", [&](frmError* w) { QTest::mouseClick(w->cmdEndProgram, Qt::LeftButton); });
+  WithOpenWindow("a - b", [&](frmError* w) { QTest::keyClick(w, Qt::Key_Escape); });
+  frmError::SetEndProgram(nullptr);
+  EXPECT_EQ(ended, 2);
+}
+
+TEST(ErrorWindowDeathTest, EndProgramEndsTheProcessAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TestEnvironment env;
+        QTimer::singleShot(0, [] {
+          auto* w = qobject_cast<frmError*>(QApplication::activeModalWidget());
+          if (w) w->cmdEndProgram->click();
+        });
+        frmError::Entry("x - y");
+        std::fprintf(stderr, "returned");
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ErrorWindow, MailLinkCannotGainRecipientsOrHeaders) {
+  QString body = frmError::MailBody("frmRename.Entry - bad name \"a&cc=evil@x.com?bcc=b@y.com%0A.jpg\"\r\nBcc: z@z");
+  QString url = ui::MailToUrl("maker@example.com", "Lumora Error Occurred...", body);
+  QUrl u = QUrl::fromEncoded(url.toLatin1(), QUrl::StrictMode);
+  ASSERT_TRUE(u.isValid());
+  EXPECT_EQ(u.scheme(), "mailto");
+  EXPECT_EQ(u.path(), "maker@example.com");
+  QUrlQuery q(u);
+  QStringList keys;
+  for (const auto& item : q.queryItems()) keys << item.first;
+  EXPECT_EQ(keys, (QStringList{"subject", "body"}));
+  EXPECT_EQ(q.queryItemValue("body", QUrl::FullyDecoded), body);
+  // An address with query characters cannot start a query of its own.
+  QUrl v = QUrl::fromEncoded(ui::MailToUrl("a@b.com?cc=c@d.com", "", "").toLatin1(), QUrl::StrictMode);
+  EXPECT_FALSE(v.hasQuery());
+}
+
+TEST(ErrorWindow, LinkClickOpensThroughTheOsService) {
+  TestEnvironment env;
+  RecordingOs os;
+  ui::LinkLabel l;
+  l.AddressType = 1;
+  l.Address = "maker@example.com";
+  l.MailSubject = "s";
+  l.MailBody = "b & c";
+  EXPECT_TRUE(l.Open());
+  ASSERT_EQ(os.urls.size(), 1u);
+  EXPECT_EQ(os.urls[0].toEncoded(), QByteArray("mailto:maker@example.com?subject=s&body=b%20%26%20c"));
+}
+
+TEST(Guard, ReportsLabelAndDescriptionThenCallerGoesOn) {
+  ErrorRecorder errors;
+  int after = 0;
+  auto inner = [&] {
+    Guard("modTest.Inner", [] { RaiseError(errSubscript); });
+    ++after;
+  };
+  EXPECT_TRUE(Guard("modTest.Outer", inner));
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(errors.reports, QStringList{"modTest.Inner - Subscript out of range"});
+  EXPECT_FALSE(Guard("modTest.Alloc", [] { throw std::bad_alloc(); }));
+  EXPECT_EQ(errors.reports.last(), "modTest.Alloc - Out of memory");
+}
+
+}  // namespace

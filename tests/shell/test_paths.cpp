@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <sys/stat.h>
+
+#include "Fakes.h"
+#include "shell/modFile.h"
+
+using namespace testing_support;
+
+namespace {
+
+TEST(QualifyPath, Table) {
+  Sandbox s;
+  struct Case { QString in, out; };
+  const Case cases[] = {
+      {"  /photos  ", "/photos/"},
+      {"/photos/", "/photos/"},
+      {QString("/photos") + QChar(0) + "junk", "/photos/"},
+      {QString(" /a b ") + QChar(0), "/a b /"},  // blanks before the NUL stay
+      {"", "/"},
+      {"    ", "/"},
+  };
+  for (const Case& c : cases) {
+    QString var = c.in;
+    EXPECT_EQ(modFile::QualifyPath(var), c.out) << c.in.toStdString();
+    EXPECT_EQ(var, c.out) << "the caller's variable is rewritten";
+  }
+}
+
+TEST(UnQualifyPath, Table) {
+  EXPECT_EQ(modFile::UnQualifyPath("/photos/"), "/photos");
+  EXPECT_EQ(modFile::UnQualifyPath("/"), "");
+  EXPECT_EQ(modFile::UnQualifyPath("/a//"), "/a/");
+  EXPECT_EQ(modFile::UnQualifyPath(""), "");
+  EXPECT_EQ(modFile::UnQualifyPath("/photos"), "/photos");
+}
+
+TEST(StripFileNameExt, Table) {
+  Sandbox s;
+  EXPECT_EQ(modFile::StripFileNameExt("IMG_0001.JPG"), "IMG_0001");
+  EXPECT_EQ(modFile::StripFileNameExt("a.b.jpg"), "a.b");
+  EXPECT_EQ(modFile::StripFileNameExt("/dir.x/name"), "/dir");
+  EXPECT_EQ(modFile::StripFileNameExt(""), "");
+  EXPECT_TRUE(s.errors.reports.isEmpty());
+  EXPECT_EQ(modFile::StripFileNameExt("README"), "");
+  ASSERT_EQ(s.errors.reports.size(), 1);
+  EXPECT_EQ(s.errors.reports[0], "modFile.StripFileNameExt - Invalid procedure call or argument");
+}
+
+TEST(MakeDir, CreatesEveryLevel) {
+  Sandbox s;
+  QString path = s.env.Root() + "/A/B/C/";
+  EXPECT_TRUE(modFile::MakeDir(path));
+  EXPECT_EQ(path, s.env.Root() + "/A/B/C");
+  EXPECT_TRUE(QDir(s.env.Root() + "/A/B/C").exists());
+  QString again = path;
+  EXPECT_TRUE(modFile::MakeDir(again));
+  // A level that is a file cannot become a folder: False, no message.
+  QFile f(s.env.Root() + "/file");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  QString blocked = s.env.Root() + "/file/sub";
+  EXPECT_FALSE(modFile::MakeDir(blocked));
+  EXPECT_TRUE(s.ui.messages.empty());
+  EXPECT_TRUE(s.errors.reports.isEmpty());
+}
+
+TEST(ClearReadAttr, Cases) {
+  Sandbox s;
+  QString dir = s.env.Root() + "/";
+  auto make = [&](const QString& name, mode_t mode) {
+    QFile f(dir + name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    ::chmod(QFile::encodeName(dir + name).constData(), mode);
+  };
+  EXPECT_TRUE(modFile::ClearReadAttr(dir + "missing.jpg"));
+  make("rw.jpg", 0644);
+  EXPECT_TRUE(modFile::ClearReadAttr(dir + "rw.jpg"));
+  make("ro.jpg", 0444);
+  EXPECT_TRUE(modFile::IsReadOnly(dir + "ro.jpg"));
+  EXPECT_TRUE(modFile::ClearReadAttr(dir + "ro.jpg"));
+  EXPECT_FALSE(modFile::IsReadOnly(dir + "ro.jpg"));
+  make(".hidden.jpg", 0444);
+  EXPECT_TRUE(modFile::ClearReadAttr(dir + ".hidden.jpg"));
+  EXPECT_TRUE(modFile::IsReadOnly(dir + ".hidden.jpg"));
+}
+
+TEST(DirBrowser, CancelChosenAndUnavailable) {
+  Sandbox s;
+  // Cancelled: "" and no message.
+  EXPECT_EQ(modFile::DirBrowser(nullptr, "Open: Select directory", "/", false), "");
+  EXPECT_TRUE(s.ui.messages.empty());
+  ASSERT_EQ(s.ui.folderRequests.size(), 1u);
+  EXPECT_EQ(s.ui.folderRequests[0].caption, "Lumora - Directory Browser");
+  EXPECT_EQ(s.ui.folderRequests[0].prompt, "Open: Select directory");
+  // Chosen: qualified.
+  s.ui.folders.push_back(s.env.Root());
+  EXPECT_EQ(modFile::DirBrowser(nullptr, "p", "/", true), s.env.Root() + "/");
+  EXPECT_TRUE(s.ui.folderRequests[1].extended);
+  // Gone meanwhile: message and "".
+  s.ui.folders.push_back(s.env.Root() + "/vanished");
+  EXPECT_EQ(modFile::DirBrowser(nullptr, "p", "/", false), "");
+  ASSERT_EQ(s.ui.messages.size(), 1u);
+  EXPECT_EQ(s.ui.messages[0].text, "Directory is unavailable.");
+  EXPECT_EQ(s.ui.messages[0].icon, ui::Icon::Information);
+}
+
+TEST(PluckString, Table) {
+  Sandbox s;
+  struct Case { QString text, remove; bool all; QString out; };
+  const Case cases[] = {
+      {"\"/photos/img 1.jpg\"", "\"", true, "/photos/img 1.jpg"},
+      {"1/125", "1/", false, "125"},
+      {"a1/b1/", "1/", false, "ab1/"},
+      {"a1/b1/", "1/", true, "ab"},
+      {"abc", "x", true, "abc"},
+      {"ABC", "b", true, "ABC"},
+      {"aaaa", "aa", true, ""},
+      {"abc", "", true, "abc"},
+  };
+  for (const Case& c : cases) {
+    QString copy = c.text;
+    EXPECT_EQ(PluckString(c.text, c.remove, c.all), c.out) << c.text.toStdString();
+    EXPECT_EQ(copy, c.text);
+  }
+  EXPECT_TRUE(s.errors.reports.isEmpty());
+}
+
+TEST(PluckString, PositionBeyond16BitsOverflows) {
+  Sandbox s;
+  QString text = QString(40000, 'x') + "\"";
+  EXPECT_EQ(PluckString(text, "\"", true), text);
+  ASSERT_EQ(s.errors.reports.size(), 1);
+  EXPECT_EQ(s.errors.reports[0], "PluckString - Overflow");
+}
+
+}  // namespace
