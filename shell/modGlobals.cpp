@@ -11,6 +11,8 @@ int ThumbnailCount = 0;
 bool ImageLoaded = false;
 clsTooltip* SharedTooltip = nullptr;
 double ZoomWindowMagnification = 0;
+QWidget* MainForm = nullptr;
+std::function<void(const QString&)> StatusTextHandler;
 
 namespace {
 QString g_appPathOverride;
@@ -26,6 +28,10 @@ QString AppPath() {
 }
 
 void SetAppPathForTesting(const QString& path) { g_appPathOverride = path; }
+
+void SetStatusText(const QString& sText) {
+  if (StatusTextHandler) StatusTextHandler(sText);
+}
 
 void DoEvents() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -4,8 +4,10 @@
 #include <QString>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 
 class clsTooltip;
+class QWidget;
 
 struct SelectedFile {
   QString FileName;     // name without directory
@@ -29,6 +31,14 @@ extern int ThumbnailCount;
 extern bool ImageLoaded;
 extern clsTooltip* SharedTooltip;
 extern double ZoomWindowMagnification;
+
+// The main window, set by the main window itself when it is created (nullptr before and after),
+// so that shared windows and tool windows can disable, enable and focus it without knowing it.
+extern QWidget* MainForm;
+// Writes a phrase to the main window's "Status" panel; the main window installs the writer.
+extern std::function<void(const QString&)> StatusTextHandler;
+// Writes through StatusTextHandler; nothing when no main window has installed one.
+void SetStatusText(const QString& sText);
 
 // The program's title ("Lumora") and its own directory (qualified, ending in "/").
 QString AppTitle();
