@@ -1,0 +1,613 @@
+#include "platform/imaging/Codec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSysInfo>
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+#include <turbojpeg.h>
+
+namespace imaging {
+namespace {
+
+[[noreturn]] void Fail(const char* description) { throw ImagingError(QString::fromLatin1(description)); }
+
+[[noreturn]] void FailErrno(int err) {
+  if (err == ENOENT || err == ENOTDIR) Fail(errors::kNotFound);
+  if (err == EACCES || err == EPERM) Fail(errors::kPermission);
+  Fail(errors::kCannotRead);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Byte sources for the header walk: memory, or a file read in small windows so that a probe
+// touches only the markers and the tail, never the whole picture.
+
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual int64_t Size() const = 0;
+  // Copies up to n bytes from off; returns the count copied (short at the end of the data).
+  virtual size_t Read(int64_t off, void* buf, size_t n) = 0;
+
+  bool Byte(int64_t off, uint8_t* b) { return Read(off, b, 1) == 1; }
+};
+
+class MemorySource : public Source {
+ public:
+  MemorySource(const uint8_t* d, size_t n) : d_(d), n_(n) {}
+  int64_t Size() const override { return int64_t(n_); }
+  size_t Read(int64_t off, void* buf, size_t n) override {
+    if (off < 0 || uint64_t(off) >= n_) return 0;
+    size_t k = std::min(n, n_ - size_t(off));
+    std::memcpy(buf, d_ + off, k);
+    return k;
+  }
+
+ private:
+  const uint8_t* d_;
+  size_t n_;
+};
+
+class FileSource : public Source {
+ public:
+  explicit FileSource(const QString& path) {
+    const QByteArray p = QFile::encodeName(path);
+    fd_ = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) FailErrno(errno);
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+      int e = errno;
+      ::close(fd_);
+      FailErrno(e);
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd_);
+      Fail(S_ISDIR(st.st_mode) ? errors::kNotFound : errors::kNotJpeg);
+    }
+    size_ = st.st_size;
+  }
+  ~FileSource() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int64_t Size() const override { return size_; }
+  size_t Read(int64_t off, void* buf, size_t n) override {
+    if (off < 0 || off >= size_) return 0;
+    n = size_t(std::min<int64_t>(int64_t(n), size_ - off));
+    // Small reads go through a window: the marker walk reads two bytes at a time.
+    if (n <= kWindow / 4) {
+      if (!(off >= winOff_ && off + int64_t(n) <= winOff_ + winLen_)) Fill(off);
+      size_t k = size_t(std::min<int64_t>(int64_t(n), winOff_ + winLen_ - off));
+      std::memcpy(buf, win_ + (off - winOff_), k);
+      return k;
+    }
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, off + int64_t(done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) Fail(errors::kCannotRead);
+      if (r == 0) break;
+      done += size_t(r);
+    }
+    return done;
+  }
+
+ private:
+  static constexpr size_t kWindow = 64 * 1024;
+  void Fill(int64_t off) {
+    winOff_ = off;
+    winLen_ = 0;
+    while (winLen_ < int64_t(kWindow)) {
+      ssize_t r = ::pread(fd_, win_ + winLen_, kWindow - size_t(winLen_), off + winLen_);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) Fail(errors::kCannotRead);
+      if (r == 0) break;
+      winLen_ += r;
+    }
+  }
+  int fd_ = -1;
+  int64_t size_ = 0;
+  uint8_t win_[kWindow];
+  int64_t winOff_ = 0;
+  int64_t winLen_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The marker walk: SOI, then segments up to the first SOS. Every step moves forward, and the
+// number of segments is capped, so the walk ends on any input.
+
+bool IsSof(uint8_t m) {
+  return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+}
+
+bool HasEnd(Source& s, int64_t from) {
+  // The end-of-image marker cannot occur inside entropy-coded data (0xFF is always stuffed
+  // there), so any FF D9 after the first scan marks where the picture's data ends. Searched
+  // from the end: normal files end with it, files with trailers have it close to their end.
+  const int64_t size = s.Size();
+  constexpr int64_t kChunk = 64 * 1024;
+  std::vector<uint8_t> buf(size_t(kChunk) + 1);
+  int64_t end = size;
+  while (end - from >= 2) {
+    int64_t begin = std::max(from, end - kChunk);
+    size_t len = size_t(end - begin);
+    size_t got = s.Read(begin, buf.data(), len);
+    if (got != len) return false;
+    for (size_t i = len - 1; i >= 1; --i) {
+      if (buf[i] == 0xD9 && buf[i - 1] == 0xFF) return true;
+    }
+    if (begin == from) break;
+    end = begin + 1;  // keep one byte of overlap so a marker across chunks is seen
+  }
+  return false;
+}
+
+HeaderInfo Walk(Source& s, bool requireEnd) {
+  HeaderInfo info;
+  const int64_t size = s.Size();
+  uint8_t b[16];
+  if (size < 4 || s.Read(0, b, 3) != 3 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF) {
+    Fail(errors::kNotJpeg);
+  }
+  int64_t pos = 2;
+  bool sawSof = false;
+  for (int segments = 0;; ++segments) {
+    if (segments > 100000) Fail(errors::kBadData);
+    uint8_t c = 0;
+    // Tolerate stray bytes before a marker, as decoders do; then skip fill bytes.
+    while (true) {
+      if (!s.Byte(pos, &c)) Fail(errors::kTruncated);
+      if (c == 0xFF) break;
+      ++pos;
+    }
+    while (c == 0xFF) {
+      ++pos;
+      if (!s.Byte(pos, &c)) Fail(errors::kTruncated);
+    }
+    const uint8_t marker = c;
+    ++pos;
+    if (marker == 0x00) continue;  // a stuffed FF 00 in garbage
+    if (marker == 0xD8) Fail(errors::kBadData);
+    if (marker == 0xD9) Fail(sawSof ? errors::kTruncated : errors::kBadData);
+    if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;
+    if (s.Read(pos, b, 2) != 2) Fail(errors::kTruncated);
+    const int len = (b[0] << 8) | b[1];
+    if (len < 2) Fail(errors::kBadData);
+    const int64_t segStart = pos + 2;
+    const int64_t segEnd = pos + len;
+    if (segEnd > size) Fail(errors::kTruncated);
+
+    if (IsSof(marker)) {
+      if (sawSof) Fail(errors::kBadData);
+      sawSof = true;
+      if (len < 8 || s.Read(segStart, b, 6) != 6) Fail(errors::kBadData);
+      const int precision = b[0];
+      const int height = (b[1] << 8) | b[2];
+      const int width = (b[3] << 8) | b[4];
+      const int nf = b[5];
+      if (width == 0 || height == 0) Fail(errors::kBadData);  // a DNL height is not supported
+      if (int64_t(width) * int64_t(height) > MaxPixels) Fail(errors::kTooLarge);
+      const bool supported = marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 ||
+                             marker == 0xCA;
+      if (!supported || precision != 8) Fail(errors::kUnsupported);
+      if (!(nf == 1 || nf == 3 || nf == 4)) Fail(errors::kUnsupported);
+      if (len < 8 + 3 * nf) Fail(errors::kBadData);
+      for (int i = 0; i < nf; ++i) {
+        uint8_t comp[3];
+        if (s.Read(segStart + 6 + 3 * i, comp, 3) != 3) Fail(errors::kBadData);
+        int h = comp[1] >> 4, v = comp[1] & 15;
+        if (h < 1 || h > 4 || v < 1 || v > 4) Fail(errors::kBadData);
+      }
+      info.width = width;
+      info.height = height;
+      info.components = nf;
+      info.progressive = marker == 0xC2 || marker == 0xCA;
+    } else if (marker == 0xE1 && info.exifOffset < 0 && len >= 2 + 6) {
+      if (s.Read(segStart, b, 6) == 6 && std::memcmp(b, "Exif\0\0", 6) == 0) {
+        info.exifOffset = segStart + 6;
+        info.exifLength = len - 2 - 6;
+      }
+    } else if (marker == 0xEE && len >= 2 + 5) {
+      if (s.Read(segStart, b, 5) == 5 && std::memcmp(b, "Adobe", 5) == 0) info.adobe = true;
+    } else if (marker == 0xDA) {
+      if (!sawSof) Fail(errors::kBadData);
+      info.scanOffset = segEnd;
+      break;
+    }
+    pos = segEnd;
+  }
+  if (requireEnd && !HasEnd(s, info.scanOffset)) Fail(errors::kTruncated);
+  info.kind = 1;
+  return info;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoding.
+
+struct TjHandle {
+  explicit TjHandle(tjhandle h) : h(h) {}
+  ~TjHandle() {
+    if (h) tjDestroy(h);
+  }
+  tjhandle h;
+};
+
+int BgrxFormat() { return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB; }
+
+// CMYK pixels (4 bytes each, in place in an RGB32 image) to RGB. Adobe files store the inks
+// inverted, which is what nearly every CMYK JPEG is.
+void CmykToRgb(QImage& img, bool inverted) {
+  for (int y = 0; y < img.height(); ++y) {
+    uint8_t* p = img.scanLine(y);
+    QRgb* out = reinterpret_cast<QRgb*>(p);
+    for (int x = 0; x < img.width(); ++x) {
+      int c = p[4 * x], m = p[4 * x + 1], ye = p[4 * x + 2], k = p[4 * x + 3];
+      if (!inverted) c = 255 - c, m = 255 - m, ye = 255 - ye, k = 255 - k;
+      out[x] = qRgb(c * k / 255, m * k / 255, ye * k / 255);
+    }
+  }
+}
+
+QImage AllocateImage(int w, int h) {
+  if (w <= 0 || h <= 0 || int64_t(w) * h > MaxPixels) Fail(errors::kTooLarge);
+  QImage img(w, h, QImage::Format_RGB32);
+  if (img.isNull()) Fail("Not enough memory");
+  return img;
+}
+
+QImage DecodeTurbo(const QByteArray& data, int denom, bool adobe) {
+  TjHandle t(tjInitDecompress());
+  if (!t.h) Fail("Not enough memory");
+  auto src = reinterpret_cast<const unsigned char*>(data.constData());
+  const unsigned long n = static_cast<unsigned long>(data.size());
+  int w = 0, h = 0, subsamp = 0, cs = 0;
+  if (tjDecompressHeader3(t.h, src, n, &w, &h, &subsamp, &cs) != 0) Fail(errors::kBadData);
+  if (int64_t(w) * h > MaxPixels) Fail(errors::kTooLarge);
+  const tjscalingfactor sf{1, denom};
+  const int sw = TJSCALED(w, sf), sh = TJSCALED(h, sf);
+  QImage img = AllocateImage(sw, sh);
+  const bool cmyk = cs == TJCS_CMYK || cs == TJCS_YCCK;
+  const int rc = tjDecompress2(t.h, src, n, img.bits(), sw, int(img.bytesPerLine()), sh,
+                               cmyk ? TJPF_CMYK : BgrxFormat(), TJFLAG_LIMITSCANS);
+  if (rc != 0) {
+    // A warning leaves a complete picture (for example extraneous bytes between markers); a
+    // picture whose data ends early is not complete.
+    const bool warning = tjGetErrorCode(t.h) == TJERR_WARNING;
+    const char* msg = tjGetErrorStr2(t.h);
+    if (!warning) Fail(errors::kBadData);
+    if (msg && std::strstr(msg, "Premature end")) Fail(errors::kTruncated);
+  }
+  if (cmyk) CmykToRgb(img, adobe);
+  return img;
+}
+
+// The libjpeg path: progress per band of rows and cancel. libjpeg reports errors by longjmp;
+// the functions that set a jump point hold no object with a destructor, and the callbacks that
+// run C++ code return before any jump.
+
+struct LjError {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+  bool truncated = false;
+};
+
+struct LjContext {
+  jpeg_decompress_struct cinfo;
+  LjError err;
+  jpeg_progress_mgr progress;
+  const ProgressCallback* callback = nullptr;
+  int lastPercent = 0;
+  bool cancelled = false;
+  bool tooManyScans = false;
+  bool callbackThrew = false;
+  std::exception_ptr callbackError;
+  bool created = false;
+};
+
+void LjErrorExit(j_common_ptr cinfo) {
+  LjError* e = reinterpret_cast<LjError*>(cinfo->err);
+  longjmp(e->jump, 1);
+}
+
+void LjEmitMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) {
+    LjError* e = reinterpret_cast<LjError*>(cinfo->err);
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) e->truncated = true;
+    cinfo->err->num_warnings++;
+  }
+}
+
+void LjOutputMessage(j_common_ptr) {}
+
+// Runs the caller's progress callback; true when it asked to cancel (or failed).
+bool CallProgress(LjContext* ctx, int percent) {
+  try {
+    bool cancel = false;
+    (*ctx->callback)(percent, cancel);
+    return cancel;
+  } catch (...) {
+    ctx->callbackThrew = true;
+    ctx->callbackError = std::current_exception();
+    return true;
+  }
+}
+
+void LjProgress(j_common_ptr cinfo) {
+  LjContext* ctx = static_cast<LjContext*>(cinfo->client_data);
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > MaxScans) {
+    ctx->tooManyScans = true;
+    longjmp(ctx->err.jump, 1);
+  }
+  jpeg_progress_mgr* p = cinfo->progress;
+  if (p->total_passes <= 0 || p->pass_limit <= 0) return;
+  double frac = (double(p->completed_passes) + double(p->pass_counter) / double(p->pass_limit)) /
+                double(p->total_passes);
+  int percent = std::clamp(int(frac * 100.0), 0, 99);
+  if (percent <= ctx->lastPercent) return;
+  ctx->lastPercent = percent;
+  if (CallProgress(ctx, percent)) {
+    ctx->cancelled = true;
+    longjmp(ctx->err.jump, 1);
+  }
+}
+
+// Phase 1: header and output size. Returns false after a libjpeg error.
+bool LjReadHeader(LjContext* ctx, const unsigned char* data, unsigned long size, int denom, int* w,
+                  int* h, bool* cmyk, bool* adobe) {
+  j_decompress_ptr c = &ctx->cinfo;
+  c->err = jpeg_std_error(&ctx->err.pub);
+  c->client_data = ctx;
+  ctx->err.pub.error_exit = LjErrorExit;
+  ctx->err.pub.emit_message = LjEmitMessage;
+  ctx->err.pub.output_message = LjOutputMessage;
+  if (setjmp(ctx->err.jump)) return false;
+  jpeg_create_decompress(c);
+  ctx->created = true;
+  // Bounded working memory: a picture that would need more is refused instead of swapping.
+  c->mem->max_memory_to_use = 1536L * 1024 * 1024;
+  ctx->progress.progress_monitor = LjProgress;
+  c->progress = &ctx->progress;
+  jpeg_mem_src(c, data, size);
+  jpeg_read_header(c, TRUE);
+  if (int64_t(c->image_width) * int64_t(c->image_height) > MaxPixels) return false;
+  *cmyk = c->jpeg_color_space == JCS_CMYK || c->jpeg_color_space == JCS_YCCK;
+  *adobe = c->saw_Adobe_marker;
+  c->out_color_space = *cmyk ? JCS_CMYK : (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB);
+  c->scale_num = 1;
+  c->scale_denom = unsigned(denom);
+  jpeg_calc_output_dimensions(c);
+  *w = int(c->output_width);
+  *h = int(c->output_height);
+  return true;
+}
+
+// Phase 2: the picture, band by band, into rows of the prepared image.
+bool LjReadPixels(LjContext* ctx, uint8_t* bits, size_t stride, int height) {
+  j_decompress_ptr c = &ctx->cinfo;
+  if (setjmp(ctx->err.jump)) return false;
+  jpeg_start_decompress(c);
+  if (int(c->output_height) != height) return false;
+  JSAMPROW rows[16];
+  while (c->output_scanline < c->output_height) {
+    int n = 0;
+    for (; n < 16 && int(c->output_scanline) + n < height; ++n) rows[n] = bits + stride * (c->output_scanline + n);
+    if (jpeg_read_scanlines(c, rows, JDIMENSION(n)) == 0) return false;
+    // The progress hook runs inside jpeg_read_scanlines; this also reports the last band.
+    LjProgress(reinterpret_cast<j_common_ptr>(c));
+  }
+  jpeg_finish_decompress(c);
+  return true;
+}
+
+QImage DecodeLibjpeg(const QByteArray& data, int denom, const ProgressCallback& progress) {
+  // libjpeg passes CMYK through as stored; whether the inks are inverted depends on the Adobe
+  // marker, which the header read reports.
+  LjContext ctx;
+  std::memset(&ctx.cinfo, 0, sizeof ctx.cinfo);
+  std::memset(&ctx.progress, 0, sizeof ctx.progress);
+  ctx.callback = &progress;
+  struct Destroy {
+    LjContext& c;
+    ~Destroy() {
+      if (c.created) jpeg_destroy_decompress(&c.cinfo);
+    }
+  } destroy{ctx};
+
+  bool cancel = false;
+  progress(0, cancel);
+  if (cancel) Fail(kFileReadError);
+
+  int w = 0, h = 0;
+  bool cmyk = false, adobe = false;
+  const bool headerOk = LjReadHeader(&ctx, reinterpret_cast<const unsigned char*>(data.constData()),
+                                     static_cast<unsigned long>(data.size()), denom, &w, &h, &cmyk, &adobe);
+  if (!headerOk) {
+    if (ctx.created && int64_t(ctx.cinfo.image_width) * ctx.cinfo.image_height > MaxPixels) Fail(errors::kTooLarge);
+    Fail(errors::kBadData);
+  }
+  QImage img = AllocateImage(w, h);
+  const bool ok = LjReadPixels(&ctx, img.bits(), size_t(img.bytesPerLine()), h);
+  if (ctx.callbackThrew) std::rethrow_exception(ctx.callbackError);
+  if (ctx.cancelled) Fail(kFileReadError);
+  if (!ok) Fail(ctx.tooManyScans ? errors::kUnsupported : errors::kBadData);
+  if (ctx.err.truncated) Fail(errors::kTruncated);
+  if (cmyk) CmykToRgb(img, adobe);
+  progress(100, cancel);
+  return img;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+HeaderInfo ProbeJpeg(const uint8_t* data, size_t size, bool requireEnd) {
+  MemorySource s(data, size);
+  return Walk(s, requireEnd);
+}
+
+HeaderInfo ProbeJpegFile(const QString& path, bool requireEnd) {
+  FileSource s(path);
+  return Walk(s, requireEnd);
+}
+
+QByteArray ReadJpegExif(const QString& path) {
+  FileSource s(path);
+  const HeaderInfo info = Walk(s, false);
+  QByteArray exif;
+  if (info.exifOffset >= 0 && info.exifLength > 0) {
+    exif.resize(info.exifLength);
+    const size_t got = s.Read(info.exifOffset, exif.data(), size_t(info.exifLength));
+    exif.truncate(qsizetype(got));
+  }
+  return exif;
+}
+
+QByteArray ReadWholeFile(const QString& path) {
+  const QByteArray p = QFile::encodeName(path);
+  int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FailErrno(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) FailErrno(errno);
+  if (!S_ISREG(st.st_mode)) Fail(S_ISDIR(st.st_mode) ? errors::kNotFound : errors::kNotJpeg);
+  if (st.st_size > MaxFileBytes) Fail(errors::kTooLarge);
+  QByteArray data;
+  data.resize(qsizetype(st.st_size));
+  qsizetype done = 0;
+  while (done < data.size()) {
+    ssize_t r = ::read(fd, data.data() + done, size_t(data.size() - done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) Fail(errors::kCannotRead);
+    if (r == 0) break;
+    done += r;
+  }
+  data.truncate(done);
+  return data;
+}
+
+QImage DecodeJpeg(const QByteArray& data, int scaleDenom, const ProgressCallback& progress) {
+  if (!(scaleDenom == 1 || scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8)) {
+    Fail("Invalid procedure call or argument");
+  }
+  // The same checks as the file probe, so that no decode starts on a picture beyond the limit
+  // or on data that stops early.
+  const HeaderInfo info =
+      ProbeJpeg(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), true);
+  if (progress) return DecodeLibjpeg(data, scaleDenom, progress);
+  return DecodeTurbo(data, scaleDenom, info.adobe);
+}
+
+QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallback& progress) {
+  // The header first: an oversized or foreign file is refused before the file is read whole.
+  ProbeJpegFile(path, false);
+  return DecodeJpeg(ReadWholeFile(path), scaleDenom, progress);
+}
+
+QByteArray LosslessTransform(const QByteArray& jpeg, int code) {
+  int op;
+  if (code == kTransformRotate90) op = TJXOP_ROT90;
+  else if (code == kTransformRotate270) op = TJXOP_ROT270;
+  else Fail("Invalid procedure call or argument");
+  ProbeJpeg(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), true);
+  TjHandle t(tjInitTransform());
+  if (!t.h) Fail("Not enough memory");
+  tjtransform xf;
+  std::memset(&xf, 0, sizeof xf);
+  xf.op = op;
+  // Trim the partial edge blocks that cannot turn; markers are copied (no TJXOPT_COPYNONE).
+  xf.options = TJXOPT_TRIM;
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  const int rc = tjTransform(t.h, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                             static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize, &xf,
+                             TJFLAG_LIMITSCANS);
+  if (rc != 0 && tjGetErrorCode(t.h) != TJERR_WARNING) {
+    if (out) tjFree(out);
+    Fail(errors::kBadData);
+  }
+  QByteArray result(reinterpret_cast<const char*>(out), qsizetype(outSize));
+  tjFree(out);
+  if (result.isEmpty()) Fail(errors::kBadData);
+  return result;
+}
+
+void LosslessTransformFile(const QString& source, const QString& target, int code) {
+  ProbeJpegFile(source, true);
+  const QByteArray turned = LosslessTransform(ReadWholeFile(source), code);
+  WriteFileAtomically(target, turned, source);
+}
+
+void WriteFileAtomically(const QString& path, const QByteArray& data, const QString& modeFrom) {
+  const QFileInfo fi(path);
+  const QString dir = fi.absolutePath();
+  const QByteArray target = QFile::encodeName(fi.absoluteFilePath());
+
+  struct stat st;
+  bool haveMode = false;
+  if (!modeFrom.isEmpty() && ::stat(QFile::encodeName(modeFrom).constData(), &st) == 0) haveMode = true;
+  else if (::stat(target.constData(), &st) == 0) haveMode = true;
+
+  int fd = -1;
+  QByteArray tmp;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tmp = QFile::encodeName(dir + "/." + fi.fileName() + "." +
+                           QString::number(QRandomGenerator::global()->generate64(), 36) + ".tmp");
+    fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS) Fail(errors::kPermission);
+    if (errno == ENOENT || errno == ENOTDIR) Fail("Path not found");
+    Fail(errors::kCannotWrite);
+  }
+  bool ok = true;
+  int err = 0;
+  if (haveMode) {
+    // Same owner where we may set it, and the old permission bits.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* not the owner: keep ours */ }
+    if (::fchmod(fd, st.st_mode & 07777) != 0) ok = false, err = errno;
+  }
+  qsizetype done = 0;
+  while (ok && done < data.size()) {
+    ssize_t w = ::write(fd, data.constData() + done, size_t(data.size() - done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      ok = false;
+      err = errno;
+      break;
+    }
+    done += w;
+  }
+  if (ok && ::fsync(fd) != 0) ok = false, err = errno;
+  if (::close(fd) != 0 && ok) ok = false, err = errno;
+  if (ok && ::rename(tmp.constData(), target.constData()) != 0) ok = false, err = errno;
+  if (!ok) {
+    ::unlink(tmp.constData());
+    if (err == ENOSPC || err == EDQUOT) Fail("Disk full");
+    if (err == EACCES || err == EPERM || err == EROFS) Fail(errors::kPermission);
+    Fail(errors::kCannotWrite);
+  }
+  // Make the rename itself durable.
+  int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+}  // namespace imaging

@@ -1,0 +1,108 @@
+#pragma once
+// The JPEG codec of the imaging component: header probe, full and reduced decodes, lossless
+// quarter turns and the atomic replacement of a user's file. Every function here is free of
+// shared state and safe to call from several threads at once (the browser decodes thumbnails on
+// worker threads); each call makes its own TurboJPEG or libjpeg handle.
+//
+// Outside files are untrusted: the header is walked with bounded reads, a picture beyond
+// MaxPixels is refused before any pixel memory is taken, a file whose entropy-coded data has no
+// end (cut short) is refused, and progressive files with absurd scan counts are refused.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+
+namespace imaging {
+
+// The largest picture the component decodes: 100 megapixels. A header claiming more is refused
+// before any allocation, so a crafted 65500 x 65500 header costs nothing.
+inline constexpr int64_t MaxPixels = 100'000'000;
+// The largest file the component reads into memory.
+inline constexpr int64_t MaxFileBytes = 512LL * 1024 * 1024;
+// Progressive JPEGs with more scans than this are refused (a known way to make decoders spin).
+inline constexpr int MaxScans = 500;
+
+// The description of a load that was cancelled through the progress event. Callers tell a
+// cancellation from other failures by this text (compared in lower case).
+inline constexpr const char* kFileReadError = "file read error";
+
+// Every failure of the component: a description meant for the user's status line.
+class ImagingError : public std::runtime_error {
+ public:
+  explicit ImagingError(const QString& description)
+      : std::runtime_error(description.toStdString()), description_(description) {}
+  const QString& Description() const { return description_; }
+
+ private:
+  QString description_;
+};
+
+// Descriptions used by the component.
+namespace errors {
+inline constexpr const char* kNotFound = "File not found";
+inline constexpr const char* kPermission = "Permission denied";
+inline constexpr const char* kCannotRead = "Unable to read file";
+inline constexpr const char* kNotJpeg = "Invalid image file format";
+inline constexpr const char* kTruncated = "Image file is incomplete";
+inline constexpr const char* kTooLarge = "Image is too large";
+inline constexpr const char* kBadData = "Invalid image data";
+inline constexpr const char* kUnsupported = "Unsupported image type";
+inline constexpr const char* kCannotWrite = "Unable to write file";
+}  // namespace errors
+
+// What the header tells without decoding.
+struct HeaderInfo {
+  int width = 0;
+  int height = 0;
+  int components = 0;      // 1 grey, 3 colour, 4 CMYK/YCCK
+  int kind = 0;            // 1 a JPEG the component can decode; 0 none
+  bool progressive = false;
+  bool adobe = false;      // an Adobe APP14 marker (CMYK data is stored inverted then)
+  int64_t scanOffset = 0;  // where the first scan's data begins
+  int64_t exifOffset = -1; // the first APP1 "Exif\0\0" segment's payload (after the 6-byte id)
+  int exifLength = 0;
+};
+
+// Probes a JPEG held in memory. Throws ImagingError when it is not a decodable JPEG, is larger
+// than MaxPixels, or (when requireEnd) its data has no end-of-image marker after the first scan.
+HeaderInfo ProbeJpeg(const uint8_t* data, size_t size, bool requireEnd = true);
+// The same for a file: reads only the markers up to the first scan and the file's tail.
+HeaderInfo ProbeJpegFile(const QString& path, bool requireEnd = true);
+
+// The EXIF block of a JPEG file (the APP1 "Exif" payload after its identifier), empty when the
+// file has none. Reads only the markers. Throws ImagingError when the file is no JPEG.
+QByteArray ReadJpegExif(const QString& path);
+
+// Reads a whole file (at most MaxFileBytes); throws ImagingError.
+QByteArray ReadWholeFile(const QString& path);
+
+// Progress of a long decode: percent 0..100; set cancel to stop (the decode then throws
+// ImagingError(kFileReadError)). Called on the decoding thread.
+using ProgressCallback = std::function<void(int percent, bool& cancel)>;
+
+// Decodes a JPEG to QImage::Format_RGB32 at 1/scaleDenom of its size (1, 2, 4 or 8), through
+// libjpeg-turbo's DCT scaling. Without a progress callback the TurboJPEG API does the work;
+// with one, the libjpeg API reports progress per band of rows and can be cancelled.
+QImage DecodeJpeg(const QByteArray& data, int scaleDenom = 1, const ProgressCallback& progress = {});
+QImage DecodeJpegFile(const QString& path, int scaleDenom = 1, const ProgressCallback& progress = {});
+
+// The lossless transforms the component offers, by the IJG transform codes.
+enum TransformCode { kTransformRotate90 = 5, kTransformRotate270 = 7 };
+
+// Turns a JPEG by a quarter without decoding its picture: the edge blocks that cannot turn are
+// trimmed, the markers (EXIF, comments, ICC profile) are kept. The result replaces target
+// atomically: written to a temporary file beside it, flushed, renamed over it, keeping the
+// source file's permissions. Any failure leaves target untouched.
+void LosslessTransformFile(const QString& source, const QString& target, int code);
+// The transform on memory (used by the file version and by tests).
+QByteArray LosslessTransform(const QByteArray& jpeg, int code);
+
+// Writes data to path through a temporary file in the same folder that is flushed and renamed
+// over path. The new file gets the permission bits of modeFrom (when it exists) or of the old
+// file at path, else the usual 0666 less the umask. Throws ImagingError.
+void WriteFileAtomically(const QString& path, const QByteArray& data, const QString& modeFrom = QString());
+
+}  // namespace imaging

@@ -1,0 +1,205 @@
+#include "platform/imaging/ImageObject.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QTransform>
+#include <cmath>
+
+#include "platform/ui/Twips.h"
+
+namespace imaging {
+namespace {
+
+[[noreturn]] void Fail(const char* description) { throw ImagingError(QString::fromLatin1(description)); }
+constexpr const char* kInvalidArgument = "Invalid procedure call or argument";
+constexpr const char* kLoadTask = "Loading image";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ImageObject
+
+ImageObject::ImageObject()
+    : loader_(*this), eraser_(*this), info_(*this), geometry_(*this), saver_(*this) {}
+
+ImageObject::~ImageObject() = default;
+
+void ImageObject::Commit(QImage picture, const QString& sourcePath, const QString& undoText) {
+  Q_UNUSED(undoText);
+  if (!picture.isNull() && picture.format() != QImage::Format_RGB32) {
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+  }
+  picture_ = std::move(picture);
+  sourcePath_ = sourcePath;
+  if (changedHandler_) changedHandler_();
+}
+
+bool ImageObject::RaiseProgress(int percent, const QString& task) {
+  if (!progressEvents_ || !progressHandler_) return false;
+  bool cancel = false;
+  progressHandler_(percent, task, cancel);
+  return cancel;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loader
+
+void Loader::Decode(const QString& path, int scale, const QString& undoText) {
+  ImageObject& o = o_;
+  try {
+    QImage picture;
+    if (o.progressEvents_ && o.progressHandler_) {
+      // The decoder reports 0..99 while it works; 100 is raised once the picture is in place.
+      picture = DecodeJpegFile(path, scale, [&o](int percent, bool& cancel) {
+        if (percent < 100) cancel = o.RaiseProgress(percent, QString::fromLatin1(kLoadTask));
+      });
+    } else {
+      picture = DecodeJpegFile(path, scale);
+    }
+    o.metadata_.Clear();
+    o.Commit(std::move(picture), QFileInfo(path).absoluteFilePath(), undoText);
+  } catch (...) {
+    // A failed or cancelled load leaves the object empty.
+    o.metadata_.Clear();
+    o.Commit(QImage(), QString(), QString::fromLatin1(kNoUndo));
+    throw;
+  }
+  o.RaiseProgress(100, QString::fromLatin1(kLoadTask));
+}
+
+void Loader::LoadFile(const QString& path, int /*options*/, const QString& undoText) { Decode(path, 1, undoText); }
+
+void Loader::LoadFileReduced(const QString& path, int scale, const QString& undoText) {
+  if (!(scale == 2 || scale == 4 || scale == 8)) Fail(kInvalidArgument);
+  Decode(path, scale, undoText);
+}
+
+void Loader::LoadFromImage(const ImageObject& source, int /*options*/, const QString& undoText) {
+  if (&source == &o_) return;
+  o_.metadata_ = source.metadata_;
+  o_.Commit(source.picture_, source.sourcePath_, undoText);
+}
+
+void Loader::LoadDecoded(const QImage& picture, const QString& sourcePath, const QString& undoText) {
+  if (picture.isNull()) Fail(kInvalidArgument);
+  o_.metadata_.Clear();
+  o_.Commit(picture, sourcePath.isEmpty() ? QString() : QFileInfo(sourcePath).absoluteFilePath(), undoText);
+}
+
+void Loader::CreateBlank(int width, int height, const ColorObject& color, int /*options*/,
+                         const QString& undoText) {
+  if (width <= 0 || height <= 0 || int64_t(width) * height > MaxPixels) Fail(kInvalidArgument);
+  QImage picture(width, height, QImage::Format_RGB32);
+  if (picture.isNull()) Fail("Not enough memory");
+  picture.fill(qRgb(color.Red, color.Green, color.Blue));
+  o_.Commit(std::move(picture), QString(), undoText);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Eraser
+
+void Eraser::ClearImage(const QString& undoText) {
+  o_.metadata_.Clear();
+  o_.Commit(QImage(), QString(), undoText);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Utilities
+
+void Utilities::GetImageInfo(const QString& path, int& width, int& height, int& kind) const {
+  const HeaderInfo h = ProbeJpegFile(path, true);
+  width = h.width;
+  height = h.height;
+  kind = h.kind;
+}
+
+void Utilities::LosslessTransform(const QString& source, const QString& target, int code, int, int,
+                                  bool) const {
+  LosslessTransformFile(source, target, code);
+}
+
+ColorObject Utilities::MakeColor(uint32_t oleColor, int alpha) const {
+  ColorObject c;
+  if (oleColor & 0x80000000u) {
+    const QColor q = ui::FromOleColor(oleColor);
+    c.Red = uint8_t(q.red());
+    c.Green = uint8_t(q.green());
+    c.Blue = uint8_t(q.blue());
+  } else {
+    c.Red = uint8_t(oleColor & 0xFF);
+    c.Green = uint8_t((oleColor >> 8) & 0xFF);
+    c.Blue = uint8_t((oleColor >> 16) & 0xFF);
+  }
+  c.Alpha = uint8_t(std::clamp(alpha, 0, 255));
+  return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ImageInfo
+
+QString ImageInfo::SourceFileName() const { return o_.sourcePath_.isEmpty() ? QString() : QFileInfo(o_.sourcePath_).fileName(); }
+QString ImageInfo::SourceFilePath() const { return o_.sourcePath_; }
+int ImageInfo::ImageWidth() const { return o_.picture_.width(); }
+int ImageInfo::ImageHeight() const { return o_.picture_.height(); }
+
+ColorObject ImageInfo::GetPixel(int x, int y) const {
+  const QImage& p = o_.picture_;
+  if (p.isNull() || x < 0 || y < 0 || x >= p.width() || y >= p.height()) Fail(kInvalidArgument);
+  const QRgb v = reinterpret_cast<const QRgb*>(p.constScanLine(y))[x];
+  ColorObject c;
+  c.Red = uint8_t(qRed(v));
+  c.Green = uint8_t(qGreen(v));
+  c.Blue = uint8_t(qBlue(v));
+  return c;
+}
+
+void ImageInfo::ReadMetadata(const QString& path, int /*options*/) {
+  if (!o_.metadataEnabled_) Fail("Metadata reading is not enabled");
+  const QByteArray exif = ReadJpegExif(path);
+  o_.metadata_.LoadExif(reinterpret_cast<const uint8_t*>(exif.constData()), size_t(exif.size()));
+}
+
+Metadata& ImageInfo::Metadata() { return o_.metadata_; }
+const Metadata& ImageInfo::Metadata() const { return o_.metadata_; }
+bool ImageInfo::MetadataEnabled() const { return o_.metadataEnabled_; }
+void ImageInfo::SetMetadataEnabled(bool on) { o_.metadataEnabled_ = on; }
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+void Geometry::RotateImage(double angle, const ColorObject* /*background*/, bool, const QString& undoText) {
+  if (o_.picture_.isNull()) Fail("No image");
+  double a = std::fmod(angle, 360.0);
+  if (a < 0) a += 360.0;
+  const int quarter = int(std::lround(a / 90.0));
+  if (std::fabs(a - quarter * 90.0) > 1e-9) Fail(kInvalidArgument);
+  if (quarter % 4 == 0) return;
+  QTransform t;
+  t.rotate(quarter * 90.0);
+  o_.Commit(o_.picture_.transformed(t, Qt::FastTransformation), o_.sourcePath_, undoText);
+}
+
+void Geometry::ResizeImage(int width, int height, int /*mode*/, const QString& undoText) {
+  if (o_.picture_.isNull()) Fail("No image");
+  if (width <= 0 || height <= 0 || int64_t(width) * height > MaxPixels) Fail(kInvalidArgument);
+  o_.Commit(ResampleLanczos(o_.picture_, width, height), o_.sourcePath_, undoText);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saver
+
+void Saver::WriteFile(const QString& path, int format, int /*options*/, bool replace) {
+  if (o_.picture_.isNull()) Fail("No image");
+  if (format != kFormatBitmap) Fail("Unsupported file format");
+  if (!replace && QFileInfo::exists(path)) Fail("File already exists");
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "bmp");
+  if (!writer.write(o_.picture_)) Fail(errors::kCannotWrite);
+  buffer.close();
+  WriteFileAtomically(path, data);
+}
+
+}  // namespace imaging

@@ -1,0 +1,371 @@
+#include "platform/imaging/ImageView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Twips.h"
+
+namespace imaging {
+namespace {
+
+constexpr double kMinZoom = 1.0 / 64.0;
+constexpr double kMaxZoom = 64.0;
+constexpr int kLoupeSize = 180;
+
+int ButtonCode(Qt::MouseButtons b) {
+  int code = 0;
+  if (b & Qt::LeftButton) code |= 1;
+  if (b & Qt::RightButton) code |= 2;
+  if (b & Qt::MiddleButton) code |= 4;
+  return code;
+}
+
+int ShiftCode(Qt::KeyboardModifiers m) {
+  int code = 0;
+  if (m & Qt::ShiftModifier) code |= 1;
+  if (m & Qt::ControlModifier) code |= 2;
+  if (m & Qt::AltModifier) code |= 4;
+  return code;
+}
+
+}  // namespace
+
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  hbar_ = new QScrollBar(Qt::Horizontal, this);
+  vbar_ = new QScrollBar(Qt::Vertical, this);
+  hbar_->hide();
+  vbar_->hide();
+  connect(hbar_, &QScrollBar::valueChanged, this, [this](int v) {
+    if (syncingBars_) return;
+    const Layout l = ComputeLayout();
+    scrollX_ = v / l.zoom;
+    update();
+  });
+  connect(vbar_, &QScrollBar::valueChanged, this, [this](int v) {
+    if (syncingBars_) return;
+    const Layout l = ComputeLayout();
+    scrollY_ = v / l.zoom;
+    update();
+  });
+  image_.SetProgressHandler([this](int percent, const QString& task, bool& cancel) {
+    emit Progress(percent, task, cancel);
+  });
+  image_.SetChangedHandler([this] { PictureChanged(); });
+}
+
+ImageView::~ImageView() {
+  image_.SetProgressHandler({});
+  image_.SetChangedHandler({});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties
+
+void ImageView::SetAutoZoom(bool on) {
+  autoZoom_ = on;
+  if (on) scrollX_ = scrollY_ = 0;
+  Relayout();
+}
+
+double ImageView::ZoomFactor() const { return ComputeLayout().zoom; }
+
+void ImageView::SetZoomFactor(double zoom) {
+  if (!(zoom > 0) || !std::isfinite(zoom)) return;
+  zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+  autoZoom_ = false;
+  Relayout();
+}
+
+void ImageView::SetCenterImage(bool on) {
+  centerImage_ = on;
+  Relayout();
+}
+
+void ImageView::SetBorderStyle(int style) {
+  borderStyle_ = style;
+  Relayout();
+}
+
+void ImageView::SetBorderWidth(int width) {
+  borderWidth_ = std::clamp(width, 0, 100);
+  Relayout();
+}
+
+void ImageView::SetBackColor(uint32_t ole) {
+  backColor_ = ole;
+  update();
+}
+
+void ImageView::SetBorderColor(uint32_t ole) {
+  borderColor_ = ole;
+  update();
+}
+
+void ImageView::SetMouseTool(int tool) {
+  mouseTool_ = tool;
+  panning_ = magnifying_ = false;
+  UpdateCursor();
+}
+
+void ImageView::SetScrollX(double x) {
+  scrollX_ = x;
+  Relayout();
+}
+
+void ImageView::SetScrollY(double y) {
+  scrollY_ = y;
+  Relayout();
+}
+
+void ImageView::SetRedraw(bool on) {
+  redraw_ = on;
+  setUpdatesEnabled(on);
+  if (on) update();
+}
+
+int ImageView::DisplayOption(char letter) const {
+  const int i = letter - 'A';
+  return i >= 0 && i < int(displayOptions_.size()) ? displayOptions_[size_t(i)] : 0;
+}
+
+void ImageView::SetDisplayOption(char letter, int value) {
+  const int i = letter - 'A';
+  if (i < 0 || i >= int(displayOptions_.size())) return;
+  displayOptions_[size_t(i)] = value;
+  update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+ImageView::Layout ImageView::ComputeLayout() const {
+  Layout l;
+  const int b = Border();
+  QRect area = rect().adjusted(b, b, -b, -b);
+  if (area.width() < 0) area.setWidth(0);
+  if (area.height() < 0) area.setHeight(0);
+  l.content = area;
+  const QImage& p = image_.Picture();
+  if (p.isNull() || area.isEmpty()) {
+    l.zoom = autoZoom_ ? 1.0 : zoom_;
+    return l;
+  }
+  const double w = p.width(), h = p.height();
+  if (autoZoom_) {
+    l.zoom = std::min(area.width() / w, area.height() / h);
+  } else {
+    l.zoom = zoom_;
+    // Scroll bars where the zoomed picture does not fit; one bar can make the other needed.
+    const int extent = style() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 16;
+    for (int pass = 0; pass < 2; ++pass) {
+      l.hbar = w * l.zoom > l.content.width() + 1e-9;
+      l.vbar = h * l.zoom > l.content.height() + 1e-9;
+      l.content = area.adjusted(0, 0, l.vbar ? -extent : 0, l.hbar ? -extent : 0);
+    }
+  }
+  const double sw = w * l.zoom, sh = h * l.zoom;
+  double x, y;
+  if (sw <= l.content.width()) x = l.content.left() + (centerImage_ ? (l.content.width() - sw) / 2.0 : 0.0);
+  else x = l.content.left() - std::clamp(scrollX_, 0.0, w - l.content.width() / l.zoom) * l.zoom;
+  if (sh <= l.content.height()) y = l.content.top() + (centerImage_ ? (l.content.height() - sh) / 2.0 : 0.0);
+  else y = l.content.top() - std::clamp(scrollY_, 0.0, h - l.content.height() / l.zoom) * l.zoom;
+  l.image = QRectF(x, y, sw, sh);
+  return l;
+}
+
+void ImageView::ClampScroll(const Layout& l) {
+  const QImage& p = image_.Picture();
+  if (p.isNull()) {
+    scrollX_ = scrollY_ = 0;
+    return;
+  }
+  scrollX_ = l.hbar ? std::clamp(scrollX_, 0.0, p.width() - l.content.width() / l.zoom) : 0.0;
+  scrollY_ = l.vbar ? std::clamp(scrollY_, 0.0, p.height() - l.content.height() / l.zoom) : 0.0;
+}
+
+void ImageView::Relayout() {
+  const Layout l = ComputeLayout();
+  ClampScroll(l);
+  const int b = Border();
+  const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  syncingBars_ = true;
+  if (l.hbar) {
+    hbar_->setGeometry(b, height() - b - extent, l.content.width(), extent);
+    hbar_->setRange(0, std::max(0, int(std::ceil(l.image.width() - l.content.width()))));
+    hbar_->setPageStep(l.content.width());
+    hbar_->setSingleStep(std::max(1, l.content.width() / 20));
+    hbar_->setValue(int(std::lround(scrollX_ * l.zoom)));
+    hbar_->show();
+  } else {
+    hbar_->hide();
+  }
+  if (l.vbar) {
+    vbar_->setGeometry(width() - b - extent, b, extent, l.content.height());
+    vbar_->setRange(0, std::max(0, int(std::ceil(l.image.height() - l.content.height()))));
+    vbar_->setPageStep(l.content.height());
+    vbar_->setSingleStep(std::max(1, l.content.height() / 20));
+    vbar_->setValue(int(std::lround(scrollY_ * l.zoom)));
+    vbar_->show();
+  } else {
+    vbar_->hide();
+  }
+  syncingBars_ = false;
+  update();
+}
+
+void ImageView::PictureChanged() {
+  scaled_ = QImage();
+  scaledKey_ = 0;
+  Relayout();
+}
+
+QRectF ImageView::ImageRect() const { return image_.IsEmpty() ? QRectF() : ComputeLayout().image; }
+
+QPointF ImageView::ViewToImage(const QPointF& viewPoint) const {
+  const Layout l = ComputeLayout();
+  if (image_.IsEmpty() || l.zoom <= 0) return QPointF();
+  return QPointF((viewPoint.x() - l.image.left()) / l.zoom, (viewPoint.y() - l.image.top()) / l.zoom);
+}
+
+void ImageView::ZoomAt(const QPointF& viewPoint, double factor) {
+  if (image_.IsEmpty()) return;
+  const Layout before = ComputeLayout();
+  const QPointF p = ViewToImage(viewPoint);
+  const double z = std::clamp(before.zoom * factor, kMinZoom, kMaxZoom);
+  autoZoom_ = false;
+  zoom_ = z;
+  // Keep the clicked image point under the mouse.
+  scrollX_ = p.x() - (viewPoint.x() - before.content.left()) / z;
+  scrollY_ = p.y() - (viewPoint.y() - before.content.top()) / z;
+  Relayout();
+}
+
+void ImageView::UpdateCursor() {
+  switch (mouseTool_) {
+    case kToolPan: setCursor(panning_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor); break;
+    case kToolZoom: setCursor(Qt::CrossCursor); break;
+    case kToolMagnifier: setCursor(magnifying_ ? Qt::BlankCursor : Qt::CrossCursor); break;
+    default: unsetCursor(); break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void ImageView::resizeEvent(QResizeEvent*) { Relayout(); }
+
+void ImageView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const Layout l = ComputeLayout();
+  const int b = Border();
+  if (b > 0) painter.fillRect(rect(), ui::FromOleColor(borderColor_));
+  painter.fillRect(rect().adjusted(b, b, -b, -b), ui::FromOleColor(backColor_));
+  const QImage& p = image_.Picture();
+  if (p.isNull() || l.content.isEmpty()) return;
+  painter.setClipRect(l.content);
+  const bool smooth = DisplayOption('C') != 0;
+  const QSize target(std::max(1, int(std::lround(l.image.width()))), std::max(1, int(std::lround(l.image.height()))));
+  if (l.zoom < 1.0 && smooth) {
+    // Reduced display: an area-averaged copy made once per size, not a resample per paint.
+    const qint64 key = p.cacheKey() ^ (qint64(target.width()) << 32) ^ qint64(target.height()) << 16;
+    if (scaled_.isNull() || scaledKey_ != key || scaled_.size() != target) {
+      scaled_ = p.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      scaledKey_ = key;
+    }
+    painter.drawImage(QPointF(l.image.left(), l.image.top()), scaled_);
+  } else {
+    // 1:1 and enlarged: only the visible part, pixels kept sharp when enlarged.
+    const QRectF visible = l.image.intersected(QRectF(l.content));
+    const QRectF src((visible.left() - l.image.left()) / l.zoom, (visible.top() - l.image.top()) / l.zoom,
+                     visible.width() / l.zoom, visible.height() / l.zoom);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth && l.zoom < 1.0);
+    painter.drawImage(visible, p, src);
+  }
+  if (magnifying_) {
+    // The loupe: twice the shown magnification (at least 2:1) around the mouse.
+    const double z = std::max(2.0, l.zoom * 2.0);
+    const QPointF at = ViewToImage(magnifierAt_);
+    const double half = kLoupeSize / 2.0;
+    const QRectF box(magnifierAt_.x() - half, magnifierAt_.y() - half, kLoupeSize, kLoupeSize);
+    const QRectF src(at.x() - half / z, at.y() - half / z, kLoupeSize / z, kLoupeSize / z);
+    painter.setClipping(false);
+    painter.fillRect(box, ui::FromOleColor(backColor_));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QRectF srcClipped = src.intersected(QRectF(0, 0, p.width(), p.height()));
+    if (!srcClipped.isEmpty()) {
+      const QRectF dst(box.left() + (srcClipped.left() - src.left()) * z, box.top() + (srcClipped.top() - src.top()) * z,
+                       srcClipped.width() * z, srcClipped.height() * z);
+      painter.drawImage(dst, p, srcClipped);
+    }
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+  }
+}
+
+void ImageView::mousePressEvent(QMouseEvent* event) {
+  const QPointF pos = event->position();
+  emit MouseDown(ButtonCode(event->button()), ShiftCode(event->modifiers()), pos.x(), pos.y());
+  if (event->button() != Qt::LeftButton || image_.IsEmpty()) return;
+  switch (mouseTool_) {
+    case kToolPan:
+      panning_ = true;
+      panStart_ = pos;
+      panScrollX_ = scrollX_;
+      panScrollY_ = scrollY_;
+      break;
+    case kToolZoom:
+      // Click to zoom in, Shift+click to zoom out (the right button opens the caller's menu).
+      ZoomAt(pos, (event->modifiers() & Qt::ShiftModifier) ? 0.5 : 2.0);
+      break;
+    case kToolMagnifier:
+      magnifying_ = true;
+      magnifierAt_ = pos;
+      update();
+      break;
+    default: break;
+  }
+  UpdateCursor();
+}
+
+void ImageView::mouseMoveEvent(QMouseEvent* event) {
+  const QPointF pos = event->position();
+  const int buttons = ButtonCode(event->buttons());
+  const int shift = ShiftCode(event->modifiers());
+  if (panning_) {
+    const Layout l = ComputeLayout();
+    scrollX_ = panScrollX_ - (pos.x() - panStart_.x()) / l.zoom;
+    scrollY_ = panScrollY_ - (pos.y() - panStart_.y()) / l.zoom;
+    Relayout();
+  } else if (magnifying_) {
+    magnifierAt_ = pos;
+    update();
+  }
+  emit MouseMove(buttons, shift, pos.x(), pos.y());
+  if (!image_.IsEmpty()) {
+    const QPointF ip = ViewToImage(pos);
+    const int x = int(std::floor(ip.x())), y = int(std::floor(ip.y()));
+    const QImage& p = image_.Picture();
+    if (x >= 0 && y >= 0 && x < p.width() && y < p.height()) emit MouseMovePixel(buttons, shift, x, y);
+  }
+}
+
+void ImageView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    panning_ = false;
+    if (magnifying_) {
+      magnifying_ = false;
+      update();
+    }
+    UpdateCursor();
+  }
+  const QPointF pos = event->position();
+  emit MouseUp(ButtonCode(event->button()), ShiftCode(event->modifiers()), pos.x(), pos.y());
+}
+
+}  // namespace imaging

@@ -1,0 +1,147 @@
+#pragma once
+// The imaging component's view: shows the picture of its ImageObject fitted (AutoZoom) or at a
+// zoom factor, centred or at the top left, inside an optional border, with scroll bars when a
+// zoomed picture is larger than the view, and the pan, zoom and magnifier mouse tools.
+//
+// Events are Qt signals. Progress carries a cancel flag by reference and is delivered only to
+// direct connections (the load runs on the thread that owns the view). Mouse events give the
+// button (1 left, 2 right, 4 middle), the shift state (1 Shift, 2 Ctrl, 4 Alt) and the position
+// in view pixels; MouseMovePixel gives the image pixel under the mouse.
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+#include "platform/imaging/ImageObject.h"
+
+class QScrollBar;
+
+namespace imaging {
+
+// Mouse tools of the view.
+enum MouseToolCode { kToolNone = 0, kToolSelect = 1, kToolPan = 2, kToolZoom = 3, kToolMagnifier = 12 };
+
+class ImageView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ImageView(QWidget* parent = nullptr);
+  ~ImageView() override;
+
+  // The shown picture and its parts.
+  ImageObject& CurrentImage() { return image_; }
+  const ImageObject& CurrentImage() const { return image_; }
+  imaging::Loader& Loader() { return image_.Loader(); }
+  imaging::Eraser& Eraser() { return image_.Eraser(); }
+  const imaging::Utilities& Utilities() const { return image_.Utilities(); }
+  imaging::ImageInfo& ImageInfo() { return image_.ImageInfo(); }
+  imaging::Geometry& Geometry() { return image_.Geometry(); }
+  imaging::Saver& Saver() { return image_.Saver(); }
+  bool IsEmpty() const { return image_.IsEmpty(); }
+
+  // Fit: the whole picture scaled into the view (enlarged or reduced).
+  bool AutoZoom() const { return autoZoom_; }
+  void SetAutoZoom(bool on);
+  // Screen pixels per image pixel as shown (also while fitted); setting it ends the fit.
+  double ZoomFactor() const;
+  void SetZoomFactor(double zoom);
+  bool CenterImage() const { return centerImage_; }
+  void SetCenterImage(bool on);
+  // 0 none; any other style draws a border of BorderWidth pixels in BorderColor.
+  int BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(int style);
+  int BorderWidth() const { return borderWidth_; }
+  void SetBorderWidth(int width);
+  // Colours as OLE numbers (&H00BBGGRR; the top bit marks a system colour). They read back as
+  // they were put.
+  uint32_t BackColor() const { return backColor_; }
+  void SetBackColor(uint32_t ole);
+  uint32_t BorderColor() const { return borderColor_; }
+  void SetBorderColor(uint32_t ole);
+  // 2 pan, 3 zoom, 12 magnifier (0 none, 1 select); reads back as put.
+  int MouseTool() const { return mouseTool_; }
+  void SetMouseTool(int tool);
+  // The image point at the view's top left while zoomed beyond the view.
+  double ScrollX() const { return scrollX_; }
+  double ScrollY() const { return scrollY_; }
+  void SetScrollX(double x);
+  void SetScrollY(double y);
+  // Repaints are held back while Redraw is off.
+  bool Redraw() const { return redraw_; }
+  void SetRedraw(bool on);
+  // Display set-up switches A to G. C on: smooth scaling of the shown picture; the others are
+  // kept for the callers.
+  int DisplayOption(char letter) const;
+  void SetDisplayOption(char letter, int value);
+  bool ProgressEvents() const { return image_.ProgressEvents(); }
+  void SetProgressEvents(bool on) { image_.SetProgressEvents(on); }
+  int UndoLevels() const { return image_.UndoLevels(); }
+  void SetUndoLevels(int levels) { image_.SetUndoLevels(levels); }
+  // The view's identity, for callers that remember on which view something was built.
+  const QWidget* hWnd() const { return this; }
+
+  // Where the picture is drawn, in view pixels (empty when there is no picture).
+  QRectF ImageRect() const;
+  // The image point under a view point (not clamped).
+  QPointF ViewToImage(const QPointF& viewPoint) const;
+
+ signals:
+  void Progress(int percent, const QString& task, bool& cancel);
+  void MouseDown(int button, int shift, double x, double y);
+  void MouseMove(int button, int shift, double x, double y);
+  void MouseUp(int button, int shift, double x, double y);
+  void MouseMovePixel(int button, int shift, int x, int y);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  struct Layout {
+    QRect content;      // inside the border and the scroll bars
+    double zoom = 1.0;  // effective
+    QRectF image;       // where the picture goes
+    bool hbar = false, vbar = false;
+  };
+  Layout ComputeLayout() const;
+  void Relayout();
+  void PictureChanged();
+  void ZoomAt(const QPointF& viewPoint, double factor);
+  void ClampScroll(const Layout& l);
+  void UpdateCursor();
+  int Border() const { return borderStyle_ != 0 ? borderWidth_ : 0; }
+
+  ImageObject image_;
+  bool autoZoom_ = true;
+  double zoom_ = 1.0;
+  bool centerImage_ = true;
+  int borderStyle_ = 0;
+  int borderWidth_ = 0;
+  uint32_t backColor_ = 0x8000000C;  // application workspace
+  uint32_t borderColor_ = 0;
+  int mouseTool_ = kToolNone;
+  double scrollX_ = 0, scrollY_ = 0;
+  bool redraw_ = true;
+  std::array<int, 7> displayOptions_{0, 0, 1, 0, 0, 1, 1};
+  QScrollBar* hbar_ = nullptr;
+  QScrollBar* vbar_ = nullptr;
+  bool syncingBars_ = false;
+
+  // Mouse tool state.
+  bool panning_ = false;
+  QPointF panStart_;
+  double panScrollX_ = 0, panScrollY_ = 0;
+  bool magnifying_ = false;
+  QPointF magnifierAt_;
+
+  // The picture scaled for display, kept while size and picture stay the same.
+  mutable QImage scaled_;
+  mutable qint64 scaledKey_ = 0;
+};
+
+}  // namespace imaging

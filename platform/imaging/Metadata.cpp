@@ -1,0 +1,113 @@
+#include "platform/imaging/Metadata.h"
+
+#include <exiv2/exiv2.hpp>
+#include <cmath>
+#include <mutex>
+
+namespace imaging {
+namespace {
+
+void QuietExiv2() {
+  static std::once_flag once;
+  std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+}
+
+constexpr int kExposureTime = 33434;
+
+// EXIF text is outside input of no declared encoding: UTF-8 when it is valid, else Latin-1;
+// cut at the first NUL; control characters become blanks so that a text stays on its line.
+QString CleanText(const std::string& raw) {
+  std::string s = raw.substr(0, raw.find('\0'));
+  QString t = QString::fromUtf8(s.data(), qsizetype(s.size()));
+  if (t.contains(QChar::ReplacementCharacter)) t = QString::fromLatin1(s.data(), qsizetype(s.size()));
+  for (QChar& c : t) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
+  }
+  return t;
+}
+
+QString DecimalText(double v) {
+  if (!std::isfinite(v)) return QString();
+  // Enough digits for any value a camera writes, no exponent, no trailing zeros.
+  QString t = QString::number(v, 'f', 6);
+  if (t.contains('.')) {
+    while (t.endsWith('0')) t.chop(1);
+    if (t.endsWith('.')) t.chop(1);
+  }
+  if (t == "-0") t = "0";
+  return t;
+}
+
+QString DisplayText(const Exiv2::Exifdatum& d, const Exiv2::ExifData& all) {
+  const Exiv2::TypeId type = d.typeId();
+  const long count = d.count();
+  if (count <= 0) return QString();
+  switch (type) {
+    case Exiv2::asciiString:
+      return CleanText(d.toString());
+    case Exiv2::unsignedRational:
+    case Exiv2::signedRational: {
+      QStringList parts;
+      for (long i = 0; i < count && i < 8; ++i) {
+        const Exiv2::Rational r = d.toRational(i);
+        if (d.tag() == kExposureTime) {
+          parts << QString::number(r.first) + "/" + QString::number(r.second);
+        } else if (r.second == 0) {
+          parts << QString();
+        } else {
+          parts << DecimalText(double(r.first) / double(r.second));
+        }
+      }
+      return parts.join(' ').trimmed();
+    }
+    default:
+      return CleanText(d.print(&all));
+  }
+}
+
+}  // namespace
+
+MetadataTag Metadata::GetTag(int tagNumber, int /*options*/) const {
+  MetadataTag t;
+  auto it = tags_.constFind(tagNumber);
+  if (it != tags_.constEnd()) {
+    t.DisplayText = it.value();
+    t.Present = true;
+  }
+  return t;
+}
+
+void Metadata::Clear() {
+  exifPresent_ = false;
+  tags_.clear();
+}
+
+void Metadata::LoadExif(const uint8_t* data, size_t size) {
+  Clear();
+  if (!data || size < 8 || size > 0xFFFFFFFFu) return;
+  QuietExiv2();
+  Exiv2::ExifData exif;
+  try {
+    Exiv2::ExifParser::decode(exif, data, uint32_t(size));
+  } catch (...) {
+    // Whatever was decoded before the failure stays usable.
+  }
+  for (const Exiv2::Exifdatum& d : exif) {
+    // Only the main image's directory and its EXIF directory: not the thumbnail's, not the
+    // maker's own notes.
+    const std::string group = d.groupName();
+    const bool exifDir = group == "Photo";
+    if (!exifDir && group != "Image") continue;
+    const int tag = d.tag();
+    // The EXIF directory's value wins over a same-numbered one in the main directory.
+    if (tags_.contains(tag) && !exifDir) continue;
+    try {
+      tags_.insert(tag, DisplayText(d, exif).trimmed());
+    } catch (...) {
+      tags_.insert(tag, QString());
+    }
+  }
+  exifPresent_ = !tags_.isEmpty();
+}
+
+}  // namespace imaging
