@@ -27,4 +27,21 @@ bool RealOsService::StartProgram(const QString& program, const QStringList& argu
   return QProcess::startDetached(program, arguments);
 }
 
+int RealOsService::RunProgram(const QString& program, const QStringList& arguments,
+                              QByteArray* output) {
+  if (output) output->clear();
+  QProcess p;
+  p.setProcessChannelMode(QProcess::SeparateChannels);
+  p.start(program, arguments, QIODevice::ReadOnly);
+  if (!p.waitForStarted(5000)) return -1;
+  // Desktop settings tools answer at once; one that hangs must not hang the program.
+  if (!p.waitForFinished(15000)) {
+    p.kill();
+    p.waitForFinished(1000);
+    return -1;
+  }
+  if (output) *output = p.readAllStandardOutput();
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
 }  // namespace os

@@ -15,6 +15,14 @@ class OsService {
   virtual bool OpenUrl(const QUrl& url) = 0;
   // Starts a program detached; false when it could not be started.
   virtual bool StartProgram(const QString& program, const QStringList& arguments) = 0;
+  // Runs a program to its end and returns its exit code, or -1 when it could not be started or
+  // did not finish in time; its standard output goes to `output` when given. The default only
+  // starts it (a service that records launches records these too) and reports 0 on a start.
+  virtual int RunProgram(const QString& program, const QStringList& arguments,
+                         QByteArray* output = nullptr) {
+    if (output) output->clear();
+    return StartProgram(program, arguments) ? 0 : -1;
+  }
 };
 
 OsService& Os();
@@ -24,6 +32,8 @@ class RealOsService : public OsService {
  public:
   bool OpenUrl(const QUrl& url) override;
   bool StartProgram(const QString& program, const QStringList& arguments) override;
+  int RunProgram(const QString& program, const QStringList& arguments,
+                 QByteArray* output = nullptr) override;
 };
 
 }  // namespace os

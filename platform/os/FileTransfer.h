@@ -1,0 +1,55 @@
+#pragma once
+// Moving and copying the user's files into another folder without ever losing one:
+// - a name that exists at the destination is never overwritten silently: the caller's conflict
+//   callback decides (replace, skip, cancel);
+// - a copy, and a move across file systems, writes a hidden temporary file in the destination
+//   folder, syncs it and only then renames it to its final name, so a partial copy never carries
+//   the final name; a move removes its source only after that;
+// - a move within one file system is a single rename.
+// A process killed at any point leaves every file whole, at its source or its destination (or,
+// for a move across file systems killed between the rename and the removal, at both).
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace os {
+
+enum class ConflictChoice { Replace, Skip, Cancel };
+
+// Asked when target already exists; source is the file being moved or copied.
+using ConflictCallback = std::function<ConflictChoice(const QString& source, const QString& target)>;
+
+struct TransferFailure {
+  QString source;
+  QString error;
+};
+
+struct TransferResult {
+  QStringList done;       // sources moved or copied
+  QStringList skipped;    // sources left alone by a Skip
+  QList<TransferFailure> failed;
+  bool cancelled = false; // a Cancel stopped the run; the rest was not touched
+  bool Complete() const { return !cancelled && failed.isEmpty() && skipped.isEmpty(); }
+};
+
+// Moves (move = true) or copies every source file into destinationDir, in order. Each file
+// keeps its name, its permission bits and its modification time.
+TransferResult TransferFiles(const QStringList& sources, const QString& destinationDir, bool move,
+                             const ConflictCallback& onConflict);
+
+// One file; the same rules. Returns false with a reason, or with *skipped / *cancelled set
+// when the conflict callback said so.
+bool TransferFile(const QString& source, const QString& destinationDir, bool move,
+                  const ConflictCallback& onConflict, QString* error, bool* skipped, bool* cancelled);
+
+// Renames from to to, failing with EEXIST when to exists; errno-style code in *err.
+bool RenameNoReplace(const QString& from, const QString& to, int* err);
+
+// Flushes a folder's entries to disk (after a rename into it).
+void SyncFolder(const QString& dir);
+
+// The text of an errno code for the user.
+QString ErrorText(int err);
+
+}  // namespace os

@@ -1,0 +1,190 @@
+#include "platform/os/Trash.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/os/FileTransfer.h"
+
+namespace os {
+
+namespace {
+
+QByteArray Enc(const QString& p) { return QFile::encodeName(p); }
+
+QString HomeTrash() {
+  QString data = qEnvironmentVariable("XDG_DATA_HOME");
+  if (data.isEmpty() || !data.startsWith('/')) data = QDir::homePath() + "/.local/share";
+  return QDir::cleanPath(data) + "/Trash";
+}
+
+// A trash folder with its files/ and info/ made when missing. `strict` applies the checks a
+// shared volume's trash needs: a real folder (no symbolic link) owned by the user, on the volume.
+bool EnsureTrash(const QString& trash, bool strict, dev_t volume) {
+  if (strict) {
+    if (::mkdir(Enc(trash).constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    if (::lstat(Enc(trash).constData(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || st.st_dev != volume) return false;
+  } else if (!QDir().mkpath(trash)) {
+    return false;
+  }
+  for (const char* sub : {"/files", "/info"}) {
+    const QByteArray p = Enc(trash + QLatin1String(sub));
+    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    if (::stat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  }
+  return true;
+}
+
+// The top folder of the volume holding dir: the highest ancestor still on the same device.
+QString TopDirOf(const QString& dir, dev_t volume) {
+  QString current = QDir::cleanPath(dir);
+  while (current != QLatin1String("/")) {
+    QString parent = QFileInfo(current).path();
+    struct stat st;
+    if (::stat(Enc(parent).constData(), &st) != 0 || st.st_dev != volume) return current;
+    current = parent;
+  }
+  return current;
+}
+
+QString TrashFor(const QString& absolutePath, QString* topDir) {
+  topDir->clear();
+  const QString dir = QFileInfo(absolutePath).path();
+  struct stat fileDir;
+  if (::stat(Enc(dir).constData(), &fileDir) != 0) return QString();
+
+  const QString home = HomeTrash();
+  if (EnsureTrash(home, false, 0)) {
+    struct stat st;
+    if (::stat(Enc(home).constData(), &st) == 0 && st.st_dev == fileDir.st_dev) return home;
+  }
+
+  const QString top = TopDirOf(dir, fileDir.st_dev);
+  const QString base = top == QLatin1String("/") ? QString() : top;
+  const QString uid = QString::number(::getuid());
+  // The administrator's shared trash: a real folder with the sticky bit, one folder per user.
+  struct stat admin;
+  const QString adminTrash = base + QStringLiteral("/.Trash");
+  if (::lstat(Enc(adminTrash).constData(), &admin) == 0 && S_ISDIR(admin.st_mode) &&
+      (admin.st_mode & S_ISVTX) && admin.st_dev == fileDir.st_dev) {
+    const QString t = adminTrash + '/' + uid;
+    if (EnsureTrash(t, true, fileDir.st_dev)) {
+      *topDir = top;
+      return t;
+    }
+  }
+  const QString own = base + QStringLiteral("/.Trash-") + uid;
+  if (EnsureTrash(own, true, fileDir.st_dev)) {
+    *topDir = top;
+    return own;
+  }
+  return QString();
+}
+
+}  // namespace
+
+QByteArray EncodeTrashPath(const QString& path) { return QUrl::toPercentEncoding(path, "/"); }
+
+QString TrashFolderFor(const QString& path) {
+  QString top;
+  return TrashFor(QFileInfo(path).absoluteFilePath(), &top);
+}
+
+TrashOutcome MoveToTrash(const QString& path) {
+  TrashOutcome out;
+  const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  struct stat st;
+  if (::lstat(Enc(absolute).constData(), &st) != 0) {
+    out.error = ErrorText(errno);
+    return out;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    out.error = ErrorText(EISDIR);
+    return out;
+  }
+  QString top;
+  const QString trash = TrashFor(absolute, &top);
+  if (trash.isEmpty()) {
+    out.status = TrashStatus::NoTrash;
+    out.error = QStringLiteral("No trash on this volume");
+    return out;
+  }
+  // A trash on another volume records the path relative to that volume's top.
+  QString recorded = absolute;
+  if (!top.isEmpty()) recorded = top == QLatin1String("/") ? absolute.mid(1) : absolute.mid(top.size() + 1);
+
+  const QString name = QFileInfo(absolute).fileName();
+  const QString stem = QFileInfo(absolute).completeBaseName();
+  const QString suffix = QFileInfo(absolute).suffix();
+  const QByteArray info = "[Trash Info]\nPath=" + EncodeTrashPath(recorded) + "\nDeletionDate=" +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
+                          "\n";
+  for (int n = 1; n < 10000; ++n) {
+    QString candidate = name;
+    if (n > 1)
+      candidate = (stem.isEmpty() ? name : stem) + QStringLiteral(" (%1)").arg(n) +
+                  (suffix.isEmpty() || stem.isEmpty() ? QString() : '.' + suffix);
+    const QString infoPath = trash + QStringLiteral("/info/") + candidate + QStringLiteral(".trashinfo");
+    const QString filesPath = trash + QStringLiteral("/files/") + candidate;
+    // The info record is created exclusively first: it reserves the name against other programs
+    // trashing at the same moment.
+    int fd = ::open(Enc(infoPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      out.error = ErrorText(errno);
+      return out;
+    }
+    struct stat taken;
+    if (::lstat(Enc(filesPath).constData(), &taken) == 0) {
+      ::close(fd);
+      ::unlink(Enc(infoPath).constData());
+      continue;
+    }
+    bool written = ::write(fd, info.constData(), info.size()) == info.size() && ::fsync(fd) == 0;
+    written = (::close(fd) == 0) && written;
+    if (!written) {
+      out.error = ErrorText(errno);
+      ::unlink(Enc(infoPath).constData());
+      return out;
+    }
+    int err = 0;
+    if (!RenameNoReplace(absolute, filesPath, &err)) {
+      ::unlink(Enc(infoPath).constData());
+      if (err == EEXIST) continue;
+      if (err == EXDEV) {
+        out.status = TrashStatus::NoTrash;
+        out.error = QStringLiteral("No trash on this volume");
+      } else {
+        out.error = ErrorText(err);
+      }
+      return out;
+    }
+    SyncFolder(trash + QStringLiteral("/files"));
+    SyncFolder(QFileInfo(absolute).path());
+    out.status = TrashStatus::Trashed;
+    out.trashedAs = filesPath;
+    return out;
+  }
+  out.error = ErrorText(EEXIST);
+  return out;
+}
+
+bool DeletePermanently(const QString& path, QString* error) {
+  if (::unlink(Enc(path).constData()) == 0) {
+    SyncFolder(QFileInfo(path).path());
+    return true;
+  }
+  if (error) *error = ErrorText(errno);
+  return false;
+}
+
+}  // namespace os
