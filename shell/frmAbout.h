@@ -3,6 +3,10 @@
 
 #include <QDialog>
 
+class QLabel;
+class QPushButton;
+namespace ui { class LinkLabel; }
+
 class frmAbout : public QDialog {
   Q_OBJECT
  public:
@@ -15,6 +19,30 @@ class frmAbout : public QDialog {
   static void AddStatusDot();
   // Unloads the window; enables and focuses the main window.
   static void Unload();
+  // The loaded window, or nullptr.
+  static frmAbout* Form();
 
   explicit frmAbout(QWidget* parent = nullptr);
+  ~frmAbout() override;
+
+  QLabel* imgIcon;
+  QLabel* lblStartupStatus;
+  QLabel* lblVersion;
+  ui::LinkLabel* urlWebPage;
+  QPushButton* cmdOK;
+
+  void cmdOK_Click();
+
+ public slots:
+  // Esc: the OK button is also the cancel button; the splash has no button to press.
+  void reject() override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void Form_Activate();
+  void Form_Unload();
+  void Fill();
 };

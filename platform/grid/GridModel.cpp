@@ -1,0 +1,221 @@
+#include "platform/grid/GridModel.h"
+
+#include <QBrush>
+#include <QDateTime>
+#include <algorithm>
+
+#include "platform/ui/Twips.h"
+
+namespace grid {
+
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows.size()); }
+int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns.size()); }
+
+QString GridModel::TextOf(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return QString();
+  if (value.typeId() == QMetaType::Bool) return value.toBool() ? "True" : "False";
+  return value.toString();
+}
+
+QFont GridModel::FontOf(const StyleData& s) const {
+  QFont f = baseFont;
+  f.setUnderline(s.underline);
+  f.setBold(s.bold);
+  if (s.size > 0) f.setPointSizeF(s.size);
+  return f;
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rows.size() || index.column() >= columns.size()) return {};
+  const ColumnData& c = columns[index.column()];
+  const CellData& cell = rows[index.row()].cells[index.column()];
+  switch (role) {
+    case Qt::DisplayRole:
+      if (c.editor == sgEditorCheckBox) return {};
+      return TextOf(cell.value);
+    case Qt::CheckStateRole:
+      if (c.editor != sgEditorCheckBox) return {};
+      return cell.value.toBool() ? Qt::Checked : Qt::Unchecked;
+    case Qt::ForegroundRole: return QBrush(ui::FromOleColor(cell.style.foreColor));
+    case Qt::BackgroundRole: return QBrush(ui::FromOleColor(cell.style.backColor));
+    case Qt::FontRole: return FontOf(cell.style);
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(Qt::Alignment(
+          (c.dataType == sgtNumber ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    default: return {};
+  }
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || role != Qt::CheckStateRole) return false;
+  if (!(flags(index) & Qt::ItemIsUserCheckable)) return false;
+  rows[index.row()].cells[index.column()].value = (value.toInt() == Qt::Checked);
+  emit dataChanged(index, index, {Qt::CheckStateRole});
+  return true;
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal) {
+    if (role == Qt::DisplayRole) return section + 1;
+    return {};
+  }
+  if (section < 0 || section >= columns.size()) return {};
+  const ColumnData& c = columns[section];
+  switch (role) {
+    case Qt::DisplayRole: return c.caption;
+    case Qt::ForegroundRole: return QBrush(ui::FromOleColor(c.heading.foreColor));
+    case Qt::BackgroundRole: return QBrush(ui::FromOleColor(c.heading.backColor));
+    case Qt::FontRole: return FontOf(c.heading);
+    default: return {};
+  }
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  const ColumnData& c = columns[index.column()];
+  if (c.editor == sgEditorCheckBox && !c.readOnly && allowEdit) f |= Qt::ItemIsUserCheckable;
+  return f;
+}
+
+void GridModel::Reindex() const {
+  rowPos_.clear();
+  rowPos_.reserve(rows.size());
+  for (int i = 0; i < rows.size(); ++i) rowPos_.insert(rows[i].id, i);
+  rowPosDirty_ = false;
+}
+
+int GridModel::PositionOf(int rowId) const {
+  if (rowPosDirty_) Reindex();
+  return rowPos_.value(rowId, -1);
+}
+
+int GridModel::LogicalOfSerial(int serial) const {
+  for (int i = 0; i < columns.size(); ++i)
+    if (columns[i].serial == serial) return i;
+  return -1;
+}
+
+int GridModel::LogicalOfKey(const QString& key) const {
+  if (key.isEmpty()) return -1;
+  for (int i = 0; i < columns.size(); ++i)
+    if (columns[i].key.compare(key, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+void GridModel::SetRowCount(int count) {
+  int n = int(rows.size());
+  if (count == n) return;
+  if (count == 0) {
+    beginResetModel();
+    rows.clear();
+    rowPosDirty_ = true;
+    endResetModel();
+    return;
+  }
+  if (count > n) {
+    beginInsertRows(QModelIndex(), n, count - 1);
+    rows.reserve(count);
+    for (int i = n; i < count; ++i) {
+      RowData r;
+      r.id = nextRowId_++;
+      r.cells.resize(columns.size());
+      rows.push_back(std::move(r));
+    }
+  } else {
+    beginRemoveRows(QModelIndex(), count, n - 1);
+    rows.resize(count);
+  }
+  rowPosDirty_ = true;
+  if (count > n) endInsertRows();
+  else endRemoveRows();
+}
+
+void GridModel::RemoveRow(int position) {
+  beginRemoveRows(QModelIndex(), position, position);
+  rows.remove(position);
+  rowPosDirty_ = true;
+  endRemoveRows();
+}
+
+void GridModel::ClearColumns() {
+  beginResetModel();
+  columns.clear();
+  for (RowData& r : rows) r.cells.clear();
+  endResetModel();
+}
+
+int GridModel::AddColumn(const QString& key) {
+  int n = int(columns.size());
+  beginInsertColumns(QModelIndex(), n, n);
+  ColumnData c;
+  c.serial = nextSerial_++;
+  c.key = key;
+  columns.push_back(c);
+  for (RowData& r : rows) r.cells.resize(columns.size());
+  endInsertColumns();
+  return c.serial;
+}
+
+namespace {
+QDateTime AsDate(const QVariant& v) {
+  if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+  if (v.typeId() == QMetaType::QDate) return v.toDate().startOfDay();
+  QString t = v.toString().trimmed();
+  for (const char* fmt : {"yyyy:MM:dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss", "yyyy:MM:dd", "yyyy-MM-dd"}) {
+    QDateTime d = QDateTime::fromString(t, QString::fromLatin1(fmt));
+    if (d.isValid()) return d;
+  }
+  return QDateTime::fromString(t, Qt::ISODate);
+}
+}  // namespace
+
+int GridModel::Compare(const QVariant& a, const QVariant& b, int dataType) {
+  QString ta = TextOf(a);
+  QString tb = TextOf(b);
+  if (ta.isEmpty() || tb.isEmpty()) return ta.isEmpty() == tb.isEmpty() ? 0 : (ta.isEmpty() ? -1 : 1);
+  if (dataType == sgtNumber) {
+    bool oa = false, ob = false;
+    double da = ta.trimmed().toDouble(&oa);
+    double db = tb.trimmed().toDouble(&ob);
+    if (a.typeId() == QMetaType::Double || a.typeId() == QMetaType::Int) da = a.toDouble(&oa);
+    if (b.typeId() == QMetaType::Double || b.typeId() == QMetaType::Int) db = b.toDouble(&ob);
+    if (oa && ob) return da < db ? -1 : (da > db ? 1 : 0);
+    if (oa != ob) return oa ? -1 : 1;  // numbers before other texts
+  } else if (dataType == sgtDate) {
+    QDateTime da = AsDate(a);
+    QDateTime db = AsDate(b);
+    if (da.isValid() && db.isValid()) return da < db ? -1 : (da > db ? 1 : 0);
+    if (da.isValid() != db.isValid()) return da.isValid() ? -1 : 1;
+  }
+  int c = QString::compare(ta, tb, Qt::CaseInsensitive);
+  if (c == 0) c = QString::compare(ta, tb, Qt::CaseSensitive);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+void GridModel::SortRows(int first, int last, int logicalColumn, bool descending) {
+  if (first >= last) return;
+  int type = columns[logicalColumn].dataType;
+  emit layoutAboutToBeChanged();
+  QModelIndexList before = persistentIndexList();
+  QVector<int> oldIds;
+  for (const QModelIndex& i : before) oldIds << rows[i.row()].id;
+  std::stable_sort(rows.begin() + first, rows.begin() + last + 1, [&](const RowData& x, const RowData& y) {
+    int c = Compare(x.cells[logicalColumn].value, y.cells[logicalColumn].value, type);
+    return descending ? c > 0 : c < 0;
+  });
+  rowPosDirty_ = true;
+  QModelIndexList after;
+  for (int k = 0; k < before.size(); ++k) after << index(PositionOf(oldIds[k]), before[k].column());
+  changePersistentIndexList(before, after);
+  emit layoutChanged();
+}
+
+void GridModel::CellChanged(int position, int logical) {
+  QModelIndex i = index(position, logical);
+  emit dataChanged(i, i);
+}
+
+void GridModel::HeadingChanged(int logical) { emit headerDataChanged(Qt::Horizontal, logical, logical); }
+
+}  // namespace grid

@@ -1,0 +1,76 @@
+#pragma once
+// The data behind an SGGrid: columns in the order they were added, rows in display order, one
+// cell per row and column. The view asks it for texts, colours, fonts and check states.
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QHash>
+#include <QVector>
+
+#include "platform/grid/SGGrid.h"
+
+namespace grid {
+
+class GridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  struct ColumnData {
+    int serial = 0;
+    QString key;
+    QString caption;
+    int dataType = sgtText;
+    bool readOnly = false;
+    int editor = sgEditorNone;
+    StyleData heading{0x80000012, 0x8000000F};  // button text on button face
+  };
+  struct CellData {
+    QVariant value;
+    StyleData style;
+  };
+  struct RowData {
+    int id = 0;
+    QVector<CellData> cells;  // by column (order of adding)
+  };
+
+  explicit GridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  // The text a value shows: "" for nothing, "True"/"False" for truth values.
+  static QString TextOf(const QVariant& value);
+  // -1, 0, 1: how two cells of a column of that data type compare (empty cells first).
+  static int Compare(const QVariant& a, const QVariant& b, int dataType);
+
+  // Row positions (0-based) by identifier; -1 when there is no such row.
+  int PositionOf(int rowId) const;
+  int LogicalOfSerial(int serial) const;
+  int LogicalOfKey(const QString& key) const;
+
+  void SetRowCount(int count);
+  void RemoveRow(int position);
+  void ClearColumns();
+  int AddColumn(const QString& key);  // returns the serial
+  void SortRows(int first, int last, int logicalColumn, bool descending);
+  void CellChanged(int position, int logical);
+  void HeadingChanged(int logical);
+
+  QVector<ColumnData> columns;
+  QVector<RowData> rows;
+  bool allowEdit = false;
+  QFont baseFont;
+
+ private:
+  QFont FontOf(const StyleData& s) const;
+  void Reindex() const;
+  int nextRowId_ = 1;
+  int nextSerial_ = 1;
+  mutable QHash<int, int> rowPos_;
+  mutable bool rowPosDirty_ = true;
+};
+
+}  // namespace grid

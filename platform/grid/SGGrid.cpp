@@ -1,0 +1,519 @@
+#include "platform/grid/SGGrid.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/grid/GridModel.h"
+#include "platform/ui/Twips.h"
+
+namespace grid {
+
+namespace {
+SGGrid* Live(const QPointer<SGGrid>& g) {
+  if (!g) throw GridError("The grid no longer exists");
+  return g.data();
+}
+
+int ButtonCode(Qt::MouseButtons b) {
+  int code = 0;
+  if (b & Qt::LeftButton) code |= 1;
+  if (b & Qt::RightButton) code |= 2;
+  if (b & Qt::MiddleButton) code |= 4;
+  return code;
+}
+
+int ShiftCode(Qt::KeyboardModifiers m) {
+  int code = 0;
+  if (m & Qt::ShiftModifier) code |= 1;
+  if (m & Qt::ControlModifier) code |= 2;
+  if (m & Qt::AltModifier) code |= 4;
+  return code;
+}
+}  // namespace
+
+// ---- Style and font ----
+
+Style::Style(SGGrid* grid, int rowId, int serial, bool heading)
+    : grid_(grid), rowId_(rowId), serial_(serial), heading_(heading) {}
+
+uint32_t Style::ForeColor() const { return Live(grid_)->StyleOf(rowId_, serial_, heading_).foreColor; }
+uint32_t Style::BackColor() const { return Live(grid_)->StyleOf(rowId_, serial_, heading_).backColor; }
+int Style::LinkState() const { return Live(grid_)->StyleOf(rowId_, serial_, heading_).linkState; }
+
+void Style::SetForeColor(uint32_t ole) {
+  Live(grid_)->StyleOf(rowId_, serial_, heading_).foreColor = ole;
+  grid_->StyleChanged(rowId_, serial_, heading_);
+}
+void Style::SetBackColor(uint32_t ole) {
+  Live(grid_)->StyleOf(rowId_, serial_, heading_).backColor = ole;
+  grid_->StyleChanged(rowId_, serial_, heading_);
+}
+void Style::SetLinkState(int state) {
+  Live(grid_)->StyleOf(rowId_, serial_, heading_).linkState = state;
+  grid_->StyleChanged(rowId_, serial_, heading_);
+}
+StyleFont Style::Font() const {
+  Live(grid_);
+  return StyleFont(*this);
+}
+
+StyleFont::StyleFont(const Style& s) : grid_(s.grid_), rowId_(s.rowId_), serial_(s.serial_), heading_(s.heading_) {}
+
+bool StyleFont::Underline() const { return Live(grid_)->StyleOf(rowId_, serial_, heading_).underline; }
+bool StyleFont::Bold() const { return Live(grid_)->StyleOf(rowId_, serial_, heading_).bold; }
+double StyleFont::Size() const { return Live(grid_)->StyleOf(rowId_, serial_, heading_).size; }
+void StyleFont::SetUnderline(bool underline) {
+  Live(grid_)->StyleOf(rowId_, serial_, heading_).underline = underline;
+  grid_->StyleChanged(rowId_, serial_, heading_);
+}
+void StyleFont::SetBold(bool bold) {
+  Live(grid_)->StyleOf(rowId_, serial_, heading_).bold = bold;
+  grid_->StyleChanged(rowId_, serial_, heading_);
+}
+void StyleFont::SetSize(double points) {
+  if (points < 0) throw GridError("Invalid property value");
+  Live(grid_)->StyleOf(rowId_, serial_, heading_).size = points;
+  grid_->StyleChanged(rowId_, serial_, heading_);
+}
+
+// ---- Column ----
+
+QString Column::Key() const {
+  SGGrid* g = Live(grid_);
+  return g->model_->columns[g->LogicalOf(serial_)].key;
+}
+QString Column::Caption() const {
+  SGGrid* g = Live(grid_);
+  return g->model_->columns[g->LogicalOf(serial_)].caption;
+}
+void Column::SetCaption(const QString& caption) {
+  SGGrid* g = Live(grid_);
+  int l = g->LogicalOf(serial_);
+  g->model_->columns[l].caption = caption;
+  g->model_->HeadingChanged(l);
+}
+int Column::DataType() const {
+  SGGrid* g = Live(grid_);
+  return g->model_->columns[g->LogicalOf(serial_)].dataType;
+}
+void Column::SetDataType(int type) {
+  SGGrid* g = Live(grid_);
+  int l = g->LogicalOf(serial_);
+  g->model_->columns[l].dataType = type;
+  if (g->model_->rowCount() > 0)
+    emit g->model_->dataChanged(g->model_->index(0, l), g->model_->index(g->model_->rowCount() - 1, l));
+}
+bool Column::ReadOnly() const {
+  SGGrid* g = Live(grid_);
+  return g->model_->columns[g->LogicalOf(serial_)].readOnly;
+}
+void Column::SetReadOnly(bool readOnly) {
+  SGGrid* g = Live(grid_);
+  g->model_->columns[g->LogicalOf(serial_)].readOnly = readOnly;
+}
+int Column::Editor() const {
+  SGGrid* g = Live(grid_);
+  return g->model_->columns[g->LogicalOf(serial_)].editor;
+}
+void Column::SetEditor(int kind) {
+  SGGrid* g = Live(grid_);
+  int l = g->LogicalOf(serial_);
+  g->model_->columns[l].editor = kind;
+  if (g->model_->rowCount() > 0)
+    emit g->model_->dataChanged(g->model_->index(0, l), g->model_->index(g->model_->rowCount() - 1, l));
+}
+bool Column::Hidden() const {
+  SGGrid* g = Live(grid_);
+  return g->view_->isColumnHidden(g->LogicalOf(serial_));
+}
+void Column::SetHidden(bool hidden) {
+  SGGrid* g = Live(grid_);
+  g->view_->setColumnHidden(g->LogicalOf(serial_), hidden);
+}
+int Column::Position() const {
+  SGGrid* g = Live(grid_);
+  return g->view_->horizontalHeader()->visualIndex(g->LogicalOf(serial_));
+}
+void Column::SetPosition(int position) {
+  SGGrid* g = Live(grid_);
+  int l = g->LogicalOf(serial_);
+  int n = g->model_->columnCount();
+  if (position < 0 || position >= n) throw GridError("Invalid column position");
+  QHeaderView* h = g->view_->horizontalHeader();
+  h->moveSection(h->visualIndex(l), position);
+}
+int Column::Index() const {
+  SGGrid* g = Live(grid_);
+  return g->LogicalOf(serial_) + 1;
+}
+int Column::Width() const {
+  SGGrid* g = Live(grid_);
+  return g->view_->columnWidth(g->LogicalOf(serial_));
+}
+Style Column::HeadingStyle() const {
+  SGGrid* g = Live(grid_);
+  g->LogicalOf(serial_);
+  return Style(g, 0, serial_, true);
+}
+
+// ---- Row and cell ----
+
+int Row::Id() const {
+  SGGrid* g = Live(grid_);
+  g->PositionOfRow(id_);
+  return id_;
+}
+int Row::Index() const { return Live(grid_)->PositionOfRow(id_) + 1; }
+
+QVariant Cell::Value() const {
+  SGGrid* g = Live(grid_);
+  return g->model_->rows[g->PositionOfRow(rowId_)].cells[g->LogicalOf(serial_)].value;
+}
+void Cell::SetValue(const QVariant& value) {
+  SGGrid* g = Live(grid_);
+  int p = g->PositionOfRow(rowId_);
+  int l = g->LogicalOf(serial_);
+  g->model_->rows[p].cells[l].value = value;
+  g->model_->CellChanged(p, l);
+}
+QString Cell::Text() const { return GridModel::TextOf(Value()); }
+Style Cell::Style() const {
+  SGGrid* g = Live(grid_);
+  g->PositionOfRow(rowId_);
+  g->LogicalOf(serial_);
+  return grid::Style(g, rowId_, serial_, false);
+}
+Row Cell::Row() const {
+  SGGrid* g = Live(grid_);
+  g->PositionOfRow(rowId_);
+  return grid::Row(g, rowId_);
+}
+Column Cell::Column() const {
+  SGGrid* g = Live(grid_);
+  g->LogicalOf(serial_);
+  return grid::Column(g, serial_);
+}
+
+// ---- Collections ----
+
+void ColumnCollection::Clear() { Live(grid_)->model_->ClearColumns(); }
+
+Column ColumnCollection::Add(const QString& key) {
+  SGGrid* g = Live(grid_);
+  if (g->model_->LogicalOfKey(key) >= 0) throw GridError("Key is not unique in collection");
+  return Column(g, g->model_->AddColumn(key));
+}
+
+Column ColumnCollection::Item(const QString& key) const {
+  SGGrid* g = Live(grid_);
+  int l = g->model_->LogicalOfKey(key);
+  if (l < 0) throw GridError("Invalid column key");
+  return Column(g, g->model_->columns[l].serial);
+}
+
+Column ColumnCollection::Item(int index) const {
+  SGGrid* g = Live(grid_);
+  if (index < 1 || index > g->model_->columns.size()) throw GridError("Invalid column index");
+  return Column(g, g->model_->columns[index - 1].serial);
+}
+
+Column ColumnCollection::ItemAt(int position) const {
+  SGGrid* g = Live(grid_);
+  if (position < 0 || position >= g->model_->columns.size()) throw GridError("Invalid column position");
+  int l = g->view_->horizontalHeader()->logicalIndex(position);
+  return Column(g, g->model_->columns[l].serial);
+}
+
+int ColumnCollection::Count() const { return int(Live(grid_)->model_->columns.size()); }
+
+Row RowCollection::Item(int index) const {
+  SGGrid* g = Live(grid_);
+  if (index < 1 || index > g->model_->rows.size()) throw GridError("Invalid row index");
+  return Row(g, g->model_->rows[index - 1].id);
+}
+
+void RowCollection::Remove(int id) {
+  SGGrid* g = Live(grid_);
+  g->model_->RemoveRow(g->PositionOfRow(id));
+}
+
+int RowCollection::Count() const { return int(Live(grid_)->model_->rows.size()); }
+
+// ---- The grid ----
+
+SGGrid::SGGrid(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  caption_ = new QLabel(this);
+  caption_->setTextFormat(Qt::PlainText);
+  caption_->setAlignment(Qt::AlignCenter);
+  caption_->setAutoFillBackground(true);
+  caption_->setBackgroundRole(QPalette::Button);
+  caption_->setVisible(false);
+  view_ = new QTableView(this);
+  model_ = new GridModel(this);
+  model_->baseFont = view_->font();
+  view_->setModel(model_);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  view_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+  view_->verticalHeader()->setVisible(false);
+  view_->horizontalHeader()->setSectionsMovable(false);
+  view_->horizontalHeader()->setHighlightSections(false);
+  view_->setWordWrap(false);
+  layout->addWidget(caption_);
+  layout->addWidget(view_);
+  setFocusProxy(view_);
+
+  // Every part of the grid reports the pointer as the grid's own mouse events.
+  setMouseTracking(true);
+  caption_->setMouseTracking(true);
+  view_->setMouseTracking(true);
+  view_->viewport()->setMouseTracking(true);
+  view_->horizontalHeader()->setMouseTracking(true);
+  view_->horizontalHeader()->viewport()->setMouseTracking(true);
+  caption_->installEventFilter(this);
+  view_->viewport()->installEventFilter(this);
+  view_->horizontalHeader()->viewport()->installEventFilter(this);
+  SetBackColor(backColor_);
+}
+
+SGGrid::~SGGrid() = default;
+
+QString SGGrid::GridCaption() const { return caption_->text(); }
+
+void SGGrid::SetGridCaption(const QString& caption) {
+  caption_->setText(caption);
+  caption_->setVisible(!caption.isEmpty());
+}
+
+void SGGrid::SetBackColor(uint32_t ole) {
+  backColor_ = ole;
+  QPalette p = view_->viewport()->palette();
+  p.setColor(QPalette::Base, ui::FromOleColor(ole));
+  view_->viewport()->setPalette(p);
+  view_->viewport()->update();
+}
+
+void SGGrid::SetAlign(int align) {
+  if (align < 0 || align > 4) throw GridError("Invalid property value");
+  align_ = align;
+  Dock();
+}
+
+void SGGrid::Dock() {
+  QWidget* p = parentWidget();
+  if (dockedIn_ && dockedIn_ != p) dockedIn_->removeEventFilter(this);
+  dockedIn_ = nullptr;
+  if (align_ == 0 || !p) return;
+  dockedIn_ = p;
+  p->installEventFilter(this);
+  QRect r = p->contentsRect();
+  switch (align_) {
+    case 1: setGeometry(r.left(), r.top(), r.width(), height()); break;
+    case 2: setGeometry(r.left(), r.bottom() - height() + 1, r.width(), height()); break;
+    case 3: setGeometry(r.left(), r.top(), width(), r.height()); break;
+    case 4: setGeometry(r.right() - width() + 1, r.top(), width(), r.height()); break;
+  }
+}
+
+void SGGrid::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ParentChange) Dock();
+  QWidget::changeEvent(event);
+}
+
+void SGGrid::SetTabStop(bool tabStop) {
+  tabStop_ = tabStop;
+  view_->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool SGGrid::AllowEdit() const { return model_->allowEdit; }
+
+void SGGrid::SetAllowEdit(bool allow) {
+  model_->allowEdit = allow;
+  view_->viewport()->update();
+}
+
+void SGGrid::SetProperty(int id, const QVariant& value) {
+  switch (id) {
+    case dispid::BackColor: SetBackColor(value.toUInt()); break;
+    case dispid::ColumnMoveMode: SetColumnMoveMode(value.toInt()); break;
+    case dispid::AllowEdit: SetAllowEdit(value.toBool()); break;
+    case dispid::AllowGrouping: SetAllowGrouping(value.toBool()); break;
+    case dispid::EnterKeyBehavior: SetEnterKeyBehavior(value.toInt()); break;
+    case dispid::TabKeyBehavior: SetTabKeyBehavior(value.toInt()); break;
+    default: properties_.insert(id, value); break;
+  }
+}
+
+QVariant SGGrid::Property(int id) const {
+  switch (id) {
+    case dispid::BackColor: return QVariant::fromValue(backColor_);
+    case dispid::ColumnMoveMode: return columnMoveMode_;
+    case dispid::AllowEdit: return AllowEdit();
+    case dispid::AllowGrouping: return allowGrouping_;
+    case dispid::EnterKeyBehavior: return enterKeyBehavior_;
+    case dispid::TabKeyBehavior: return tabKeyBehavior_;
+    default: return properties_.value(id);
+  }
+}
+
+int SGGrid::RowCount() const { return model_->rowCount(); }
+
+void SGGrid::SetRowCount(int count) {
+  if (count < 0) throw GridError("Invalid property value");
+  model_->SetRowCount(count);
+}
+
+int SGGrid::RowExtent() const { return model_->rowCount(); }
+int SGGrid::ColumnCount() const { return model_->columnCount(); }
+
+int SGGrid::LogicalOf(int serial) const {
+  int l = model_->LogicalOfSerial(serial);
+  if (l < 0) throw GridError("The column no longer exists");
+  return l;
+}
+
+int SGGrid::PositionOfRow(int rowId) const {
+  int p = model_->PositionOf(rowId);
+  if (p < 0) throw GridError("Invalid row identifier");
+  return p;
+}
+
+StyleData& SGGrid::StyleOf(int rowId, int serial, bool heading) {
+  int l = LogicalOf(serial);
+  if (heading) return model_->columns[l].heading;
+  return model_->rows[PositionOfRow(rowId)].cells[l].style;
+}
+
+void SGGrid::StyleChanged(int rowId, int serial, bool heading) {
+  int l = LogicalOf(serial);
+  if (heading) model_->HeadingChanged(l);
+  else model_->CellChanged(PositionOfRow(rowId), l);
+}
+
+Cell SGGrid::CellByIndex(int row, int columnPosition) {
+  if (row < 1 || row > model_->rowCount()) throw GridError("Invalid row index");
+  if (columnPosition < 0 || columnPosition >= model_->columnCount()) throw GridError("Invalid column position");
+  int l = view_->horizontalHeader()->logicalIndex(columnPosition);
+  return Cell(this, model_->rows[row - 1].id, model_->columns[l].serial);
+}
+
+Cell SGGrid::CellByKey(int rowId, const QString& columnKey) {
+  int l = model_->LogicalOfKey(columnKey);
+  if (l < 0) throw GridError("Invalid column key");
+  PositionOfRow(rowId);
+  return Cell(this, rowId, model_->columns[l].serial);
+}
+
+int SGGrid::HitTest(int X, int Y) {
+  mouseRow_ = -1;
+  mouseCol_ = -1;
+  QPoint p(X, Y);
+  if (!rect().contains(p)) return sgHitNothing;
+  if (caption_->isVisible() && caption_->geometry().contains(p)) return sgHitCaption;
+  QHeaderView* h = view_->horizontalHeader();
+  if (h->isVisible()) {
+    QPoint hp = h->viewport()->mapFrom(this, p);
+    if (h->viewport()->rect().contains(hp)) {
+      int l = h->logicalIndexAt(hp);
+      if (l < 0) return sgHitNothing;
+      mouseRow_ = 0;
+      mouseCol_ = h->visualIndex(l);
+      return sgHitHeading;
+    }
+  }
+  QPoint vp = view_->viewport()->mapFrom(this, p);
+  if (!view_->viewport()->rect().contains(vp)) return sgHitNothing;
+  QModelIndex i = view_->indexAt(vp);
+  if (!i.isValid()) return sgHitNothing;
+  mouseRow_ = i.row() + 1;
+  mouseCol_ = h->visualIndex(i.column());
+  return sgHitCell;
+}
+
+void SGGrid::RefreshCell(int row, int columnPosition) {
+  if (row < 1 || row > model_->rowCount()) throw GridError("Invalid row index");
+  if (columnPosition < 0 || columnPosition >= model_->columnCount()) throw GridError("Invalid column position");
+  int l = view_->horizontalHeader()->logicalIndex(columnPosition);
+  view_->update(model_->index(row - 1, l));
+}
+
+void SGGrid::SortColumn(int firstRow, int lastRow, const QString& key, int direction, int) {
+  int l = model_->LogicalOfKey(key);
+  if (l < 0) throw GridError("Invalid column key");
+  if (direction != sgSortAscending && direction != sgSortDescending) throw GridError("Invalid procedure call or argument");
+  int n = model_->rowCount();
+  int first = 0;
+  int last = n - 1;
+  if (firstRow >= 1 || lastRow >= 1) {
+    first = qMax(1, firstRow) - 1;
+    last = (lastRow < 1 ? n : qMin(lastRow, n)) - 1;
+  }
+  model_->SortRows(first, last, l, direction == sgSortDescending);
+}
+
+void SGGrid::AutoSizeColumns(int firstColumn, int lastColumn) {
+  QHeaderView* h = view_->horizontalHeader();
+  int n = model_->columnCount();
+  for (int pos = qMax(0, firstColumn); pos <= qMin(lastColumn, n - 1); ++pos)
+    view_->resizeColumnToContents(h->logicalIndex(pos));
+}
+
+void SGGrid::ScrollBy(int rows, int columns) {
+  QScrollBar* v = view_->verticalScrollBar();
+  QScrollBar* hs = view_->horizontalScrollBar();
+  auto to = [](QScrollBar* bar, int by) {
+    qint64 target = qint64(bar->value()) + by;
+    bar->setValue(int(std::clamp<qint64>(target, bar->minimum(), bar->maximum())));
+  };
+  to(v, rows);
+  to(hs, columns);
+}
+
+void SGGrid::SetFocus() { view_->setFocus(Qt::OtherFocusReason); }
+
+bool SGGrid::Mouse(QWidget* source, QMouseEvent* event) {
+  QPoint p = source == this ? event->position().toPoint() : source->mapTo(this, event->position().toPoint());
+  int shift = ShiftCode(event->modifiers());
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: emit MouseDown(ButtonCode(event->button()), shift, p.x(), p.y()); break;
+    case QEvent::MouseMove: emit MouseMove(ButtonCode(event->buttons()), shift, p.x(), p.y()); break;
+    case QEvent::MouseButtonRelease: emit MouseUp(ButtonCode(event->button()), shift, p.x(), p.y()); break;
+    default: break;
+  }
+  return false;
+}
+
+bool SGGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == dockedIn_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+    Dock();
+    return false;
+  }
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+      if (auto* w = qobject_cast<QWidget*>(watched); w && w != dockedIn_)
+        Mouse(w, static_cast<QMouseEvent*>(event));
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void SGGrid::mousePressEvent(QMouseEvent* event) { Mouse(this, event); }
+void SGGrid::mouseMoveEvent(QMouseEvent* event) { Mouse(this, event); }
+void SGGrid::mouseReleaseEvent(QMouseEvent* event) { Mouse(this, event); }
+
+}  // namespace grid

@@ -1,0 +1,32 @@
+#include "platform/ui/ProgressBar.h"
+
+#include <QPalette>
+
+#include "platform/ui/Twips.h"
+
+namespace ui {
+
+ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
+  setRange(0, 100);
+  setValue(0);
+  setTextVisible(true);
+  setAlignment(Qt::AlignCenter);
+  QFont f = font();
+  f.setBold(true);
+  setFont(f);
+  QPalette p = palette();
+  p.setColor(QPalette::Highlight, FromOleColor(65535));  // yellow bar
+  p.setColor(QPalette::HighlightedText, p.color(QPalette::WindowText));
+  setPalette(p);
+}
+
+void ProgressBar::SetProgressValue(int v) { setValue(qBound(0, v, 100)); }
+
+void ProgressBar::SetCaptionSuffix(const QString& suffix) {
+  suffix_ = suffix;
+  update();
+}
+
+QString ProgressBar::text() const { return QString::number(value()) + suffix_; }
+
+}  // namespace ui
