@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "browser/frmLumora.h"
 #include "shell/modStartup.h"
 
 int main(int argc, char** argv) {
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
   QStringList args = app.arguments();
   args.removeFirst();
   modStartup::Main(modStartup::JoinArguments(args));
-  if (QApplication::topLevelWidgets().isEmpty()) return 0;
+  // From here the main window's events drive the program; its unload ends it.
+  if (!frmLumora::Loaded() || !frmLumora::Loaded()->isVisible()) return 0;
   return app.exec();
 }

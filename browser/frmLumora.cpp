@@ -1,0 +1,695 @@
+#include "browser/frmLumora.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "browser/ToolbarPictures.h"
+#include "browser/modViews.h"
+#include "platform/imaging/ImageView.h"
+#include "platform/os/OsService.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Twips.h"
+#include "platform/ui/UiService.h"
+#include "shell/RuntimeError.h"
+#include "shell/clsMousePointer.h"
+#include "shell/frmAbout.h"
+#include "shell/frmError.h"
+#include "shell/modFile.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+
+namespace {
+
+frmLumora* g_form = nullptr;
+std::function<void()> g_endProgram;
+
+// A number as the settings give it back, written without a leading blank: a whole number
+// without decimals.
+QString NumberText(double value) {
+  if (value == double(qint64(value))) return QString::number(qint64(value));
+  return QString::number(value, 'g', 15);
+}
+
+bool InCancelSet(int k) {
+  return (k >= 33 && k <= 40) || (k >= 48 && k <= 57) || (k >= 65 && k <= 90) || (k >= 96 && k <= 105);
+}
+
+}  // namespace
+
+// ==============================================================================================
+// Loading and unloading
+
+frmLumora* frmLumora::Form() {
+  if (!g_form) {
+    g_form = new frmLumora;
+    g_form->Form_Load();
+  }
+  return g_form;
+}
+
+frmLumora* frmLumora::Loaded() { return g_form; }
+
+void frmLumora::Unload() {
+  if (g_form) g_form->close();
+}
+
+void frmLumora::SetEndProgram(std::function<void()> end) { g_endProgram = std::move(end); }
+
+frmLumora::frmLumora() {
+  setObjectName(QStringLiteral("frmLumora"));
+  setWindowTitle(AppTitle());
+  BuildControls();
+  BuildMenus();
+  MainForm = this;
+  StatusTextHandler = [](const QString& text) {
+    if (g_form) g_form->SetStatus(text);
+  };
+  // Key preview: every key of the window's controls is seen here before the control gets it.
+  qApp->installEventFilter(this);
+}
+
+frmLumora::~frmLumora() {
+  qApp->removeEventFilter(this);
+  if (MainForm == this) MainForm = nullptr;
+  if (g_form == this) {
+    g_form = nullptr;
+    StatusTextHandler = nullptr;
+  }
+}
+
+void frmLumora::BuildControls() {
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, ui::FromOleColor(ui::SysColorAppWorkspace));
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  imlTop = ToolbarPictures::Make();
+  tolTop = new Toolbar(this);
+  tolTop->setObjectName(QStringLiteral("tolTop"));
+  tolTop->setMinimumHeight(ui::TwipsToPixelsY(630) - 8);
+  addToolBar(Qt::TopToolBarArea, tolTop);
+  connect(tolTop, &Toolbar::ButtonClick, this, [this](ToolbarButton* b) { tolTop_ButtonClick(b); });
+
+  staStatus = new StatusBar(this);
+  staStatus->setObjectName(QStringLiteral("staStatus"));
+  setStatusBar(staStatus);
+
+  ActiveSizerMain = new ActiveSizer(this);
+  ActiveSizerMain->setObjectName(QStringLiteral("ActiveSizerMain"));
+  ActiveSizerMain->setOpaqueResize(false);  // the views are laid out once, when the drag ends
+  setCentralWidget(ActiveSizerMain);
+
+  lstFiles = new ListBox;
+  lstFiles->setObjectName(QStringLiteral("lstFiles"));
+  QPalette lp = lstFiles->palette();
+  lp.setColor(QPalette::Base, ui::FromOleColor(ui::SysColorButtonFace));
+  lstFiles->setPalette(lp);
+  ActiveSizerMain->addWidget(lstFiles);
+
+  ActiveSizerRight = new ActiveSizerStack;
+  ActiveSizerRight->setObjectName(QStringLiteral("ActiveSizerRight"));
+  ActiveSizerMain->addWidget(ActiveSizerRight);
+  // About a third for the list and two thirds for the view; a resized window gives or takes
+  // its room from the view.
+  ActiveSizerMain->setStretchFactor(0, 0);
+  ActiveSizerMain->setStretchFactor(1, 1);
+  ActiveSizerMain->SetSplitterLayout(QStringLiteral("%1,%2").arg(ui::TwipsToPixelsX(3058)).arg(ui::TwipsToPixelsX(6403)));
+
+  vsvThumbs = new QScrollArea(ActiveSizerRight);
+  vsvThumbs->setObjectName(QStringLiteral("vsvThumbs"));
+  vsvThumbs->setFrameShape(QFrame::NoFrame);
+  vsvThumbs->setWidget(new QWidget);
+  vsvThumbs->widget()->setObjectName(QStringLiteral("vsvThumbsArea"));
+  vsvThumbs->hide();
+  imgXThumbnail.append(new imaging::ImageView(vsvThumbs->widget()));
+  imgXThumbnail[0]->setObjectName(QStringLiteral("imgXThumbnail0"));
+  imgXThumbnail[0]->setGeometry(ui::TwipsRect(120, 120, 615, 615));
+  imgXThumbnail[0]->hide();
+
+  picMain = new QWidget(ActiveSizerRight);
+  picMain->setObjectName(QStringLiteral("picMain"));
+  picMain->setAutoFillBackground(true);
+  picMain->hide();
+  ImgXMain = new imaging::ImageView(picMain);
+  ImgXMain->setObjectName(QStringLiteral("ImgXMain"));
+  ImgXMain->setGeometry(ui::TwipsRect(120, 120, 615, 615));
+
+  connect(ActiveSizerMain, &ActiveSizer::AfterSizeChildren, this, [this] { ActiveSizerMain_AfterSizeChildren(); });
+  connect(lstFiles, &ListBox::MouseDown, this, [this](int) { lstFiles_MouseDown(); });
+  connect(lstFiles, &ListBox::MouseUp, this, [this](int) { lstFiles_MouseUp(); });
+
+  filFiles.Pattern = QStringLiteral("*.jpg");
+}
+
+QAction* frmLumora::AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut, Handler handler,
+                            bool enabled) {
+  QAction* a = menu->addAction(caption);
+  if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+  a->setEnabled(enabled);
+  if (handler) connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+  return a;
+}
+
+void frmLumora::BuildMenus() {
+  QMenuBar* bar = menuBar();
+
+  mnuFileRoot = bar->addMenu(QStringLiteral("&File"));
+  mnuOpenDir = AddItem(mnuFileRoot, "Open...", QKeySequence(Qt::CTRL | Qt::Key_O), &frmLumora::mnuOpenDir_Click);
+  mnuFileRoot->addSeparator();
+  mnuRefreshDir = AddItem(mnuFileRoot, "Refresh", QKeySequence(Qt::Key_F5), &frmLumora::mnuRefreshDir_Click);
+  mnuSelectAll =
+      AddItem(mnuFileRoot, "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), &frmLumora::mnuSelectAll_Click, false);
+  mnuFileRoot->addSeparator();
+  mnuMove = AddItem(mnuFileRoot, "Move...", QKeySequence(Qt::CTRL | Qt::Key_X), &frmLumora::mnuMove_Click, false);
+  mnuCopy = AddItem(mnuFileRoot, "Copy...", QKeySequence(Qt::CTRL | Qt::Key_C), &frmLumora::mnuCopy_Click, false);
+  mnuFileRoot->addSeparator();
+  mnuDelete = AddItem(mnuFileRoot, "Delete...", QKeySequence(Qt::Key_Delete), &frmLumora::mnuDelete_Click, false);
+  mnuFileRoot->addSeparator();
+  mnuRename =
+      AddItem(mnuFileRoot, "Rename...", QKeySequence(Qt::CTRL | Qt::Key_N), &frmLumora::mnuRename_Click, false);
+  mnuFileRoot->addSeparator();
+  mnuPublish =
+      AddItem(mnuFileRoot, "Publish...", QKeySequence(Qt::CTRL | Qt::Key_Q), &frmLumora::mnuPublish_Click, false);
+  mnuPrint = AddItem(mnuFileRoot, "Print...", QKeySequence(Qt::CTRL | Qt::Key_P), &frmLumora::mnuPrint_Click, false);
+  mnuFileRoot->addSeparator();
+  mnuFileExit = AddItem(mnuFileRoot, "E&xit", QKeySequence(Qt::Key_F12), &frmLumora::mnuFileExit_Click);
+
+  mnuFavoritesRoot = bar->addMenu(QStringLiteral("F&avorites"));
+  mnuAddCurrentDirectory = AddItem(mnuFavoritesRoot, "Add Current Directory", QKeySequence(Qt::CTRL | Qt::Key_F),
+                                   &frmLumora::mnuAddCurrentDirectory_Click);
+  mnuManage = AddItem(mnuFavoritesRoot, "Manage...", QKeySequence(Qt::CTRL | Qt::Key_G), &frmLumora::mnuManage_Click);
+  mnuFavorites.clear();
+  mnuFavorites.append(mnuFavoritesRoot->addSeparator());
+
+  mnuImageRoot = bar->addMenu(QStringLiteral("&Image"));
+  mnuEdit = AddItem(mnuImageRoot, "Edit", QKeySequence(Qt::CTRL | Qt::Key_E), &frmLumora::mnuEdit_Click, false);
+  mnuImageRoot->addSeparator();
+  mnuRotateLeft = AddItem(mnuImageRoot, "Rotate Left (Lossless)", QKeySequence(Qt::CTRL | Qt::Key_L),
+                          &frmLumora::mnuRotateLeft_Click, false);
+  mnuRotateRight = AddItem(mnuImageRoot, "Rotate Right (Lossless)", QKeySequence(Qt::CTRL | Qt::Key_R),
+                           &frmLumora::mnuRotateRight_Click, false);
+
+  mnuViewRoot = bar->addMenu(QStringLiteral("&View"));
+  mnuList = AddItem(mnuViewRoot, "List", QKeySequence(Qt::Key_F8), &frmLumora::mnuList_Click, false);
+  mnuViewRoot->addSeparator();
+  mnuSlideShow = AddItem(mnuViewRoot, "Slide Show", QKeySequence(Qt::Key_F9), &frmLumora::mnuSlideShow_Click, false);
+
+  mnuExtrasRoot = bar->addMenu(QStringLiteral("&Extras"));
+  mnuWallpaper = AddItem(mnuExtrasRoot, "Wallpaper Desktop", QKeySequence(Qt::CTRL | Qt::Key_W),
+                         &frmLumora::mnuWallpaper_Click, false);
+
+  mnuOptionsRoot = bar->addMenu(QStringLiteral("&Options"));
+  mnuLumoraSettings = AddItem(mnuOptionsRoot, "Lumora Settings...", QKeySequence(Qt::Key_F2),
+                              &frmLumora::mnuLumoraSettings_Click);
+
+  mnuHelpRoot = bar->addMenu(QStringLiteral("&Help"));
+  mnuContents = AddItem(mnuHelpRoot, "Contents...", QKeySequence(Qt::Key_F1), &frmLumora::mnuContents_Click);
+  mnuHelpRoot->addSeparator();
+  mnuVersion = AddItem(mnuHelpRoot, "&About " + AppTitle() + "...", QKeySequence(Qt::CTRL | Qt::Key_F1),
+                       &frmLumora::mnuVersion_Click);
+
+  // The pop-up menu of the image view; it never shows in the menu bar.
+  mnuPopUpImage = new QMenu(QStringLiteral("PopUpImage"), this);
+  mnuPopUpFullScreen = AddItem(mnuPopUpImage, "Full Screen", {}, &frmLumora::mnuPopUpFullScreen_Click);
+  mnuPopUpImage->addSeparator();
+  mnuPopUpImageNormal = AddItem(mnuPopUpImage, "Normal (1:1)", {}, &frmLumora::mnuPopUpImageNormal_Click);
+  mnuPopUpImageFit = AddItem(mnuPopUpImage, "Fit", {}, &frmLumora::mnuPopUpImageFit_Click);
+  mnuPopUpImage->addSeparator();
+  mnuPopUpImageZoom = AddItem(mnuPopUpImage, "Zoom", {}, &frmLumora::mnuPopUpImageZoom_Click);
+  mnuPopUpImagePan = AddItem(mnuPopUpImage, "Pan", {}, &frmLumora::mnuPopUpImagePan_Click);
+  mnuPopUpImageMagnifier = AddItem(mnuPopUpImage, "Magnifier", {}, &frmLumora::mnuPopUpImageMagnifier_Click);
+  for (QAction* a : {mnuPopUpImageZoom, mnuPopUpImagePan, mnuPopUpImageMagnifier}) a->setCheckable(true);
+}
+
+QAction* frmLumora::LoadFavoritesItem(const QString& caption) {
+  QAction* a = mnuFavoritesRoot->addAction(caption);
+  mnuFavorites.append(a);
+  connect(a, &QAction::triggered, this, [this, a] {
+    int index = int(mnuFavorites.indexOf(a));
+    if (index > 0) mnuFavorites_Click(index);
+  });
+  return a;
+}
+
+void frmLumora::UnloadFavoritesItem(int Index) {
+  if (Index < 1 || Index >= mnuFavorites.size()) RaiseError(errSubscript);
+  QAction* a = mnuFavorites.takeAt(Index);
+  mnuFavoritesRoot->removeAction(a);
+  a->deleteLater();
+}
+
+imaging::ImageView* frmLumora::LoadThumbnail(int Index) {
+  if (Index < 1) RaiseError(errInvalidCall);
+  if (Index < imgXThumbnail.size() && imgXThumbnail[Index]) return imgXThumbnail[Index];
+  imaging::ImageView* t = imgXThumbnail[0];
+  auto* v = new imaging::ImageView(t->parentWidget());
+  v->setObjectName(QStringLiteral("imgXThumbnail%1").arg(Index));
+  v->setGeometry(t->geometry());
+  v->SetBorderStyle(t->BorderStyle());
+  v->SetBackColor(t->BackColor());
+  v->SetBorderWidth(t->BorderWidth());
+  v->SetBorderColor(t->BorderColor());
+  for (char letter = 'A'; letter <= 'G'; ++letter) v->SetDisplayOption(letter, t->DisplayOption(letter));
+  v->SetAutoZoom(t->AutoZoom());
+  v->SetCenterImage(t->CenterImage());
+  v->setFocusPolicy(t->focusPolicy());
+  v->SetProgressEvents(t->ProgressEvents());
+  v->SetUndoLevels(t->UndoLevels());
+  v->SetMouseTool(t->MouseTool());
+  v->hide();
+  if (imgXThumbnail.size() <= Index) imgXThumbnail.resize(Index + 1, nullptr);
+  imgXThumbnail[Index] = v;
+  return v;
+}
+
+void frmLumora::UnloadThumbnail(int Index) {
+  if (Index < 1 || Index >= imgXThumbnail.size() || !imgXThumbnail[Index]) RaiseError(errInvalidCall);
+  imaging::ImageView* v = imgXThumbnail[Index];
+  imgXThumbnail[Index] = nullptr;
+  while (imgXThumbnail.size() > 1 && !imgXThumbnail.last()) imgXThumbnail.removeLast();
+  v->hide();
+  v->deleteLater();
+}
+
+// ==============================================================================================
+// Placement
+
+double frmLumora::LeftTwips() const { return ui::PixelsToTwipsX(frameGeometry().x()); }
+double frmLumora::TopTwips() const { return ui::PixelsToTwipsY(frameGeometry().y()); }
+double frmLumora::WidthTwips() const { return ui::PixelsToTwipsX(frameGeometry().width()); }
+double frmLumora::HeightTwips() const { return ui::PixelsToTwipsY(frameGeometry().height()); }
+double frmLumora::ScaleWidthTwips() const { return ui::PixelsToTwipsX(width()); }
+double frmLumora::ScaleHeightTwips() const { return ui::PixelsToTwipsY(height()); }
+
+void frmLumora::MoveTwips(double left, double top, double width, double height) {
+  QRect outer = ui::TwipsRect(left, top, width, height);
+  int dw = frameGeometry().width() - this->width(), dh = frameGeometry().height() - this->height();
+  resize(std::max(1, outer.width() - dw), std::max(1, outer.height() - dh));
+  move(outer.topLeft());
+  // Before the window is first shown its frame is unknown; the size is made good once it is.
+  wantedOuter_ = isVisible() ? QRect() : outer;
+}
+
+void frmLumora::FitFrameToStoredSize() {
+  if (!wantedOuter_.isValid()) return;
+  QRect want = wantedOuter_;
+  wantedOuter_ = QRect();
+  if (WindowState() != 0) return;
+  int dw = frameGeometry().width() - width(), dh = frameGeometry().height() - height();
+  if (dw > 0 || dh > 0) resize(std::max(1, want.width() - dw), std::max(1, want.height() - dh));
+}
+
+int frmLumora::WindowState() const {
+  if (isMinimized()) return 1;
+  if (isMaximized()) return 2;
+  return 0;
+}
+
+void frmLumora::SetWindowState(int state) {
+  Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+  if (state == 1) s |= Qt::WindowMinimized;
+  if (state == 2) s |= Qt::WindowMaximized;
+  setWindowState(s);
+}
+
+void frmLumora::SetStatus(const QString& text) {
+  if (staStatus->HasPanel(QStringLiteral("Status"))) staStatus->Panel(QStringLiteral("Status"))->SetText(text);
+}
+
+void frmLumora::FocusList() {
+  if (lstFiles->isEnabled() && lstFiles->isVisibleTo(this)) lstFiles->setFocus(Qt::OtherFocusReason);
+}
+
+// ==============================================================================================
+// Qt events to the window's handlers
+
+bool frmLumora::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) {
+    bool r = QMainWindow::event(e);
+    FitFrameToStoredSize();
+    Form_Activate();
+    return r;
+  }
+  return QMainWindow::event(e);
+}
+
+bool frmLumora::eventFilter(QObject* watched, QEvent* e) {
+  if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && watched->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(watched);
+    // A key the focused control does not take travels on to its parents as the same event;
+    // the window sees it once, at the first control.
+    static QEvent* lastEvent = nullptr;
+    static QPointer<QWidget> lastReceiver;
+    bool propagated = e == lastEvent && lastReceiver && w->isAncestorOf(lastReceiver);
+    lastEvent = e;
+    lastReceiver = w;
+    if (!propagated && w->window() == this && isEnabled()) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      int code = VirtualKeyCode(k);
+      if (e->type() == QEvent::KeyPress) Form_KeyDown(code);
+      else if (!k->isAutoRepeat()) Form_KeyUp(code);  // only the final release of a held key
+    }
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+void frmLumora::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  Form_Resize();
+}
+
+void frmLumora::focusInEvent(QFocusEvent* e) {
+  QMainWindow::focusInEvent(e);
+  Form_GotFocus();
+}
+
+void frmLumora::closeEvent(QCloseEvent* e) {
+  e->accept();
+  if (unloading_) return;
+  unloading_ = true;
+  Form_Unload();
+}
+
+int frmLumora::VirtualKeyCode(const QKeyEvent* k) {
+  int key = k->key();
+  if (key >= Qt::Key_0 && key <= Qt::Key_9)
+    return (k->modifiers() & Qt::KeypadModifier) ? 96 + (key - Qt::Key_0) : 48 + (key - Qt::Key_0);
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return 65 + (key - Qt::Key_A);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Asterisk: return (k->modifiers() & Qt::KeypadModifier) ? 106 : 0;
+    case Qt::Key_Plus: return (k->modifiers() & Qt::KeypadModifier) ? 107 : 187;
+    case Qt::Key_Minus: return (k->modifiers() & Qt::KeypadModifier) ? 109 : 189;
+    case Qt::Key_Period: return (k->modifiers() & Qt::KeypadModifier) ? 110 : 190;
+    case Qt::Key_Slash: return (k->modifiers() & Qt::KeypadModifier) ? 111 : 191;
+    case Qt::Key_NumLock: return 144;
+    case Qt::Key_ScrollLock: return 145;
+    default: return 0;
+  }
+}
+
+// ==============================================================================================
+// The window's own handlers
+
+void frmLumora::Form_Load() {
+  FormActivated = false;
+  FormResizing = false;
+  ListMouseDown = false;
+  CtrlDown = false;
+  ShiftDown = false;
+  HighlightAtMouseDown = false;
+}
+
+void frmLumora::Form_Activate() {
+  Guard("frmLumora.Form_Activate", [&] {
+    QString d = NumberText(GetRegistry("SlideShow", "Delay", 2, "Long").toDouble());
+    if (lstFiles->ListIndex() >= 0 && lstFiles->SelCount() > 1)
+      tolTop->Button("SlideShow")->SetToolTipText("Slide Show Selected Thumbnail(s) (" + d + " sec)");
+    else
+      tolTop->Button("SlideShow")->SetToolTipText("Slide Show Selected File(s) (" + d + " sec)");
+    QString p = NumberText(GetRegistry("Wallpaper", "Percent of Screen", 100, "Long").toDouble());
+    tolTop->Button("Wallpaper")->SetToolTipText("Wallpaper Desktop (" + p + "%)");
+    FormActivated = true;
+    ui::SetScreenMousePointer(ui::vbDefault);
+    CtrlDown = false;
+    ShiftDown = false;
+  });
+}
+
+void frmLumora::Form_GotFocus() { FocusList(); }
+
+void frmLumora::Form_Resize() {
+  Guard("frmLumora.Form_Resize", [&] {
+    if (WindowState() == 1 || !FormActivated) return;
+    FormResizing = true;
+    if (WindowState() == 0) {
+      SetRegistry("Main", "Width", double(float(WidthTwips())));
+      SetRegistry("Main", "Height", double(float(HeightTwips())));
+    }
+  });
+}
+
+void frmLumora::ActiveSizerMain_AfterSizeChildren() {
+  Guard("frmLumora.ActiveSizerMain_AfterSizeChildren", [&] {
+    if (WindowState() == 1 || !FormActivated) return;
+    if (!FormResizing) modViews::LoadJPGs(false, false);
+    FormResizing = false;
+    SetRegistry("Main", "Splitter", ActiveSizerMain->SplitterLayout());
+  });
+}
+
+void frmLumora::Form_KeyDown(int KeyCode) {
+  Guard("frmLumora.Form_KeyDown", [&] {
+    if (KeyCode == 17) {
+      CtrlDown = true;
+    } else if (KeyCode == 16) {
+      ShiftDown = true;
+    } else if (KeyCode == 27 || InCancelSet(KeyCode)) {
+      // A load that is running lets events run after each step and stops at its next test.
+      CancelRequested = true;
+    }
+  });
+}
+
+void frmLumora::Form_KeyUp(int KeyCode) {
+  clsMousePointer pointer;
+  Guard("frmLumora.Form_KeyUp", [&] {
+    if (!FormActivated || ListMouseDown) return;
+    pointer.ArrowHourglass();
+    if (KeyCode == 17) {
+      CtrlDown = false;
+      return;
+    }
+    if (KeyCode == 16) {
+      ShiftDown = false;
+      return;
+    }
+    if (InCancelSet(KeyCode)) modViews::LoadJPGs(true, true);
+    FocusList();
+  });
+}
+
+void frmLumora::Form_Unload() {
+  Guard("frmLumora.Form_Unload", [&] {
+    FormActivated = false;
+    if (lstFiles->SelCount() > 0) SetRegistry("Main", "Last File", lstFiles->List(lstFiles->ListIndex()));
+    int state = WindowState();
+    SetRegistry("Main", "Window State", state);
+    if (state == 0) {
+      SetRegistry("Main", "Left", double(float(LeftTwips())));
+      SetRegistry("Main", "Top", double(float(TopTwips())));
+    }
+    // Every other window, hidden ones included, from the last loaded down, each with its own
+    // unload handling.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (qsizetype i = windows.size() - 1; i >= 0; --i) {
+      QWidget* w = windows[i];
+      if (w == this || qobject_cast<QMenu*>(w) || w->objectName() == objectName()) continue;
+      w->close();
+    }
+  });
+  // The window is gone whatever happened above: end the program.
+  if (g_form == this) {
+    g_form = nullptr;
+    StatusTextHandler = nullptr;
+  }
+  if (MainForm == this) MainForm = nullptr;
+  hide();
+  deleteLater();
+  if (g_endProgram) g_endProgram();
+  else QCoreApplication::exit(0);
+}
+
+// ==============================================================================================
+// The file list's mouse: a press stops a running load, the release shows the new selection.
+
+void frmLumora::lstFiles_MouseDown() {
+  Guard("frmLumora.lstFiles_MouseDown", [&] {
+    ListMouseDown = true;
+    CancelRequested = true;
+  });
+}
+
+void frmLumora::lstFiles_MouseUp() {
+  clsMousePointer pointer;
+  Guard("frmLumora.lstFiles_MouseUp", [&] {
+    pointer.ArrowHourglass();
+    ListMouseDown = false;
+    modViews::LoadJPGs(true, true);
+  });
+}
+
+// ==============================================================================================
+// Command dispatch
+
+frmLumora::Handler frmLumora::HandlerForKey(const QString& key) {
+  static const struct {
+    const char* key;
+    Handler handler;
+  } table[] = {
+      {"OpenDir", &frmLumora::mnuOpenDir_Click},       {"Favorites", &frmLumora::mnuManage_Click},
+      {"Move", &frmLumora::mnuMove_Click},             {"Delete", &frmLumora::mnuDelete_Click},
+      {"Rename", &frmLumora::mnuRename_Click},         {"Publish", &frmLumora::mnuPublish_Click},
+      {"Print", &frmLumora::mnuPrint_Click},           {"List", &frmLumora::mnuList_Click},
+      {"SlideShow", &frmLumora::mnuSlideShow_Click},   {"Edit", &frmLumora::mnuEdit_Click},
+      {"RotateRight", &frmLumora::mnuRotateRight_Click}, {"RotateLeft", &frmLumora::mnuRotateLeft_Click},
+      {"Wallpaper", &frmLumora::mnuWallpaper_Click},   {"LumoraSettings", &frmLumora::mnuLumoraSettings_Click},
+  };
+  for (const auto& row : table)
+    if (key == QLatin1String(row.key)) return row.handler;  // exact, case-sensitive
+  return nullptr;
+}
+
+void frmLumora::tolTop_ButtonClick(ToolbarButton* Button) {
+  if (!FormActivated) return;
+  clsMousePointer pointer;
+  Guard("frmLumora.tolTop_ButtonClick", [&] {
+    pointer.Hourglass();
+    Handler h = HandlerForKey(Button->Key());
+    if (h) (this->*h)();
+  });
+  // The list cannot take the focus while a window the command opened keeps this one disabled.
+  FocusList();
+}
+
+void frmLumora::mnuOpenDir_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuOpenDir_Click", [&] {
+    pointer.Hourglass();
+    SetStatus("Open directory  ");
+    QString result = modFile::DirBrowser(this, "Open: Select directory", CurrentDirectory, false);
+    if (!result.isEmpty()) {
+      CurrentDirectory = result;
+      SetRegistry("Main", "Directory", CurrentDirectory);
+      modViews::RefreshDirectory(true, false);
+      SetStatus("Open directory complete  ");
+    } else {
+      SetStatus("Open directory cancelled  ");
+    }
+  });
+}
+
+void frmLumora::mnuRefreshDir_Click() {
+  if (!FormActivated) return;
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuRefreshDir_Click", [&] {
+    pointer.Hourglass();
+    SetStatus("Refresh started  ");
+    modViews::RefreshDirectory(true, false);
+    SetStatus("Refresh complete  ");
+  });
+}
+
+void frmLumora::mnuSelectAll_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuSelectAll_Click", [&] {
+    pointer.Hourglass();
+    int n = lstFiles->ListCount();
+    QVector<int> all(n);
+    for (int i = 0; i < n; ++i) all[i] = i;
+    lstFiles->SelectIndexes(all);
+    modViews::LoadJPGs(true, true);
+  });
+}
+
+void frmLumora::mnuFileExit_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuFileExit_Click", [&] {
+    pointer.Hourglass();
+    Unload();
+  });
+}
+
+void frmLumora::mnuVersion_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuVersion_Click", [&] {
+    pointer.Hourglass();
+    frmAbout::Entry(false);
+  });
+}
+
+void frmLumora::mnuContents_Click() {
+  // No busy pointer, and no error window: any failure to start the help ends in the warning.
+  QString path;
+  bool started = false;
+  try {
+    path = modFile::QualifyPath(AppPath()) + "Help";
+    started = os::Os().StartProgram(path, {});
+  } catch (...) {
+    started = false;
+  }
+  if (!started) ui::MsgBox("Unable to open " + path, ui::Buttons::OK, ui::Icon::Exclamation);
+}
+
+// ==============================================================================================
+// Tool windows
+
+void frmLumora::mnuManage_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuManage_Click", [&] { pointer.Hourglass(); });
+}
+
+void frmLumora::mnuLumoraSettings_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuLumoraSettings_Click", [&] { pointer.Hourglass(); });
+}
+
+void frmLumora::mnuEdit_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuEdit_Click", [&] { pointer.Hourglass(); });
+}
+
+void frmLumora::mnuRename_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuRename_Click", [&] { pointer.Hourglass(); });
+}
+
+void frmLumora::mnuPublish_Click() {
+  Guard("frmLumora.mnuPublish_Click", [&] {});
+}
+
+void frmLumora::mnuPrint_Click() {
+  Guard("frmLumora.mnuPrint_Click", [&] {});
+}
+
+void frmLumora::mnuList_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuList_Click", [&] { pointer.ArrowHourglass(); });
+}
+
+void frmLumora::mnuSlideShow_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuSlideShow_Click", [&] {
+    pointer.Hourglass();
+    SetStatus("Slide show started  ");
+    SetStatus("Slide show complete  ");
+  });
+}

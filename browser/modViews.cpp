@@ -1,0 +1,413 @@
+#include "browser/modViews.h"
+
+#include <QHash>
+#include <QMenu>
+#include <QScrollArea>
+#include <QSet>
+#include <algorithm>
+#include <ctime>
+#include <unistd.h>
+
+#include "browser/frmLumora.h"
+#include "platform/imaging/ImageView.h"
+#include "shell/RuntimeError.h"
+#include "shell/clsMousePointer.h"
+#include "shell/clsTooltip.h"
+#include "shell/frmAbout.h"
+#include "shell/frmError.h"
+#include "shell/modFile.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+#include "shell/modSort.h"
+
+namespace modViews {
+
+namespace {
+
+// True while image mode loads a file or thumbnail mode runs; both return at once meanwhile.
+bool LayoutBusy = false;
+
+// The file commands that need at least one selected file (group A) and those that need one
+// current file (group B), in the menus and on the toolbar. Copy has no button.
+QList<QAction*> GroupAMenus(frmLumora* f) {
+  return {f->mnuMove,    f->mnuCopy,  f->mnuDelete,    f->mnuRename,      f->mnuPublish,
+          f->mnuPrint,   f->mnuList,  f->mnuSlideShow, f->mnuRotateRight, f->mnuRotateLeft};
+}
+QList<QAction*> GroupBMenus(frmLumora* f) { return {f->mnuEdit, f->mnuWallpaper}; }
+
+struct Wording {
+  const char* key;
+  const char* file;
+  const char* thumbnail;
+};
+const Wording kGroupA[] = {
+    {"Move", "Move Selected File(s)...", "Move Selected Thumbnail(s)..."},
+    {"Delete", "Delete Selected File(s)...", "Delete Selected Thumbnail(s)..."},
+    {"Rename", "Rename Selected File(s)...", "Rename Selected Thumbnail(s)..."},
+    {"Publish", "Publish Selected File(s)...", "Publish Selected Thumbnail(s)..."},
+    {"Print", "Print Selected File(s)...", "Print Selected Thumbnail(s)..."},
+    {"RotateRight", "Rotate Right Selected File(s) (Lossless)", "Rotate Right Selected Thumbnail(s) (Lossless)"},
+    {"RotateLeft", "Rotate Left Selected File(s) (Lossless)", "Rotate Left Selected Thumbnail(s) (Lossless)"},
+    {"List", "List Selected File(s)", "List Selected Thumbnail(s)"},
+    {"SlideShow", "Slide Show Selected File(s)", "Slide Show Selected Thumbnail(s)"},
+};
+const char* const kGroupB[] = {"Edit", "Wallpaper"};
+
+void SetGroupAButtons(Toolbar* t, bool enabled) {
+  for (const Wording& w : kGroupA) t->Button(w.key)->SetEnabled(enabled);
+}
+void SetGroupBButtons(Toolbar* t, bool enabled) {
+  for (const char* k : kGroupB) t->Button(k)->SetEnabled(enabled);
+}
+void WordGroupA(Toolbar* t, bool thumbnails) {
+  for (const Wording& w : kGroupA) t->Button(w.key)->SetToolTipText(thumbnails ? w.thumbnail : w.file);
+}
+void SetMenus(const QList<QAction*>& items, bool enabled) {
+  for (QAction* a : items) a->setEnabled(enabled);
+}
+
+// Writes a panel's text, ignoring a panel the current set lacks.
+void TryPanelText(StatusBar* s, const char* key, const QString& text) {
+  try {
+    s->Panel(QString::fromLatin1(key))->SetText(text);
+  } catch (...) {
+  }
+}
+
+[[noreturn]] void EndAtOnce() { ::_exit(1); }
+
+// The part of a sort key after its fixed-width digits and the bar: the file name, which may
+// itself hold a bar on this file system.
+QString NameOfKey(const QString& key) {
+  int bar = key.indexOf('|');
+  return bar < 0 ? key : key.mid(bar + 1);
+}
+
+}  // namespace
+
+bool IsLayoutBusy() { return LayoutBusy; }
+
+// ==============================================================================================
+// Sort keys
+
+QString SizeKey(qint64 bytes, const QString& name) {
+  return QStringLiteral("%1|").arg(bytes, 15, 10, QLatin1Char('0')) + name;
+}
+
+QString DateKey(qint64 modifiedSecondsSinceEpoch, const QString& name) {
+  time_t t = time_t(modifiedSecondsSinceEpoch);
+  struct tm lt {};
+  if (!localtime_r(&t, &lt)) RaiseError(errInvalidCall);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%03d%02d%02d%02d|", lt.tm_year + 1900, lt.tm_yday + 1, lt.tm_hour, lt.tm_min,
+                lt.tm_sec);
+  return QString::fromLatin1(buf) + name;
+}
+
+QStringList SortedNames(FileListBox& files, int sortBy, int sortOrder) {
+  const int n = files.ListCount();
+  QStringList names;
+  names.reserve(n);
+  if (sortBy == 1 || sortBy == 2) {
+    QStringList keys;
+    keys.reserve(n);
+    for (int i = 0; i < n; ++i) {
+      const FileListBox::Entry& e = files.Info(i);  // each file is looked at once
+      keys << (sortBy == 1 ? SizeKey(e.size, e.name) : DateKey(qint64(e.modified), e.name));
+    }
+    modSort::QuickSortMe(keys);
+    for (const QString& k : keys) names << NameOfKey(k);
+  } else {
+    for (int i = 0; i < n; ++i) names << files.List(i);
+  }
+  if (sortOrder == 1) std::reverse(names.begin(), names.end());
+  return names;
+}
+
+// ==============================================================================================
+// Listing and selection
+
+void RefreshDirectory(bool bNewDir, bool bKeep) {
+  clsMousePointer pointer;
+  Guard("modViews.RefreshDirectory", [&] {
+    pointer.Hourglass();
+    frmLumora* f = frmLumora::Form();
+    ListBox* lst = f->lstFiles;
+
+    // A directory that went away: let the user pick one, else fall back to the program's own.
+    try {
+      f->dirCurrent.SetPath(CurrentDirectory);
+    } catch (const RuntimeError&) {
+      QString chosen =
+          modFile::DirBrowser(f, "Refresh: Select valid directory", modFile::QualifyPath(AppPath()), false);
+      if (!chosen.isEmpty()) {
+        CurrentDirectory = chosen;
+      } else {
+        CurrentDirectory = modFile::QualifyPath(AppPath());
+        try {
+          f->dirCurrent.SetPath(CurrentDirectory);
+        } catch (const RuntimeError&) {
+          EndAtOnce();
+        }
+      }
+    }
+    SetRegistry("Main", "Directory", CurrentDirectory);
+    f->setWindowTitle(AppTitle() + " - " + CurrentDirectory);
+
+    f->filFiles.SetPath(CurrentDirectory);
+    f->filFiles.Refresh();
+
+    const int topBefore = lst->TopIndex();
+    const bool startingUp = frmAbout::IsVisible();
+    QString currentBefore;
+    QStringList selectedBefore;
+    if (!startingUp) {
+      if (lst->ListIndex() >= 0) currentBefore = lst->List(lst->ListIndex());
+      for (int i = 0, n = lst->ListCount(); i < n; ++i)
+        if (lst->Selected(i)) selectedBefore << lst->List(i);
+    }
+
+    lst->setUpdatesEnabled(false);
+    lst->Clear();
+    lst->setFocusPolicy(Qt::StrongFocus);
+    if (f->filFiles.ListCount() > 0) {
+      const double by = GetRegistry("General", "Sort By", 0, "Long").toDouble();
+      const int sortBy = by == 1 ? 1 : by == 2 ? 2 : 0;
+      const int sortOrder = GetRegistry("General", "Sort Order", 0, "Long").toDouble() == 1 ? 1 : 0;
+      lst->AddItems(SortedNames(f->filFiles, sortBy, sortOrder));
+    }
+    lst->setUpdatesEnabled(true);
+
+    const int count = lst->ListCount();
+    if (startingUp) {
+      const QString last = GetRegistry("Main", "Last File", "", "String").toString();
+      for (int i = 0; i < count; ++i) {
+        if (QString::compare(lst->List(i), last, Qt::CaseInsensitive) == 0) {
+          lst->SetSelected(i, true);
+          UpdateSelected();
+          break;
+        }
+      }
+      if (count > 0 && lst->SelCount() == 0) {
+        lst->SetSelected(0, true);
+        UpdateSelected();
+      }
+      if (lst->ListIndex() >= 1) lst->SetTopIndex(lst->ListIndex() - 1);
+    } else {
+      // Every list entry against every remembered name, without regard to case: a set of the
+      // remembered names does it in one pass.
+      QSet<QString> remembered;
+      remembered.reserve(selectedBefore.size());
+      for (const QString& s : selectedBefore) remembered.insert(s.toCaseFolded());
+      const QString currentFolded = currentBefore.toCaseFolded();
+      const bool currentRemembered = remembered.contains(currentFolded);
+      int newCurrent = 0;
+      QVector<int> reselect;
+      for (int i = 0; i < count; ++i) {
+        QString folded = lst->List(i).toCaseFolded();
+        if (!remembered.contains(folded)) continue;
+        reselect << i;
+        if (currentRemembered && folded == currentFolded) newCurrent = i;
+      }
+      lst->SelectIndexes(reselect);
+
+      if (count > 0 && topBefore < count) {
+        lst->SetListIndex(newCurrent);
+        lst->SetTopIndex(topBefore);
+      }
+      if (bNewDir) {
+        if (count > 0 && lst->SelCount() == 0) lst->SetSelected(0, true);
+        LoadJPGs(true, true);
+      } else if (!bKeep && lst->SelCount() != selectedBefore.size()) {
+        LoadJPGs(true, true);
+      } else {
+        UpdateSelected();
+        if (SharedTooltip) SharedTooltip->Destroy();
+      }
+    }
+    lst->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+void UpdateSelected() {
+  Guard("modViews.UpdateSelected", [&] {
+    frmLumora* f = frmLumora::Form();
+    ListBox* lst = f->lstFiles;
+    SelectedFiles = QVector<SelectedFile>(1);
+
+    // Highlighted thumbnails, when there are any, are the selection.
+    for (int j = 1; j <= ThumbnailCount && j < f->imgXThumbnail.size(); ++j) {
+      imaging::ImageView* v = f->imgXThumbnail[j];
+      if (v && v->BorderColor() == ThumbnailHighlighted) SelectedFiles.append(SelectedFile{v->ImageInfo().SourceFileName(), int16_t(j)});
+    }
+
+    if (SelectedFiles.size() == 1) {
+      const int sel = lst->SelCount();
+      for (int i = 0, n = lst->ListCount(); i < n && SelectedFiles.size() - 1 < sel; ++i) {
+        if (!lst->Selected(i)) continue;
+        qsizetype ordinal = SelectedFiles.size();
+        if (ordinal > 32767) RaiseError(errOverflow);  // the record's ordinal is 16-bit
+        SelectedFiles.append(SelectedFile{lst->List(i), int16_t(ordinal)});
+      }
+      if (sel == 1) {
+        for (int i = 0, n = lst->ListCount(); i < n; ++i) {
+          if (lst->Selected(i)) {
+            lst->SetListIndex(i);
+            break;
+          }
+        }
+      } else {
+        // No current entry, and the list keeps its place.
+        int top = lst->TopIndex();
+        lst->SetListIndex(-1);
+        if (lst->ListCount() > 0) lst->SetTopIndex(std::min(top, lst->ListCount() - 1));
+      }
+    }
+    SetMenusandButtons();
+  });
+}
+
+// ==============================================================================================
+// The main view
+
+void LoadJPGs(bool bReset, bool& bOut) {
+  clsMousePointer pointer;
+  Guard("modViews.LoadJPGs", [&] {
+    pointer.ArrowHourglass();
+    frmLumora* f = frmLumora::Form();
+    f->picMain->hide();
+    f->vsvThumbs->hide();
+    if (bReset) {
+      ImageLoaded = false;
+      f->ImgXMain->Eraser().ClearImage("No Undo");
+      for (int j = std::min<int>(ThumbnailCount, int(f->imgXThumbnail.size()) - 1); j >= 1; --j)
+        f->UnloadThumbnail(j);
+      // New thumbnail views are copies of the template: it must show no highlight.
+      if (!f->imgXThumbnail.isEmpty()) f->imgXThumbnail[0]->SetBorderColor(ThumbnailPlain);
+      ThumbnailCount = 0;
+      if (SharedTooltip) SharedTooltip->Destroy();
+      for (const char* key : {"ImageSize", "ImageCoordinates", "PixelValue", "ThumbnailLoaded"})
+        TryPanelText(f->staStatus, key, QStringLiteral("  "));
+      bOut = true;
+      UpdateSelected();
+    }
+    const int sel = f->lstFiles->SelCount();
+    if (sel == 1) ImageMode(bOut);
+    else if (sel > 1) ThumbnailMode(bOut);
+    SetMainStatus();
+    SetMenusandButtons();
+  });
+}
+
+// Image mode and thumbnail mode: the view shows nothing of its own yet; LoadJPGs already
+// decides between them and rebuilds the panels and the command state around them.
+void ImageMode(bool) {}
+void ThumbnailMode(bool) {}
+
+// ==============================================================================================
+// Command and status state
+
+void SetMenusandButtons() {
+  // While the splash shows, start-up is running; it calls again once the splash is gone.
+  if (frmAbout::IsVisible()) return;
+  clsMousePointer pointer;
+  Guard("modViews.SetMenusandButtons", [&] {
+    pointer.Hourglass();
+    frmLumora* f = frmLumora::Form();
+    ListBox* lst = f->lstFiles;
+    Toolbar* t = f->tolTop;
+    const int count = lst->ListCount();
+    const int sel = lst->SelCount();
+    const int current = lst->ListIndex();
+
+    if (count == 0) {
+      f->mnuSelectAll->setEnabled(false);
+      SetMenus(GroupAMenus(f), false);
+      SetMenus(GroupBMenus(f), false);
+      SetGroupAButtons(t, false);
+      SetGroupBButtons(t, false);
+    } else {
+      f->mnuSelectAll->setEnabled(true);
+      if (sel < 1) {
+        SetMenus(GroupAMenus(f), false);
+        SetMenus(GroupBMenus(f), false);
+        SetGroupAButtons(t, false);
+        SetGroupBButtons(t, false);
+      } else {
+        SetMenus(GroupAMenus(f), true);
+        WordGroupA(t, false);
+        if (current >= 0) {
+          SetMenus(GroupBMenus(f), true);
+          if (sel > 1) WordGroupA(t, true);
+        } else {
+          SetMenus(GroupBMenus(f), false);
+        }
+        SetGroupAButtons(t, true);
+        SetGroupBButtons(t, current >= 0);
+      }
+    }
+
+    // The counts are a courtesy: a panel the current set lacks costs nothing.
+    try {
+      f->staStatus->Panel(QStringLiteral("TotalImages"))
+          ->SetText(count == 0 ? QStringLiteral("No Files  ")
+                               : QString::number(sel) + " / " + QString::number(count) + "  ");
+    } catch (...) {
+    }
+    try {
+      if (!f->vsvThumbs->isHidden())
+        f->staStatus->Panel(QStringLiteral("ThumbnailLoaded"))
+            ->SetText(QString::number(ThumbnailCount) + " Thumbnail(s) Loaded  ");
+    } catch (...) {
+    }
+  });
+}
+
+void ToggleMenus(bool bEnabled) {
+  clsMousePointer pointer;
+  Guard("modViews.ToggleMenus", [&] {
+    pointer.Hourglass();
+    frmLumora* f = frmLumora::Form();
+    for (QMenu* m : {f->mnuFileRoot, f->mnuFavoritesRoot, f->mnuImageRoot, f->mnuViewRoot, f->mnuExtrasRoot,
+                     f->mnuOptionsRoot, f->mnuHelpRoot}) {
+      m->menuAction()->setEnabled(bEnabled);
+      m->setEnabled(bEnabled);
+    }
+    for (const char* key : {"OpenDir", "Favorites", "Move", "Delete", "Rename", "Print", "Publish", "Edit",
+                            "RotateRight", "RotateLeft", "List", "SlideShow", "Wallpaper", "LumoraSettings"})
+      f->tolTop->Button(QString::fromLatin1(key))->SetEnabled(bEnabled);
+  });
+}
+
+void SetMainStatus() {
+  clsMousePointer pointer;
+  Guard("modViews.SetMainStatus", [&] {
+    pointer.Hourglass();
+    frmLumora* f = frmLumora::Form();
+    StatusBar* s = f->staStatus;
+    s->ClearPanels();
+    struct PanelSpec {
+      const char* key;
+      const char* tip;
+    };
+    static const PanelSpec imageSet[] = {{"TotalImages", "Selected / Total File(s)"},
+                                         {"ImageSize", "Image Size, Windows Size, Zoom Factor"},
+                                         {"ImageCoordinates", "Image Coordinates"},
+                                         {"PixelValue", "RGB Pixel Value"},
+                                         {"Status", "Status"}};
+    static const PanelSpec thumbnailSet[] = {{"TotalImages", "Selected / Total File(s)"},
+                                             {"ImageSize", "Image Size, Thumbnail Size"},
+                                             {"ThumbnailLoaded", "Number of Thumbnails Loaded"},
+                                             {"Status", "Status"}};
+    const bool images = f->lstFiles->SelCount() <= 1;
+    const PanelSpec* set = images ? imageSet : thumbnailSet;
+    const int n = images ? 5 : 4;
+    for (int i = 0; i < n; ++i) s->AddPanel(QString::fromLatin1(set[i].key));
+    for (int i = 0; i < n; ++i) s->Panel(i + 1)->SetToolTipText(QString::fromLatin1(set[i].tip));
+    for (int i = 0; i < n; ++i) s->Panel(i + 1)->SetMinWidth(100);
+    for (int i = 0; i < n; ++i) s->Panel(i + 1)->SetAutoSize(QLatin1String(set[i].key) == QLatin1String("Status") ? 1 : 2);
+    s->Panel(QStringLiteral("Status"))->SetText(images ? QStringLiteral("Image mode  ") : QStringLiteral("Thumbnail mode "));
+  });
+}
+
+}  // namespace modViews
