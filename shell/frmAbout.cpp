@@ -13,6 +13,7 @@
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Twips.h"
 #include "shell/RuntimeError.h"
+#include "shell/modForms.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 
@@ -148,15 +149,8 @@ void frmAbout::Unload() {
 }
 
 void frmAbout::Form_Unload() {
-  Guard("frmAbout.Form_Unload", [&] {
-    if (!MainForm) return;
-    MainForm->setEnabled(true);
-    // The main window may not be able to take the focus yet; that is no failure.
-    try {
-      ui::FocusWindow(MainForm);
-    } catch (...) {
-    }
-  });
+  // The main window may not be able to take the focus yet; that is no failure.
+  Guard("frmAbout.Form_Unload", [&] { modForms::GiveBackMainForm(); });
 }
 
 void frmAbout::cmdOK_Click() {

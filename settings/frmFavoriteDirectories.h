@@ -1,0 +1,28 @@
+#pragma once
+// The favorite-directories manager. For now it keeps only its bargain with the main window: while
+// it is open the main window is disabled and its status panel reads "Favorite directories  ";
+// closing it clears CancelRequested and gives the main window back with "Favorite directories
+// exited  ". It leaves the favorites as they are; the list of favorites, their removal and the
+// folder search come with the manager proper.
+
+#include <QWidget>
+
+class frmFavoriteDirectories : public QWidget {
+  Q_OBJECT
+ public:
+  // Opens the manager modeless, owned by the main window; returns once it is shown.
+  static void Entry();
+  // The open manager, or nullptr.
+  static frmFavoriteDirectories* Form();
+  // Closes the manager as the user would.
+  static void Unload();
+
+  explicit frmFavoriteDirectories(QWidget* parent = nullptr);
+  ~frmFavoriteDirectories() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void Form_Unload();
+};
