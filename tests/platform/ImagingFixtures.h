@@ -1,0 +1,162 @@
+#pragma once
+// Small JPEG fixtures made by the tests themselves: TurboJPEG encodes a picture with known
+// regions, Exiv2 writes EXIF into it, and a few helpers splice markers or damage bytes.
+
+#include <turbojpeg.h>
+#include <exiv2/exiv2.hpp>
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+// The test picture: the left half pure red, the right half a gradient with texture, so that
+// channel order, orientation and block contents can all be checked.
+inline std::vector<unsigned char> Pattern(int w, int h, int channels = 3) {
+  std::vector<unsigned char> px(size_t(w) * h * channels);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &px[(size_t(y) * w + x) * channels];
+      unsigned char r, g, b;
+      if (x < w / 2) {
+        r = 255, g = 0, b = 0;
+      } else {
+        r = (unsigned char)((x * 7 + y * 3) & 0xFF);
+        g = (unsigned char)((y * 5) & 0xFF);
+        b = (unsigned char)(((x ^ y) * 13) & 0xFF);
+      }
+      if (channels == 3) {
+        p[0] = r, p[1] = g, p[2] = b;
+      } else if (channels == 1) {
+        p[0] = (unsigned char)((r * 3 + g * 6 + b) / 10);
+      } else {  // CMYK stored inverted, as Adobe applications write it
+        int k = 255 - std::max({r, g, b});
+        int c = std::max(0, 255 - r - k), m = std::max(0, 255 - g - k), ye = std::max(0, 255 - b - k);
+        p[0] = (unsigned char)(255 - c);
+        p[1] = (unsigned char)(255 - m);
+        p[2] = (unsigned char)(255 - ye);
+        p[3] = (unsigned char)(255 - k);
+      }
+    }
+  }
+  return px;
+}
+
+enum class Kind { Color420, Color444, Progressive, Grey, Cmyk };
+
+inline QByteArray MakeJpeg(int w, int h, Kind kind = Kind::Color420, int quality = 90) {
+  tjhandle t = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  int rc = -1;
+  switch (kind) {
+    case Kind::Color420:
+    case Kind::Color444:
+    case Kind::Progressive: {
+      auto px = Pattern(w, h, 3);
+      rc = tjCompress2(t, px.data(), w, 0, h, TJPF_RGB, &out, &size,
+                       kind == Kind::Color444 ? TJSAMP_444 : TJSAMP_420, quality,
+                       kind == Kind::Progressive ? TJFLAG_PROGRESSIVE : 0);
+      break;
+    }
+    case Kind::Grey: {
+      auto px = Pattern(w, h, 1);
+      rc = tjCompress2(t, px.data(), w, 0, h, TJPF_GRAY, &out, &size, TJSAMP_GRAY, quality, 0);
+      break;
+    }
+    case Kind::Cmyk: {
+      auto px = Pattern(w, h, 4);
+      rc = tjCompress2(t, px.data(), w, 0, h, TJPF_CMYK, &out, &size, TJSAMP_444, quality, 0);
+      break;
+    }
+  }
+  tjDestroy(t);
+  QByteArray result = rc == 0 ? QByteArray(reinterpret_cast<const char*>(out), qsizetype(size)) : QByteArray();
+  tjFree(out);
+  return result;
+}
+
+inline bool WriteBytes(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return f.write(data) == data.size();
+}
+
+inline QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+  return f.readAll();
+}
+
+// Writes EXIF into a JPEG held in memory through Exiv2; fill sets the tags.
+inline QByteArray WithExif(const QByteArray& jpeg, const std::function<void(Exiv2::ExifData&)>& fill) {
+  auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), long(jpeg.size()));
+  Exiv2::ExifData exif;
+  fill(exif);
+  image->setExifData(exif);
+  image->writeMetadata();
+  Exiv2::BasicIo& io = image->io();
+  io.open();
+  QByteArray out(qsizetype(io.size()), 0);
+  io.read(reinterpret_cast<Exiv2::byte*>(out.data()), long(out.size()));
+  io.close();
+  return out;
+}
+
+// Inserts a marker segment right after SOI.
+inline QByteArray InsertSegment(const QByteArray& jpeg, uint8_t marker, const QByteArray& payload) {
+  QByteArray seg;
+  seg.append(char(0xFF));
+  seg.append(char(marker));
+  const int len = int(payload.size()) + 2;
+  seg.append(char((len >> 8) & 0xFF));
+  seg.append(char(len & 0xFF));
+  seg.append(payload);
+  return jpeg.left(2) + seg + jpeg.mid(2);
+}
+
+// An APP1 "Exif" segment holding a raw TIFF block.
+inline QByteArray InsertExifBlock(const QByteArray& jpeg, const QByteArray& tiff) {
+  return InsertSegment(jpeg, 0xE1, QByteArray("Exif\0\0", 6) + tiff);
+}
+
+// Sets the frame header's height and width.
+inline QByteArray PatchSize(QByteArray jpeg, int w, int h) {
+  for (qsizetype i = 2; i + 9 < jpeg.size(); ++i) {
+    const uint8_t m = uint8_t(jpeg[i + 1]);
+    if (uint8_t(jpeg[i]) == 0xFF && (m == 0xC0 || m == 0xC1 || m == 0xC2)) {
+      jpeg[i + 5] = char((h >> 8) & 0xFF);
+      jpeg[i + 6] = char(h & 0xFF);
+      jpeg[i + 7] = char((w >> 8) & 0xFF);
+      jpeg[i + 8] = char(w & 0xFF);
+      break;
+    }
+  }
+  return jpeg;
+}
+
+// A decode with TurboJPEG's fast (per-block) upsampling, for exact block comparisons.
+inline QImage DecodeBlocks(const QByteArray& jpeg) {
+  tjhandle t = tjInitDecompress();
+  int w = 0, h = 0, ss = 0, cs = 0;
+  QImage img;
+  if (tjDecompressHeader3(t, reinterpret_cast<const unsigned char*>(jpeg.constData()), (unsigned long)jpeg.size(), &w,
+                          &h, &ss, &cs) == 0) {
+    img = QImage(w, h, QImage::Format_RGB32);
+    if (tjDecompress2(t, reinterpret_cast<const unsigned char*>(jpeg.constData()), (unsigned long)jpeg.size(),
+                      img.bits(), w, int(img.bytesPerLine()), h, TJPF_BGRX, TJFLAG_FASTUPSAMPLE) != 0) {
+      img = QImage();
+    }
+  }
+  tjDestroy(t);
+  return img;
+}
+
+}  // namespace fixtures

@@ -1,0 +1,161 @@
+// The imaging view: fit, zoom, centring, border, scrolling, mouse tools, mouse events and the
+// progress signal, driven with QTest on the offscreen platform.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/ImagingFixtures.h"
+#include "platform/imaging/ImageView.h"
+
+using namespace imaging;
+
+namespace {
+
+class ImageViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file = dir.path() + "/v.jpg";
+    ASSERT_TRUE(fixtures::WriteBytes(file, fixtures::MakeJpeg(640, 480)));
+    view.resize(320, 240);
+    view.show();
+  }
+  QTemporaryDir dir;
+  QString file;
+  ImageView view;
+};
+
+}  // namespace
+
+TEST_F(ImageViewTest, FitScalesThePictureIntoTheViewInsideTheBorder) {
+  view.Loader().LoadFile(file, 0, kNoUndo);
+  EXPECT_TRUE(view.AutoZoom());
+  EXPECT_DOUBLE_EQ(view.ZoomFactor(), 0.5);
+  EXPECT_EQ(view.ImageRect(), QRectF(0, 0, 320, 240));
+  view.SetBorderStyle(5);
+  view.SetBorderWidth(3);
+  // 314 x 234 inside the border: the height limits the fit.
+  EXPECT_DOUBLE_EQ(view.ZoomFactor(), 234.0 / 480.0);
+  const QRectF r = view.ImageRect();
+  EXPECT_DOUBLE_EQ(r.top(), 3.0);
+  EXPECT_NEAR(r.center().x(), 160.0, 1e-9);
+  // A small picture is enlarged to fit too.
+  view.SetBorderStyle(0);
+  view.Loader().LoadFileReduced(file, 8, kNoUndo);
+  EXPECT_DOUBLE_EQ(view.ZoomFactor(), 4.0);
+}
+
+TEST_F(ImageViewTest, OneToOneCentresOrPlacesAtTheTopLeft) {
+  view.resize(1000, 700);
+  view.Loader().LoadFile(file);
+  view.SetZoomFactor(1.0);
+  EXPECT_FALSE(view.AutoZoom());
+  EXPECT_EQ(view.ImageRect(), QRectF(180, 110, 640, 480));
+  view.SetCenterImage(false);
+  EXPECT_EQ(view.ImageRect(), QRectF(0, 0, 640, 480));
+}
+
+TEST_F(ImageViewTest, PropertiesReadBackAsPut) {
+  view.SetBorderColor(255);
+  EXPECT_EQ(view.BorderColor(), 255u);
+  view.SetBackColor(0x80000010);
+  EXPECT_EQ(view.BackColor(), 0x80000010u);
+  for (int tool : {kToolPan, kToolZoom, kToolMagnifier}) {
+    view.SetMouseTool(tool);
+    EXPECT_EQ(view.MouseTool(), tool);
+  }
+  view.SetDisplayOption('E', 1);
+  EXPECT_EQ(view.DisplayOption('E'), 1);
+  view.SetUndoLevels(0);
+  EXPECT_EQ(view.UndoLevels(), 0);
+  EXPECT_TRUE(view.IsEmpty());
+  view.Loader().LoadFile(file);
+  EXPECT_FALSE(view.IsEmpty());
+  EXPECT_EQ(view.CurrentImage().ImageInfo().SourceFileName(), "v.jpg");
+  view.Eraser().ClearImage(kNoUndo);
+  EXPECT_TRUE(view.IsEmpty());
+}
+
+TEST_F(ImageViewTest, MouseEventsGiveViewAndImagePositions) {
+  view.Loader().LoadFile(file);  // fitted at 0.5
+  QSignalSpy down(&view, &ImageView::MouseDown);
+  QSignalSpy up(&view, &ImageView::MouseUp);
+  QSignalSpy pixel(&view, &ImageView::MouseMovePixel);
+  QTest::mouseMove(&view, QPoint(100, 50));
+  ASSERT_GE(pixel.count(), 1);
+  EXPECT_EQ(pixel.last().at(2).toInt(), 200);
+  EXPECT_EQ(pixel.last().at(3).toInt(), 100);
+  QTest::mouseClick(&view, Qt::RightButton, Qt::ShiftModifier, QPoint(30, 40));
+  ASSERT_EQ(down.count(), 1);
+  ASSERT_EQ(up.count(), 1);
+  EXPECT_EQ(up.last().at(0).toInt(), 2);
+  EXPECT_EQ(up.last().at(1).toInt(), 1);
+  EXPECT_DOUBLE_EQ(up.last().at(2).toDouble(), 30.0);
+  EXPECT_DOUBLE_EQ(up.last().at(3).toDouble(), 40.0);
+}
+
+TEST_F(ImageViewTest, ZoomToolZoomsAroundTheClickAndPanToolScrolls) {
+  view.Loader().LoadFile(file);
+  view.SetMouseTool(kToolZoom);
+  const QPointF before = view.ViewToImage(QPointF(80, 60));
+  QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(80, 60));
+  EXPECT_FALSE(view.AutoZoom());
+  EXPECT_DOUBLE_EQ(view.ZoomFactor(), 1.0);
+  const QPointF after = view.ViewToImage(QPointF(80, 60));
+  EXPECT_NEAR(after.x(), before.x(), 1.0);
+  EXPECT_NEAR(after.y(), before.y(), 1.0);
+  QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, QPoint(80, 60));
+  EXPECT_DOUBLE_EQ(view.ZoomFactor(), 0.5);
+
+  view.SetZoomFactor(1.0);
+  view.SetScrollX(0);
+  view.SetScrollY(0);
+  view.SetMouseTool(kToolPan);
+  QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+  QTest::mouseMove(&view, QPoint(150, 120));
+  QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(150, 120));
+  EXPECT_DOUBLE_EQ(view.ScrollX(), 50.0);
+  EXPECT_DOUBLE_EQ(view.ScrollY(), 30.0);
+  // Scrolling stops at the picture's edge.
+  view.SetScrollX(10000);
+  EXPECT_LE(view.ScrollX(), 640.0);
+  EXPECT_GE(view.ScrollX(), 640.0 - 320.0);
+}
+
+TEST_F(ImageViewTest, MagnifierShowsWhileTheButtonIsDown) {
+  view.Loader().LoadFile(file);
+  view.SetMouseTool(kToolMagnifier);
+  QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(40, 120));
+  QImage shot = view.grab().toImage();
+  QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(40, 120));
+  QImage plain = view.grab().toImage();
+  EXPECT_NE(shot, plain);
+  EXPECT_EQ(view.MouseTool(), kToolMagnifier);
+}
+
+TEST_F(ImageViewTest, ProgressSignalCarriesTheCancelFlag) {
+  std::vector<int> seen;
+  QObject::connect(&view, &ImageView::Progress, [&](int percent, const QString&, bool& cancel) {
+    seen.push_back(percent);
+    if (percent >= 20) cancel = true;
+  });
+  view.SetProgressEvents(true);
+  try {
+    view.Loader().LoadFile(file, 0, kNoUndo);
+    FAIL() << "the load must fail";
+  } catch (const ImagingError& e) {
+    EXPECT_EQ(e.Description().toLower(), "file read error");
+  }
+  EXPECT_TRUE(view.IsEmpty());
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), 0);
+  EXPECT_NE(seen.back(), 100);
+  // Without cancel, the same view loads and ends at 100.
+  seen.clear();
+  view.SetProgressEvents(false);
+  view.Loader().LoadFile(file);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_FALSE(view.IsEmpty());
+}

@@ -1,0 +1,471 @@
+// The imaging component's codec and picture object on JPEGs the tests make themselves.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrent>
+#include <sys/stat.h>
+
+#include "platform/ImagingFixtures.h"
+#include "platform/imaging/Codec.h"
+#include "platform/imaging/ImageObject.h"
+
+using namespace imaging;
+
+namespace {
+
+class ImagingTest : public ::testing::Test {
+ protected:
+  QString Path(const QString& name) const { return dir.path() + "/" + name; }
+  QString Write(const QString& name, const QByteArray& data) {
+    EXPECT_TRUE(fixtures::WriteBytes(Path(name), data));
+    return Path(name);
+  }
+  QTemporaryDir dir;
+};
+
+// The description of the failure a call throws, or "" when it does not throw.
+template <typename F>
+QString FailureOf(F&& f) {
+  try {
+    f();
+  } catch (const ImagingError& e) {
+    return e.Description();
+  }
+  return QString();
+}
+
+QRgb Pixel(const QImage& img, int x, int y) { return img.pixel(x, y); }
+
+bool Near(QRgb a, QRgb b, int tolerance) {
+  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+         std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+int MaxDifference(const QImage& a, const QImage& b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+    }
+  return worst;
+}
+
+}  // namespace
+
+TEST_F(ImagingTest, FullAndReducedDecodesHaveTheScaledSizeAndTheRightColours) {
+  const QString file = Write("a.jpg", fixtures::MakeJpeg(640, 480));
+  struct Case {
+    int scale, w, h;
+  } cases[] = {{1, 640, 480}, {2, 320, 240}, {4, 160, 120}, {8, 80, 60}};
+  for (bool progress : {false, true}) {
+    for (const Case& c : cases) {
+      ImageObject obj;
+      obj.SetProgressEvents(progress);
+      obj.SetProgressHandler([](int, const QString&, bool&) {});
+      if (c.scale == 1) obj.Loader().LoadFile(file, 0, kNoUndo);
+      else obj.Loader().LoadFileReduced(file, c.scale, kNoUndo);
+      ASSERT_FALSE(obj.IsEmpty());
+      EXPECT_EQ(obj.ImageInfo().ImageWidth(), c.w) << c.scale << " progress " << progress;
+      EXPECT_EQ(obj.ImageInfo().ImageHeight(), c.h);
+      // Left half is red: catches a swapped channel order in either decode path.
+      ColorObject px = obj.ImageInfo().GetPixel(c.w / 8, c.h / 2);
+      EXPECT_GE(px.Red, 245);
+      EXPECT_LE(px.Green, 10);
+      EXPECT_LE(px.Blue, 10);
+      EXPECT_EQ(obj.ImageInfo().SourceFileName(), "a.jpg");
+      EXPECT_EQ(obj.ImageInfo().SourceFilePath(), QFileInfo(file).absoluteFilePath());
+    }
+  }
+}
+
+TEST_F(ImagingTest, ProgressAndPlainDecodesGiveTheSamePixels) {
+  const QByteArray jpeg = fixtures::MakeJpeg(333, 217);
+  for (int scale : {1, 8}) {
+    const QImage plain = DecodeJpeg(jpeg, scale);
+    const QImage banded = DecodeJpeg(jpeg, scale, [](int, bool&) {});
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(plain, banded) << "scale " << scale;
+  }
+}
+
+TEST_F(ImagingTest, ProgressRunsFromZeroToHundredAndNeverBackwards) {
+  const QString file = Write("p.jpg", fixtures::MakeJpeg(640, 480));
+  for (bool progressive : {false, true}) {
+    const QString f = progressive ? Write("pp.jpg", fixtures::MakeJpeg(640, 480, fixtures::Kind::Progressive)) : file;
+    ImageObject obj;
+    std::vector<int> seen;
+    obj.SetProgressEvents(true);
+    obj.SetProgressHandler([&](int percent, const QString& task, bool&) {
+      seen.push_back(percent);
+      EXPECT_FALSE(task.isEmpty());
+    });
+    obj.Loader().LoadFile(f, 0, kNoUndo);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 100), 1);
+  }
+}
+
+TEST_F(ImagingTest, NoProgressEventsWhileTheyAreOff) {
+  const QString file = Write("q.jpg", fixtures::MakeJpeg(64, 64));
+  ImageObject obj;
+  int calls = 0;
+  obj.SetProgressHandler([&](int, const QString&, bool&) { ++calls; });
+  obj.Loader().LoadFile(file);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(ImagingTest, ACancelledLoadFailsWithFileReadErrorAndLeavesTheObjectEmpty) {
+  const QString file = Write("c.jpg", fixtures::MakeJpeg(640, 480));
+  for (int cancelAt : {0, 1, 50}) {
+    ImageObject obj;
+    obj.Loader().CreateBlank(4, 4, obj.Utilities().MakeColor(0xFFFFFF), 5, kNoUndo);
+    ASSERT_FALSE(obj.IsEmpty());
+    obj.SetProgressEvents(true);
+    bool sawHundred = false;
+    obj.SetProgressHandler([&](int percent, const QString&, bool& cancel) {
+      if (percent >= cancelAt) cancel = true;
+      if (percent == 100) sawHundred = true;
+    });
+    EXPECT_EQ(FailureOf([&] { obj.Loader().LoadFile(file, 0, kNoUndo); }), kFileReadError) << cancelAt;
+    EXPECT_TRUE(obj.IsEmpty());
+    EXPECT_FALSE(sawHundred);
+    EXPECT_TRUE(obj.ImageInfo().SourceFileName().isEmpty());
+  }
+}
+
+TEST_F(ImagingTest, GreyProgressiveAndCmykFilesLoad) {
+  for (auto kind : {fixtures::Kind::Grey, fixtures::Kind::Progressive, fixtures::Kind::Cmyk, fixtures::Kind::Color444}) {
+    const QString file = Write("k.jpg", fixtures::MakeJpeg(200, 120, kind));
+    for (bool progress : {false, true}) {
+      ImageObject obj;
+      obj.SetProgressEvents(progress);
+      obj.SetProgressHandler([](int, const QString&, bool&) {});
+      obj.Loader().LoadFile(file);
+      ASSERT_EQ(obj.ImageInfo().ImageWidth(), 200);
+      ASSERT_EQ(obj.ImageInfo().ImageHeight(), 120);
+      const ColorObject left = obj.ImageInfo().GetPixel(20, 60);
+      if (kind == fixtures::Kind::Grey) {
+        EXPECT_EQ(left.Red, left.Green);
+        EXPECT_NEAR(left.Red, (255 * 3) / 10, 6);
+      } else {
+        EXPECT_GE(left.Red, 235) << int(kind);
+        EXPECT_LE(left.Green, 20) << int(kind);
+      }
+      int w = 0, h = 0, k = 0;
+      obj.Utilities().GetImageInfo(file, w, h, k);
+      EXPECT_EQ(w, 200);
+      EXPECT_GT(k, 0);
+    }
+  }
+}
+
+TEST_F(ImagingTest, BadFilesAreRefusedWithAClearError) {
+  const QByteArray good = fixtures::MakeJpeg(320, 240);
+  QImage png(8, 8, QImage::Format_RGB32);
+  png.fill(Qt::blue);
+  const QString pngPath = Path("png.jpg");
+  ASSERT_TRUE(png.save(pngPath, "PNG"));
+  struct Case {
+    const char* name;
+    QByteArray data;
+    const char* error;
+  } cases[] = {
+      {"zero.jpg", QByteArray(), errors::kNotJpeg},
+      {"half.jpg", good.left(good.size() / 2), errors::kTruncated},
+      {"header-only.jpg", good.left(700), errors::kTruncated},
+      {"text.jpg", QByteArray("This is not a picture.\n"), errors::kNotJpeg},
+      {"png.jpg", fixtures::ReadBytes(pngPath), errors::kNotJpeg},
+      {"huge.jpg", fixtures::PatchSize(good, 65500, 65500), errors::kTooLarge},
+      {"soi-only.jpg", QByteArray("\xFF\xD8\xFF\xD9", 4), errors::kBadData},
+  };
+  for (const Case& c : cases) {
+    const QString file = Write(c.name, c.data);
+    int w = -1, h = -1, k = -1;
+    ImageObject obj;
+    EXPECT_EQ(FailureOf([&] { obj.Utilities().GetImageInfo(file, w, h, k); }), c.error) << c.name;
+    for (bool progress : {false, true}) {
+      obj.SetProgressEvents(progress);
+      obj.SetProgressHandler([](int, const QString&, bool&) {});
+      EXPECT_FALSE(FailureOf([&] { obj.Loader().LoadFile(file); }).isEmpty()) << c.name;
+      EXPECT_FALSE(FailureOf([&] { obj.Loader().LoadFileReduced(file, 8); }).isEmpty()) << c.name;
+      EXPECT_TRUE(obj.IsEmpty());
+    }
+  }
+  ImageObject obj;
+  int w, h, k;
+  EXPECT_EQ(FailureOf([&] { obj.Utilities().GetImageInfo(Path("none.jpg"), w, h, k); }), errors::kNotFound);
+  EXPECT_EQ(FailureOf([&] { obj.Utilities().GetImageInfo(dir.path(), w, h, k); }), errors::kNotFound);
+}
+
+TEST_F(ImagingTest, TheHeaderProbeReadsSizeWithoutDecodingAndAcceptsTrailers) {
+  const QByteArray jpeg = fixtures::MakeJpeg(640, 480);
+  // A trailer after the end marker (as phones append a video) does not make the file invalid.
+  const QString file = Write("t.jpg", jpeg + QByteArray(200000, 'v'));
+  ImageObject obj;
+  int w = 0, h = 0, k = 0;
+  obj.Utilities().GetImageInfo(file, w, h, k);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_EQ(k, 1);
+  obj.Loader().LoadFile(file);
+  EXPECT_EQ(obj.ImageInfo().ImageWidth(), 640);
+}
+
+TEST_F(ImagingTest, DamagedExifDoesNotStopTheLoadOrTheMetadataRead) {
+  const QByteArray jpeg = fixtures::MakeJpeg(64, 48);
+  auto le16 = [](QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+  auto le32 = [](QByteArray& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+  };
+  auto tiff = [&](int entries, uint16_t tag, uint16_t type, uint32_t count, uint32_t value, uint32_t next) {
+    QByteArray t("II*\0", 4);
+    le32(t, 8);
+    le16(t, entries);
+    for (int i = 0; i < std::min(entries, 4); ++i) {
+      le16(t, tag + i);
+      le16(t, type);
+      le32(t, count);
+      le32(t, value);
+    }
+    le32(t, next);
+    return t;
+  };
+  const QByteArray blocks[] = {
+      tiff(1, 271, 2, 40, 0x7FFFFFF0, 0),     // text far outside the block
+      tiff(1, 271, 2, 0xFFFFFFFF, 8, 0),      // huge count
+      tiff(1, 0x8769, 4, 1, 8, 8),            // EXIF directory pointing back at itself; next IFD loops too
+      tiff(60000, 271, 2, 4, 0x41414141, 0),  // claims far more entries than there are
+      QByteArray("MM\0*\xFF\xFF\xFF\xFF", 8),  // first directory out of range
+      QByteArray("II*\0", 4),                  // cut short
+  };
+  int n = 0;
+  for (const QByteArray& block : blocks) {
+    const QString file = Write(QString("exif%1.jpg").arg(n++), fixtures::InsertExifBlock(jpeg, block));
+    ImageObject obj;
+    obj.Loader().LoadFile(file);
+    EXPECT_EQ(obj.ImageInfo().ImageWidth(), 64);
+    obj.ImageInfo().SetMetadataEnabled(true);
+    obj.ImageInfo().ReadMetadata(file);
+    EXPECT_LT(obj.ImageInfo().Metadata().TagCount(), 10);
+  }
+}
+
+TEST_F(ImagingTest, MetadataGivesDisplayTextsByTagNumber) {
+  const QByteArray jpeg = fixtures::WithExif(fixtures::MakeJpeg(64, 48), [](Exiv2::ExifData& e) {
+    e["Exif.Image.Make"] = "Canon  ";
+    e["Exif.Photo.ExposureTime"] = Exiv2::URational(10, 1250);
+    e["Exif.Photo.FNumber"] = Exiv2::URational(8, 1);
+    e["Exif.Photo.ExposureBiasValue"] = Exiv2::Rational(-67, 100);
+    e["Exif.Photo.FocalLength"] = Exiv2::URational(584, 100);
+    e["Exif.Photo.SubjectDistance"] = Exiv2::URational(1, 0);
+    e["Exif.Photo.ISOSpeedRatings"] = uint16_t(400);
+    e["Exif.Photo.ExposureProgram"] = uint16_t(2);
+  });
+  const QString file = Write("m.jpg", jpeg);
+  ImageObject obj;
+  EXPECT_FALSE(FailureOf([&] { obj.ImageInfo().ReadMetadata(file); }).isEmpty()) << "must be enabled first";
+  obj.ImageInfo().SetMetadataEnabled(true);
+  obj.ImageInfo().ReadMetadata(file, 1);
+  const Metadata& m = obj.ImageInfo().Metadata();
+  EXPECT_TRUE(m.ExifPresent());
+  EXPECT_EQ(m.GetTag(271, 23).DisplayText.trimmed(), "Canon");
+  EXPECT_EQ(m.GetTag(33434).DisplayText, "10/1250");
+  EXPECT_EQ(m.GetTag(33437).DisplayText, "8");
+  EXPECT_EQ(m.GetTag(37380).DisplayText, "-0.67");
+  EXPECT_EQ(m.GetTag(37386).DisplayText, "5.84");
+  EXPECT_EQ(m.GetTag(37382).DisplayText, "");
+  EXPECT_EQ(m.GetTag(34855).DisplayText, "400");
+  EXPECT_FALSE(m.GetTag(34850).DisplayText.isEmpty());
+  EXPECT_FALSE(m.GetTag(34850).DisplayText.at(0).isDigit()) << "coded values are named";
+  EXPECT_EQ(m.GetTag(272).DisplayText, "");
+  EXPECT_FALSE(m.GetTag(272).Present);
+
+  const QString plain = Write("plain.jpg", fixtures::MakeJpeg(64, 48));
+  obj.ImageInfo().ReadMetadata(plain);
+  EXPECT_FALSE(obj.ImageInfo().Metadata().ExifPresent());
+  EXPECT_EQ(obj.ImageInfo().Metadata().GetTag(271).DisplayText, "");
+  const QString text = Write("text.jpg", "not an image");
+  EXPECT_FALSE(FailureOf([&] { obj.ImageInfo().ReadMetadata(text); }).isEmpty());
+}
+
+TEST_F(ImagingTest, RightThenLeftGivesBackTheSamePixelsForWholeBlocks) {
+  for (auto kind : {fixtures::Kind::Color420, fixtures::Kind::Color444, fixtures::Kind::Grey, fixtures::Kind::Progressive}) {
+    const QByteArray original = fixtures::MakeJpeg(640, 480, kind);
+    const QString file = Write("r.jpg", original);
+    ImageObject obj;
+    obj.Utilities().LosslessTransform(file, file, 5, 0, 0, true);
+    const QImage right = DecodeJpegFile(file);
+    ASSERT_EQ(right.size(), QSize(480, 640));
+    // The turned picture is the original turned clockwise (the red half is now on top).
+    const QImage expected = DecodeJpeg(original).transformed(QTransform().rotate(90));
+    EXPECT_LE(MaxDifference(right, expected), 3) << int(kind);
+    if (kind != fixtures::Kind::Grey) EXPECT_GE(qRed(right.pixel(240, 40)), 240);
+    obj.Utilities().LosslessTransform(file, file, 7, 0, 0, true);
+    EXPECT_EQ(DecodeJpegFile(file), DecodeJpeg(original)) << int(kind);
+  }
+}
+
+TEST_F(ImagingTest, PartialEdgeBlocksAreTrimmedAndTheRestTurnsExactly) {
+  // 650 x 490 at 4:2:0: neither side is a whole number of 16-pixel blocks.
+  const QByteArray original = fixtures::MakeJpeg(650, 490);
+  const QString file = Write("e.jpg", original);
+  ImageObject obj;
+  obj.Utilities().LosslessTransform(file, file, 5);
+  int w = 0, h = 0, k = 0;
+  obj.Utilities().GetImageInfo(file, w, h, k);
+  EXPECT_EQ(w, 480);  // the bottom partial block row could not turn
+  EXPECT_EQ(h, 650);
+  obj.Utilities().LosslessTransform(file, file, 7);
+  const QByteArray back = fixtures::ReadBytes(file);
+  const QImage a = fixtures::DecodeBlocks(original);
+  const QImage b = fixtures::DecodeBlocks(back);
+  ASSERT_EQ(b.size(), QSize(650, 480));
+  EXPECT_EQ(b, a.copy(0, 0, 650, 480));
+  // Anticlockwise first trims the right edge instead.
+  const QString file2 = Write("e2.jpg", original);
+  obj.Utilities().LosslessTransform(file2, file2, 7);
+  obj.Utilities().GetImageInfo(file2, w, h, k);
+  EXPECT_EQ(w, 490);
+  EXPECT_EQ(h, 640);
+}
+
+TEST_F(ImagingTest, TheTurnKeepsMarkersAndPermissionsAndReplacesTheFileAtomically) {
+  QByteArray jpeg = fixtures::WithExif(fixtures::MakeJpeg(640, 480), [](Exiv2::ExifData& e) {
+    e["Exif.Image.Make"] = "Lumora Test Camera";
+  });
+  jpeg = fixtures::InsertSegment(jpeg, 0xFE, "a comment kept through the turn");
+  jpeg = fixtures::InsertSegment(jpeg, 0xE2, QByteArray("ICC_PROFILE\0\x01\x01", 14) + QByteArray(300, 'P'));
+  const QString file = Write("keep.jpg", jpeg);
+  ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+
+  ImageObject obj;
+  obj.Utilities().LosslessTransform(file, file, 5);
+
+  struct stat after;
+  ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced by a rename, not rewritten in place";
+  const QByteArray turned = fixtures::ReadBytes(file);
+  EXPECT_TRUE(turned.contains("a comment kept through the turn"));
+  EXPECT_TRUE(turned.contains(QByteArray("ICC_PROFILE\0", 12) + QByteArray("\x01\x01", 2) + QByteArray(300, 'P')));
+  obj.ImageInfo().SetMetadataEnabled(true);
+  obj.ImageInfo().ReadMetadata(file);
+  EXPECT_EQ(obj.ImageInfo().Metadata().GetTag(271).DisplayText, "Lumora Test Camera");
+  // Nothing but the file is left in the folder.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(ImagingTest, AFailedTurnLeavesTheOriginalByteForByte) {
+  const QByteArray good = fixtures::MakeJpeg(64, 64);
+  const QByteArray inputs[] = {QByteArray("not a jpeg"), good.left(good.size() - 40), fixtures::PatchSize(good, 65500, 65500)};
+  for (const QByteArray& data : inputs) {
+    const QString file = Write("f.jpg", data);
+    ImageObject obj;
+    EXPECT_FALSE(FailureOf([&] { obj.Utilities().LosslessTransform(file, file, 5); }).isEmpty());
+    EXPECT_EQ(fixtures::ReadBytes(file), data);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  }
+  const QString file = Write("g.jpg", good);
+  ImageObject obj;
+  EXPECT_FALSE(FailureOf([&] { obj.Utilities().LosslessTransform(file, file, 6); }).isEmpty()) << "only 5 and 7";
+  EXPECT_EQ(fixtures::ReadBytes(file), good);
+}
+
+TEST_F(ImagingTest, LoadFromImageCopiesWithoutTheDisk) {
+  const QString file = Write("src.jpg", fixtures::MakeJpeg(120, 90));
+  ImageObject a;
+  a.Loader().LoadFile(file, 0, kNoUndo);
+  ASSERT_TRUE(QFile::remove(file));
+  ImageObject b;
+  b.Loader().LoadFromImage(a, 0, kNoUndo);
+  EXPECT_EQ(b.ImageInfo().SourceFileName(), "src.jpg");
+  EXPECT_EQ(b.Picture(), a.Picture());
+  b.Eraser().ClearImage(kNoUndo);
+  EXPECT_TRUE(b.IsEmpty());
+  EXPECT_FALSE(a.IsEmpty());
+}
+
+TEST_F(ImagingTest, BlankColoursAndPixels) {
+  ImageObject obj;
+  const ColorObject white = obj.Utilities().MakeColor(0xFFFFFF, 255);
+  obj.Loader().CreateBlank(1, 1, white, 5, "");
+  EXPECT_EQ(obj.ImageInfo().GetPixel(0, 0), white);
+  // OLE numbers are &H00BBGGRR: 255 is pure red.
+  const ColorObject red = obj.Utilities().MakeColor(0x0000FF);
+  EXPECT_EQ(red.Red, 255);
+  EXPECT_EQ(red.Blue, 0);
+  const ColorObject blue = obj.Utilities().MakeColor(0xFF0000);
+  EXPECT_EQ(blue.Blue, 255);
+  EXPECT_EQ(blue.Red, 0);
+  EXPECT_FALSE(FailureOf([&] { obj.ImageInfo().GetPixel(1, 0); }).isEmpty());
+  EXPECT_FALSE(FailureOf([&] { obj.ImageInfo().GetPixel(-1, 0); }).isEmpty());
+}
+
+TEST_F(ImagingTest, RotateImageTurnsTheShownPictureByQuarters) {
+  ImageObject obj;
+  QImage pic(3, 2, QImage::Format_RGB32);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) pic.setPixel(x, y, qRgb(x * 10, y * 10, 0));
+  obj.Loader().LoadDecoded(pic, Path("x.jpg"));
+  obj.Geometry().RotateImage(90, nullptr, false, "");
+  ASSERT_EQ(obj.Picture().size(), QSize(2, 3));
+  // Clockwise: the bottom-left pixel comes to the top left.
+  EXPECT_EQ(obj.Picture().pixel(0, 0), qRgb(0, 10, 0));
+  EXPECT_EQ(obj.Picture().pixel(1, 0), qRgb(0, 0, 0));
+  obj.Geometry().RotateImage(270);
+  EXPECT_EQ(obj.Picture(), pic);
+  EXPECT_EQ(obj.ImageInfo().SourceFileName(), "x.jpg");
+  EXPECT_FALSE(FailureOf([&] { obj.Geometry().RotateImage(45); }).isEmpty());
+}
+
+TEST_F(ImagingTest, ResizeGivesExactlyTheAskedSizeAndKeepsFlatColours) {
+  ImageObject obj;
+  obj.Loader().LoadFile(Write("z.jpg", fixtures::MakeJpeg(640, 480)));
+  obj.Geometry().ResizeImage(123, 77, 13, kNoUndo);
+  EXPECT_EQ(obj.Picture().size(), QSize(123, 77));
+  const ColorObject c = obj.ImageInfo().GetPixel(10, 38);
+  EXPECT_GE(c.Red, 245);
+  EXPECT_LE(c.Green, 10);
+  QImage flat(50, 40, QImage::Format_RGB32);
+  flat.fill(qRgb(12, 200, 99));
+  const QImage up = ResampleLanczos(flat, 171, 13);
+  ASSERT_EQ(up.size(), QSize(171, 13));
+  for (int y = 0; y < up.height(); ++y)
+    for (int x = 0; x < up.width(); ++x) ASSERT_TRUE(Near(up.pixel(x, y), qRgb(12, 200, 99), 1));
+  EXPECT_FALSE(FailureOf([&] { obj.Geometry().ResizeImage(0, 10); }).isEmpty());
+}
+
+TEST_F(ImagingTest, SaverWritesABitmapThatReadsBackExactly) {
+  ImageObject obj;
+  obj.Loader().LoadFile(Write("s.jpg", fixtures::MakeJpeg(99, 61)));
+  const QString bmp = Path("Lumora.bmp");
+  ASSERT_TRUE(fixtures::WriteBytes(bmp, "old"));
+  obj.Saver().WriteFile(bmp, 6, 0, true);
+  QImage back(bmp, "BMP");
+  ASSERT_FALSE(back.isNull());
+  EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), obj.Picture());
+  EXPECT_FALSE(FailureOf([&] { obj.Saver().WriteFile(bmp, 6, 0, false); }).isEmpty());
+  EXPECT_FALSE(FailureOf([&] { obj.Saver().WriteFile(Path("no/such/dir/x.bmp")); }).isEmpty());
+}
+
+TEST_F(ImagingTest, DecodesRunSafelyOnManyThreadsAtOnce) {
+  const QString file = Write("mt.jpg", fixtures::MakeJpeg(320, 240));
+  const QImage reference = DecodeJpegFile(file, 1);
+  QList<int> jobs;
+  for (int i = 0; i < 32; ++i) jobs << i;
+  const QList<bool> same = QtConcurrent::blockingMapped(jobs, [&](int i) {
+    const int scale = (i % 2) ? 1 : 8;
+    QImage img = (i % 3) ? DecodeJpegFile(file, scale) : DecodeJpegFile(file, scale, [](int, bool&) {});
+    return scale == 1 ? img == reference : img.size() == QSize(40, 30);
+  });
+  for (bool s : same) EXPECT_TRUE(s);
+}
