@@ -270,13 +270,16 @@ class Parser {
     return DigitValue(v_) == month_ ? Step::Go : Step::Fail;
   }
 
-  QStringList Candidates(bool month, bool abbreviated) const {
-    const MaskLocale& l = env_.locale;
-    const QStringList& source = month ? (abbreviated ? l.monthAbbreviations : l.monthNames)
-                                      : (abbreviated ? l.dayAbbreviations : l.dayNames);
-    const int count = month ? 12 : 7;
-    QStringList names;
-    for (int i = 0; i < count; ++i) names << Upper(NameAt(source, i));
+  // The locale's names, upper-cased, made once per parse when the first name token needs them.
+  const QStringList& Candidates(bool month, bool abbreviated) {
+    QStringList& names = names_[(month ? 2 : 0) + (abbreviated ? 1 : 0)];
+    if (names.isEmpty()) {
+      const MaskLocale& l = env_.locale;
+      const QStringList& source = month ? (abbreviated ? l.monthAbbreviations : l.monthNames)
+                                        : (abbreviated ? l.dayAbbreviations : l.dayNames);
+      const int count = month ? 12 : 7;
+      for (int i = 0; i < count; ++i) names << Upper(NameAt(source, i));
+    }
     return names;
   }
 
@@ -293,7 +296,7 @@ class Parser {
   }
 
   Step FullName(bool month) {
-    const QStringList names = Candidates(month, false);
+    const QStringList& names = Candidates(month, false);
     int first, last;
     CandidateRange(month, static_cast<int>(names.size()), &first, &last);
     for (int i = first; i <= last; ++i) {
@@ -330,7 +333,7 @@ class Parser {
   }
 
   Step AbbreviatedName(bool month) {
-    const QStringList names = Candidates(month, true);
+    const QStringList& names = Candidates(month, true);
     int first, last;
     CandidateRange(month, static_cast<int>(names.size()), &first, &last);
     for (int i = first; i <= last; ++i) {
@@ -375,6 +378,7 @@ class Parser {
   int day_ = 0, month_ = 0, year_ = 0, hour_ = 0, minute_ = 0, second_ = 0;
   int weekday_ = 0;
   double result_ = 0;
+  QStringList names_[4];  // weekdays, weekday abbreviations, months, month abbreviations
 };
 
 QString TwoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
