@@ -1,0 +1,163 @@
+#include "shell/modEXIF.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+#include "platform/imaging/ImageObject.h"
+#include "shell/Rounding.h"
+#include "shell/RuntimeError.h"
+#include "shell/modRegistry.h"
+#include "shell/modViewsShared.h"
+
+namespace modEXIF {
+namespace {
+
+// A number rounded to one decimal, halves to the even neighbour.
+double RoundOneDecimal(double v) { return RoundHalfEven(v * 10.0) / 10.0; }
+
+// The shortest decimal text of a number, with a point and without a zero before it (0.5 is
+// ".5", -0.5 is "-.5"), as the number-to-text conversion of the record has always written it.
+QString ShortestText(double v) {
+  if (v == 0) return QStringLiteral("0");
+  QString t = QString::number(v, 'g', 15);
+  if (t.contains('e') || t.contains('E')) t = QString::number(v, 'f', 15);
+  if (t.contains('.')) {
+    while (t.endsWith('0')) t.chop(1);
+    if (t.endsWith('.')) t.chop(1);
+  }
+  if (t.startsWith("0.")) t.remove(0, 1);
+  else if (t.startsWith("-0.")) t.remove(1, 1);
+  return t;
+}
+
+}  // namespace
+
+int16_t RoundWholeNumber(double dValue) {
+  int16_t result = 0;
+  Guard("modEXIF.RoundWholeNumber", [&] { result = RoundToInteger(RoundOneDecimal(dValue)); });
+  return result;
+}
+
+QString ShutterText(const QString& displayText) {
+  const QString t = displayText.trimmed();
+  const int slash = t.indexOf('/');
+  if (slash < 0) return t;
+  const double n = LeadingNumber(t.left(slash).trimmed());
+  const double d = LeadingNumber(t.mid(slash + 1).trimmed());
+  if (n == 0 || d == 0) return QString();
+  const double v = n / d;
+  if (v < 1) return "1/" + QString::number(RoundWholeNumber(1.0 / v));
+  return FormatNumber(RoundOneDecimal(v), "0.0");
+}
+
+QString OneDecimalText(const QString& displayText) {
+  if (displayText.isEmpty()) return QString();
+  return FormatNumber(LeadingNumber(ShortestText(RoundOneDecimal(LeadingNumber(displayText)))), "0.0");
+}
+
+QString RoundedNumberText(const QString& displayText) {
+  if (displayText.isEmpty()) return QString();
+  return ShortestText(RoundOneDecimal(LeadingNumber(displayText)));
+}
+
+ExifInfo GetEXIF(const QString& sPath) {
+  ExifInfo info;
+  Guard("modExif.GetEXIF", [&] {
+    imaging::ImageObject image;
+
+    try {
+      int width = 0, height = 0, kind = 0;
+      image.Utilities().GetImageInfo(sPath, width, height, kind);
+      info.Dimensions = QString::number(width) + " x " + QString::number(height);
+    } catch (...) {
+      info.Dimensions = QStringLiteral("?");
+    }
+
+    const QFileInfo fi(sPath);
+    if (fi.exists() && fi.isFile()) info.FileSizeKb = FormatNumber(double(fi.size()) / 1024.0, "###,###,##0");
+    else info.FileSizeKb = QStringLiteral("?");
+
+    image.ImageInfo().SetMetadataEnabled(true);
+
+    try {
+      const imaging::ColorObject white = image.Utilities().MakeColor(0xFFFFFF, 255);
+      image.Loader().CreateBlank(1, 1, white, 5, QString());
+    } catch (...) {
+      return;
+    }
+    try {
+      image.ImageInfo().ReadMetadata(sPath, 1);
+    } catch (...) {
+      return;
+    }
+
+    imaging::Metadata& meta = image.ImageInfo().Metadata();
+    meta.MetadataMode = 0;
+    if (!meta.ExifPresent()) return;
+
+    info.HasExif = true;
+    const double dateChoice = modRegistry::GetLong("General", "EXIF Date", 0);
+    const int dateTag = dateChoice == 1 ? 36868 : dateChoice == 2 ? 306 : 36867;
+    auto text = [&](int tag) { return meta.GetTag(tag, 23).DisplayText; };
+
+    info.DateTaken = text(dateTag).trimmed();
+    info.Make = text(271).trimmed();
+    info.Model = text(272).trimmed();
+    info.Firmware = text(305).trimmed();
+    info.Shutter = ShutterText(text(33434));
+    info.FStop = OneDecimalText(text(33437));
+    info.ExposureProgram = text(34850).trimmed();
+    info.Meter = text(37383).trimmed();
+    info.ExposureBias = OneDecimalText(text(37380));
+    info.Iso = text(34855).trimmed();
+    info.FocalLength = RoundedNumberText(text(37386));
+    info.SubjectDistance = OneDecimalText(text(37382));
+    info.Flash = text(37385).trimmed();
+    info.MaxAperture = OneDecimalText(text(37381));
+  });
+  return info;
+}
+
+QString EXIFToolTip(const QString& sPath) {
+  QString tip;
+  Guard("modEXIF.EXIFToolTip", [&] {
+    if (!modViews::ValidImage(sPath, false)) return;
+    const ExifInfo e = GetEXIF(sPath);
+    struct Line {
+      const char* sw;
+      const char* label;
+      const QString* field;
+      bool needsExif;
+    };
+    const Line lines[] = {
+        {"Dimensions", "Dimensions: ", &e.Dimensions, false},
+        {"Size", "Size (KB): ", &e.FileSizeKb, false},
+        {"Date", "Date: ", &e.DateTaken, true},
+        {"Make", "Make: ", &e.Make, true},
+        {"Model", "Model: ", &e.Model, true},
+        {"Firmware", "Firmware: ", &e.Firmware, true},
+        {"Shutter", "Shutter (sec): ", &e.Shutter, true},
+        {"FStop", "FStop: ", &e.FStop, true},
+        {"Exposure Program", "Exposure Program: ", &e.ExposureProgram, true},
+        {"Meter", "Meter: ", &e.Meter, true},
+        {"EV", "EV: ", &e.ExposureBias, true},
+        {"ISO", "ISO: ", &e.Iso, true},
+        {"Focal Length", "Focal Length (mm): ", &e.FocalLength, true},
+        {"Subject Distance", "Subject Distance (m): ", &e.SubjectDistance, true},
+        {"Flash", "Flash: ", &e.Flash, true},
+        {"Max Aperture", "Max Aperture: ", &e.MaxAperture, true},
+    };
+    bool any = false;
+    for (const Line& l : lines) {
+      if (l.needsExif && !e.HasExif) continue;
+      if (!modRegistry::GetBool("Tooltip", l.sw, true)) continue;
+      if (any) tip += "\r\n";
+      tip += QString::fromLatin1(l.label) + *l.field;
+      any = true;
+    }
+    if (!any) tip = QStringLiteral(" ");
+  });
+  return tip;
+}
+
+}  // namespace modEXIF

@@ -1,0 +1,48 @@
+#pragma once
+// The EXIF record of a JPEG file and the EXIF tooltip text built from it. Every reader of EXIF
+// values (tooltips, rename tags, the EXIF list) goes through GetEXIF, so each field has one text
+// form everywhere.
+
+#include <QString>
+#include <cstdint>
+
+struct ExifInfo {
+  bool HasExif = false;
+  QString Dimensions;   // "W x H", or "?"
+  QString FileSizeKb;   // whole kilobytes, "###,###,##0", or "?"
+  QString DateTaken;
+  QString Make;
+  QString Model;
+  QString Firmware;
+  QString Shutter;
+  QString FStop;
+  QString ExposureProgram;
+  QString Meter;
+  QString ExposureBias;
+  QString Iso;
+  QString FocalLength;
+  QString SubjectDistance;
+  QString Flash;
+  QString MaxAperture;
+};
+
+namespace modEXIF {
+
+// The record of the file at sPath (a full path). A file that cannot be read, measured or parsed
+// gives "?" texts or a record without EXIF values; other failures are reported.
+ExifInfo GetEXIF(const QString& sPath);
+
+// The tooltip lines for the file, by the "Tooltip" switches; "" for a file that is no readable
+// image (after the image check's warning), " " when every line is switched off.
+QString EXIFToolTip(const QString& sPath);
+
+// Rounds to one decimal and then to a whole number, halves to the even neighbour each time.
+// A result beyond 16 bits is reported as an overflow and gives 0.
+int16_t RoundWholeNumber(double dValue);
+
+// The text rules of the record's fields (exposed for the callers that format the same way).
+QString ShutterText(const QString& displayText);
+QString OneDecimalText(const QString& displayText);
+QString RoundedNumberText(const QString& displayText);
+
+}  // namespace modEXIF

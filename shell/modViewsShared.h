@@ -1,0 +1,17 @@
+#pragma once
+// The image-file check every window runs before it loads, shows, turns, publishes, lists, prints
+// or reads the EXIF data of a file. It lives in the shell so that every tool window can use it;
+// the browser's modViews includes this header.
+
+#include <QString>
+
+namespace modViews {
+
+// True when the file at sPath is an image the imaging component can read. Otherwise False,
+// after telling the user why (directory gone, file gone, file unreadable): a plain warning, or
+// with bAsk a Yes/No "Continue?" question whose No sets CancelRequested. A missing directory
+// always sets CancelRequested. While start-up runs (the splash is visible) nothing is shown and
+// CancelRequested is left alone. Never clears CancelRequested.
+bool ValidImage(const QString& sPath, bool bAsk);
+
+}  // namespace modViews

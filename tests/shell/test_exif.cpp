@@ -1,0 +1,219 @@
+// The EXIF record and the tooltip text built from it.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/ImagingFixtures.h"
+#include "shell/modEXIF.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+#include "support/Fakes.h"
+
+namespace {
+
+class ExifTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CurrentDirectory = dir.path() + "/"; }
+  QString Write(const QString& name, const QByteArray& data) {
+    const QString path = dir.path() + "/" + name;
+    EXPECT_TRUE(fixtures::WriteBytes(path, data));
+    return path;
+  }
+  // A camera file with every field of the record.
+  QString CameraFile() {
+    return Write("camera.jpg", fixtures::WithExif(fixtures::MakeJpeg(640, 480), [](Exiv2::ExifData& e) {
+      e["Exif.Image.Make"] = " NIKON CORPORATION ";
+      e["Exif.Image.Model"] = "NIKON D750";
+      e["Exif.Image.Software"] = "Ver.1.10";
+      e["Exif.Image.DateTime"] = "2026:01:02 03:04:05";
+      e["Exif.Photo.DateTimeOriginal"] = "2025:12:31 23:59:58";
+      e["Exif.Photo.DateTimeDigitized"] = "2026:01:01 00:00:01";
+      e["Exif.Photo.ExposureTime"] = Exiv2::URational(10, 1250);
+      e["Exif.Photo.FNumber"] = Exiv2::URational(8, 1);
+      e["Exif.Photo.ExposureProgram"] = uint16_t(2);
+      e["Exif.Photo.MeteringMode"] = uint16_t(5);
+      e["Exif.Photo.ExposureBiasValue"] = Exiv2::Rational(-67, 100);
+      e["Exif.Photo.ISOSpeedRatings"] = uint16_t(200);
+      e["Exif.Photo.FocalLength"] = Exiv2::URational(50, 1);
+      e["Exif.Photo.SubjectDistance"] = Exiv2::URational(325, 100);
+      e["Exif.Photo.Flash"] = uint16_t(16);
+      e["Exif.Photo.MaxApertureValue"] = Exiv2::URational(30, 10);
+    }));
+  }
+  QTemporaryDir dir;
+  testing_support::Sandbox sandbox;
+};
+
+QStringList TagFields(const ExifInfo& e) {
+  return {e.DateTaken, e.Make, e.Model, e.Firmware, e.Shutter, e.FStop, e.ExposureProgram,
+          e.Meter, e.ExposureBias, e.Iso, e.FocalLength, e.SubjectDistance, e.Flash, e.MaxAperture};
+}
+
+}  // namespace
+
+TEST_F(ExifTest, AFileWithoutExifHasSizesAndFourteenEmptyFields) {
+  const QByteArray jpeg = fixtures::MakeJpeg(640, 480);
+  const QString file = Write("plain.jpg", jpeg);
+  const ExifInfo e = modEXIF::GetEXIF(file);
+  EXPECT_FALSE(e.HasExif);
+  EXPECT_EQ(e.Dimensions, "640 x 480");
+  EXPECT_EQ(e.FileSizeKb, QString::number(qRound64(jpeg.size() / 1024.0)));
+  for (const QString& f : TagFields(e)) EXPECT_EQ(f, "");
+  EXPECT_TRUE(sandbox.errors.reports.isEmpty());
+}
+
+TEST_F(ExifTest, EveryFieldTakesItsTextForm) {
+  const ExifInfo e = modEXIF::GetEXIF(CameraFile());
+  EXPECT_TRUE(e.HasExif);
+  EXPECT_EQ(e.Dimensions, "640 x 480");
+  EXPECT_EQ(e.DateTaken, "2025:12:31 23:59:58");
+  EXPECT_EQ(e.Make, "NIKON CORPORATION");
+  EXPECT_EQ(e.Model, "NIKON D750");
+  EXPECT_EQ(e.Firmware, "Ver.1.10");
+  EXPECT_EQ(e.Shutter, "1/125");
+  EXPECT_EQ(e.FStop, "8.0");
+  EXPECT_FALSE(e.ExposureProgram.isEmpty());
+  EXPECT_FALSE(e.Meter.isEmpty());
+  EXPECT_EQ(e.ExposureBias, "-0.7");
+  EXPECT_EQ(e.Iso, "200");
+  EXPECT_EQ(e.FocalLength, "50");
+  EXPECT_EQ(e.SubjectDistance, "3.2");  // 3.25: the half goes to the even neighbour
+  EXPECT_FALSE(e.Flash.isEmpty());
+  EXPECT_EQ(e.MaxAperture, "3.0");
+  EXPECT_TRUE(sandbox.errors.reports.isEmpty());
+}
+
+TEST_F(ExifTest, TheDateFollowsTheExifDateSetting) {
+  const QString file = CameraFile();
+  struct Case {
+    QVariant setting;
+    const char* date;
+  } cases[] = {{QVariant(), "2025:12:31 23:59:58"},
+               {0, "2025:12:31 23:59:58"},
+               {1, "2026:01:01 00:00:01"},
+               {2, "2026:01:02 03:04:05"},
+               {5, "2025:12:31 23:59:58"},
+               {"x", "2025:12:31 23:59:58"}};
+  for (const Case& c : cases) {
+    if (c.setting.isValid()) SetRegistry("General", "EXIF Date", c.setting);
+    EXPECT_EQ(modEXIF::GetEXIF(file).DateTaken, c.date) << c.setting.toString().toStdString();
+  }
+}
+
+TEST_F(ExifTest, FileSizeInWholeKilobytesWithThousands) {
+  struct Case {
+    qint64 bytes;
+    const char* kb;
+  } cases[] = {{500, "0"}, {512, "1"}, {1536, "2"}, {2345LL * 1024, "2,345"}, {1234567LL * 1024 + 100, "1,234,567"}};
+  for (const Case& c : cases) {
+    const QString path = dir.path() + "/size.bin";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(f.resize(c.bytes));
+    f.close();
+    const ExifInfo e = modEXIF::GetEXIF(path);
+    EXPECT_EQ(e.FileSizeKb, c.kb);
+    EXPECT_EQ(e.Dimensions, "?");
+    EXPECT_FALSE(e.HasExif);
+  }
+  const ExifInfo missing = modEXIF::GetEXIF(dir.path() + "/none.jpg");
+  EXPECT_EQ(missing.Dimensions, "?");
+  EXPECT_EQ(missing.FileSizeKb, "?");
+  EXPECT_TRUE(sandbox.errors.reports.isEmpty());
+}
+
+TEST(ExifRules, ShutterRule) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"1/250", "1/250"}, {"10/1250", "1/125"}, {"1/3", "1/3"},   {"2/1", "2.0"},
+               {"13/10", "1.3"},   {"0/1", ""},          {"1/0", ""},      {" 1 / 60 ", "1/60"},
+               {"30", "30"},       {"", ""},             {"abc/def", ""}, {"1/125 s", "1/125"}};
+  for (const Case& c : cases) EXPECT_EQ(modEXIF::ShutterText(c.in), c.out) << c.in;
+}
+
+TEST(ExifRules, OneDecimalAndRoundedNumberRules) {
+  struct Case {
+    const char* in;
+    const char* oneDecimal;
+    const char* rounded;
+  } cases[] = {{"5.6", "5.6", "5.6"}, {"8", "8.0", "8"},      {"-0.67", "-0.7", "-.7"}, {"0", "0.0", "0"},
+               {"50", "50.0", "50"},  {"5.84", "5.8", "5.8"}, {"0.5", "0.5", ".5"},    {"0.25", "0.2", ".2"},
+               {"", "", ""},          {"F8", "0.0", "0"},     {"2.8 mm", "2.8", "2.8"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(modEXIF::OneDecimalText(c.in), c.oneDecimal) << c.in;
+    EXPECT_EQ(modEXIF::RoundedNumberText(c.in), c.rounded) << c.in;
+  }
+}
+
+TEST(ExifRules, RoundWholeNumberSendsHalvesToEven) {
+  testing_support::Sandbox sandbox;
+  struct Case {
+    double in;
+    int out;
+  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {249.96, 250}, {250.04, 250}, {-2.5, -2}, {32767.0, 32767}};
+  for (const Case& c : cases) EXPECT_EQ(modEXIF::RoundWholeNumber(c.in), c.out) << c.in;
+  EXPECT_TRUE(sandbox.errors.reports.isEmpty());
+  EXPECT_EQ(modEXIF::RoundWholeNumber(40000.0), 0);
+  ASSERT_EQ(sandbox.errors.reports.size(), 1);
+  EXPECT_EQ(sandbox.errors.reports[0], "modEXIF.RoundWholeNumber - Overflow");
+  // A shutter time shorter than 1/32767 s shows as 1/0 after the report.
+  EXPECT_EQ(modEXIF::ShutterText("1/40000"), "1/0");
+}
+
+TEST_F(ExifTest, TooltipFollowsTheSwitches) {
+  const QString camera = CameraFile();
+  const QString tip = modEXIF::EXIFToolTip(camera);
+  const QStringList lines = tip.split("\r\n");
+  ASSERT_EQ(lines.size(), 16);
+  EXPECT_EQ(lines[0], "Dimensions: 640 x 480");
+  EXPECT_TRUE(lines[1].startsWith("Size (KB): "));
+  EXPECT_EQ(lines[2], "Date: 2025:12:31 23:59:58");
+  EXPECT_EQ(lines[6], "Shutter (sec): 1/125");
+  EXPECT_EQ(lines[7], "FStop: 8.0");
+  EXPECT_EQ(lines[10], "EV: -0.7");
+  EXPECT_EQ(lines[12], "Focal Length (mm): 50");
+  EXPECT_EQ(lines[13], "Subject Distance (m): 3.2");
+  EXPECT_TRUE(lines[15].startsWith("Max Aperture: "));
+
+  // Without EXIF only the first two lines can be taken.
+  const QString plain = Write("plain.jpg", fixtures::MakeJpeg(64, 48));
+  EXPECT_EQ(modEXIF::EXIFToolTip(plain).split("\r\n").size(), 2);
+
+  SetRegistry("Tooltip", "Dimensions", false);
+  EXPECT_TRUE(modEXIF::EXIFToolTip(camera).startsWith("Size (KB): "));
+
+  const char* switches[] = {"Dimensions", "Size", "Date", "Make", "Model", "Firmware", "Shutter", "FStop",
+                            "Exposure Program", "Meter", "EV", "ISO", "Focal Length", "Subject Distance",
+                            "Flash", "Max Aperture"};
+  for (const char* s : switches) SetRegistry("Tooltip", s, false);
+  EXPECT_EQ(modEXIF::EXIFToolTip(camera), " ");
+  SetRegistry("Tooltip", "Make", true);
+  EXPECT_EQ(modEXIF::EXIFToolTip(camera), "Make: NIKON CORPORATION");
+  EXPECT_EQ(modEXIF::EXIFToolTip(plain), " ");
+  SetRegistry("Tooltip", "Model", true);
+  EXPECT_EQ(modEXIF::EXIFToolTip(camera), "Make: NIKON CORPORATION\r\nModel: NIKON D750");
+  EXPECT_TRUE(sandbox.ui.messages.empty());
+}
+
+TEST_F(ExifTest, TooltipOfAMissingFileIsEmptyAfterTheWarning) {
+  const QString missing = dir.path() + "/gone.jpg";
+  EXPECT_EQ(modEXIF::EXIFToolTip(missing), "");
+  ASSERT_EQ(sandbox.ui.messages.size(), 1u);
+  EXPECT_EQ(sandbox.ui.messages[0].text, missing + " is missing.");
+}
+
+TEST_F(ExifTest, ExifTextIsCleanedOfControlCharacters) {
+  const QString file = Write("odd.jpg", fixtures::WithExif(fixtures::MakeJpeg(32, 32), [](Exiv2::ExifData& e) {
+    e["Exif.Image.Make"] = std::string("Evil\r\nMake\tX");
+    e["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 0);
+  }));
+  const ExifInfo e = modEXIF::GetEXIF(file);
+  EXPECT_TRUE(e.HasExif);
+  EXPECT_FALSE(e.Make.contains('\n'));
+  EXPECT_FALSE(e.Make.contains('\r'));
+  EXPECT_TRUE(e.Make.startsWith("Evil"));
+  EXPECT_EQ(e.Shutter, "");
+}
