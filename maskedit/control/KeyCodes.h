@@ -1,0 +1,22 @@
+#pragma once
+// The key codes, shift states and character codes that the control's key events carry: the
+// virtual-key numbers of the platform the control was first written for (46 Delete, 8
+// Backspace, 65 the A key), whatever the windowing system reports.
+
+#include <QKeyEvent>
+#include <Qt>
+#include <cstdint>
+
+namespace velmira {
+
+// The virtual-key code of a key event; 0 for a key that has none.
+int16_t KeyCodeOf(const QKeyEvent* event);
+// Shift state: 1 Shift, 2 Ctrl, 4 Alt, added together.
+int16_t ShiftStateOf(Qt::KeyboardModifiers modifiers);
+// The character code a key types, control characters included (8 Backspace, 13 Enter, 27 Esc,
+// 3 for Ctrl+C, 22 for Ctrl+V); -1 for a key that types nothing (Delete, arrows, function keys).
+int CharacterCodeOf(const QKeyEvent* event);
+// Mouse buttons: 1 left, 2 right, 4 middle, added together.
+int16_t ButtonsOf(Qt::MouseButtons buttons);
+
+}  // namespace velmira
