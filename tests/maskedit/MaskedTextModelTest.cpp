@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MaskTestEnvironment.h"
@@ -378,6 +379,30 @@ TEST_F(EntryTest, FormatWriteParsesTheDateAgain) {
   UserTypes("31/12/2026");
   model.SetInputFormat(mtbDate);
   EXPECT_EQ(model.Value(), Variant::FromDate(46387));
+}
+
+TEST_F(EntryTest, RefusedDateMaskStillStoresWhatItsCheckRead) {
+  model.SetInputFormat(mtbDate);
+  model.SetMask("DD/MM/YYYY");
+  UserTypes("31/12/2026");
+  ExpectError(380, [&] { model.SetMask("DD/MM/YYYY HH:MM"); }, "the text ends before the hours");
+  EXPECT_EQ(model.Mask(), "DD/MM/YYYY");
+  EXPECT_EQ(model.Value(), Variant::FromDate(0));
+  model.SetMask("DD/MM/YYYY");
+  EXPECT_EQ(model.Value(), Variant::FromDate(46387));
+}
+
+TEST(AutomationError, CarriesTheStandardDescriptions) {
+  const std::pair<int, const char*> cases[] = {
+      {6, "Overflow"}, {13, "Type mismatch"}, {93, "Invalid pattern string"},
+      {94, "Invalid use of Null"}, {380, "Invalid property value"},
+  };
+  for (const auto& [number, description] : cases) {
+    const AutomationError e(number);
+    EXPECT_EQ(e.Number(), number);
+    EXPECT_EQ(e.Description().toStdString(), description);
+    EXPECT_STREQ(e.what(), description);
+  }
 }
 
 TEST_F(EntryTest, OnInvalidEntryKeepsAnyValue) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QLocale>
+
 #include "maskedit/engine/NumberText.h"
 
 using namespace velmira;
@@ -42,6 +44,19 @@ TEST(ParseNumber, FollowsTheLocaleSeparators) {
   EXPECT_FALSE(ParseNumber("1,2,3", de).has_value());
   EXPECT_EQ(NumberText(7.5, de), "7,5");
   EXPECT_EQ(FormatNumberPattern(0.5, "##.##", de), ",5");
+}
+
+TEST(MaskLocale, TakesNamesSeparatorsAndDateFormatsFromAQtLocale) {
+  const MaskLocale de = MaskLocale::FromQLocale(QLocale(QLocale::German, QLocale::Germany));
+  ASSERT_EQ(de.monthNames.size(), 12);
+  ASSERT_EQ(de.dayNames.size(), 7);
+  EXPECT_EQ(de.monthNames[0], "Januar");
+  EXPECT_EQ(de.dayNames[0], "Montag");
+  EXPECT_EQ(de.decimalSeparator, QLatin1Char(','));
+  EXPECT_EQ(de.groupSeparator, QLatin1Char('.'));
+  EXPECT_DOUBLE_EQ(ParseNumber("1.234,5", de).value(), 1234.5);
+  EXPECT_TRUE(de.shortDateFormat.contains("yyyy")) << de.shortDateFormat.toStdString();
+  EXPECT_FALSE(de.timeFormat.contains(QLatin1Char('t'))) << de.timeFormat.toStdString();
 }
 
 TEST(NumberText, GeneralConversionOfADouble) {
