@@ -1,0 +1,36 @@
+// Feeds any bytes to the JPEG header probe, and what passes it (when small) to the decoders and
+// the lossless turn. A refusal is an answer; a crash, a hang or an allocation beyond the pixel
+// limit is a finding.
+
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/imaging/Codec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace imaging;
+  for (bool requireEnd : {false, true}) {
+    try {
+      const HeaderInfo h = ProbeJpeg(data, size, requireEnd);
+      if (h.width <= 0 || h.height <= 0 || int64_t(h.width) * h.height > MaxPixels) __builtin_trap();
+      if (!requireEnd || int64_t(h.width) * h.height > 2'000'000) continue;
+      const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+      try {
+        (void)DecodeJpeg(bytes, 8);
+      } catch (const ImagingError&) {
+      }
+      try {
+        int calls = 0;
+        (void)DecodeJpeg(bytes, 1, [&calls](int, bool& cancel) { cancel = ++calls > 40; });
+      } catch (const ImagingError&) {
+      }
+      try {
+        (void)LosslessTransform(bytes, kTransformRotate90);
+      } catch (const ImagingError&) {
+      }
+    } catch (const ImagingError&) {
+    }
+  }
+  return 0;
+}
