@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include "platform/grid/GridModel.h"
+#include "platform/grid/SGGrid.h"
+
+using grid::GridError;
+using grid::SGGrid;
+
+namespace {
+
+// A shown grid with columns "Name" and "Size" and the given names, one row each.
+struct Fixture {
+  QWidget window;
+  SGGrid* g;
+  explicit Fixture(const QStringList& names = {}) {
+    window.resize(500, 300);
+    g = new SGGrid(&window);
+    g->setGeometry(0, 0, 500, 300);
+    auto name = g->Columns().Add("Name");
+    name.SetCaption("Files To Rename");
+    auto size = g->Columns().Add("Size");
+    size.SetCaption("Size");
+    size.SetDataType(grid::sgtNumber);
+    for (const QString& n : names) {
+      g->SetRowCount(g->RowCount() + 1);
+      g->CellByIndex(g->RowCount(), name.Position()).SetValue(n);
+    }
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  QStringList Column(int position) {
+    QStringList out;
+    for (int r = 1; r <= g->RowCount(); ++r) out << g->CellByIndex(r, position).Text();
+    return out;
+  }
+  // The middle of a cell in the grid's coordinates.
+  QPoint CellPoint(int row, int position) {
+    QTableView* v = g->View();
+    int logical = v->horizontalHeader()->logicalIndex(position);
+    QRect r = v->visualRect(v->model()->index(row - 1, logical));
+    return v->viewport()->mapTo(g, r.center());
+  }
+};
+
+TEST(Grid, ColumnsAreFoundByKeyAndCellsByKeyOrPosition) {
+  Fixture f({"b.jpg", "a.jpg"});
+  SGGrid* g = f.g;
+  EXPECT_EQ(g->Columns().Count(), 2);
+  EXPECT_EQ(g->ColumnCount(), 2);
+  EXPECT_EQ(g->Columns().Item("name").Caption(), "Files To Rename") << "keys match without regard to case";
+  EXPECT_EQ(g->Columns().Item(2).Key(), "Size");
+  EXPECT_EQ(g->Columns().ItemAt(1).Key(), "Size");
+  EXPECT_THROW(g->Columns().Add("NAME"), GridError);
+  EXPECT_THROW(g->Columns().Item("Missing"), GridError);
+  EXPECT_THROW(g->Columns().Item(3), GridError);
+
+  const int id2 = g->Rows().Item(2).Id();
+  EXPECT_EQ(g->CellByKey(id2, "Name").Text(), "a.jpg");
+  EXPECT_EQ(g->CellByKey(id2, "Name").Row().Index(), 2);
+  EXPECT_EQ(g->CellByKey(id2, "Size").Column().Position(), 1);
+  EXPECT_THROW(g->CellByKey(id2, "Missing"), GridError);
+  EXPECT_THROW(g->CellByKey(id2 + 1000, "Name"), GridError);
+  EXPECT_THROW(g->CellByIndex(0, 0), GridError);
+  EXPECT_THROW(g->CellByIndex(3, 0), GridError);
+  EXPECT_THROW(g->CellByIndex(1, 2), GridError);
+}
+
+TEST(Grid, ValuesTextsAndStylesReadBackExactlyAsPut) {
+  Fixture f({"x.jpg"});
+  SGGrid* g = f.g;
+  grid::Cell c = g->CellByIndex(1, 0);
+  struct V {
+    QVariant value;
+    QString text;
+  };
+  for (const V& v : {V{QVariant(), ""}, V{QString("IMG <b>1</b>.jpg"), "IMG <b>1</b>.jpg"}, V{true, "True"},
+                     V{false, "False"}, V{42, "42"}, V{1.5, "1.5"}}) {
+    c.SetValue(v.value);
+    EXPECT_EQ(c.Value(), v.value);
+    EXPECT_EQ(c.Text(), v.text);
+  }
+  for (uint32_t ole : {0x80FFFFu, 0xFF0000u, 0u, 0x8000000Fu, 0xC0FFFFu}) {
+    c.Style().SetForeColor(ole);
+    c.Style().SetBackColor(ole ^ 0xFFFFFFu);
+    EXPECT_EQ(c.Style().ForeColor(), ole);
+    EXPECT_EQ(c.Style().BackColor(), ole ^ 0xFFFFFFu);
+  }
+  c.Style().SetLinkState(grid::sgLinkHover);
+  c.Style().Font().SetUnderline(true);
+  EXPECT_EQ(c.Style().LinkState(), grid::sgLinkHover);
+  EXPECT_TRUE(c.Style().Font().Underline());
+  // Another cell keeps its own look.
+  EXPECT_FALSE(g->CellByIndex(1, 1).Style().Font().Underline());
+  auto heading = g->Columns().Item("Name").HeadingStyle();
+  heading.SetBackColor(0x8000000F);
+  EXPECT_EQ(g->Columns().Item("Name").HeadingStyle().BackColor(), 0x8000000Fu);
+
+  // What the view draws follows the style: blue &HFF0000 is RGB(0, 0, 255).
+  c.Style().SetForeColor(0xFF0000);
+  QModelIndex i = g->Model()->index(0, 0);
+  EXPECT_EQ(g->Model()->data(i, Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 0, 255));
+  EXPECT_TRUE(g->Model()->data(i, Qt::FontRole).value<QFont>().underline());
+}
+
+TEST(Grid, RowsKeepTheirIdentifiersAndRemovedRowsAreGone) {
+  Fixture f({"a", "b", "c"});
+  SGGrid* g = f.g;
+  QList<int> ids;
+  for (int r = 1; r <= 3; ++r) ids << g->Rows().Item(r).Id();
+  EXPECT_EQ(QSet<int>(ids.begin(), ids.end()).size(), 3);
+  grid::Cell b = g->CellByKey(ids[1], "Name");
+  g->Rows().Remove(ids[0]);
+  EXPECT_EQ(g->RowCount(), 2);
+  EXPECT_EQ(b.Text(), "b") << "a cell handle follows its row";
+  EXPECT_EQ(b.Row().Index(), 1);
+  EXPECT_THROW(g->CellByKey(ids[0], "Name"), GridError);
+
+  g->SetRowCount(g->RowCount() + 1);
+  EXPECT_EQ(g->CellByIndex(3, 0).Text(), "") << "an appended row is empty";
+  EXPECT_FALSE(ids.contains(g->Rows().Item(3).Id())) << "identifiers are never given again";
+
+  g->SetRowCount(1);
+  EXPECT_EQ(f.Column(0), QStringList{"b"});
+  EXPECT_THROW(g->CellByKey(ids[2], "Name"), GridError);
+  g->SetRowCount(0);
+  EXPECT_EQ(g->RowCount(), 0);
+  EXPECT_THROW(b.Text(), GridError);
+  EXPECT_THROW(g->SetRowCount(-1), GridError);
+}
+
+TEST(Grid, SortByAColumnAsItsDataTypeSays) {
+  Fixture f({"b.jpg", "A.jpg", "c.jpg", "a.jpg", ""});
+  SGGrid* g = f.g;
+  const QStringList sizes{"10", "9", "10", "100", ""};
+  for (int r = 1; r <= 5; ++r) g->CellByIndex(r, 1).SetValue(sizes[r - 1]);
+  const int idOfC = g->Rows().Item(3).Id();
+  g->SortColumn(-1, -1, "Name", grid::sgSortAscending, grid::sgSortByDataType);
+  EXPECT_EQ(f.Column(0), (QStringList{"", "A.jpg", "a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_EQ(g->Rows().Item(5).Id(), idOfC) << "rows keep their identifiers when they move";
+  EXPECT_EQ(g->CellByKey(idOfC, "Size").Text(), "10");
+
+  g->SortColumn(-1, -1, "Size", grid::sgSortAscending, grid::sgSortByDataType);
+  EXPECT_EQ(f.Column(1), (QStringList{"", "9", "10", "10", "100"})) << "numbers compare as numbers";
+  EXPECT_EQ(f.Column(0).mid(2, 2), (QStringList{"b.jpg", "c.jpg"})) << "equal cells keep their order";
+  g->SortColumn(-1, -1, "Name", grid::sgSortDescending, grid::sgSortByDataType);
+  EXPECT_EQ(f.Column(0), (QStringList{"c.jpg", "b.jpg", "a.jpg", "A.jpg", ""}));
+  g->SortColumn(-1, -1, "Size", grid::sgSortAscending, grid::sgSortByDataType);
+  EXPECT_EQ(f.Column(0).mid(2, 2), (QStringList{"c.jpg", "b.jpg"})) << "equal cells keep their order";
+
+  // Only the rows asked for move.
+  ASSERT_EQ(f.Column(0), (QStringList{"", "A.jpg", "c.jpg", "b.jpg", "a.jpg"}));
+  g->SortColumn(2, 4, "Name", grid::sgSortAscending, grid::sgSortByDataType);
+  EXPECT_EQ(f.Column(0), (QStringList{"", "A.jpg", "b.jpg", "c.jpg", "a.jpg"}));
+  EXPECT_THROW(g->SortColumn(-1, -1, "Missing", 1, 3), GridError);
+}
+
+TEST(Grid, ColumnsMoveHideAndFitTheirContents) {
+  Fixture f({"a-rather-long-file-name-that-needs-room.jpg"});
+  SGGrid* g = f.g;
+  auto size = g->Columns().Item("Size");
+  size.SetPosition(0);
+  EXPECT_EQ(size.Position(), 0);
+  EXPECT_EQ(g->Columns().Item("Name").Position(), 1);
+  EXPECT_EQ(size.Index(), 2) << "the order of adding does not change";
+  EXPECT_EQ(g->Columns().ItemAt(0).Key(), "Size");
+  EXPECT_EQ(g->CellByIndex(1, 1).Text(), "a-rather-long-file-name-that-needs-room.jpg");
+  EXPECT_THROW(size.SetPosition(2), GridError);
+
+  size.SetHidden(true);
+  EXPECT_TRUE(size.Hidden());
+  size.SetHidden(false);
+
+  auto name = g->Columns().Item("Name");
+  g->View()->setColumnWidth(1, 20);
+  g->AutoSizeColumns(0, g->Columns().Count() - 1);
+  EXPECT_GT(name.Width(), QFontMetrics(g->View()->font()).horizontalAdvance(g->CellByIndex(1, 1).Text()));
+
+  g->Columns().Clear();
+  EXPECT_EQ(g->ColumnCount(), 0);
+  EXPECT_THROW(name.Caption(), GridError);
+  EXPECT_EQ(g->RowCount(), 1) << "clearing columns keeps the rows";
+}
+
+TEST(Grid, HitTestNamesTheCellUnderThePointer) {
+  Fixture f({"a.jpg", "b.jpg", "c.jpg"});
+  SGGrid* g = f.g;
+  g->SetGridCaption("Rename");
+  QApplication::processEvents();
+  g->Columns().Item("Size").SetPosition(0);
+
+  QPoint p = f.CellPoint(2, 1);
+  EXPECT_EQ(g->HitTest(p.x(), p.y()), grid::sgHitCell);
+  EXPECT_EQ(g->MouseRow(), 2);
+  EXPECT_EQ(g->MouseCol(), 1);
+  EXPECT_EQ(g->Columns().ItemAt(g->MouseCol()).Key(), "Name");
+
+  QHeaderView* h = g->View()->horizontalHeader();
+  QPoint hp = h->viewport()->mapTo(g, QPoint(h->sectionViewportPosition(h->logicalIndex(1)) + 3, h->height() / 2));
+  EXPECT_EQ(g->HitTest(hp.x(), hp.y()), grid::sgHitHeading);
+  EXPECT_EQ(g->MouseRow(), 0);
+  EXPECT_EQ(g->MouseCol(), 1);
+
+  EXPECT_EQ(g->HitTest(5, 3), grid::sgHitCaption);
+  EXPECT_EQ(g->HitTest(480, 280), grid::sgHitNothing) << "below the last row";
+  EXPECT_EQ(g->MouseRow(), -1);
+  EXPECT_EQ(g->HitTest(-5, 10), grid::sgHitNothing);
+
+  EXPECT_NO_THROW(g->RefreshCell(3, 1));
+  EXPECT_THROW(g->RefreshCell(4, 0), GridError);
+}
+
+TEST(Grid, MouseEventsCarryButtonShiftAndTheGridPosition) {
+  Fixture f({"a.jpg"});
+  SGGrid* g = f.g;
+  QSignalSpy moves(g, &SGGrid::MouseMove);
+  QSignalSpy ups(g, &SGGrid::MouseUp);
+  QSignalSpy downs(g, &SGGrid::MouseDown);
+  QPoint p = f.CellPoint(1, 0);
+  QWidget* vp = g->View()->viewport();
+  QPoint local = vp->mapFrom(g, p);
+  QMouseEvent move(QEvent::MouseMove, local, vp->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::ShiftModifier);
+  QApplication::sendEvent(vp, &move);
+  ASSERT_EQ(moves.size(), 1);
+  EXPECT_EQ(moves[0], (QList<QVariant>{0, 1, p.x(), p.y()}));
+  QTest::mousePress(vp, Qt::RightButton, Qt::ControlModifier, local);
+  QTest::mouseRelease(vp, Qt::RightButton, Qt::ControlModifier, local);
+  ASSERT_EQ(downs.size(), 1);
+  ASSERT_EQ(ups.size(), 1);
+  EXPECT_EQ(ups[0], (QList<QVariant>{2, 2, p.x(), p.y()}));
+  EXPECT_EQ(g->HitTest(ups[0][2].toInt(), ups[0][3].toInt()), grid::sgHitCell);
+}
+
+TEST(Grid, ScrollByLargeNegativeCountsShowsTheFirstRowAndColumn) {
+  QStringList many;
+  for (int i = 0; i < 200; ++i) many << QString("file%1.jpg").arg(i);
+  Fixture f(many);
+  SGGrid* g = f.g;
+  QScrollBar* v = g->View()->verticalScrollBar();
+  ASSERT_GT(v->maximum(), 0);
+  g->ScrollBy(150, 0);
+  EXPECT_GT(v->value(), 0);
+  g->ScrollBy(-g->RowExtent(), -1000);
+  g->ScrollBy(-g->ColumnCount(), -1000);
+  EXPECT_EQ(v->value(), 0);
+  EXPECT_EQ(g->View()->horizontalScrollBar()->value(), 0);
+  g->ScrollBy(INT_MAX, INT_MAX);
+  EXPECT_EQ(v->value(), v->maximum());
+  g->ScrollBy(INT_MIN, INT_MIN);
+  EXPECT_EQ(v->value(), 0);
+}
+
+TEST(Grid, CheckBoxCellsToggleOnlyWhenTheGridAllowsEdits) {
+  Fixture f({"/photos/"});
+  SGGrid* g = f.g;
+  auto remove = g->Columns().Add("Remove");
+  remove.SetEditor(grid::sgEditorCheckBox);
+  remove.SetReadOnly(false);
+  grid::Cell c = g->CellByKey(g->Rows().Item(1).Id(), "Remove");
+  c.SetValue(false);
+  QModelIndex i = g->Model()->index(0, remove.Index() - 1);
+  EXPECT_FALSE(g->Model()->setData(i, Qt::Checked, Qt::CheckStateRole));
+  EXPECT_EQ(c.Value(), QVariant(false));
+  g->SetProperty(grid::dispid::AllowEdit, true);
+  EXPECT_TRUE(g->AllowEdit());
+  EXPECT_TRUE(g->Model()->setData(i, Qt::Checked, Qt::CheckStateRole));
+  EXPECT_EQ(c.Value(), QVariant(true));
+  EXPECT_EQ(c.Text(), "True");
+  remove.SetReadOnly(true);
+  EXPECT_FALSE(g->Model()->setData(i, Qt::Unchecked, Qt::CheckStateRole));
+}
+
+TEST(Grid, HandlesOfADestroyedGridFailInsteadOfCrashing) {
+  auto* g = new SGGrid();
+  g->Columns().Add("Name");
+  g->SetRowCount(1);
+  grid::Cell c = g->CellByIndex(1, 0);
+  grid::Column col = g->Columns().Item("Name");
+  delete g;
+  EXPECT_THROW(c.Text(), GridError);
+  EXPECT_THROW(c.Style().ForeColor(), GridError);
+  EXPECT_THROW(col.Key(), GridError);
+}
+
+TEST(Grid, AlignDocksTheGridInItsContainer) {
+  QWidget w;
+  w.resize(400, 300);
+  auto* g = new SGGrid(&w);
+  g->setGeometry(10, 50, 200, 120);
+  w.show();
+  g->SetAlign(1);
+  EXPECT_EQ(g->geometry(), QRect(0, 0, 400, 120));
+  w.resize(600, 300);
+  QApplication::sendPostedEvents();
+  EXPECT_EQ(g->geometry(), QRect(0, 0, 600, 120));
+  g->SetAlign(0);
+  w.resize(300, 300);
+  EXPECT_EQ(g->width(), 600) << "undocked, it keeps its place";
+  EXPECT_THROW(g->SetAlign(5), GridError);
+}
+
+}  // namespace
