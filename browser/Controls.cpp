@@ -36,6 +36,16 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
   connect(model(), &QAbstractItemModel::rowsRemoved, this, &ListBox::Resync);
   connect(model(), &QAbstractItemModel::rowsInserted, this, &ListBox::Resync);
   connect(model(), &QAbstractItemModel::modelReset, this, &ListBox::Resync);
+  // Scrolled by the user or by a new current entry: a kept top line no longer applies.
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (!applyingTop_ && isVisible()) pendingTop_ = -1;
+  });
+}
+
+ListBox::~ListBox() {
+  // The items go after this object; their removal must not reach it any more.
+  disconnect(model(), nullptr, this, nullptr);
+  disconnect(selectionModel(), nullptr, this, nullptr);
 }
 
 QString ListBox::List(int index) const {
@@ -88,9 +98,11 @@ void ListBox::SetListIndex(int index) {
   selectionModel()->setCurrentIndex(ix, QItemSelectionModel::NoUpdate);
 }
 
+int ListBox::MaxTop() const { return std::max(0, verticalScrollBar()->maximum()); }
+
 int ListBox::TopIndex() const {
-  if (pendingTop_ >= 0) return pendingTop_;
   if (count() == 0) return 0;
+  if (pendingTop_ >= 0) return isVisible() ? std::min(pendingTop_, MaxTop()) : pendingTop_;
   return std::clamp(verticalScrollBar()->value(), 0, count() - 1);
 }
 
@@ -102,14 +114,17 @@ void ListBox::SetTopIndex(int index) {
 
 void ListBox::ApplyPendingTop() {
   if (pendingTop_ < 0) return;
-  // Until the list is laid out its scroll range is empty and a top line would be lost.
-  if (!isVisible() && verticalScrollBar()->maximum() < pendingTop_) return;
-  verticalScrollBar()->setValue(pendingTop_);
-  pendingTop_ = -1;
+  applyingTop_ = true;
+  verticalScrollBar()->setValue(std::min(pendingTop_, MaxTop()));
+  applyingTop_ = false;
+  // Laid out and able to show the wanted line at the top: nothing more to wait for.
+  if (isVisible() && MaxTop() >= pendingTop_) pendingTop_ = -1;
 }
 
 void ListBox::updateGeometries() {
+  applyingTop_ = true;  // a range that shrinks on the way moves the scroll bar by itself
   QListWidget::updateGeometries();
+  applyingTop_ = false;
   ApplyPendingTop();
 }
 

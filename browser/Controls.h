@@ -29,6 +29,7 @@ class ListBox : public QListWidget {
   Q_OBJECT
  public:
   explicit ListBox(QWidget* parent = nullptr);
+  ~ListBox() override;
 
   int ListCount() const { return count(); }
   QString List(int index) const;
@@ -45,8 +46,9 @@ class ListBox : public QListWidget {
   int ListIndex() const;
   void SetListIndex(int index);
 
-  // The first visible entry. Set while the list is not laid out yet (hidden window), the value
-  // is kept and applied as soon as the list has its size.
+  // The first visible entry. A top line set while the list is not laid out yet (a hidden window)
+  // is kept and applied, as far as the list can scroll, each time the list is laid out, until
+  // the list is scrolled some other way.
   int TopIndex() const;
   void SetTopIndex(int index);
 
@@ -65,9 +67,12 @@ class ListBox : public QListWidget {
   void Resync();
   void ApplyPendingTop();
 
+  int MaxTop() const;
+
   QVector<char> selected_;
   int selCount_ = 0;
   int pendingTop_ = -1;
+  bool applyingTop_ = false;
 };
 
 // ----------------------------------------------------------------------------------------------

@@ -11,6 +11,14 @@
 
 #include "browser/ToolbarPictures.h"
 #include "browser/modViews.h"
+#include "exiflist/frmList.h"
+#include "printing/frmPrintImages.h"
+#include "publish/frmPublish.h"
+#include "rename/frmRename.h"
+#include "settings/frmFavoriteDirectories.h"
+#include "settings/frmLumoraSettings.h"
+#include "viewedit/frmEdit.h"
+#include "viewedit/frmSlideShow.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/os/OsService.h"
 #include "platform/ui/Pointer.h"
@@ -297,12 +305,13 @@ void frmLumora::MoveTwips(double left, double top, double width, double height) 
 }
 
 void frmLumora::FitFrameToStoredSize() {
-  if (!wantedOuter_.isValid()) return;
+  if (!wantedOuter_.isValid() || WindowState() != 0) return;
+  int dw = frameGeometry().width() - width(), dh = frameGeometry().height() - height();
+  if (dw <= 0 && dh <= 0) return;  // the frame is not known yet (or there is none)
   QRect want = wantedOuter_;
   wantedOuter_ = QRect();
-  if (WindowState() != 0) return;
-  int dw = frameGeometry().width() - width(), dh = frameGeometry().height() - height();
-  if (dw > 0 || dh > 0) resize(std::max(1, want.width() - dw), std::max(1, want.height() - dh));
+  resize(std::max(1, want.width() - dw), std::max(1, want.height() - dh));
+  move(want.topLeft());
 }
 
 int frmLumora::WindowState() const {
@@ -330,6 +339,11 @@ void frmLumora::FocusList() {
 // Qt events to the window's handlers
 
 bool frmLumora::event(QEvent* e) {
+  if (e->type() == QEvent::Show) {
+    bool r = QMainWindow::event(e);
+    FitFrameToStoredSize();
+    return r;
+  }
   if (e->type() == QEvent::WindowActivate) {
     bool r = QMainWindow::event(e);
     FitFrameToStoredSize();
@@ -345,9 +359,12 @@ bool frmLumora::eventFilter(QObject* watched, QEvent* e) {
     // A key the focused control does not take travels on to its parents as the same event;
     // the window sees it once, at the first control.
     static QEvent* lastEvent = nullptr;
+    static QEvent::Type lastType = QEvent::None;
     static QPointer<QWidget> lastReceiver;
-    bool propagated = e == lastEvent && lastReceiver && w->isAncestorOf(lastReceiver);
+    bool propagated = e == lastEvent && e->type() == lastType && lastReceiver && w != lastReceiver &&
+                      w->isAncestorOf(lastReceiver);
     lastEvent = e;
+    lastType = e->type();
     lastReceiver = w;
     if (!propagated && w->window() == this && isEnabled()) {
       auto* k = static_cast<QKeyEvent*>(e);
@@ -650,39 +667,57 @@ void frmLumora::mnuContents_Click() {
 }
 
 // ==============================================================================================
-// Tool windows
+// Tool windows: each writes its own status texts and keeps this window disabled while it is open.
 
 void frmLumora::mnuManage_Click() {
   clsMousePointer pointer;
-  Guard("frmLumora.mnuManage_Click", [&] { pointer.Hourglass(); });
+  Guard("frmLumora.mnuManage_Click", [&] {
+    pointer.Hourglass();
+    frmFavoriteDirectories::Entry();
+  });
 }
 
 void frmLumora::mnuLumoraSettings_Click() {
   clsMousePointer pointer;
-  Guard("frmLumora.mnuLumoraSettings_Click", [&] { pointer.Hourglass(); });
+  Guard("frmLumora.mnuLumoraSettings_Click", [&] {
+    pointer.Hourglass();
+    frmLumoraSettings::Load()->show();
+  });
 }
 
 void frmLumora::mnuEdit_Click() {
   clsMousePointer pointer;
-  Guard("frmLumora.mnuEdit_Click", [&] { pointer.Hourglass(); });
+  Guard("frmLumora.mnuEdit_Click", [&] {
+    pointer.Hourglass();
+    const QString path = CurrentDirectory + lstFiles->List(lstFiles->ListIndex());
+    if (!modViews::ValidImage(path, false)) return;  // it has warned
+    if (ImgXMain->IsEmpty()) frmEdit::Entry(path, nullptr);  // thumbnails: the editor reads the file
+    else frmEdit::Entry(QString(), &ImgXMain->CurrentImage());  // the image already shown
+  });
 }
 
 void frmLumora::mnuRename_Click() {
   clsMousePointer pointer;
-  Guard("frmLumora.mnuRename_Click", [&] { pointer.Hourglass(); });
+  Guard("frmLumora.mnuRename_Click", [&] {
+    pointer.Hourglass();
+    frmRename::Entry();
+  });
 }
 
 void frmLumora::mnuPublish_Click() {
-  Guard("frmLumora.mnuPublish_Click", [&] {});
+  Guard("frmLumora.mnuPublish_Click", [&] { frmPublish::Entry(); });
 }
 
 void frmLumora::mnuPrint_Click() {
-  Guard("frmLumora.mnuPrint_Click", [&] {});
+  Guard("frmLumora.mnuPrint_Click", [&] { frmPrintImages::Entry(); });
 }
 
 void frmLumora::mnuList_Click() {
   clsMousePointer pointer;
-  Guard("frmLumora.mnuList_Click", [&] { pointer.ArrowHourglass(); });
+  Guard("frmLumora.mnuList_Click", [&] {
+    pointer.ArrowHourglass();
+    frmList::Entry();
+  });
 }
 
 void frmLumora::mnuSlideShow_Click() {
@@ -690,6 +725,7 @@ void frmLumora::mnuSlideShow_Click() {
   Guard("frmLumora.mnuSlideShow_Click", [&] {
     pointer.Hourglass();
     SetStatus("Slide show started  ");
+    frmSlideShow::ShowModal();  // returns when the slide show has unloaded
     SetStatus("Slide show complete  ");
   });
 }

@@ -1,0 +1,247 @@
+// The directory listing: which files are listed, the three sort orders in both directions, the
+// selection and the current entry kept across a refresh, and the selection array.
+#include <QDir>
+#include <QFile>
+
+#include "BrowserFixture.h"
+#include "platform/imaging/ImageView.h"
+
+using namespace browser_testing;
+
+namespace {
+
+TEST(SortKeys, SizeAndDateKeysHaveFixedWidthDigits) {
+  EXPECT_EQ(modViews::SizeKey(512, "a.jpg"), "000000000000512|a.jpg");
+  EXPECT_EQ(modViews::SizeKey(0, "z.jpg"), "000000000000000|z.jpg");
+  EXPECT_EQ(modViews::DateKey(LocalTime(2004, 2, 5, 9, 5, 1), "x.jpg"), "2004036090501|x.jpg");
+  EXPECT_EQ(modViews::DateKey(LocalTime(2003, 12, 31, 23, 59, 59), "y.jpg"), "2003365235959|y.jpg");
+  EXPECT_EQ(modViews::DateKey(LocalTime(2004, 12, 31, 0, 0, 0), "l.jpg"), "2004366000000|l.jpg");  // leap year
+}
+
+class Listing : public MainWindowTest {};
+
+TEST_F(Listing, ListsOnlyVisibleRegularJpegFilesByNameWithoutRegardToCase) {
+  Write("b.jpg");
+  Write("A.JPG");
+  Write("c.Jpg");
+  Write(".hidden.jpg");
+  Write("notes.txt");
+  Write("image.jpeg");
+  QDir(Dir()).mkdir("folder.jpg");
+  QString ro = Write("read_only.jpg");
+  QFile::setPermissions(ro, QFile::ReadOwner | QFile::ReadGroup);
+  Open();
+  EXPECT_EQ(Listed(), (QStringList{"A.JPG", "b.jpg", "c.Jpg", "read_only.jpg"}));
+}
+
+struct SortCase {
+  int sortBy, sortOrder;
+  QStringList expected;
+};
+
+TEST_F(Listing, SortsByNameSizeAndDateInBothOrders) {
+  // Sizes: b 900 < a 52133; c and d tie at 2000 and fall back to the text order of the names,
+  // capitals first. Dates: d oldest (31 Dec 2003), then b, a (same year, by day and time),
+  // c newest; a and b differ by one second.
+  Write("a.jpg", 52133, LocalTime(2004, 3, 1, 10, 0, 1));
+  Write("b.jpg", 900, LocalTime(2004, 3, 1, 10, 0, 0));
+  Write("c.jpg", 2000, LocalTime(2004, 7, 9, 8, 0, 0));
+  Write("D.jpg", 2000, LocalTime(2003, 12, 31, 23, 59, 59));
+  const SortCase cases[] = {
+      {0, 0, {"a.jpg", "b.jpg", "c.jpg", "D.jpg"}},
+      {0, 1, {"D.jpg", "c.jpg", "b.jpg", "a.jpg"}},
+      {1, 0, {"b.jpg", "D.jpg", "c.jpg", "a.jpg"}},
+      {1, 1, {"a.jpg", "c.jpg", "D.jpg", "b.jpg"}},
+      {2, 0, {"D.jpg", "b.jpg", "a.jpg", "c.jpg"}},
+      {2, 1, {"c.jpg", "a.jpg", "b.jpg", "D.jpg"}},
+      {7, 0, {"a.jpg", "b.jpg", "c.jpg", "D.jpg"}},  // an unexpected value lists by name
+      {2, 5, {"D.jpg", "b.jpg", "a.jpg", "c.jpg"}},  // any order but 1 is ascending
+  };
+  Open();
+  for (const SortCase& c : cases) {
+    SetRegistry("General", "Sort By", c.sortBy);
+    SetRegistry("General", "Sort Order", c.sortOrder);
+    modViews::RefreshDirectory(true, false);
+    EXPECT_EQ(Listed(), c.expected) << "Sort By " << c.sortBy << ", Sort Order " << c.sortOrder;
+  }
+}
+
+TEST_F(Listing, ANameHoldingABarKeepsItsWholeNameInKeyedOrders) {
+  Write("a|b.jpg", 10);
+  Write("c.jpg", 20);
+  SetRegistry("General", "Sort By", 1);
+  Open();
+  EXPECT_EQ(Listed(), (QStringList{"a|b.jpg", "c.jpg"}));
+}
+
+TEST_F(Listing, CaptionTotalsAndDirectorySetting) {
+  WriteMany(37);
+  frmLumora* f = Open();
+  EXPECT_EQ(f->windowTitle(), "Lumora - " + Dir());
+  EXPECT_EQ(GetRegistry("Main", "Directory", "", "String").toString(), Dir());
+  Select({0, 3, 7, 8, 20});
+  modViews::LoadJPGs(true, true);
+  EXPECT_EQ(Panel("TotalImages"), "5 / 37  ");
+
+  QTemporaryDir empty;
+  CurrentDirectory = empty.path() + "/";
+  modViews::RefreshDirectory(true, false);
+  EXPECT_EQ(f->lstFiles->ListCount(), 0);
+  EXPECT_EQ(Panel("TotalImages"), "No Files  ");
+  EXPECT_EQ(SelectedFiles.size(), 1);
+}
+
+TEST_F(Listing, SelectionAndCurrentEntrySurviveARefresh) {
+  WriteMany(30);
+  frmLumora* f = Open();
+  Select({2, 5, 6, 21});
+  f->lstFiles->SetListIndex(6);
+  f->lstFiles->SetTopIndex(4);
+  // A file appears before the selection, so every kept entry moves down by one.
+  Write("img_000.jpg", 0, LocalTime(2024, 5, 1, 11, 0, 0));
+  f->staStatus->Panel("Status")->SetText("untouched");
+  modViews::RefreshDirectory(false, false);
+  QStringList selected;
+  for (int i = 0; i < f->lstFiles->ListCount(); ++i)
+    if (f->lstFiles->Selected(i)) selected << f->lstFiles->List(i);
+  EXPECT_EQ(selected, (QStringList{"img_003.jpg", "img_006.jpg", "img_007.jpg", "img_022.jpg"}));
+  EXPECT_EQ(SelectedNames(), selected);
+  // Several selected: the selection array has the running ordinals and no current entry.
+  for (int i = 1; i < SelectedFiles.size(); ++i) EXPECT_EQ(SelectedFiles[i].Index, i);
+  EXPECT_EQ(f->lstFiles->ListIndex(), -1);
+  // All four found again: nothing was reloaded.
+  EXPECT_EQ(StatusText(), "untouched");
+}
+
+TEST_F(Listing, TheCurrentEntryComesBackWithASingleSelection) {
+  WriteMany(12);
+  frmLumora* f = Open();
+  Select({9});
+  modViews::UpdateSelected();
+  ASSERT_EQ(f->lstFiles->ListIndex(), 9);
+  QFile::remove(Dir() + "img_001.jpg");
+  f->staStatus->Panel("Status")->SetText("untouched");
+  modViews::RefreshDirectory(false, false);
+  EXPECT_EQ(f->lstFiles->ListIndex(), 8);
+  EXPECT_EQ(f->lstFiles->List(8), "img_010.jpg");
+  EXPECT_EQ(SelectedNames(), QStringList{"img_010.jpg"});
+  EXPECT_EQ(StatusText(), "untouched");
+}
+
+TEST_F(Listing, NamesCompareWithoutRegardToCaseAcrossARename) {
+  Write("IMG_1.JPG");
+  Write("other.jpg");
+  frmLumora* f = Open();
+  Select({0});
+  modViews::UpdateSelected();
+  QFile::rename(Dir() + "IMG_1.JPG", Dir() + "img_1.jpg");
+  modViews::RefreshDirectory(false, false);
+  EXPECT_EQ(f->lstFiles->List(0), "img_1.jpg");
+  EXPECT_TRUE(f->lstFiles->Selected(0));
+  EXPECT_FALSE(f->lstFiles->Selected(1));
+}
+
+TEST_F(Listing, FewerSurvivorsReloadTheViewUnlessKept) {
+  WriteMany(6);
+  frmLumora* f = Open();
+  Select({1, 2, 3});
+  modViews::LoadJPGs(true, true);
+  QFile::remove(Dir() + "img_003.jpg");
+
+  f->staStatus->Panel("Status")->SetText("untouched");
+  modViews::RefreshDirectory(false, true);  // delete and move keep the view themselves
+  EXPECT_EQ(StatusText(), "untouched");
+  EXPECT_EQ(SelectedNames(), (QStringList{"img_002.jpg", "img_004.jpg"}));
+
+  Select({1, 2, 3});
+  modViews::LoadJPGs(true, true);
+  QFile::remove(Dir() + "img_004.jpg");
+  f->staStatus->Panel("Status")->SetText("untouched");
+  modViews::RefreshDirectory(false, false);
+  EXPECT_EQ(StatusText(), "Thumbnail mode ");  // reloaded for the two that are left
+  EXPECT_EQ(SelectedNames(), (QStringList{"img_002.jpg", "img_005.jpg"}));
+}
+
+TEST_F(Listing, ANewDirectorySelectsTheFirstFileAndAlwaysReloads) {
+  WriteMany(4);
+  frmLumora* f = Open();
+  Select({});
+  f->staStatus->Panel("Status")->SetText("untouched");
+  modViews::RefreshDirectory(true, false);
+  EXPECT_TRUE(f->lstFiles->Selected(0));
+  EXPECT_EQ(f->lstFiles->SelCount(), 1);
+  EXPECT_EQ(StatusText(), "Image mode  ");
+  EXPECT_EQ(SelectedNames(), QStringList{"img_001.jpg"});
+}
+
+TEST_F(Listing, AMissingDirectoryAsksForAnotherOne) {
+  WriteMany(2);
+  QTemporaryDir other;
+  QFile(other.path() + "/x.jpg").open(QIODevice::WriteOnly);
+  frmLumora* f = Open();
+  CurrentDirectory = Dir() + "gone/";
+  s.ui.folders.push_back(other.path());
+  modViews::RefreshDirectory(true, false);
+  ASSERT_EQ(s.ui.folderRequests.size(), 1u);
+  EXPECT_EQ(s.ui.folderRequests[0].prompt, "Refresh: Select valid directory");
+  EXPECT_EQ(s.ui.folderRequests[0].initialFolder, s.env.Root() + "/");
+  EXPECT_EQ(CurrentDirectory, other.path() + "/");
+  EXPECT_EQ(Listed(), QStringList{"x.jpg"});
+  EXPECT_EQ(f->windowTitle(), "Lumora - " + other.path() + "/");
+
+  // Cancelled: the program's own directory.
+  CurrentDirectory = Dir() + "gone/";
+  modViews::RefreshDirectory(true, false);
+  EXPECT_EQ(CurrentDirectory, s.env.Root() + "/");
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+TEST_F(Listing, SevenSelectedKeepTheListWhereItIs) {
+  WriteMany(60);
+  frmLumora* f = Open();
+  f->resize(500, 300);
+  QApplication::processEvents();
+  for (int r = 30; r < 37; ++r) f->lstFiles->SetSelected(r, true);
+  f->lstFiles->SetSelected(0, false);
+  f->lstFiles->SetTopIndex(25);
+  modViews::UpdateSelected();
+  ASSERT_EQ(SelectedFiles.size(), 8);
+  for (int i = 1; i <= 7; ++i) {
+    EXPECT_EQ(SelectedFiles[i].Index, i);
+    EXPECT_EQ(SelectedFiles[i].FileName, f->lstFiles->List(29 + i));
+  }
+  EXPECT_EQ(f->lstFiles->ListIndex(), -1);
+  EXPECT_EQ(f->lstFiles->TopIndex(), 25);
+}
+
+TEST_F(Listing, HighlightedThumbnailsAreTheSelection) {
+  WriteMany(12);
+  frmLumora* f = Open();
+  Select({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+  f->lstFiles->SetListIndex(4);
+  // Thumbnail views as thumbnail mode makes them, three of them highlighted.
+  for (int j = 1; j <= 12; ++j) {
+    imaging::ImageView* v = f->LoadThumbnail(j);
+    v->Loader().LoadFile(Dir() + f->lstFiles->List(j - 1));
+  }
+  ThumbnailCount = 12;
+  for (int j : {2, 5, 11}) f->imgXThumbnail[j]->SetBorderColor(modViews::ThumbnailHighlighted);
+  modViews::UpdateSelected();
+  ASSERT_EQ(SelectedFiles.size(), 4);
+  EXPECT_EQ(SelectedFiles[1].FileName, "img_002.jpg");
+  EXPECT_EQ(SelectedFiles[1].Index, 2);
+  EXPECT_EQ(SelectedFiles[3].FileName, "img_011.jpg");
+  EXPECT_EQ(SelectedFiles[3].Index, 11);
+  EXPECT_EQ(f->lstFiles->SelCount(), 12);
+  EXPECT_EQ(f->lstFiles->ListIndex(), 4);
+
+  // A reset unloads the views and clears the highlight of the template.
+  f->imgXThumbnail[0]->SetBorderColor(modViews::ThumbnailHighlighted);
+  modViews::LoadJPGs(true, true);
+  EXPECT_EQ(ThumbnailCount, 0);
+  EXPECT_EQ(f->imgXThumbnail.size(), 1);
+  EXPECT_EQ(f->imgXThumbnail[0]->BorderColor(), modViews::ThumbnailPlain);
+  EXPECT_EQ(SelectedFiles.size(), 13);
+}
+
+}  // namespace
