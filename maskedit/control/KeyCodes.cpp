@@ -83,6 +83,18 @@ int16_t ShiftStateOf(Qt::KeyboardModifiers modifiers) {
   return s;
 }
 
+int16_t ShiftStateOf(const QKeyEvent* event) {
+  int16_t s = ShiftStateOf(event->modifiers());
+  int16_t own = 0;
+  switch (event->key()) {
+    case Qt::Key_Shift: own = 1; break;
+    case Qt::Key_Control: own = 2; break;
+    case Qt::Key_Alt: own = 4; break;
+    default: return s;
+  }
+  return event->type() == QEvent::KeyRelease ? int16_t(s & ~own) : int16_t(s | own);
+}
+
 int CharacterCodeOf(const QKeyEvent* event) {
   const int key = event->key();
   const Qt::KeyboardModifiers m = event->modifiers();

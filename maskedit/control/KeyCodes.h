@@ -13,6 +13,9 @@ namespace velmira {
 int16_t KeyCodeOf(const QKeyEvent* event);
 // Shift state: 1 Shift, 2 Ctrl, 4 Alt, added together.
 int16_t ShiftStateOf(Qt::KeyboardModifiers modifiers);
+// The shift state of a key event, the modifier key itself counted as down while it goes down
+// and as up once it comes up.
+int16_t ShiftStateOf(const QKeyEvent* event);
 // The character code a key types, control characters included (8 Backspace, 13 Enter, 27 Esc,
 // 3 for Ctrl+C, 22 for Ctrl+V); -1 for a key that types nothing (Delete, arrows, function keys).
 int CharacterCodeOf(const QKeyEvent* event);

@@ -45,7 +45,11 @@ TextBox::TextBox(QWidget* parent)
   setMouseTracking(true);
   font_ = component::ComPtr<component::IFont>::Adopt(component::CreateStdFont(QApplication::font()));
   font_->Advise(this);
-  connect(this, &QLineEdit::textChanged, this, [this] {
+  // The line edit reports some edits that leave the text as it was (an empty insertion): only
+  // a real change of the text is one.
+  connect(this, &QLineEdit::textChanged, this, [this](const QString& now) {
+    if (now == shownText_) return;
+    shownText_ = now;
     if (on.change) on.change();
   });
 }
@@ -216,7 +220,7 @@ void TextBox::TypeCharacter(char16_t c) {
 void TextBox::keyPressEvent(QKeyEvent* event) {
   QPointer<TextBox> self(this);
   int16_t keyCode = KeyCodeOf(event);
-  int16_t shift = ShiftStateOf(event->modifiers());
+  int16_t shift = ShiftStateOf(event);
   if (on.keyDown) on.keyDown(keyCode, shift);
   if (!self) return;
   const int code = CharacterCodeOf(event);
@@ -242,7 +246,7 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
 void TextBox::keyReleaseEvent(QKeyEvent* event) {
   if (!event->isAutoRepeat() && on.keyUp) {
     int16_t keyCode = KeyCodeOf(event);
-    int16_t shift = ShiftStateOf(event->modifiers());
+    int16_t shift = ShiftStateOf(event);
     QPointer<TextBox> self(this);
     on.keyUp(keyCode, shift);
     if (!self) return;

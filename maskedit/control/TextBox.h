@@ -134,6 +134,7 @@ class TextBox : public QLineEdit, public TextBoxPort, private component::IFontNo
   // Types a character that a key handler put in place of the one pressed.
   void TypeCharacter(char16_t c);
 
+  QString shownText_;
   uint32_t foreColor_;
   uint32_t backColor_;
   int16_t appearance_ = 1;

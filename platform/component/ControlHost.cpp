@@ -97,12 +97,12 @@ class ControlHost::Site final : public IControlSite {
   }
 };
 
-ControlHost::ControlHost(QWidget* parent) : QObject(parent), site_(std::make_unique<Site>(this)) {}
+ControlHost::ControlHost() : site_(std::make_unique<Site>(this)) {}
 
-ControlHost* ControlHost::Create(const QString& progId, QWidget* parent) {
+std::unique_ptr<ControlHost> ControlHost::Create(const QString& progId, QWidget* parent) {
   QUuid clsid;
   ComPtr<IUnknown> object = CreateObject(progId, &clsid);
-  auto host = std::unique_ptr<ControlHost>(new ControlHost(parent));
+  auto host = std::unique_ptr<ControlHost>(new ControlHost);
   void* p = nullptr;
   if (Failed(object->QueryInterface(IID_IDispatch, &p))) throw AutomationException(errCannotCreateObject, AutomationDescription(errCannotCreateObject) + ": " + progId + " is not automatable");
   host->dispatch_ = ComPtr<IDispatch>::Adopt(static_cast<IDispatch*>(p));
@@ -118,7 +118,7 @@ ControlHost* ControlHost::Create(const QString& progId, QWidget* parent) {
     w->setParent(parent);
     w->show();
   }
-  return host.release();
+  return host;
 }
 
 ControlHost::~ControlHost() {

@@ -3,18 +3,21 @@
 // by class identifier, loaded from the dialog's stored description, embedded in the dialog,
 // driven by member name or dispatch identifier, and heard through event handlers.
 //
-//   auto* msk = component::ControlHost::Create("Velmira.MaskedTextBox", page);
-//   msk->On("Change", [this](component::Variant*, int) { CropChanged = true; });
-//   msk->On("LostFocus", [this](component::Variant*, int) { mskCropWidth_LostFocus(); });
-//   msk->Load({{"inputformat", 1}, {"mask", "##.##"}});
-//   msk->Move(240, 600, 1095, 375);
-//   msk->Put("Value", 2.5);
-//   QString t = msk->Get("Text").StringValue();
+//   mskCropWidth = component::ControlHost::Create("Velmira.MaskedTextBox", page);
+//   mskCropWidth->On("Change", [this](component::Variant*, int) { CropChanged = true; });
+//   mskCropWidth->On("LostFocus", [this](component::Variant*, int) { mskCropWidth_LostFocus(); });
+//   mskCropWidth->Load({{"inputformat", 1}, {"mask", "##.##"}});
+//   mskCropWidth->Move(240, 600, 1095, 375);
+//   mskCropWidth->Put("Value", 2.5);
+//   QString t = mskCropWidth->Get("Text").StringValue();
+//
+// The owner keeps the host in a member declared after everything its handlers use, so that
+// the control is gone before they are: a control raises events (Hide) while its window is
+// being destroyed.
 //
 // Failures throw AutomationException: 429 when the class cannot be created, the member's own
 // error (380, 13, ...) when it refuses, 438 for a member it does not have.
 
-#include <QObject>
 #include <QHash>
 #include <QString>
 #include <QUuid>
@@ -43,12 +46,14 @@ class IHostMenu : public IUnknown {
 // Wraps a menu of the container so that it can be passed to a control (one reference).
 IHostMenu* CreateHostMenu(QMenu* menu);
 
-class ControlHost : public QObject {
+class ControlHost {
  public:
-  // Creates the control and embeds its surface in parent; the host lives as long as parent
-  // (or until deleted) and releases the control when it goes.
-  static ControlHost* Create(const QString& progId, QWidget* parent);
-  ~ControlHost() override;
+  // Creates the control and embeds its surface in parent. Deleting the host closes the control
+  // and removes its surface.
+  static std::unique_ptr<ControlHost> Create(const QString& progId, QWidget* parent);
+  ~ControlHost();
+  ControlHost(const ControlHost&) = delete;
+  ControlHost& operator=(const ControlHost&) = delete;
 
   // Hands the control its stored properties; "_extentx" and "_extenty" (hundredths of a
   // millimetre) are the container's own and give the control's extent.
@@ -92,7 +97,7 @@ class ControlHost : public QObject {
 
  private:
   class Site;
-  explicit ControlHost(QWidget* parent);
+  ControlHost();
   void FireEvent(DISPID id, Variant* args, int count);
   void Focus(bool gotFocus);
   void PopupMenu(Variant* args, int count);

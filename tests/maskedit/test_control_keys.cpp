@@ -1,6 +1,8 @@
 // The keystroke filter and the validity display of the control, driven with real key events in
 // a dialog, the control created by its class identifier from the component registry.
 
+#include <QClipboard>
+
 #include "test_control_support.h"
 
 using namespace velmira_test;
@@ -30,7 +32,8 @@ TEST_F(ControlKeys, NumericMaskTakesDigitsAndOnePointOnly) {
       {"-", 1, "5", "-"},        // but the mask has no sign
       {"", 0, ".", "."},         // a lone point counts as 0.0
       {"1.25", 4, "7", "1.25"},  // a third decimal
-      {"007.5", 5, "0", "007.5"},  // leading zeros never count, but a third decimal does
+      {"007.5", 5, "0", "007.50"},  // leading and trailing zeros never count
+      {"007.55", 6, "1", "007.55"},  // a third decimal does
       {"12.", 3, "34", "12.34"},
   };
   for (const Case& c : cases) {
@@ -143,7 +146,7 @@ TEST_F(ControlKeys, DoNothingEmptiesAnInvalidEntryOnFocusLoss) {
   f.Leave();
   EXPECT_EQ(f.Txt()->text(), "");
   EXPECT_EQ(f.ForeColor(), 0u);
-  EXPECT_EQ(f.Take(), (QStringList{"Change", "InvalidEntry", "LostFocus"}));
+  EXPECT_EQ(f.Take(), (QStringList{"Validate", "Change", "InvalidEntry", "LostFocus"}));
   EXPECT_TRUE(f.other->hasFocus());
 }
 
@@ -159,7 +162,7 @@ TEST_F(ControlKeys, KeepFocusAndFocusSelectKeepTheInvalidEntry) {
     EXPECT_TRUE(f.Txt()->hasFocus()) << setting;
     EXPECT_EQ(f.ForeColor(), 255u) << setting;
     // The host hears of the invalid entry, but the focus never left the control.
-    EXPECT_EQ(f.Take(), QStringList{"InvalidEntry"}) << setting;
+    EXPECT_EQ(f.Take(), (QStringList{"Validate", "InvalidEntry"})) << setting;
     EXPECT_EQ(f.Txt()->selectedText(), setting == 2 ? "123" : "") << setting;
   }
 }
@@ -201,7 +204,8 @@ TEST_F(ControlKeys, KeyEventsCarryTheKeyCodesAndShiftState) {
   f.Show();
   f.Key(Qt::Key_A, Qt::ShiftModifier);
   f.Key(Qt::Key_Delete);
-  EXPECT_EQ(keys, (QList<QList<int>>{{1, 65, 1}, {2, 65, 1}, {1, 46, 0}, {2, 46, 0}}));
+  // Shift itself goes down with its own bit set and comes up without it.
+  EXPECT_EQ(keys, (QList<QList<int>>{{1, 16, 1}, {1, 65, 1}, {2, 65, 1}, {2, 16, 0}, {1, 46, 0}, {2, 46, 0}}));
 }
 
 }  // namespace

@@ -143,15 +143,16 @@ class Form {
   }
   int Count(const QString& name) const { return int(events.count(name)); }
 
-  QDialog dialog;
-  component::ControlHost* msk = nullptr;
-  QLineEdit* other = nullptr;
-  QPushButton* ok = nullptr;
+  // What the handlers use comes first: the control goes before it (members go in reverse).
   int okClicks = 0;
   QStringList events;
   std::function<void(const QString& name, component::Variant* args, int count)> handler;
   std::function<void(const QString& name)> onNotice;
   std::function<void()> onLostFocus;
+  QDialog dialog;
+  QLineEdit* other = nullptr;
+  QPushButton* ok = nullptr;
+  std::unique_ptr<component::ControlHost> msk;
 };
 
 // The usual fixture: settings and reports sandboxed, the library registered privately.
