@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -259,18 +261,111 @@ void CmykToRgb(QImage& img, bool inverted) {
   }
 }
 
+// Large buffers come in 2 MB pages where the system allows it: a 12-megapixel picture is
+// 48 MB, and touching it page by page in 4 KB pages costs more than decoding it on machines
+// where page faults are dear.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kHugeFrom = size_t(4) << 20;
+
+void* AllocateLarge(size_t bytes) {
+  if (bytes < kHugeFrom) return std::malloc(bytes);
+  const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (p) ::madvise(p, rounded, MADV_HUGEPAGE);
+  return p;
+}
+
+void FreeLarge(void* p) { std::free(p); }
+
 QImage AllocateImage(int w, int h) {
   if (w <= 0 || h <= 0 || int64_t(w) * h > MaxPixels) Fail(errors::kTooLarge);
-  QImage img(w, h, QImage::Format_RGB32);
-  if (img.isNull()) Fail("Not enough memory");
+  const qsizetype bpl = qsizetype(w) * 4;
+  void* data = AllocateLarge(size_t(bpl) * size_t(h));
+  if (!data) Fail("Not enough memory");
+  QImage img(static_cast<uchar*>(data), w, h, bpl, QImage::Format_RGB32, FreeLarge, data);
+  if (img.isNull()) {
+    FreeLarge(data);
+    Fail("Not enough memory");
+  }
   return img;
 }
 
-QImage DecodeTurbo(const QByteArray& data, int denom, bool adobe) {
+// The bytes of one file, read into a buffer that each thread keeps for its next file (files
+// up to kKeep; larger ones get a buffer of their own, freed afterwards).
+class FileBytes {
+ public:
+  explicit FileBytes(const QString& path);
+  ~FileBytes() {
+    if (owned_) FreeLarge(owned_);
+    if (scratch_) scratch_->busy = false;
+  }
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  static constexpr size_t kKeep = size_t(64) << 20;
+  struct Scratch {
+    void* p = nullptr;
+    size_t capacity = 0;
+    bool busy = false;  // a decode on this thread holds it (a progress handler may start another)
+    ~Scratch() { FreeLarge(p); }
+  };
+  Scratch* scratch_ = nullptr;
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  void* owned_ = nullptr;
+};
+
+FileBytes::FileBytes(const QString& path) {
+  static thread_local Scratch scratch;
+  const QByteArray p = QFile::encodeName(path);
+  int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FailErrno(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) FailErrno(errno);
+  if (!S_ISREG(st.st_mode)) Fail(S_ISDIR(st.st_mode) ? errors::kNotFound : errors::kNotJpeg);
+  if (st.st_size > MaxFileBytes) Fail(errors::kTooLarge);
+  const size_t want = size_t(st.st_size);
+  uint8_t* buf;
+  if (want <= kKeep && !scratch.busy) {
+    if (scratch.capacity < want || !scratch.p) {
+      FreeLarge(scratch.p);
+      scratch.capacity = std::max(want, size_t(1) << 20);
+      scratch.p = AllocateLarge(scratch.capacity);
+      if (!scratch.p) {
+        scratch.capacity = 0;
+        Fail("Not enough memory");
+      }
+    }
+    buf = static_cast<uint8_t*>(scratch.p);
+    scratch_ = &scratch;
+  } else {
+    owned_ = AllocateLarge(std::max<size_t>(want, 1));
+    if (!owned_) Fail("Not enough memory");
+    buf = static_cast<uint8_t*>(owned_);
+  }
+  size_t done = 0;
+  while (done < want) {
+    ssize_t r = ::read(fd, buf + done, want - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) Fail(errors::kCannotRead);
+    if (r == 0) break;
+    done += size_t(r);
+  }
+  if (scratch_) scratch_->busy = true;  // from here the destructor runs and frees it again
+  data_ = buf;
+  size_ = done;
+}
+
+QImage DecodeTurbo(const uint8_t* data, size_t size, int denom, bool adobe) {
   TjHandle t(tjInitDecompress());
   if (!t.h) Fail("Not enough memory");
-  auto src = reinterpret_cast<const unsigned char*>(data.constData());
-  const unsigned long n = static_cast<unsigned long>(data.size());
+  auto src = reinterpret_cast<const unsigned char*>(data);
+  const unsigned long n = static_cast<unsigned long>(size);
   int w = 0, h = 0, subsamp = 0, cs = 0;
   if (tjDecompressHeader3(t.h, src, n, &w, &h, &subsamp, &cs) != 0) Fail(errors::kBadData);
   if (int64_t(w) * h > MaxPixels) Fail(errors::kTooLarge);
@@ -411,7 +506,7 @@ bool LjReadPixels(LjContext* ctx, uint8_t* bits, size_t stride, int height) {
   return true;
 }
 
-QImage DecodeLibjpeg(const QByteArray& data, int denom, const ProgressCallback& progress) {
+QImage DecodeLibjpeg(const uint8_t* data, size_t size, int denom, const ProgressCallback& progress) {
   // libjpeg passes CMYK through as stored; whether the inks are inverted depends on the Adobe
   // marker, which the header read reports.
   LjContext ctx;
@@ -431,8 +526,8 @@ QImage DecodeLibjpeg(const QByteArray& data, int denom, const ProgressCallback& 
 
   int w = 0, h = 0;
   bool cmyk = false, adobe = false;
-  const bool headerOk = LjReadHeader(&ctx, reinterpret_cast<const unsigned char*>(data.constData()),
-                                     static_cast<unsigned long>(data.size()), denom, &w, &h, &cmyk, &adobe);
+  const bool headerOk = LjReadHeader(&ctx, reinterpret_cast<const unsigned char*>(data),
+                                     static_cast<unsigned long>(size), denom, &w, &h, &cmyk, &adobe);
   if (!headerOk) {
     if (ctx.created && int64_t(ctx.cinfo.image_width) * ctx.cinfo.image_height > MaxPixels) Fail(errors::kTooLarge);
     Fail(errors::kBadData);
@@ -500,30 +595,34 @@ QByteArray ReadWholeFile(const QString& path) {
   return data;
 }
 
-QImage DecodeJpeg(const QByteArray& data, int scaleDenom, const ProgressCallback& progress) {
+namespace {
+
+QImage Decode(const uint8_t* data, size_t size, int scaleDenom, const ProgressCallback& progress) {
   if (!(scaleDenom == 1 || scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8)) {
     Fail("Invalid procedure call or argument");
   }
   // The same checks as the file probe, so that no decode starts on a picture beyond the limit
   // or on data that stops early.
-  const HeaderInfo info =
-      ProbeJpeg(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), true);
-  if (progress) return DecodeLibjpeg(data, scaleDenom, progress);
-  return DecodeTurbo(data, scaleDenom, info.adobe);
+  const HeaderInfo info = ProbeJpeg(data, size, true);
+  if (progress) return DecodeLibjpeg(data, size, scaleDenom, progress);
+  return DecodeTurbo(data, size, scaleDenom, info.adobe);
 }
 
-QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallback& progress) {
-  // The header first: an oversized or foreign file is refused before the file is read whole.
-  ProbeJpegFile(path, false);
-  return DecodeJpeg(ReadWholeFile(path), scaleDenom, progress);
-}
+struct TjBuffer {
+  unsigned char* p = nullptr;
+  unsigned long size = 0;
+  ~TjBuffer() {
+    if (p) tjFree(p);
+  }
+};
 
-QByteArray LosslessTransform(const QByteArray& jpeg, int code) {
+// The turn into a TurboJPEG-owned buffer.
+void Transform(const uint8_t* data, size_t size, int code, TjBuffer* out) {
   int op;
   if (code == kTransformRotate90) op = TJXOP_ROT90;
   else if (code == kTransformRotate270) op = TJXOP_ROT270;
   else Fail("Invalid procedure call or argument");
-  ProbeJpeg(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), true);
+  ProbeJpeg(data, size, true);
   TjHandle t(tjInitTransform());
   if (!t.h) Fail("Not enough memory");
   tjtransform xf;
@@ -531,28 +630,50 @@ QByteArray LosslessTransform(const QByteArray& jpeg, int code) {
   xf.op = op;
   // Trim the partial edge blocks that cannot turn; markers are copied (no TJXOPT_COPYNONE).
   xf.options = TJXOPT_TRIM;
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  const int rc = tjTransform(t.h, reinterpret_cast<const unsigned char*>(jpeg.constData()),
-                             static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize, &xf,
+  const int rc = tjTransform(t.h, data, static_cast<unsigned long>(size), 1, &out->p, &out->size, &xf,
                              TJFLAG_LIMITSCANS);
-  if (rc != 0 && tjGetErrorCode(t.h) != TJERR_WARNING) {
-    if (out) tjFree(out);
-    Fail(errors::kBadData);
-  }
-  QByteArray result(reinterpret_cast<const char*>(out), qsizetype(outSize));
-  tjFree(out);
-  if (result.isEmpty()) Fail(errors::kBadData);
-  return result;
+  if (rc != 0 && tjGetErrorCode(t.h) != TJERR_WARNING) Fail(errors::kBadData);
+  if (!out->p || out->size == 0) Fail(errors::kBadData);
+}
+
+void WriteAtomically(const QString& path, const char* data, size_t size, const QString& modeFrom);
+
+}  // namespace
+
+QImage DecodeJpeg(const QByteArray& data, int scaleDenom, const ProgressCallback& progress) {
+  return Decode(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), scaleDenom, progress);
+}
+
+QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallback& progress) {
+  // The header first: an oversized or foreign file is refused before the file is read whole.
+  ProbeJpegFile(path, false);
+  const FileBytes bytes(path);
+  return Decode(bytes.data(), bytes.size(), scaleDenom, progress);
+}
+
+QByteArray LosslessTransform(const QByteArray& jpeg, int code) {
+  TjBuffer out;
+  Transform(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), code, &out);
+  return QByteArray(reinterpret_cast<const char*>(out.p), qsizetype(out.size));
 }
 
 void LosslessTransformFile(const QString& source, const QString& target, int code) {
   ProbeJpegFile(source, true);
-  const QByteArray turned = LosslessTransform(ReadWholeFile(source), code);
-  WriteFileAtomically(target, turned, source);
+  TjBuffer out;
+  {
+    const FileBytes bytes(source);
+    Transform(bytes.data(), bytes.size(), code, &out);
+  }
+  WriteAtomically(target, reinterpret_cast<const char*>(out.p), size_t(out.size), source);
 }
 
 void WriteFileAtomically(const QString& path, const QByteArray& data, const QString& modeFrom) {
+  WriteAtomically(path, data.constData(), size_t(data.size()), modeFrom);
+}
+
+namespace {
+
+void WriteAtomically(const QString& path, const char* data, size_t size, const QString& modeFrom) {
   const QFileInfo fi(path);
   const QString dir = fi.absolutePath();
   const QByteArray target = QFile::encodeName(fi.absoluteFilePath());
@@ -582,16 +703,16 @@ void WriteFileAtomically(const QString& path, const QByteArray& data, const QStr
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* not the owner: keep ours */ }
     if (::fchmod(fd, st.st_mode & 07777) != 0) ok = false, err = errno;
   }
-  qsizetype done = 0;
-  while (ok && done < data.size()) {
-    ssize_t w = ::write(fd, data.constData() + done, size_t(data.size() - done));
+  size_t done = 0;
+  while (ok && done < size) {
+    ssize_t w = ::write(fd, data + done, size - done);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       ok = false;
       err = errno;
       break;
     }
-    done += w;
+    done += size_t(w);
   }
   if (ok && ::fsync(fd) != 0) ok = false, err = errno;
   if (::close(fd) != 0 && ok) ok = false, err = errno;
@@ -609,5 +730,7 @@ void WriteFileAtomically(const QString& path, const QByteArray& data, const QStr
     ::close(dfd);
   }
 }
+
+}  // namespace
 
 }  // namespace imaging

@@ -469,3 +469,22 @@ TEST_F(ImagingTest, DecodesRunSafelyOnManyThreadsAtOnce) {
   });
   for (bool s : same) EXPECT_TRUE(s);
 }
+
+TEST_F(ImagingTest, ADecodeStartedFromAProgressHandlerDoesNotDisturbTheRunningOne) {
+  // The user-interface thread lets events run during a load; one of them may load another file.
+  const QString outer = Write("outer.jpg", fixtures::MakeJpeg(640, 480));
+  const QString inner = Write("inner.jpg", fixtures::MakeJpeg(320, 200, fixtures::Kind::Color444));
+  const QImage expectedOuter = DecodeJpegFile(outer);
+  const QImage expectedInner = DecodeJpegFile(inner);
+  QImage nested;
+  const QImage got = DecodeJpegFile(outer, 1, [&](int percent, bool&) {
+    if (percent >= 30 && nested.isNull()) nested = DecodeJpegFile(inner, 1, [](int, bool&) {});
+  });
+  EXPECT_EQ(got, expectedOuter);
+  EXPECT_EQ(nested, expectedInner);
+  // A decoded picture is an ordinary picture: it can be changed and copied.
+  QImage copy = got;
+  copy.setPixel(0, 0, qRgb(1, 2, 3));
+  EXPECT_EQ(copy.pixel(0, 0), qRgb(1, 2, 3));
+  EXPECT_EQ(got, expectedOuter);
+}

@@ -1,0 +1,117 @@
+#include "support/ImagingBenchSupport.h"
+
+#include <turbojpeg.h>
+#include <exiv2/exiv2.hpp>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace imaging_bench {
+
+QByteArray MakeCameraJpeg(int seed, int width, int height) {
+  // Smooth light, a few shapes and fine grain: compresses like a real photo (about 2 bits per
+  // pixel at quality 92), not like flat colour or pure noise.
+  std::vector<unsigned char> px(size_t(width) * height * 3);
+  std::mt19937 rng(uint32_t(seed) * 7919u + 1u);
+  std::uniform_int_distribution<int> grain(-9, 9);
+  const double cx = width * (0.3 + 0.05 * (seed % 7)), cy = height * 0.4;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      unsigned char* p = &px[(size_t(y) * width + x) * 3];
+      const double fx = double(x) / width, fy = double(y) / height;
+      const double d = std::hypot(x - cx, y - cy) / width;
+      double r = 160 + 70 * std::sin(fx * 9 + seed) - 60 * fy + 40 * std::cos(d * 40);
+      double g = 120 + 60 * std::cos(fy * 7 + seed * 0.3) + 30 * std::sin(fx * 25 + fy * 11);
+      double b = 90 + 80 * fy + 35 * std::sin(d * 60 + fx * 3);
+      const int n = grain(rng);
+      p[0] = (unsigned char)std::clamp(int(r) + n, 0, 255);
+      p[1] = (unsigned char)std::clamp(int(g) + n, 0, 255);
+      p[2] = (unsigned char)std::clamp(int(b) + n, 0, 255);
+    }
+  }
+  tjhandle t = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int rc = tjCompress2(t, px.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, 90, 0);
+  tjDestroy(t);
+  if (rc != 0) return QByteArray();
+  QByteArray jpeg(reinterpret_cast<const char*>(out), qsizetype(size));
+  tjFree(out);
+
+  auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), long(jpeg.size()));
+  Exiv2::ExifData e;
+  e["Exif.Image.Make"] = "Canon";
+  e["Exif.Image.Model"] = "Canon EOS 5D Mark II";
+  e["Exif.Image.Software"] = "Firmware 2.1.4";
+  e["Exif.Image.DateTime"] = "2026:03:14 06:42:10";
+  e["Exif.Photo.DateTimeOriginal"] = "2026:03:14 06:42:10";
+  e["Exif.Photo.DateTimeDigitized"] = "2026:03:14 06:42:10";
+  e["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 125 + seed);
+  e["Exif.Photo.FNumber"] = Exiv2::URational(56, 10);
+  e["Exif.Photo.ExposureProgram"] = uint16_t(2);
+  e["Exif.Photo.ISOSpeedRatings"] = uint16_t(200);
+  e["Exif.Photo.MeteringMode"] = uint16_t(5);
+  e["Exif.Photo.ExposureBiasValue"] = Exiv2::Rational(-1, 3);
+  e["Exif.Photo.Flash"] = uint16_t(16);
+  e["Exif.Photo.FocalLength"] = Exiv2::URational(50, 1);
+  e["Exif.Photo.SubjectDistance"] = Exiv2::URational(325, 100);
+  e["Exif.Photo.MaxApertureValue"] = Exiv2::URational(30, 10);
+  e["Exif.Photo.PixelXDimension"] = uint32_t(width);
+  e["Exif.Photo.PixelYDimension"] = uint32_t(height);
+  image->setExifData(e);
+  image->writeMetadata();
+  Exiv2::BasicIo& io = image->io();
+  io.open();
+  QByteArray result(qsizetype(io.size()), 0);
+  io.read(reinterpret_cast<Exiv2::byte*>(result.data()), long(result.size()));
+  io.close();
+  return result;
+}
+
+bool HaveProgram(const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
+
+double TimeProgram(const QString& program, const QStringList& arguments) {
+  QProcess p;
+  p.setStandardOutputFile(QProcess::nullDevice());
+  p.setStandardErrorFile(QProcess::nullDevice());
+  QElapsedTimer timer;
+  timer.start();
+  p.start(program, arguments);
+  if (!p.waitForStarted(30000)) return -1;
+  if (!p.waitForFinished(600000)) {
+    p.kill();
+    return -1;
+  }
+  const double s = timer.nsecsElapsed() / 1e9;
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return -1;
+  return s;
+}
+
+double MedianSeconds(int runs, const std::function<void()>& f) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    f();
+    t.push_back(timer.nsecsElapsed() / 1e9);
+  }
+  std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+  return t[t.size() / 2];
+}
+
+void Report(const QString& job, double ours, const QString& tool, double theirs) {
+  const double ratio = theirs > 0 ? ours / theirs : 0;
+  // Short jobs get more digits so that their figures stay readable.
+  const int digits = std::min(ours, theirs) < 0.01 ? 6 : 4;
+  std::printf("%s: ours %.*f s, %s %.*f s, ratio %.2f\n", qPrintable(job), digits, ours, qPrintable(tool), digits,
+              theirs, ratio);
+  std::fflush(stdout);
+}
+
+}  // namespace imaging_bench
