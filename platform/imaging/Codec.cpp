@@ -66,7 +66,7 @@ class FileSource : public Source {
  public:
   explicit FileSource(const QString& path) {
     const QByteArray p = QFile::encodeName(path);
-    fd_ = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) FailErrno(errno);
     struct stat st;
     if (::fstat(fd_, &st) != 0) {
@@ -319,7 +319,7 @@ class FileBytes {
 FileBytes::FileBytes(const QString& path) {
   static thread_local Scratch scratch;
   const QByteArray p = QFile::encodeName(path);
-  int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) FailErrno(errno);
   struct Closer {
     int fd;
@@ -571,7 +571,7 @@ QByteArray ReadJpegExif(const QString& path) {
 
 QByteArray ReadWholeFile(const QString& path) {
   const QByteArray p = QFile::encodeName(path);
-  int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) FailErrno(errno);
   struct Closer {
     int fd;

@@ -201,6 +201,10 @@ TEST_F(ImagingTest, BadFilesAreRefusedWithAClearError) {
   ImageObject obj;
   int w, h, k;
   EXPECT_EQ(FailureOf([&] { obj.Utilities().GetImageInfo(Path("none.jpg"), w, h, k); }), errors::kNotFound);
+  // A named pipe must not block the probe or the load.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.jpg")).constData(), 0600), 0);
+  EXPECT_EQ(FailureOf([&] { obj.Utilities().GetImageInfo(Path("pipe.jpg"), w, h, k); }), errors::kNotJpeg);
+  EXPECT_FALSE(FailureOf([&] { obj.Loader().LoadFile(Path("pipe.jpg")); }).isEmpty());
   EXPECT_EQ(FailureOf([&] { obj.Utilities().GetImageInfo(dir.path(), w, h, k); }), errors::kNotFound);
 }
 
