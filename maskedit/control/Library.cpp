@@ -76,10 +76,10 @@ class ClassFactory final : public component::IClassFactory, public component::IT
 
 ClassFactory classFactory;
 
-// This library's own file, as it was loaded.
+// This library's own file, as it was loaded (found by an address that only this library has).
 QString LibraryPath() {
   Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) || !info.dli_fname) return QString();
+  if (!dladdr(static_cast<const void*>(&classFactory), &info) || !info.dli_fname) return QString();
   const QFileInfo file(QFile::decodeName(info.dli_fname));
   const QString canonical = file.canonicalFilePath();
   return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
