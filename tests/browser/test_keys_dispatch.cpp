@@ -4,9 +4,19 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "BrowserFixture.h"
+#include "exiflist/frmList.h"
 #include "platform/ui/Pointer.h"
+#include "printing/frmPrintImages.h"
+#include "publish/frmPublish.h"
+#include "rename/frmRename.h"
+#include "settings/frmFavoriteDirectories.h"
+#include "settings/frmLumoraSettings.h"
+#include "viewedit/frmEdit.h"
+#include "viewedit/frmSlideShow.h"
 
 using namespace browser_testing;
 
@@ -270,6 +280,81 @@ TEST_F(Dispatch, SelectAllSelectsEveryFileAndShowsThem) {
   f->mnuSelectAll_Click();
   EXPECT_EQ(f->lstFiles->SelCount(), 0);
   EXPECT_EQ(StatusText(), "Image mode  ");
+}
+
+TEST_F(Dispatch, ToolButtonsOpenTheirWindowsWhichKeepTheMainWindowDisabled) {
+  WriteMany(3);
+  frmLumora* f = Active();
+  Select({0, 1});
+  modViews::UpdateSelected();
+  struct Case {
+    const char* key;
+    std::function<QWidget*()> form;
+    std::function<void()> close;
+    QString open, closed;
+  };
+  const Case cases[] = {
+      {"Rename", [] { return frmRename::Form(); }, [] { frmRename::Unload(); }, "Rename mode  ", "Rename exited  "},
+      {"Publish", [] { return frmPublish::Form(); }, [] { frmPublish::Unload(); }, "Publish mode  ",
+       "Publish exited  "},
+      {"Print", [] { return frmPrintImages::Form(); }, [] { frmPrintImages::Unload(); }, "Print mode  ",
+       "Print exited  "},
+      {"List", [] { return frmList::Form(); }, [] { frmList::Unload(); }, "List mode  ", "List exited  "},
+      {"Favorites", [] { return frmFavoriteDirectories::Form(); }, [] { frmFavoriteDirectories::Unload(); },
+       "Favorite directories  ", "Favorite directories exited  "},
+      {"LumoraSettings", [] { return frmLumoraSettings::Form(); }, [] { frmLumoraSettings::Unload(); },
+       "Lumora settings mode  ", "Lumora settings exited  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    f->tolTop->Button(c.key)->Action()->trigger();
+    ASSERT_TRUE(c.form());
+    EXPECT_TRUE(c.form()->isVisible());
+    EXPECT_EQ(StatusText(), c.open);
+    EXPECT_FALSE(f->isEnabled());
+    c.close();
+    QApplication::processEvents();
+    EXPECT_TRUE(f->isEnabled());
+    EXPECT_EQ(StatusText(), c.closed);
+  }
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+TEST_F(Dispatch, EditChecksTheFileFirst) {
+  WriteMany(2);
+  frmLumora* f = Active();
+  Select({1});
+  modViews::UpdateSelected();
+  QFile::remove(Dir() + "img_002.jpg");
+  f->mnuEdit->trigger();
+  EXPECT_FALSE(frmEdit::Form()) << "a missing file opens no editor";
+  EXPECT_EQ(s.ui.messages.size(), 1u);
+
+  Write("img_002.jpg");
+  f->tolTop->Button("Edit")->Action()->trigger();
+  ASSERT_TRUE(frmEdit::Form());
+  EXPECT_EQ(StatusText(), "Edit mode  ");
+  EXPECT_FALSE(f->isEnabled());
+  frmEdit::Unload();
+  QApplication::processEvents();
+  EXPECT_TRUE(f->isEnabled());
+  CancelRequested = false;
+}
+
+TEST_F(Dispatch, TheSlideShowIsWaitedFor) {
+  WriteMany(2);
+  frmLumora* f = Active();
+  Select({0, 1});
+  modViews::UpdateSelected();
+  QString whileOpen;
+  QTimer::singleShot(0, [&] {
+    whileOpen = StatusText();
+    if (frmSlideShow::Form()) frmSlideShow::Form()->accept();
+  });
+  QTest::keyClick(f->lstFiles, Qt::Key_F9);
+  EXPECT_EQ(whileOpen, "Slide show started  ");
+  EXPECT_EQ(StatusText(), "Slide show complete  ");
+  EXPECT_FALSE(frmSlideShow::Form());
 }
 
 TEST_F(Dispatch, ShortcutsOfDisabledOrLockedItemsDoNothing) {
