@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
@@ -130,7 +131,7 @@ void RotatePipeline::Work() {
   }
 }
 
-RotatePipeline::Result RotatePipeline::Commit(int index) {
+RotatePipeline::Result RotatePipeline::Commit(int index, const std::function<void()>& whileWaiting) {
   Result result;
   if (index < 0 || index >= Count()) {
     result.error = QStringLiteral("Invalid procedure call or argument");
@@ -140,23 +141,16 @@ RotatePipeline::Result RotatePipeline::Commit(int index) {
   consumer_ = std::max(consumer_, index);
   workAvailable_.notify_all();
   Item& item = items_[size_t(index)];
-  if (item.state == State::Waiting) {
-    // No worker has reached it (all busy further on, or none at all): turn it here.
-    item.state = State::Running;
-    lock.unlock();
-    QString staged, error;
-    long long size = -1, mtime = 0;
-    unsigned long long inode = 0;
-    Turn(item, &staged, &error, &size, &mtime, &inode);
-    lock.lock();
-    item.state = staged.isEmpty() ? State::Failed : State::Ready;
-    item.staged = staged;
-    item.error = error;
-    item.size = size;
-    item.mtimeNs = mtime;
-    item.inode = inode;
+  // The workers take the files in order and the window of files they may take now reaches this
+  // one, so it is turned by one of them; the loop only waits.
+  const auto settled = [&] { return item.state != State::Waiting && item.state != State::Running; };
+  while (!itemDone_.wait_for(lock, std::chrono::milliseconds(20), settled)) {
+    if (whileWaiting) {
+      lock.unlock();
+      whileWaiting();
+      lock.lock();
+    }
   }
-  itemDone_.wait(lock, [&] { return item.state != State::Running; });
   consumer_ = std::max(consumer_, index + 1);
   workAvailable_.notify_all();
   if (item.state == State::Failed) {

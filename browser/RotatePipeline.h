@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -37,8 +38,9 @@ class RotatePipeline {
 
   // Waits for file index's turn and puts it in place of the original, keeping the original's
   // present permission bits. A file changed since its turn was made is turned again from what
-  // it holds now. On failure the original is untouched.
-  Result Commit(int index);
+  // it holds now. On failure the original is untouched. While it waits, whileWaiting runs every
+  // few milliseconds (the loop lets window events run, so the window stays responsive).
+  Result Commit(int index, const std::function<void()>& whileWaiting = {});
   // Gives up file index: its turn is not used and its staging file is removed.
   void Discard(int index);
   // Gives up every file not committed yet (the loop was stopped).

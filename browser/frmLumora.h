@@ -142,7 +142,7 @@ class frmLumora : public QMainWindow {
   void mnuSlideShow_Click();
   void mnuVersion_Click();
   void mnuContents_Click();
-  // File commands (frmLumoraFileCommands.cpp).
+  // File commands (frmLumoraFiles.cpp).
   void mnuMove_Click();
   void mnuCopy_Click();
   void mnuDelete_Click();
@@ -151,6 +151,10 @@ class frmLumora : public QMainWindow {
   void mnuWallpaper_Click();
   void mnuAddCurrentDirectory_Click();
   void mnuFavorites_Click(int Index);
+  // The full paths of SelectedFiles, in order: what delete, move and copy act on.
+  QStringList GetSelectedFiles();
+  // Turns every selected file a quarter, "Right" or "Left", in place and without loss.
+  void RotateFiles(const QString& sDirection);
   // The image view's pop-up menu (frmLumoraViewEvents.cpp).
   void mnuPopUpFullScreen_Click();
   void mnuPopUpImageNormal_Click();

@@ -1,0 +1,556 @@
+// The main window's commands that act on the user's files: the Favorites menu entries, delete,
+// move and copy, lossless rotate and the desktop wallpaper. Each is the Click handler of its menu
+// item; the toolbar reaches the same handlers by key.
+//
+// No photo is ever lost: deletes go to the desktop's trash (a volume without one is asked about
+// before anything is deleted for good), moves and copies never overwrite a file without asking,
+// and a rotated file replaces its original in one rename.
+
+#include "browser/frmLumoraFiles.h"
+
+#include <QStorageInfo>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "browser/RotatePipeline.h"
+#include "browser/frmLumora.h"
+#include "browser/modViews.h"
+#include "platform/imaging/ImageObject.h"
+#include "platform/imaging/ImageView.h"
+#include "platform/os/FileTransfer.h"
+#include "platform/os/Trash.h"
+#include "platform/os/Wallpaper.h"
+#include "platform/ui/Twips.h"
+#include "platform/ui/UiService.h"
+#include "shell/Rounding.h"
+#include "shell/RuntimeError.h"
+#include "shell/clsMousePointer.h"
+#include "shell/frmError.h"
+#include "shell/frmProgress.h"
+#include "shell/modFile.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+
+namespace fileCommands {
+
+float WallpaperFactor(double percentOfScreen) {
+  const float f = static_cast<float>(percentOfScreen / 100.0);
+  if (f >= 0.1f && f <= 1.0f) return f;
+  return 1.0f;
+}
+
+QSize WallpaperSize(int w, int h, double percentOfScreen, float SW, float SH, float TX, float TY) {
+  const double f = WallpaperFactor(percentOfScreen);
+  double width, height;
+  if (w >= h) {
+    width = double(SW) / double(TX) * f;
+    height = (double(h) / double(TY)) * (double(SW) / double(w)) * f;
+  } else {
+    height = double(SH) / double(TY) * f;
+    width = (double(SH) / double(h)) * (double(w) / double(TX)) * f;
+  }
+  if (!std::isfinite(width) || !std::isfinite(height)) RaiseError(errDivisionByZero);
+  return QSize(RoundToLong(width), RoundToLong(height));
+}
+
+QVector<int> KeptThumbnails(const QStringList& selectedEntries, const QVector<QString>& viewFileNames) {
+  QVector<int> table;
+  QVector<bool> taken(viewFileNames.size(), false);
+  for (const QString& entry : selectedEntries) {
+    for (int n = 0; n < viewFileNames.size(); ++n) {
+      if (taken[n] || viewFileNames[n] != entry) continue;
+      taken[n] = true;
+      table << n + 1;
+      break;
+    }
+  }
+  return table;
+}
+
+QString FailureStatus(const QString& verb, const QStringList& fileNames) {
+  QStringList shown = fileNames.mid(0, 5);
+  QString text = verb + " failed: " + shown.join(QStringLiteral(", "));
+  if (fileNames.size() > shown.size()) text += QStringLiteral(" and %1 more").arg(fileNames.size() - shown.size());
+  return text + QStringLiteral("  ");
+}
+
+QString VolumeRootOf(const QString& directory) {
+  QStorageInfo volume(directory);
+  QString root = volume.isValid() ? volume.rootPath() : QString();
+  if (root.isEmpty()) root = QStringLiteral("/");
+  return modFile::QualifyPath(root);
+}
+
+}  // namespace fileCommands
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Runs one step of a command whose failing steps are skipped: the next step runs regardless.
+template <class F>
+void Step(F&& f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+bool Confirm(const char* value) { return modRegistry::GetBool("General", value, true); }
+
+// The selection is worded for thumbnails after a thumbnail was clicked among several files.
+bool ThumbnailWording(frmLumora* f) { return f->lstFiles->SelCount() > 1 && f->lstFiles->ListIndex() >= 0; }
+
+// What delete and move remember before they change the directory: where the list was scrolled
+// and the entry after the last selected one, to select when the selection is gone.
+struct ListPlace {
+  int topIndex = 0;
+  QString following;
+};
+
+ListPlace RememberPlace(ListBox* lst) {
+  ListPlace p;
+  p.topIndex = lst->TopIndex();
+  for (int i = lst->ListCount() - 1; i >= 0; --i) {
+    if (!lst->Selected(i)) continue;
+    if (i + 1 < lst->ListCount()) p.following = lst->List(i + 1);
+    break;
+  }
+  return p;
+}
+
+// The thumbnails of the files that are left close up towards the start of the grid, keeping the
+// pictures they show (nothing is read from disk again); the surplus views go.
+void CompactThumbnails(frmLumora* f, const ListPlace& place) {
+  ListBox* lst = f->lstFiles;
+  QStringList selected;
+  Step([&] {
+    for (int i = 0; i < lst->ListCount(); ++i)
+      if (lst->Selected(i)) selected << lst->List(i);
+  });
+  const int oldCount = ThumbnailCount;
+  QVector<QString> names;
+  for (int n = 1; n <= oldCount; ++n) {
+    QString name;
+    Step([&] {
+      if (n < f->imgXThumbnail.size() && f->imgXThumbnail[n]) name = f->imgXThumbnail[n]->ImageInfo().SourceFileName();
+    });
+    names << name;
+  }
+  const QVector<int> table = fileCommands::KeptThumbnails(selected, names);
+  // The pictures are taken first, so that no view is overwritten before it has been read,
+  // whatever order the table has.
+  std::vector<std::unique_ptr<imaging::ImageObject>> pictures;
+  for (int source : table) {
+    auto copy = std::make_unique<imaging::ImageObject>();
+    Step([&] { copy->Loader().LoadFromImage(f->imgXThumbnail[source]->CurrentImage(), 0, imaging::kNoUndo); });
+    pictures.push_back(std::move(copy));
+  }
+  for (int t = 1; t <= table.size(); ++t) {
+    Step([&] {
+      imaging::ImageView* v = f->imgXThumbnail[t];
+      v->Loader().LoadFromImage(*pictures[size_t(t - 1)], 0, imaging::kNoUndo);
+      v->SetBorderColor(modViews::ThumbnailPlain);
+    });
+  }
+  for (int j = oldCount; j > table.size(); --j) Step([&] { f->UnloadThumbnail(j); });
+  ThumbnailCount = int(table.size());
+  Step([&] {
+    lst->SetListIndex(-1);
+    if (place.topIndex < lst->ListCount()) lst->SetTopIndex(place.topIndex);
+  });
+  if (ThumbnailCount == 1) {
+    Step([&] { modViews::LoadJPGs(true, true); });
+  } else {
+    Step([&] { modViews::UpdateSelected(); });
+  }
+}
+
+// After a delete or a move: the directory is listed again without reloading the view, then the
+// entry that followed the removed ones is selected and shown, or, when part of the selection is
+// left, the thumbnails close up.
+void RefreshAfterRemoval(frmLumora* f, const ListPlace& place) {
+  Step([&] { modViews::RefreshDirectory(false, true); });
+  ListBox* lst = f->lstFiles;
+  if (lst->SelCount() == 0) {
+    Step([&] {
+      int found = -1;
+      for (int i = 0; i < lst->ListCount() && found < 0; ++i)
+        if (lst->List(i) == place.following) found = i;
+      for (int i = 0; i < lst->ListCount() && found < 0; ++i)
+        if (lst->List(i).toLower() == place.following.toLower()) found = i;
+      if (found < 0 && lst->ListCount() > 0) found = lst->ListCount() - 1;
+      if (found >= 0) lst->SetSelected(found, true);
+    });
+    Step([&] {
+      if (place.topIndex < lst->ListCount()) lst->SetTopIndex(place.topIndex);
+    });
+    Step([&] { modViews::LoadJPGs(true, true); });
+  } else {
+    CompactThumbnails(f, place);
+  }
+}
+
+QString NameOf(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// One warning that names every file that failed and why.
+void ReportFailures(const QString& what, const QList<os::TransferFailure>& failed) {
+  QStringList lines;
+  for (const os::TransferFailure& f : failed) lines << NameOf(f.source) + ": " + f.error;
+  ui::MsgBox("Unable to " + what + ":" + kCrLf + lines.join(kCrLf), ui::Buttons::OK, ui::Icon::Exclamation);
+}
+
+QStringList Names(const QList<os::TransferFailure>& failed) {
+  QStringList n;
+  for (const os::TransferFailure& f : failed) n << NameOf(f.source);
+  return n;
+}
+
+// A name that exists at the destination is never overwritten without the user's word.
+os::ConflictChoice AskConflict(const QString&, const QString& target) {
+  switch (ui::MsgBox("The file " + target + " already exists." + kCrLf + kCrLf + "Replace it?",
+                     ui::Buttons::YesNoCancel, ui::Icon::Question)) {
+    case ui::Answer::Yes: return os::ConflictChoice::Replace;
+    case ui::Answer::No: return os::ConflictChoice::Skip;
+    default: return os::ConflictChoice::Cancel;
+  }
+}
+
+// Move or copy, steps 1 to 3: the destination and the confirmation. "" when cancelled.
+QString AskDestination(frmLumora* f, const QString& verb, const QString& lowerVerb, const char* confirmValue) {
+  const QString destination =
+      modFile::DirBrowser(f, verb + ": Select destination directory", fileCommands::VolumeRootOf(CurrentDirectory), true);
+  if (destination.isEmpty()) return QString();
+  if (Confirm(confirmValue)) {
+    const QString what = ThumbnailWording(f) ? QStringLiteral("thumbnail(s)") : QStringLiteral("file(s)");
+    const QString text = "Are you sure you want to " + lowerVerb + " the selected " + what + " to " + kCrLf + destination + "?";
+    if (ui::MsgBox(text, ui::Buttons::OKCancel, ui::Icon::Question) != ui::Answer::OK) return QString();
+  }
+  return destination;
+}
+
+}  // namespace
+
+// ==============================================================================================
+// Favorites
+
+void frmLumora::mnuAddCurrentDirectory_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuAddCurrentDirectory_Click", [&] {
+    pointer.Hourglass();
+    const QString folded = CurrentDirectory.toCaseFolded();
+    for (int i = 1; i < mnuFavorites.size(); ++i) {
+      if (mnuFavorites[i]->text().toCaseFolded() == folded) {
+        ui::MsgBox("This directory is already a favorite.", ui::Buttons::OK, ui::Icon::Information);
+        return;
+      }
+    }
+    LoadFavoritesItem(CurrentDirectory);
+    SetRegistry("Favorite Directories", CurrentDirectory, CurrentDirectory);
+    SetStatus(CurrentDirectory + " added to favorites  ");
+  });
+}
+
+void frmLumora::mnuFavorites_Click(int Index) {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuFavorites_Click", [&] {
+    pointer.Hourglass();
+    if (Index < 1 || Index >= mnuFavorites.size()) RaiseError(errSubscript);
+    const QString caption = mnuFavorites[Index]->text();
+    try {
+      dirCurrent.SetPath(caption);
+    } catch (...) {
+      ui::MsgBox("Directory " + caption + " is missing or offline.", ui::Buttons::OK, ui::Icon::Exclamation);
+      return;
+    }
+    CurrentDirectory = caption;
+    SetRegistry("Main", "Directory", CurrentDirectory);
+    modViews::RefreshDirectory(true, false);
+    SetStatus("Favorite " + CurrentDirectory + " selected  ");
+  });
+}
+
+// ==============================================================================================
+// Delete, move and copy
+
+QStringList frmLumora::GetSelectedFiles() {
+  QStringList paths;
+  if (!Guard("frmLumora.GetSelectedFiles", [&] {
+        for (int i = 1; i < SelectedFiles.size(); ++i) paths << CurrentDirectory + SelectedFiles[i].FileName;
+      }))
+    return QStringList();
+  return paths;
+}
+
+void frmLumora::mnuDelete_Click() {
+  clsMousePointer pointer;
+  const bool finished = Guard("frmLumora.mnuDelete_Click", [&] {
+    pointer.Hourglass();
+    setEnabled(false);
+    if (Confirm("Confirm Delete")) {
+      const QString text = ThumbnailWording(this)
+                               ? QStringLiteral("Are you sure you want to delete the selected thumbnail(s)?")
+                               : QStringLiteral("Are you sure you want to delete the selected file(s)?");
+      if (ui::MsgBox(text, ui::Buttons::OKCancel, ui::Icon::Question) != ui::Answer::OK) {
+        SetStatus("Delete cancelled  ");
+        return;
+      }
+    }
+    const ListPlace place = RememberPlace(lstFiles);
+    QList<os::TransferFailure> failed;
+    bool cancelled = false;
+    Step([&] {
+      for (const QString& path : GetSelectedFiles()) {
+        const os::TrashOutcome out = os::MoveToTrash(path);
+        if (out.status == os::TrashStatus::Trashed) continue;
+        if (out.status == os::TrashStatus::Failed) {
+          failed.push_back({path, out.error});
+          continue;
+        }
+        // No trash on that volume: nothing is deleted for good without asking.
+        const ui::Answer a = ui::MsgBox("There is no trash for " + path + "." + kCrLf + kCrLf +
+                                            "Delete it permanently?",
+                                        ui::Buttons::YesNoCancel, ui::Icon::Exclamation);
+        if (a == ui::Answer::Cancel) {
+          cancelled = true;
+          break;
+        }
+        if (a != ui::Answer::Yes) continue;  // kept, as the user chose
+        QString error;
+        if (!os::DeletePermanently(path, &error)) failed.push_back({path, error});
+      }
+    });
+    RefreshAfterRemoval(this, place);
+    if (!failed.isEmpty()) Step([&] { ReportFailures("delete", failed); });
+    if (cancelled) SetStatus("Delete cancelled  ");
+    else if (!failed.isEmpty()) SetStatus(fileCommands::FailureStatus("Delete", Names(failed)));
+    else SetStatus("Delete complete  ");
+  });
+  // However the command ended, the window is usable again.
+  Q_UNUSED(finished);
+  setEnabled(true);
+  FocusList();
+}
+
+void frmLumora::mnuMove_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuMove_Click", [&] {
+    pointer.Hourglass();
+    setEnabled(false);
+    SetStatus("Move started  ");
+    const QString destination = AskDestination(this, "Move", "move", "Confirm Move");
+    if (destination.isEmpty()) {
+      SetStatus("Move cancelled  ");
+      return;
+    }
+    const ListPlace place = RememberPlace(lstFiles);
+    os::TransferResult result;
+    Step([&] { result = os::TransferFiles(GetSelectedFiles(), destination, true, AskConflict); });
+    RefreshAfterRemoval(this, place);
+    if (!result.failed.isEmpty()) Step([&] { ReportFailures("move", result.failed); });
+    if (result.cancelled) SetStatus("Move cancelled  ");
+    else if (!result.failed.isEmpty()) SetStatus(fileCommands::FailureStatus("Move", Names(result.failed)));
+    else SetStatus("Move complete  ");
+  });
+  setEnabled(true);
+  FocusList();
+}
+
+void frmLumora::mnuCopy_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuCopy_Click", [&] {
+    pointer.Hourglass();
+    setEnabled(false);
+    SetStatus("Copy started  ");
+    const QString destination = AskDestination(this, "Copy", "copy", "Confirm Copy");
+    if (destination.isEmpty()) {
+      SetStatus("Copy cancelled  ");
+      return;
+    }
+    os::TransferResult result;
+    Step([&] { result = os::TransferFiles(GetSelectedFiles(), destination, false, AskConflict); });
+    if (!result.failed.isEmpty()) Step([&] { ReportFailures("copy", result.failed); });
+    if (result.cancelled) SetStatus("Copy cancelled  ");
+    else if (!result.failed.isEmpty()) SetStatus(fileCommands::FailureStatus("Copy", Names(result.failed)));
+    else SetStatus("Copy complete  ");
+  });
+  setEnabled(true);
+  FocusList();
+}
+
+// ==============================================================================================
+// Lossless rotate
+
+namespace {
+
+// The pictures on screen that show the turned file turn with it: the main image when it shows
+// that file, and that file's own thumbnail (found by name, so another file's thumbnail with the
+// same number is never turned). A turn that fails is ignored.
+void TurnOnScreen(frmLumora* f, const SelectedFile& record, const QString& path, double angle) {
+  Step([&] {
+    imaging::ImageView* main = f->ImgXMain;
+    if (!main->IsEmpty() && main->ImageInfo().SourceFilePath() == path)
+      main->Geometry().RotateImage(angle, nullptr, false, QString());
+  });
+  Step([&] {
+    auto shows = [&](int n) {
+      return n >= 1 && n <= ThumbnailCount && n < f->imgXThumbnail.size() && f->imgXThumbnail[n] &&
+             !f->imgXThumbnail[n]->IsEmpty() && f->imgXThumbnail[n]->ImageInfo().SourceFileName() == record.FileName;
+    };
+    int view = shows(record.Index) ? record.Index : -1;
+    for (int n = 1; view < 0 && n <= ThumbnailCount; ++n)
+      if (shows(n)) view = n;
+    if (view > 0) f->imgXThumbnail[view]->Geometry().RotateImage(angle, nullptr, false, QString());
+  });
+}
+
+}  // namespace
+
+void frmLumora::mnuRotateLeft_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuRotateLeft_Click", [&] {
+    pointer.Hourglass();
+    RotateFiles("Left");
+  });
+  FocusList();
+}
+
+void frmLumora::mnuRotateRight_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuRotateRight_Click", [&] {
+    pointer.Hourglass();
+    RotateFiles("Right");
+  });
+  FocusList();
+}
+
+void frmLumora::RotateFiles(const QString& sDirection) {
+  clsMousePointer pointer;
+  Guard("frmLumora.RotateFiles", [&] {
+    pointer.Hourglass();
+    if (sDirection != QLatin1String("Right") && sDirection != QLatin1String("Left")) {
+      ui::MsgBox("Invalid rotate direction specified.", ui::Buttons::OK, ui::Icon::Information);
+      return;
+    }
+    const bool right = sDirection == QLatin1String("Right");
+    const int code = right ? imaging::kTransformRotate90 : imaging::kTransformRotate270;
+    const float angle = right ? 90.0f : 270.0f;
+
+    if (Confirm("Confirm Rotate")) {
+      const QString start = ThumbnailWording(this) ? QStringLiteral("Overwrite selected thumbnails(s) with ")
+                                                   : QStringLiteral("Overwrite selected file(s) with ");
+      const QString text = start + sDirection.toUpper() + " rotated copy?" + kCrLf + "This operation is lossless.";
+      if (ui::MsgBox(text, ui::Buttons::OKCancel, ui::Icon::Question) != ui::Answer::OK) {
+        SetStatus("Rotate " + sDirection + " cancelled  ");
+        return;
+      }
+    }
+
+    CancelRequested = false;
+    int visits = 0;
+    bool stoppedByNo = false;
+    const QVector<SelectedFile> records = SelectedFiles;  // the loop's own copy of the selection
+    const int n = int(records.size()) - 1;
+    QStringList paths;
+    for (int k = 1; k <= n; ++k) paths << CurrentDirectory + records[k].FileName;
+    {
+      // The turns run ahead on every core; the loop below keeps the order, the questions and the
+      // cancel, and puts each file in place only when it reaches it. Whatever it does not reach
+      // is discarded when the pipeline goes.
+      RotatePipeline pipeline(paths, code);
+      ProgressScope progress(this, sDirection + " Rotating File(s)", true, false);
+      for (int k = 1; k <= n; ++k) {
+        if (CancelRequested) break;
+        ++visits;
+        const QString path = paths[k - 1];
+        if (!modFile::ClearReadAttr(path)) {
+          pipeline.Discard(k - 1);
+          const ui::Answer a = ui::MsgBox("Unable to " + sDirection + " rotate " + path + "." + kCrLf +
+                                              "Not able to clear Read-Only attribute." + kCrLf + kCrLf + "Continue?",
+                                          ui::Buttons::YesNo, ui::Icon::Question);
+          if (a == ui::Answer::No) {
+            stoppedByNo = true;
+            CancelRequested = true;
+            break;
+          }
+        } else if (!modViews::ValidImage(path, true)) {
+          pipeline.Discard(k - 1);
+          // Its No (or a directory that went away) ends the run before the next record.
+          if (CancelRequested) stoppedByNo = true;
+        } else {
+          SetStatus("Rotating file " + QString::number(visits) + "/" + QString::number(n) + "  ");
+          const RotatePipeline::Result r = pipeline.Commit(k - 1, [] { DoEvents(); });
+          if (!r.ok) {
+            const ui::Answer a = ui::MsgBox("Unable to " + sDirection + " rotate " + path + "." + kCrLf + r.error +
+                                                "." + kCrLf + kCrLf + "Continue?",
+                                            ui::Buttons::YesNo, ui::Icon::Question);
+            if (a == ui::Answer::No) {
+              stoppedByNo = true;
+              CancelRequested = true;
+              break;
+            }
+          } else {
+            TurnOnScreen(this, records[k], path, angle);
+          }
+        }
+        frmProgress::SetValue(int(RoundHalfEven(double(visits) / double(n) * 100.0)));
+        DoEvents();
+      }
+    }
+    // A run stopped by a No did not do what was asked, even when it was at its last file.
+    if (visits == n && !stoppedByNo) SetStatus("Rotate " + sDirection + " complete  ");
+    else SetStatus("Rotate " + sDirection + " cancelled  ");
+  });
+}
+
+// ==============================================================================================
+// Desktop wallpaper
+
+void frmLumora::mnuWallpaper_Click() {
+  clsMousePointer pointer;
+  Guard("frmLumora.mnuWallpaper_Click", [&] {
+    pointer.Hourglass();
+    SetStatus("Wallpaper started  ");
+    const QString path = CurrentDirectory + lstFiles->List(lstFiles->ListIndex());
+    if (!modViews::ValidImage(path, false)) {
+      SetStatus("Wallpaper cancelled  ");
+      return;
+    }
+    QString file;
+    bool shown = false;
+    {
+      // The window closes on every way out, so a failure does not leave this window disabled.
+      ProgressScope progress(this, "Setting Wallpaper", false, false);
+      imaging::ImageObject picture;
+      picture.Loader().LoadFile(CurrentDirectory + lstFiles->List(lstFiles->ListIndex()), 0, imaging::kNoUndo);
+      frmProgress::SetValue(50);
+      DoEvents();
+      const double percent = GetRegistry("Wallpaper", "Percent of Screen", 100, "Long").toDouble();
+      const QSize size = fileCommands::WallpaperSize(
+          picture.ImageInfo().ImageWidth(), picture.ImageInfo().ImageHeight(), percent,
+          float(ui::ScreenWidthTwips()), float(ui::ScreenHeightTwips()), float(ui::TwipsPerPixelX()),
+          float(ui::TwipsPerPixelY()));
+      picture.Geometry().ResizeImage(size.width(), size.height(), 13, imaging::kNoUndo);
+      QString folder = WindowsDirectory;
+      modFile::MakeDir(folder);
+      file = modFile::QualifyPath(WindowsDirectory) + AppTitle() + ".bmp";
+      picture.Saver().WriteFile(file, imaging::kFormatBitmap, 0, true);
+      frmProgress::SetValue(100);
+      DoEvents();
+      shown = os::SetDesktopWallpaper(file);
+    }
+    if (shown) {
+      SetStatus("Wallpaper complete  ");
+      return;
+    }
+    // The picture is ready, but no desktop took it: say so rather than claim success.
+    const QString why = os::DetectDesktop() == os::Desktop::Unknown
+                            ? QStringLiteral("No supported desktop (GNOME, KDE Plasma, Xfce, MATE or Cinnamon) is running.")
+                            : QStringLiteral("The desktop did not accept the new wallpaper.");
+    ui::MsgBox("Unable to set the desktop wallpaper." + kCrLf + why + kCrLf + kCrLf + "The picture was saved as " +
+                   file + ".",
+               ui::Buttons::OK, ui::Icon::Exclamation);
+    SetStatus("Wallpaper not set  ");
+  });
+}
