@@ -74,6 +74,7 @@ frmLumora::frmLumora() {
   setWindowTitle(AppTitle());
   BuildControls();
   BuildMenus();
+  ConnectViewEvents();
   MainForm = this;
   StatusTextHandler = [](const QString& text) {
     if (g_form) g_form->SetStatus(text);
@@ -691,8 +692,11 @@ void frmLumora::mnuEdit_Click() {
     pointer.Hourglass();
     const QString path = CurrentDirectory + lstFiles->List(lstFiles->ListIndex());
     if (!modViews::ValidImage(path, false)) return;  // it has warned
-    if (ImgXMain->IsEmpty()) frmEdit::Entry(path, nullptr);  // thumbnails: the editor reads the file
-    else frmEdit::Entry(QString(), &ImgXMain->CurrentImage());  // the image already shown
+    // The editor takes the shown image only when the whole file has been loaded into it;
+    // otherwise (thumbnails, or a reduced pre-load still showing) it reads the file itself, so
+    // a reduced picture can never be saved over the original.
+    if (ImgXMain->IsEmpty() || !ImageLoaded) frmEdit::Entry(path, nullptr);
+    else frmEdit::Entry(QString(), &ImgXMain->CurrentImage());
   });
 }
 

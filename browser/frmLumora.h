@@ -163,6 +163,23 @@ class frmLumora : public QMainWindow {
   void mnuPopUpImagePan_Click();
   void mnuPopUpImageMagnifier_Click();
 
+  // ---- the main view's and the thumbnails' mouse (frmLumoraViewEvents.cpp) -------------------
+  // Events of ImgXMain: X, Y in view pixels, for MouseMovePixel the image pixel; Button 1 left,
+  // 2 right.
+  void ImgXMain_MouseMove(int Button, int Shift, double X, double Y);
+  void ImgXMain_MouseMovePixel(int Button, int Shift, int X, int Y);
+  void ImgXMain_MouseUp(int& Button, int Shift, double X, double Y);
+  void ImgXMain_Progress(int Percent, const QString& Task, bool& Cancel);
+  // Events of thumbnail Index (1..ThumbnailCount).
+  void ImgXThumbnail_MouseMove(int Index);
+  void imgXThumbnail_MouseDown(int Index);
+  void imgXThumbnail_MouseUp(int Index, int Button);
+  // A click on the thumbnail viewport outside the thumbnails.
+  void vsvThumbs_Click();
+  // Connects a thumbnail view's mouse to the handlers above (its number is looked up per event,
+  // so views may be renumbered).
+  void ConnectThumbnailEvents(imaging::ImageView* view);
+
   // ---- the file list's mouse ----------------------------------------------------------------
   void lstFiles_MouseDown();
   void lstFiles_MouseUp();
@@ -190,6 +207,8 @@ class frmLumora : public QMainWindow {
   QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut, Handler handler,
                    bool enabled = true);
   void FocusList();
+  // Connects the main view's events, the pop-up menu's and the thumbnail viewport's.
+  void ConnectViewEvents();
   void FitFrameToStoredSize();
 
   bool unloading_ = false;

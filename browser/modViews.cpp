@@ -24,9 +24,6 @@ namespace modViews {
 
 namespace {
 
-// True while image mode loads a file or thumbnail mode runs; both return at once meanwhile.
-bool LayoutBusy = false;
-
 // The file commands that need at least one selected file (group A) and those that need one
 // current file (group B), in the menus and on the toolbar. Copy has no button.
 QList<QAction*> GroupAMenus(frmLumora* f) {
@@ -66,14 +63,6 @@ void SetMenus(const QList<QAction*>& items, bool enabled) {
   for (QAction* a : items) a->setEnabled(enabled);
 }
 
-// Writes a panel's text, ignoring a panel the current set lacks.
-void TryPanelText(StatusBar* s, const char* key, const QString& text) {
-  try {
-    s->Panel(QString::fromLatin1(key))->SetText(text);
-  } catch (...) {
-  }
-}
-
 [[noreturn]] void EndAtOnce() { ::_exit(1); }
 
 // The part of a sort key after its fixed-width digits and the bar: the file name, which may
@@ -84,8 +73,6 @@ QString NameOfKey(const QString& key) {
 }
 
 }  // namespace
-
-bool IsLayoutBusy() { return LayoutBusy; }
 
 // ==============================================================================================
 // Sort keys
@@ -266,43 +253,6 @@ void UpdateSelected() {
     SetMenusandButtons();
   });
 }
-
-// ==============================================================================================
-// The main view
-
-void LoadJPGs(bool bReset, bool& bOut) {
-  clsMousePointer pointer;
-  Guard("modViews.LoadJPGs", [&] {
-    pointer.ArrowHourglass();
-    frmLumora* f = frmLumora::Form();
-    f->picMain->hide();
-    f->vsvThumbs->hide();
-    if (bReset) {
-      ImageLoaded = false;
-      f->ImgXMain->Eraser().ClearImage("No Undo");
-      for (int j = std::min<int>(ThumbnailCount, int(f->imgXThumbnail.size()) - 1); j >= 1; --j)
-        f->UnloadThumbnail(j);
-      // New thumbnail views are copies of the template: it must show no highlight.
-      if (!f->imgXThumbnail.isEmpty()) f->imgXThumbnail[0]->SetBorderColor(ThumbnailPlain);
-      ThumbnailCount = 0;
-      if (SharedTooltip) SharedTooltip->Destroy();
-      for (const char* key : {"ImageSize", "ImageCoordinates", "PixelValue", "ThumbnailLoaded"})
-        TryPanelText(f->staStatus, key, QStringLiteral("  "));
-      bOut = true;
-      UpdateSelected();
-    }
-    const int sel = f->lstFiles->SelCount();
-    if (sel == 1) ImageMode(bOut);
-    else if (sel > 1) ThumbnailMode(bOut);
-    SetMainStatus();
-    SetMenusandButtons();
-  });
-}
-
-// Image mode and thumbnail mode: the view shows nothing of its own yet; LoadJPGs already
-// decides between them and rebuilds the panels and the command state around them.
-void ImageMode(bool) {}
-void ThumbnailMode(bool) {}
 
 // ==============================================================================================
 // Command and status state

@@ -1,0 +1,48 @@
+#pragma once
+// The thumbnail grid's decodes, run on every core ahead of the user-interface loop that builds
+// the grid. The loop still takes the pictures one by one in list order, with its own status,
+// progress and cancel; it only no longer waits for each decode in turn.
+//
+// Each file is decoded at one eighth of its resolution (libjpeg-turbo's DCT scaling) and then
+// brought down to the size its view shows, so the loop receives a picture of the view's own
+// size and the decode itself is freed on the worker. At most `ahead` files are queued or being
+// decoded beyond the one the loop is waiting for; dropping the loader drops the queue at once,
+// and a decode already running finishes on its worker and is thrown away.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace browser {
+
+class ThumbnailLoader {
+ public:
+  // paths: the files in the order the loop takes them. box: the largest picture kept per file,
+  // in pixels (a smaller decode is kept as it is). threads: workers, 0 for one per core.
+  // ahead: files decoded beyond the one being waited for, 0 for twice the workers.
+  ThumbnailLoader(const QStringList& paths, const QSize& box, int threads = 0, int ahead = 0);
+  // Drops every queued decode without waiting for the running ones.
+  ~ThumbnailLoader();
+  ThumbnailLoader(const ThumbnailLoader&) = delete;
+  ThumbnailLoader& operator=(const ThumbnailLoader&) = delete;
+
+  int Count() const;
+  // The picture of file i, waiting for its decode. Files are taken in increasing i; taking i
+  // gives up every file before it that was not taken. Throws imaging::ImagingError with the
+  // decode's own description when the file could not be decoded.
+  QImage Take(int i);
+  // Stops: nothing more is started, and Take fails from now on.
+  void Cancel();
+
+  // The picture a thumbnail view keeps: the decode scaled to fit box, keeping its proportions
+  // (never enlarged). Thread-safe.
+  static QImage FitToBox(const QImage& decoded, const QSize& box);
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace browser

@@ -1,0 +1,342 @@
+// The main view: its one entry (LoadJPGs), image mode and thumbnail mode.
+#include <QScrollArea>
+#include <optional>
+
+#include "browser/ThumbnailGrid.h"
+#include "browser/ThumbnailLoader.h"
+#include "browser/frmLumora.h"
+#include "browser/modViews.h"
+#include "browser/modViewsImage.h"
+#include "platform/imaging/ImageView.h"
+#include "platform/ui/Twips.h"
+#include "shell/Rounding.h"
+#include "shell/RuntimeError.h"
+#include "shell/clsMousePointer.h"
+#include "shell/clsTooltip.h"
+#include "shell/frmProgress.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+
+namespace modViews {
+
+namespace {
+
+// True while image mode loads a file or thumbnail mode runs; both return at once meanwhile.
+bool LayoutBusy = false;
+// What was asked of LoadJPGs while a load was running (from the events the load lets run): a
+// new view for the list's selection, or only a new layout. It is done once the load has ended.
+bool ReloadPending = false;
+bool RelayoutPending = false;
+
+const QString kNoUndo = QString::fromLatin1(imaging::kNoUndo);
+
+// Writes a panel's text, ignoring a panel the current set lacks.
+void TryPanelText(const char* key, const QString& text) {
+  try {
+    StatusBar* s = frmLumora::Form()->staStatus;
+    if (s->HasPanel(QString::fromLatin1(key))) s->Panel(QString::fromLatin1(key))->SetText(text);
+  } catch (...) {
+  }
+}
+
+void TryStatus(const QString& text) {
+  try {
+    frmLumora::Form()->SetStatus(text);
+  } catch (...) {
+  }
+}
+
+// The description of the failure being handled.
+QString FailureDescription() {
+  try {
+    throw;
+  } catch (const imaging::ImagingError& e) {
+    return e.Description();
+  } catch (...) {
+    return CurrentErrorDescription();
+  }
+}
+
+// Holds the layout lock and the locked menus for a load; however the load ends, both come back.
+class BusyScope {
+ public:
+  BusyScope() {
+    LayoutBusy = true;
+    ToggleMenus(false);
+  }
+  ~BusyScope() {
+    LayoutBusy = false;
+    ToggleMenus(true);
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+};
+
+void PlaceMainView(const QRectF& r) {
+  imaging::ImageView* v = frmLumora::Form()->ImgXMain;
+  // A choice of the pop-up menu (1:1 or fit) lasts only for the image it was made on.
+  v->SetAutoZoom(true);
+  v->setGeometry(int(RoundHalfEven(r.x())), int(RoundHalfEven(r.y())), std::max(0, int(RoundHalfEven(r.width()))),
+                 std::max(0, int(RoundHalfEven(r.height()))));
+}
+
+// Fit, or 1:1 in the middle when the image of the file fits. A file that cannot be measured is
+// fitted.
+void SizeMainView(const QString& path, bool fit) {
+  QWidget* box = frmLumora::Form()->picMain;
+  const double W = box->width(), H = box->height();
+  int w = 0, h = 0, kind = 0;
+  if (!fit) {
+    try {
+      imaging::ImageObject probe;
+      probe.Utilities().GetImageInfo(path, w, h, kind);
+    } catch (...) {
+      fit = true;
+    }
+  }
+  PlaceMainView(ImageViewRect(W, H, w, h, fit));
+}
+
+bool SelectViewFits() { return GetRegistry("Image", "Select View", 0, "Long").toDouble() == 1; }
+
+}  // namespace
+
+bool IsLayoutBusy() { return LayoutBusy; }
+
+QRectF ImageViewRect(double W, double H, double w, double h, bool bFit) {
+  if (!bFit && W >= w && H >= h) return QRectF((W - w) / 2, (H - h) / 2, w, h);
+  return QRectF(0, 0, W, H);
+}
+
+// ==============================================================================================
+// The one entry
+
+void LoadJPGs(bool bReset, bool& bOut) {
+  if (bReset) bOut = true;
+  if (LayoutBusy) {
+    // Called from an event that the running load let through (a list click, a key released):
+    // that event has cancelled the load, and the view it asks for is built once the load ends,
+    // instead of being lost to the running load's lock.
+    if (bReset || bOut) ReloadPending = true;
+    else RelayoutPending = true;
+    return;
+  }
+  clsMousePointer pointer;
+  Guard("modViews.LoadJPGs", [&] {
+    pointer.ArrowHourglass();
+    frmLumora* f = frmLumora::Form();
+    f->picMain->hide();
+    f->vsvThumbs->hide();
+    if (bReset) {
+      ImageLoaded = false;
+      f->ImgXMain->Eraser().ClearImage(kNoUndo);
+      for (int j = std::min<int>(ThumbnailCount, int(f->imgXThumbnail.size()) - 1); j >= 1; --j)
+        if (f->imgXThumbnail[j]) f->UnloadThumbnail(j);
+      // New thumbnail views are copies of the template: it must show no highlight.
+      if (!f->imgXThumbnail.isEmpty()) f->imgXThumbnail[0]->SetBorderColor(ThumbnailPlain);
+      ThumbnailCount = 0;
+      if (SharedTooltip) SharedTooltip->Destroy();
+      for (const char* key : {"ImageSize", "ImageCoordinates", "PixelValue", "ThumbnailLoaded"})
+        TryPanelText(key, QStringLiteral("  "));
+      UpdateSelected();
+    }
+    const int sel = f->lstFiles->SelCount();
+    if (sel == 1) ImageMode(bOut);
+    else if (sel > 1) ThumbnailMode(bOut);
+    SetMainStatus();
+    SetMenusandButtons();
+  });
+  // Requests made while the load ran, the newest selection last.
+  while (!LayoutBusy && (ReloadPending || RelayoutPending)) {
+    const bool reload = ReloadPending;
+    ReloadPending = RelayoutPending = false;
+    bool out = reload;
+    LoadJPGs(reload, out);
+  }
+}
+
+// ==============================================================================================
+// Image mode
+
+void ImageMode(bool bLoad) {
+  if (LayoutBusy) return;
+  clsMousePointer pointer;
+  Guard("modViews.ImageMode", [&] {
+    pointer.ArrowHourglass();
+    frmLumora* f = frmLumora::Form();
+    imaging::ImageView* view = f->ImgXMain;
+    const bool fit = SelectViewFits();
+
+    if (!bLoad) {
+      QString path;
+      try {
+        path = CurrentDirectory + view->ImageInfo().SourceFileName();
+      } catch (...) {
+      }
+      SizeMainView(view->IsEmpty() ? QString() : path, fit);
+    } else {
+      view->Eraser().ClearImage(kNoUndo);
+      if (SharedTooltip) SharedTooltip->Destroy();
+      CancelRequested = false;
+      BusyScope busy;
+
+      ListBox* lst = f->lstFiles;
+      const int current = lst->ListIndex();
+      const QString path = current >= 0 && lst->Selected(current) ? CurrentDirectory + lst->List(current) : QString();
+      if (!path.isEmpty() && ValidImage(path, false)) {
+        bool failed = false;
+        QString failure;
+        auto record = [&](bool ok) {
+          failed = !ok;
+          if (ok) failure.clear();
+          else failure = FailureDescription();
+        };
+
+        SizeMainView(path, fit);
+
+        const double rate = GetRegistry("Image", "Image Pre-Load Rate", 0, "Long").toDouble();
+        bool preloaded = false;
+        if (rate != 0) {
+          try {
+            view->SetProgressEvents(true);
+            view->Loader().LoadFileReduced(path, int(rate), kNoUndo);
+            preloaded = true;
+            record(true);
+          } catch (...) {
+            record(false);
+          }
+        }
+        // The reduced picture shows while the whole file loads.
+        f->picMain->show();
+        f->picMain->repaint();
+
+        if (!CancelRequested) {
+          try {
+            view->SetProgressEvents(true);
+            view->Loader().LoadFile(path, 0, kNoUndo);
+            record(true);
+          } catch (...) {
+            record(false);
+          }
+        } else if (preloaded) {
+          // The whole file was never loaded: what shows is the reduced picture, which must not
+          // count as loaded (the editor would take it for the image and could save it over the
+          // original). The load ends as a cancelled one.
+          failed = true;
+          failure = QString::fromLatin1(imaging::kFileReadError);
+        }
+        view->SetProgressEvents(false);
+
+        const bool stillSelected = lst->ListIndex() >= 0 && lst->Selected(lst->ListIndex());
+        if (!failed) {
+          TryStatus(QStringLiteral("Image load complete  "));
+          ImageLoaded = true;
+        } else {
+          if (!stillSelected) TryStatus(QStringLiteral("Image not selected  "));
+          else if (failure.toLower() == QLatin1String(imaging::kFileReadError))
+            TryStatus(QStringLiteral("Image load cancelled  "));
+          else TryStatus(failure + "  ");
+          TryPanelText("ImageSize", QStringLiteral("  "));
+          ImageLoaded = false;
+        }
+      }
+    }
+    f->picMain->show();
+    f->picMain->update();
+  });
+}
+
+// ==============================================================================================
+// Thumbnail mode
+
+void ThumbnailMode(bool bLoad) {
+  if (LayoutBusy) return;
+  clsMousePointer pointer;
+  Guard("modViews.ThumbnailMode", [&] {
+    pointer.ArrowHourglass();
+    frmLumora* f = frmLumora::Form();
+    ThumbnailGrid::SetScrollArea(0, 0);
+    const double stored = GetRegistry("Thumbnail", "Columns", 0, "Long").toDouble();
+    const double size = GetRegistry("Thumbnail", "Size", 150, "Long").toDouble();
+    const double side = ThumbnailGrid::SizeTemplate(size);
+    const int columns = ThumbnailGrid::Columns(stored, ui::PixelsToTwipsX(f->vsvThumbs->width()), side);
+
+    CancelRequested = false;
+    BusyScope busy;
+    f->vsvThumbs->show();
+    f->vsvThumbs->repaint();
+
+    if (bLoad) {
+      for (int j = std::min<int>(ThumbnailCount, int(f->imgXThumbnail.size()) - 1); j >= 1; --j)
+        if (f->imgXThumbnail[j]) f->UnloadThumbnail(j);
+      ThumbnailCount = 0;
+      if (SharedTooltip) SharedTooltip->Destroy();
+
+      ListBox* lst = f->lstFiles;
+      const int selected = lst->SelCount();
+      std::optional<ProgressScope> progress;
+      if (selected > 1) progress.emplace(f, QStringLiteral("Thumbnailing Files"), true, false);
+
+      // The selected files in list order; their decodes start now, on every core, and the loop
+      // below takes the pictures in the same order.
+      QStringList paths;
+      for (int i = 0, n = lst->ListCount(); i < n; ++i)
+        if (lst->Selected(i)) paths << CurrentDirectory + lst->List(i);
+      browser::ThumbnailLoader loader(paths, ThumbnailGrid::PictureBox());
+
+      for (int j = 0; j < paths.size(); ++j) {
+        if (CancelRequested) break;
+        const QString& path = paths[j];
+        bool valid = false;
+        try {
+          valid = ValidImage(path, true);
+        } catch (...) {
+        }
+        if (valid) {
+          const int n = ++ThumbnailCount;
+          TryStatus(QStringLiteral("Thumbnailing file %1/%2  ").arg(n).arg(lst->SelCount()));
+          imaging::ImageView* v = nullptr;
+          try {
+            v = ThumbnailGrid::NewView(n);
+          } catch (...) {
+          }
+          try {
+            const QImage picture = loader.Take(j);
+            if (v) v->Loader().LoadDecoded(picture, path, kNoUndo);
+          } catch (...) {
+          }
+          try {
+            ThumbnailGrid::Place(n, columns, side);
+          } catch (...) {
+          }
+          if (v) v->show();
+        }
+        if (selected > 1) {
+          try {
+            frmProgress::SetValue(int(RoundHalfEven(double(ThumbnailCount) / double(selected) * 100.0)));
+          } catch (...) {
+          }
+        }
+        DoEvents();
+      }
+      loader.Cancel();
+      progress.reset();
+
+      if (CancelRequested) {
+        TryStatus(QStringLiteral("Thumbnails cancelled  "));
+        ImageLoaded = false;
+      } else {
+        TryStatus(QStringLiteral("Thumbnail complete  "));
+        ImageLoaded = true;
+      }
+    } else {
+      for (int k = 1; k <= ThumbnailCount && k < f->imgXThumbnail.size(); ++k)
+        if (f->imgXThumbnail[k]) ThumbnailGrid::Place(k, columns, side);
+    }
+
+    const QSizeF area = ThumbnailGrid::ScrollArea(ThumbnailCount, columns, side);
+    ThumbnailGrid::SetScrollArea(area.width(), area.height());
+  });
+}
+
+}  // namespace modViews

@@ -1,0 +1,328 @@
+// Thumbnail mode: the grid's layout, the load with its status, progress and cancel, unreadable
+// files, relayout without reading files, the parallel decodes, and the grid's calls for the
+// commands that change files.
+
+#include <QDir>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "browser/ThumbnailLoader.h"
+#include "browser/ViewsFixture.h"
+#include "platform/imaging/Codec.h"
+
+using views_testing::Recorder;
+using views_testing::ViewsTest;
+
+namespace {
+
+constexpr double S = 2250;  // 150 pixels at 15 twips a pixel
+
+TEST(ThumbnailLayout, AutomaticColumnsFromTheViewportWidth) {
+  const struct {
+    double width;
+    int columns;
+  } cases[] = {{9000, 4}, {8000, 3}, {6750, 2}, {4500, 2}, {1000, 1}, {0, 1}, {11250, 4}, {12000, 5}};
+  for (const auto& c : cases) EXPECT_EQ(ThumbnailGrid::AutoColumns(c.width, S), c.columns) << c.width;
+  EXPECT_EQ(ThumbnailGrid::Columns(3, 1000, S), 3);  // a stored count is used unchanged
+  EXPECT_EQ(ThumbnailGrid::Columns(0, 9000, S), 4);
+}
+
+TEST(ThumbnailLayout, PositionsRowsAndScrollArea) {
+  const QPointF five[] = {{0, 0}, {S, 0}, {2 * S, 0}, {0, S}, {S, S}};
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(ThumbnailGrid::Position(k, 3, S), five[k - 1]) << k;
+  const struct {
+    int n, columns, rows;
+    QSizeF area;
+  } cases[] = {
+      {5, 3, 2, QSizeF(3 * S, 2 * S)}, {2, 4, 1, QSizeF(2 * S, S)}, {6, 3, 2, QSizeF(3 * S, 2 * S)},
+      {0, 3, 0, QSizeF(0, 0)},         {7, 1, 7, QSizeF(S, 7 * S)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ThumbnailGrid::Rows(c.n, c.columns), c.rows) << c.n << " in " << c.columns;
+    EXPECT_EQ(ThumbnailGrid::ScrollArea(c.n, c.columns, S), c.area) << c.n << " in " << c.columns;
+  }
+}
+
+TEST(ThumbnailLoaderTest, FitsEachPictureIntoTheBoxKeepingItsShape) {
+  const struct {
+    QSize in, out;
+  } cases[] = {{{200, 150}, {144, 108}}, {{150, 200}, {108, 144}}, {{100, 50}, {100, 50}},
+               {{1000, 10}, {144, 1}},   {{144, 144}, {144, 144}}, {{300, 300}, {144, 144}}};
+  for (const auto& c : cases) {
+    QImage in(c.in, QImage::Format_RGB32);
+    in.fill(Qt::red);
+    const QImage out = browser::ThumbnailLoader::FitToBox(in, QSize(144, 144));
+    EXPECT_EQ(out.size(), c.out) << c.in.width() << "x" << c.in.height();
+    EXPECT_EQ(out.format(), QImage::Format_RGB32);
+    EXPECT_EQ(out.pixel(out.width() / 2, out.height() / 2), qRgb(255, 0, 0));
+  }
+}
+
+class ThumbnailLoaderFiles : public ViewsTest {};
+
+TEST_F(ThumbnailLoaderFiles, GivesEachFileInOrderAndReportsTheBrokenOne) {
+  QStringList paths;
+  const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
+  for (int i = 0; i < 4; ++i) paths << WriteJpeg(QStringLiteral("p%1.jpg").arg(i), 800, 400, colours[i]);
+  paths.insert(2, WriteText("broken.jpg"));
+  // One worker and a short queue, so that later files wait for the loop.
+  browser::ThumbnailLoader loader(paths, QSize(144, 144), 1, 1);
+  ASSERT_EQ(loader.Count(), 5);
+  for (int i : {0, 1, 3, 4}) {
+    const QImage p = loader.Take(i);
+    EXPECT_EQ(p.size(), QSize(100, 50)) << i;  // 1/8 of 800 x 400 is already inside the box
+    const QRgb c = p.pixel(50, 25);
+    const QRgb want = colours[i < 2 ? i : i - 1];
+    EXPECT_NEAR(qRed(c), qRed(want), 2) << i;
+    EXPECT_NEAR(qGreen(c), qGreen(want), 2) << i;
+    EXPECT_NEAR(qBlue(c), qBlue(want), 2) << i;
+  }
+  browser::ThumbnailLoader again(paths, QSize(144, 144));
+  EXPECT_THROW(again.Take(2), imaging::ImagingError);
+  EXPECT_FALSE(again.Take(3).isNull());
+  EXPECT_THROW(again.Take(1), imaging::ImagingError);  // already passed
+}
+
+TEST_F(ThumbnailLoaderFiles, CancelStopsEveryFurtherTake) {
+  QStringList paths;
+  for (int i = 0; i < 12; ++i) paths << WriteJpeg(QStringLiteral("p%1.jpg").arg(i), 640, 480);
+  auto loader = std::make_unique<browser::ThumbnailLoader>(paths, QSize(144, 144));
+  EXPECT_FALSE(loader->Take(0).isNull());
+  loader->Cancel();
+  try {
+    loader->Take(1);
+    ADD_FAILURE() << "a cancelled loader gave a picture";
+  } catch (const imaging::ImagingError& e) {
+    EXPECT_EQ(e.Description(), imaging::kFileReadError);
+  }
+  // Dropped with decodes still queued: nothing waits and nothing is left behind.
+  loader = std::make_unique<browser::ThumbnailLoader>(paths, QSize(144, 144), 2, 8);
+  loader.reset();
+}
+
+// ---- the grid in the main window ------------------------------------------------------------
+
+class ThumbnailModeTest : public ViewsTest {
+ protected:
+  // n files "t_01.jpg".. of 1600 x 1200 (a 200 x 150 decode), listed and activated.
+  frmLumora* Files(int n, int columns = 3) {
+    for (int i = 1; i <= n; ++i) WriteJpeg(QStringLiteral("t_%1.jpg").arg(i, 2, 10, QLatin1Char('0')), 1600, 1200, 0, true);
+    modRegistry::SetRegistry("Thumbnail", "Columns", columns);
+    return OpenActive();
+  }
+  void SelectFirst(int n) {
+    frmLumora* f = frmLumora::Form();
+    for (int r = 0; r < f->lstFiles->ListCount(); ++r) f->lstFiles->SetSelected(r, r < n);
+  }
+};
+
+TEST_F(ThumbnailModeTest, FiveInThreeColumns) {
+  frmLumora* f = Files(5);
+  SelectFirst(5);
+  modViews::LoadJPGs(true, true);
+  ASSERT_EQ(ThumbnailCount, 5);
+  const QPoint at[] = {{0, 0}, {150, 0}, {300, 0}, {0, 150}, {150, 150}};
+  for (int k = 1; k <= 5; ++k) {
+    EXPECT_EQ(Thumb(k)->geometry(), QRect(at[k - 1], QSize(150, 150))) << k;
+    EXPECT_TRUE(Thumb(k)->isVisible()) << k;
+    // The view keeps a picture of its own size, not the decode.
+    EXPECT_EQ(Thumb(k)->ImageInfo().ImageWidth(), 144) << k;
+    EXPECT_EQ(Thumb(k)->ImageInfo().ImageHeight(), 108) << k;
+    EXPECT_DOUBLE_EQ(Thumb(k)->ZoomFactor(), 1.0) << k;
+  }
+  EXPECT_EQ(ThumbNames(), (QStringList{"t_01.jpg", "t_02.jpg", "t_03.jpg", "t_04.jpg", "t_05.jpg"}));
+  EXPECT_DOUBLE_EQ(ThumbnailGrid::ScrollWidth(), 3 * S);
+  EXPECT_DOUBLE_EQ(ThumbnailGrid::ScrollHeight(), 2 * S);
+  EXPECT_TRUE(f->vsvThumbs->isVisible());
+  EXPECT_FALSE(f->picMain->isVisible());
+  EXPECT_TRUE(ImageLoaded);
+  EXPECT_EQ(StatusText(), "Thumbnail mode ");
+  EXPECT_EQ(Panel("ThumbnailLoaded"), "5 Thumbnail(s) Loaded  ");
+  EXPECT_EQ(Thumb(3)->BorderColor(), modViews::ThumbnailPlain);
+}
+
+TEST_F(ThumbnailModeTest, EightFilesGiveTheBarAndTheStatusOfEach) {
+  Files(8);
+  SelectFirst(8);
+  Recorder rec([this] { return StatusText(); });
+  modViews::ThumbnailMode(true);
+  std::vector<int> bar;
+  for (int v : rec.bar)
+    if (v != 0) bar.push_back(v);  // the bar opens at 0
+  EXPECT_EQ(bar, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 100}));
+  QStringList thumbnailing;
+  for (const QString& st : rec.statuses)
+    if (st.startsWith("Thumbnailing")) thumbnailing << st;
+  EXPECT_EQ(thumbnailing.size(), 8);
+  EXPECT_EQ(thumbnailing.value(2), "Thumbnailing file 3/8  ");
+  EXPECT_EQ(StatusText(), "Thumbnail complete  ");
+  EXPECT_EQ(frmProgress::Form(), nullptr);
+  EXPECT_TRUE(frmLumora::Form()->isEnabled());
+}
+
+TEST_F(ThumbnailModeTest, AnUnreadableFileIsSkippedWithTheQuestion) {
+  Files(8);
+  // The third file in the list is no picture.
+  QFile::remove(Dir() + "t_03.jpg");
+  WriteText("t_03.jpg");
+  SelectFirst(8);
+  Recorder rec([this] { return StatusText(); });
+  s.ui.answers.push_back(ui::Answer::Yes);
+  modViews::ThumbnailMode(true);
+  ASSERT_EQ(s.ui.MessageTexts().size(), 1);
+  EXPECT_EQ(s.ui.MessageTexts()[0], Dir() + "t_03.jpg is invalid.\r\n\r\nContinue?");
+  ASSERT_EQ(ThumbnailCount, 7);
+  EXPECT_EQ(ThumbNames(), (QStringList{"t_01.jpg", "t_02.jpg", "t_04.jpg", "t_05.jpg", "t_06.jpg", "t_07.jpg",
+                                       "t_08.jpg"}));
+  EXPECT_EQ(Thumb(3)->geometry().topLeft(), QPoint(300, 0));
+  ASSERT_FALSE(rec.bar.empty());
+  EXPECT_EQ(rec.bar.back(), 88);
+  EXPECT_EQ(StatusText(), "Thumbnail complete  ");
+  EXPECT_TRUE(ImageLoaded);
+}
+
+TEST_F(ThumbnailModeTest, NoToTheQuestionStopsTheGrid) {
+  Files(5);
+  QFile::remove(Dir() + "t_03.jpg");
+  SelectFirst(5);
+  s.ui.answers.push_back(ui::Answer::No);
+  modViews::ThumbnailMode(true);
+  ASSERT_EQ(s.ui.MessageTexts().size(), 1);
+  EXPECT_TRUE(s.ui.MessageTexts()[0].endsWith("t_03.jpg is missing.\r\n\r\nContinue?"));
+  EXPECT_EQ(ThumbNames(), (QStringList{"t_01.jpg", "t_02.jpg"}));
+  EXPECT_EQ(StatusText(), "Thumbnails cancelled  ");
+  EXPECT_FALSE(ImageLoaded);
+  EXPECT_DOUBLE_EQ(ThumbnailGrid::ScrollWidth(), 2 * S);
+}
+
+TEST_F(ThumbnailModeTest, NoReadableFileGivesAnEmptyCompleteGrid) {
+  WriteText("a.jpg");
+  WriteText("b.jpg");
+  OpenActive();
+  SelectFirst(2);
+  s.ui.messages.clear();
+  modViews::ThumbnailMode(true);
+  EXPECT_EQ(s.ui.MessageTexts().size(), 2);  // both answered Yes
+  EXPECT_EQ(ThumbnailCount, 0);
+  EXPECT_DOUBLE_EQ(ThumbnailGrid::ScrollWidth(), 0);
+  EXPECT_DOUBLE_EQ(ThumbnailGrid::ScrollHeight(), 0);
+  EXPECT_EQ(StatusText(), "Thumbnail complete  ");
+  EXPECT_TRUE(ImageLoaded);
+}
+
+TEST_F(ThumbnailModeTest, CancelInTheProgressWindowKeepsTheViewsMadeSoFar) {
+  Files(12);
+  SelectFirst(12);
+  Recorder rec([this] { return StatusText(); });
+  rec.onSample = [&] {
+    if (frmProgress::Form() && ThumbnailCount == 4) frmProgress::Form()->cmdCancel_Click();
+  };
+  modViews::ThumbnailMode(true);
+  EXPECT_EQ(ThumbnailCount, 4);
+  for (int k = 1; k <= 4; ++k) EXPECT_FALSE(Thumb(k)->IsEmpty()) << k;
+  EXPECT_EQ(StatusText(), "Thumbnails cancelled  ");
+  EXPECT_FALSE(ImageLoaded);
+  EXPECT_EQ(frmProgress::Form(), nullptr);
+  EXPECT_FALSE(modViews::IsLayoutBusy());
+  EXPECT_TRUE(frmLumora::Form()->mnuFileRoot->isEnabled());
+}
+
+TEST_F(ThumbnailModeTest, ARelayoutMovesTheViewsWithoutReadingAnyFile) {
+  frmLumora* f = Files(5, 0);
+  SelectFirst(5);
+  f->vsvThumbs->resize(3 * 150 + 10, 400);  // three columns
+  modViews::LoadJPGs(true, true);
+  f->vsvThumbs->resize(3 * 150 + 10, 400);
+  modViews::ThumbnailMode(false);
+  ASSERT_EQ(ThumbnailCount, 5);
+  EXPECT_EQ(Thumb(4)->geometry().topLeft(), QPoint(0, 150));
+  // The files go; the pictures stay while the grid widens to five columns.
+  for (const QString& name : QDir(Dir()).entryList(QDir::Files)) QFile::remove(Dir() + name);
+  f->vsvThumbs->resize(5 * 150 + 10, 400);
+  modViews::LoadJPGs(false, false);
+  ASSERT_EQ(ThumbnailCount, 5);
+  for (int k = 1; k <= 5; ++k) {
+    EXPECT_EQ(Thumb(k)->geometry().topLeft(), QPoint(150 * (k - 1), 0)) << k;
+    EXPECT_FALSE(Thumb(k)->IsEmpty()) << k;
+  }
+  EXPECT_DOUBLE_EQ(ThumbnailGrid::ScrollWidth(), 5 * S);
+  EXPECT_DOUBLE_EQ(ThumbnailGrid::ScrollHeight(), S);
+  EXPECT_TRUE(s.ui.MessageTexts().isEmpty());
+  // A stored column count keeps the places.
+  modRegistry::SetRegistry("Thumbnail", "Columns", 2);
+  f->vsvThumbs->resize(4 * 150, 400);
+  modViews::LoadJPGs(false, false);
+  EXPECT_EQ(Thumb(3)->geometry().topLeft(), QPoint(0, 150));
+  f->vsvThumbs->resize(6 * 150, 400);
+  modViews::LoadJPGs(false, false);
+  EXPECT_EQ(Thumb(3)->geometry().topLeft(), QPoint(0, 150));
+}
+
+TEST_F(ThumbnailModeTest, TheThumbnailSideFollowsTheSizeSetting) {
+  modRegistry::SetRegistry("Thumbnail", "Size", 100);
+  frmLumora* f = Files(3, 2);
+  SelectFirst(3);
+  modViews::LoadJPGs(true, true);
+  EXPECT_EQ(Thumb(3)->geometry(), QRect(0, 100, 100, 100));
+  EXPECT_EQ(f->imgXThumbnail[0]->size(), QSize(100, 100));
+  EXPECT_LE(Thumb(1)->ImageInfo().ImageWidth(), 94);
+  EXPECT_DOUBLE_EQ(ThumbnailGrid::ScrollWidth(), 2 * 1500);
+}
+
+TEST_F(ThumbnailModeTest, AListPressDuringTheGridStopsItAndTheReleaseShowsTheNewSelection) {
+  frmLumora* f = Files(10);
+  SelectFirst(10);
+  Recorder rec([this] { return StatusText(); });
+  bool clicked = false;
+  rec.onSample = [&] {
+    if (!clicked && ThumbnailCount == 3) {
+      clicked = true;
+      f->lstFiles_MouseDown();
+      Select({6});
+      f->lstFiles_MouseUp();
+    }
+  };
+  modViews::LoadJPGs(true, true);
+  ASSERT_TRUE(clicked);
+  EXPECT_EQ(ThumbnailCount, 0);
+  EXPECT_TRUE(f->picMain->isVisible());
+  EXPECT_EQ(f->ImgXMain->ImageInfo().SourceFileName(), "t_07.jpg");
+  EXPECT_TRUE(ImageLoaded);
+}
+
+// ---- the calls the file commands use --------------------------------------------------------
+
+TEST_F(ThumbnailModeTest, FindRotateAndRemoveKeepTheGridWithoutReadingFiles) {
+  Files(5);
+  SelectFirst(5);
+  modViews::LoadJPGs(true, true);
+  EXPECT_EQ(ThumbnailGrid::Find("t_04.jpg"), 4);
+  EXPECT_EQ(ThumbnailGrid::Find("T_04.JPG"), 4);
+  EXPECT_EQ(ThumbnailGrid::Find("nothing.jpg"), 0);
+
+  const QRgb corner = Thumb(2)->ImageInfo().GetPixel(0, 0).Red;
+  ThumbnailGrid::Rotate(2, 90);
+  EXPECT_EQ(Thumb(2)->ImageInfo().ImageWidth(), 108);
+  EXPECT_EQ(Thumb(2)->ImageInfo().ImageHeight(), 144);
+  EXPECT_EQ(Thumb(2)->ImageInfo().GetPixel(107, 0).Red, corner);  // top left went to top right
+  ThumbnailGrid::Rotate(2, -90);
+  EXPECT_EQ(Thumb(2)->ImageInfo().ImageWidth(), 144);
+
+  for (const QString& name : QDir(Dir()).entryList(QDir::Files)) QFile::remove(Dir() + name);
+  Thumb(5)->SetBorderColor(modViews::ThumbnailHighlighted);
+  ThumbnailGrid::Remove({4, 1});
+  ASSERT_EQ(ThumbnailCount, 3);
+  EXPECT_EQ(ThumbNames(), (QStringList{"t_02.jpg", "t_03.jpg", "t_05.jpg"}));
+  EXPECT_EQ(Thumb(3)->geometry().topLeft(), QPoint(300, 0));
+  EXPECT_EQ(Thumb(3)->BorderColor(), modViews::ThumbnailHighlighted);
+  EXPECT_EQ(frmLumora::Form()->imgXThumbnail.size(), 4);
+  EXPECT_DOUBLE_EQ(ThumbnailGrid::ScrollWidth(), 3 * S);
+  EXPECT_DOUBLE_EQ(ThumbnailGrid::ScrollHeight(), S);
+  for (int k = 1; k <= 3; ++k) EXPECT_FALSE(Thumb(k)->IsEmpty());
+  modViews::UpdateSelected();
+  EXPECT_EQ(SelectedNames(), QStringList{"t_05.jpg"});
+  EXPECT_EQ(SelectedFiles[1].Index, 3);
+}
+
+}  // namespace
