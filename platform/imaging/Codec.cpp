@@ -12,6 +12,8 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <malloc.h>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -276,6 +278,19 @@ void* AllocateLarge(size_t bytes) {
 }
 
 void FreeLarge(void* p) { std::free(p); }
+
+// libjpeg-turbo allocates its working arrays (tens of megabytes for a camera picture: a lossless
+// turn holds the whole picture's coefficients twice) with malloc and frees them at the end.
+// Served by fresh mappings, every decode and turn would fault all those pages in again, which
+// costs more than the work itself. Kept in the heap up to a bound, they are reused by the next
+// picture.
+void TuneAllocatorOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ::mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+  });
+}
 
 QImage AllocateImage(int w, int h) {
   if (w <= 0 || h <= 0 || int64_t(w) * h > MaxPixels) Fail(errors::kTooLarge);
@@ -598,6 +613,7 @@ QByteArray ReadWholeFile(const QString& path) {
 namespace {
 
 QImage Decode(const uint8_t* data, size_t size, int scaleDenom, const ProgressCallback& progress) {
+  TuneAllocatorOnce();
   if (!(scaleDenom == 1 || scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8)) {
     Fail("Invalid procedure call or argument");
   }
@@ -618,6 +634,7 @@ struct TjBuffer {
 
 // The turn into a TurboJPEG-owned buffer.
 void Transform(const uint8_t* data, size_t size, int code, TjBuffer* out) {
+  TuneAllocatorOnce();
   int op;
   if (code == kTransformRotate90) op = TJXOP_ROT90;
   else if (code == kTransformRotate270) op = TJXOP_ROT270;
