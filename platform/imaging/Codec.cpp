@@ -306,7 +306,8 @@ QImage AllocateImage(int w, int h) {
 }
 
 // The bytes of one file, read into a buffer that each thread keeps for its next file (files
-// up to kKeep; larger ones get a buffer of their own, freed afterwards).
+// up to kKeep, so a pool of worker threads holds little; larger ones get a buffer of their own,
+// freed afterwards).
 class FileBytes {
  public:
   explicit FileBytes(const QString& path);
@@ -318,7 +319,7 @@ class FileBytes {
   size_t size() const { return size_; }
 
  private:
-  static constexpr size_t kKeep = size_t(64) << 20;
+  static constexpr size_t kKeep = size_t(16) << 20;
   struct Scratch {
     void* p = nullptr;
     size_t capacity = 0;
