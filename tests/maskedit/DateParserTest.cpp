@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"DDMM/YYYY", "0102-2003", kInconsistent}, ParseCase{"YYYYMMDD", "20030201", 37653},
         ParseCase{"D/M/YY", "31/1/75", 63950}, ParseCase{"D/M/YY", "31/1/76", 27790},
         ParseCase{"D/M/YY", "4/1/26", 46026}, ParseCase{"D/M/YY", "32/1/26", kInconsistent},
-        ParseCase{"D/M/YYYY", "5/11/2026", 46331}, ParseCase{"D/M/YYYY", "5/1", 0},
+        ParseCase{"D/M/YYYY", "5/11/2026", 46331}, ParseCase{"DM/YYYY", "35/2026", 46145},
+        ParseCase{"DM/YYYY", "312/2026", 0}, ParseCase{"D/M/YYYY", "5/1", 0},
         ParseCase{"D/M/YYYY", "0", kInconsistent}, ParseCase{"D/M/YYYY", "5/13/2026", kInconsistent},
         ParseCase{"DD/MM", "31/12", 0}, ParseCase{"MMMM YYYY", "MAY 2001", 0},
         ParseCase{"DD/MM/Y", "31/12/2", kInconsistent}, ParseCase{"DD/MM/Y", "31/12", 0},
@@ -85,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"HH MM", "10 12", 0}, ParseCase{"HHMMAMPM", "0145PM", (13 * 60 + 45) * kMinute},
         ParseCase{"DD/MM/YYYY HH:MM", "31/12/2026 18:00", 46387.75},
         ParseCase{"DD/MM/YYYY HH:MM", "01/01/1800 06:00", -36522.25},
+        ParseCase{"HH:MM DD/MM/YYYY", "10:30 31/12/2026", 46387 + (10 * 60 + 30) * kMinute},
         // After the designator every further token end reads another designator.
         ParseCase{"HH AMPM MM", "10 AM 05", kInconsistent}, ParseCase{"HH AMPMAMPM", "10 PMAM", 22.0 / 24}));
 
@@ -173,6 +175,7 @@ TEST(FormatDate, WritesEachTokenAsTheParserReadsIt) {
       {afternoon, "HH MM", "13 12"},
       {afternoon, "HHMMAMPM", "0105PM"},
       {46387.75, "YYYY-MM-DD HH:MM", "2026-12-31 18:00"},
+      {46387.4375, "HH:MM DD/MM/YYYY", "10:30 31/12/2026"},
       {46387, "Y YYY DDDDD x", "Y YYY DDDDD x"},
       {-36522.25, "DD/MM/YYYY HH:MM", "01/01/1800 06:00"},
   };
@@ -189,6 +192,7 @@ TEST(FormatDate, WhatItWritesReadsBackAsTheSameDate) {
       {"DD/MM/YYYY HH:MM:SS", true, true},          {"D/M/YYYY H:M:S", true, true},
       {"DDDD, D MMMM YYYY HH:MM AMPM", true, false}, {"YYYYMMDDHH:MM:SS", true, true},
       {"DDD DD MMM YYYY H:MM:SS AM/PM", true, true}, {"MMMM D, YYYY", false, false},
+      {"HH:MM D/M/YYYY", true, false},
   };
   for (int i = 0; i < 400; ++i) {
     // Dates spread over four centuries, each at a different second of the day.
