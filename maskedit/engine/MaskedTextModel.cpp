@@ -65,19 +65,24 @@ void MaskedTextModel::SetText(const QString& vstrText) {
   if (menuInputFormat == mtbNumeric) {
     const std::optional<double> number = ParseNumber(vstrText, env.locale);
     if (!number) RaiseAutomationError(errInvalidPropertyValue);
-    if (mstrMask.isEmpty()) {
-      txt.SetText(NumberText(*number, env.locale));
-      Notify(QStringLiteral("Text"));
-      return;
-    }
-    // The number rounded to the decimals the mask allows. A number that rounds to nothing
-    // through the mask (0.001 through "##.##") is taken as zero.
     QString r = QStringLiteral("0");
-    if (*number != 0) {
+    if (mstrMask.isEmpty()) {
+      r = NumberText(*number, env.locale);
+    } else if (*number != 0) {
+      // The number rounded to the decimals the mask allows. A number that rounds to nothing
+      // through the mask (0.001 through "##.##") is taken as zero.
       const QString formatted = FormatNumberPattern(*number, PatternOf(mstrMask), env.locale);
-      r = NumberText(ParseNumber(formatted, env.locale).value_or(0), env.locale);
+      if (std::any_of(formatted.begin(), formatted.end(), [](QChar c) { return c.isDigit(); })) {
+        const std::optional<double> rounded = ParseNumber(formatted, env.locale);
+        if (!rounded) RaiseAutomationError(errOverflow);
+        r = NumberText(*rounded, env.locale);
+      }
     }
-    if (!TextMatchesMask(r, mstrMask, mtbNumeric, env)) RaiseAutomationError(errInvalidPropertyValue);
+    // At the very end of the range of a double, 15 significant digits round beyond it; such a
+    // text would never read back as a number.
+    if (!IsNumeric(r, env.locale)) RaiseAutomationError(errOverflow);
+    if (!mstrMask.isEmpty() && !TextMatchesMask(r, mstrMask, mtbNumeric, env))
+      RaiseAutomationError(errInvalidPropertyValue);
     txt.SetText(r);
     Notify(QStringLiteral("Text"));
     return;

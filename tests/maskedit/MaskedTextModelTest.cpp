@@ -115,6 +115,19 @@ TEST_F(EntryTest, NumericTextWritesWithSignOrWithoutMask) {
   EXPECT_EQ(model.Text(), "1E+20");
 }
 
+TEST_F(EntryTest, NumbersThatRoundBeyondTheRangeOverflow) {
+  model.SetInputFormat(mtbNumeric);
+  model.SetText("5");
+  ExpectError(6, [&] { model.SetText("1.7976931348623157e308"); }, "largest double, no mask");
+  model.SetMask(QString(400, QLatin1Char('#')));
+  ExpectError(6, [&] { model.SetText("1.7976931348623157e308"); }, "largest double through a mask");
+  EXPECT_EQ(box.text, "5");
+  model.SetText("1e308");
+  EXPECT_EQ(box.text, "1E+308");
+  EXPECT_EQ(box.color, kValidColor);
+  EXPECT_EQ(model.Value(), Variant::FromDouble(1e308));
+}
+
 TEST_F(EntryTest, WritingTheSameTextSignalsWithoutChange) {
   model.SetText("abc");
   events.clear();
