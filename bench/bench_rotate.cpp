@@ -1,0 +1,122 @@
+// Lossless rotate of 50 twelve-megapixel files: the program's rotate loop (the turns made ahead on
+// every core, committed one by one in order, each file synced and renamed into place) beside what
+// a user would otherwise run, `jpegtran -rotate 90 -copy all` on the files one after another.
+// The ratio is ours divided by theirs; the speed-up to reach is half the number of cores.
+
+#include <turbojpeg.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "browser/RotatePipeline.h"
+#include "platform/imaging/Codec.h"
+
+namespace {
+
+constexpr int kFiles = 50;
+constexpr int kWidth = 4000, kHeight = 3000;
+
+// A photograph-like picture: smooth gradients with fine texture, so the file has a camera's size.
+QByteArray MakePicture(int seed) {
+  std::vector<unsigned char> px(size_t(kWidth) * kHeight * 3);
+  unsigned int state = 12345u + unsigned(seed) * 7919u;
+  for (int y = 0; y < kHeight; ++y) {
+    unsigned char* row = &px[size_t(y) * kWidth * 3];
+    for (int x = 0; x < kWidth; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const int n = int(state >> 28);
+      row[x * 3 + 0] = static_cast<unsigned char>((x / 16 + seed * 13) + n);
+      row[x * 3 + 1] = static_cast<unsigned char>((y / 12 + x / 40) + n);
+      row[x * 3 + 2] = static_cast<unsigned char>(((x + y) / 24 + seed) + n);
+    }
+  }
+  tjhandle t = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  tjCompress2(t, px.data(), kWidth, 0, kHeight, TJPF_RGB, &out, &size, TJSAMP_420, 92, 0);
+  QByteArray data(reinterpret_cast<const char*>(out), qsizetype(size));
+  tjFree(out);
+  tjDestroy(t);
+  return data;
+}
+
+double Seconds(std::chrono::steady_clock::time_point a) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int cores = QThread::idealThreadCount();
+  QTemporaryDir tmp;
+  const QString ours = tmp.path() + "/ours/", theirs = tmp.path() + "/theirs/", out = tmp.path() + "/out/";
+  QDir().mkpath(ours);
+  QDir().mkpath(theirs);
+  QDir().mkpath(out);
+
+  QStringList ourPaths, theirPaths;
+  qint64 bytes = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    const QByteArray data = MakePicture(i);
+    bytes += data.size();
+    const QString name = QString("IMG_%1.jpg").arg(i, 4, 10, QChar('0'));
+    for (const QString& dir : {ours, theirs}) {
+      QFile f(dir + name);
+      if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) {
+        std::fprintf(stderr, "cannot write the bench files\n");
+        return 1;
+      }
+    }
+    ourPaths << ours + name;
+    theirPaths << theirs + name;
+  }
+
+  // Theirs: one jpegtran after another, each writing its own output file.
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < kFiles; ++i) {
+    const int rc = QProcess::execute("jpegtran", {"-rotate", "90", "-copy", "all", "-outfile",
+                                                  out + QFileInfo(theirPaths[i]).fileName(), theirPaths[i]});
+    if (rc != 0) {
+      std::fprintf(stderr, "jpegtran failed (%d); is libjpeg-turbo-progs installed?\n", rc);
+      return 1;
+    }
+  }
+  const double theirTime = Seconds(t0);
+
+  // Ours: the rotate loop as the main window runs it: per file the header check, then the commit
+  // of the turn the workers made ahead, in order.
+  t0 = std::chrono::steady_clock::now();
+  int failed = 0;
+  {
+    RotatePipeline pipeline(ourPaths, imaging::kTransformRotate90);
+    for (int i = 0; i < kFiles; ++i) {
+      try {
+        imaging::ProbeJpegFile(ourPaths[i], true);
+      } catch (const imaging::ImagingError&) {
+        ++failed;
+        pipeline.Discard(i);
+        continue;
+      }
+      if (!pipeline.Commit(i).ok) ++failed;
+    }
+  }
+  const double ourTime = Seconds(t0);
+  if (failed) {
+    std::fprintf(stderr, "%d turns failed\n", failed);
+    return 1;
+  }
+
+  std::printf("rotate %dx12MP (%.0f MB, %d cores): ours %.2f s, jpegtran -rotate 90 -copy all one after another "
+              "%.2f s, ratio %.2f (speed-up %.1fx, target %.1fx)\n",
+              kFiles, double(bytes) / 1e6, cores, ourTime, theirTime, ourTime / theirTime, theirTime / ourTime,
+              cores / 2.0);
+  return 0;
+}
