@@ -1,0 +1,274 @@
+// The main window's views beside the tools a user would otherwise run on the same files in the
+// same run: the whole thumbnail grid of 200 camera-sized JPEGs beside djpeg -scale 1/8 run in
+// parallel on every core (the floor: decoding and nothing else) and beside vipsthumbnail, one
+// process per core and one process alone; the grid's answer to Cancel and its memory for 1,000
+// thumbnails against their targets; and one image shown whole beside djpeg decoding it.
+//
+// The window runs on the offscreen platform; no display is needed.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "browser/frmLumora.h"
+#include "browser/modViews.h"
+#include "platform/imaging/Codec.h"
+#include "platform/imaging/ImageView.h"
+#include "shell/clsTooltip.h"
+#include "shell/frmProgress.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+#include "shell/modStartup.h"
+#include "support/ImagingBenchSupport.h"
+
+extern char** environ;
+
+using namespace imaging_bench;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Runs every command with at most `parallel` of them at once; seconds for all of them, -1 when
+// one could not be started or failed.
+double RunParallel(const std::vector<std::vector<std::string>>& commands, int parallel,
+                   const std::vector<std::string>& extraEnv = {}) {
+  std::vector<std::string> envStore;
+  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  for (const std::string& e : extraEnv) envStore.push_back(e);
+  std::vector<char*> envp;
+  for (std::string& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const auto start = Clock::now();
+  size_t next = 0;
+  int running = 0;
+  bool ok = true;
+  while (next < commands.size() || running > 0) {
+    while (running < parallel && next < commands.size()) {
+      std::vector<std::string> args = commands[next++];
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      pid_t pid = 0;
+      if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+      ++running;
+    }
+    int status = 0;
+    pid_t done = ::waitpid(-1, &status, 0);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    --running;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+  }
+  return ok ? Since(start) : -1;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double RssMb() {
+  QFile f("/proc/self/status");
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0;
+}
+
+// The main window as start-up leaves it, showing dir.
+frmLumora* OpenWindow(const QString& dir) {
+  frmLumora* f = frmLumora::Form();
+  if (f->tolTop->Count() == 0) {
+    modStartup::SetToolBar();
+    modStartup::SetImgX();
+    if (!SharedTooltip) SharedTooltip = new clsTooltip;
+    modViews::SetMainStatus();
+    f->resize(1400, 900);
+    f->show();
+  }
+  CurrentDirectory = dir;
+  modViews::RefreshDirectory(true, false);
+  f->Form_Activate();
+  QCoreApplication::processEvents();
+  return f;
+}
+
+void SelectAll(frmLumora* f) {
+  QVector<int> all(f->lstFiles->ListCount());
+  for (int i = 0; i < all.size(); ++i) all[i] = i;
+  f->lstFiles->SelectIndexes(all);
+}
+
+void Unload() {
+  if (frmLumora::Loaded()) frmLumora::Unload();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path() + "/config"));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(config.path() + "/data"));
+  QApplication app(argc, argv);
+  SetAppPathForTesting(config.path() + "/");
+  frmLumora::SetEndProgram([] {});
+  modRegistry::SetRegistry("Registration", "Version", 9);
+
+  for (const char* tool : {"djpeg", "vipsthumbnail"}) {
+    if (!HaveProgram(tool)) {
+      std::fprintf(stderr, "bench_thumbnails: %s is not installed (make bench installs it)\n", tool);
+      return 1;
+    }
+  }
+  const int cores = std::max(1, QThread::idealThreadCount());
+
+  // 200 camera-sized files, made on every core.
+  QTemporaryDir work;
+  const QString album = work.path() + "/album/";
+  QDir().mkpath(album);
+  const int kFiles = 200;
+  QStringList files;
+  for (int i = 0; i < kFiles; ++i) files << album + QStringLiteral("photo_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+  std::atomic<qint64> bytes{0};
+  QtConcurrent::blockingMap(files, [&](const QString& path) {
+    const QByteArray jpeg = MakeCameraJpeg(int(files.indexOf(path)));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(jpeg);
+    bytes += jpeg.size();
+  });
+  std::printf("%d generated 4000x3000 JPEGs, %.2f MB each on average, %d cores\n", kFiles,
+              double(bytes) / 1048576.0 / kFiles, cores);
+  for (const QString& f : files) (void)imaging::ReadWholeFile(f);  // warm the page cache
+
+  // ---- memory for 1,000 thumbnails (first, while the process is small) -----------------------
+  {
+    const QString many = work.path() + "/many/";
+    QDir().mkpath(many);
+    for (int i = 0; i < 1000; ++i)
+      ::link(QFile::encodeName(files[i % kFiles]).constData(),
+             QFile::encodeName(many + QStringLiteral("view_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))).constData());
+    frmLumora* f = OpenWindow(many);
+    malloc_trim(0);
+    const double before = RssMb();
+    SelectAll(f);
+    modViews::LoadJPGs(true, true);
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    const double after = RssMb();
+    if (ThumbnailCount != 1000) std::fprintf(stderr, "only %d thumbnails\n", ThumbnailCount);
+    std::printf("thumbnail memory 1000 views: ours %.1f MB, target 300 MB, ratio %.2f\n", after - before,
+                (after - before) / 300.0);
+    Unload();
+    malloc_trim(0);
+  }
+
+  // ---- the whole grid ---------------------------------------------------------------------------
+  std::vector<double> ours;
+  {
+    frmLumora* f = OpenWindow(album);
+    for (int run = 0; run < 3; ++run) {
+      SelectAll(f);
+      const auto t = Clock::now();
+      modViews::LoadJPGs(true, true);
+      ours.push_back(Since(t));
+      if (ThumbnailCount != kFiles) std::fprintf(stderr, "only %d thumbnails\n", ThumbnailCount);
+    }
+
+    // Cancel: pressed half a second into a grid; the time from the press to the end of the grid.
+    std::vector<double> answers;
+    for (int run = 0; run < 3; ++run) {
+      SelectAll(f);
+      Clock::time_point pressedAt{};
+      QTimer press;
+      press.setSingleShot(true);
+      QObject::connect(&press, &QTimer::timeout, [&] {
+        pressedAt = Clock::now();
+        if (frmProgress::Form()) frmProgress::Form()->cmdCancel_Click();
+      });
+      press.start(500);
+      // The press is due at 500 ms; if the loop only sees it later, that wait counts too.
+      const auto start = Clock::now();
+      modViews::ThumbnailMode(true);
+      const auto end = Clock::now();
+      if (pressedAt == Clock::time_point{}) {
+        std::fprintf(stderr, "the grid ended before the press\n");
+        continue;
+      }
+      const auto due = start + std::chrono::milliseconds(500);
+      answers.push_back(std::chrono::duration<double>(end - std::min(due, pressedAt)).count());
+    }
+    const double cancel = Median(answers);
+    std::printf("thumbnail cancel: ours %.1f ms, target 100 ms, ratio %.2f\n", cancel * 1000, cancel / 0.1);
+    Unload();
+  }
+  const double grid = Median(ours);
+
+  std::vector<std::vector<std::string>> djpeg;
+  for (const QString& f : files) djpeg.push_back({"djpeg", "-scale", "1/8", "-outfile", "/dev/null", f.toStdString()});
+  std::vector<double> floorRuns;
+  for (int run = 0; run < 3; ++run) floorRuns.push_back(RunParallel(djpeg, cores));
+  const double floorTime = Median(floorRuns);
+  Report(QStringLiteral("thumbnail grid %1x12MP").arg(kFiles), grid, "parallel djpeg -scale 1/8 floor", floorTime);
+
+  // vipsthumbnail: one process per core, each on its share of the files with one thread; and one
+  // process over every file with its own threads.
+  const QString out = work.path() + "/vips/";
+  QDir().mkpath(out);
+  std::vector<std::vector<std::string>> perCore(static_cast<size_t>(cores));
+  for (int c = 0; c < cores; ++c)
+    perCore[size_t(c)] = {"vipsthumbnail", "-s", "150", "-o", (out + "%s_tn.jpg").toStdString()};
+  for (int i = 0; i < kFiles; ++i) perCore[size_t(i % cores)].push_back(files[i].toStdString());
+  std::vector<double> vipsParallel, vipsOne;
+  for (int run = 0; run < 3; ++run) vipsParallel.push_back(RunParallel(perCore, cores, {"VIPS_CONCURRENCY=1"}));
+  std::vector<std::string> all = {"vipsthumbnail", "-s", "150", "-o", (out + "%s_tn.jpg").toStdString()};
+  for (const QString& f : files) all.push_back(f.toStdString());
+  for (int run = 0; run < 3; ++run) vipsOne.push_back(RunParallel({all}, 1));
+  Report(QStringLiteral("thumbnail grid %1x12MP").arg(kFiles), grid,
+         QStringLiteral("vipsthumbnail -s 150, %1 processes").arg(cores), Median(vipsParallel));
+  Report(QStringLiteral("thumbnail grid %1x12MP").arg(kFiles), grid, "vipsthumbnail -s 150, one process",
+         Median(vipsOne));
+
+  // ---- one image shown whole ------------------------------------------------------------------
+  {
+    frmLumora* f = OpenWindow(album);
+    std::vector<double> shown;
+    for (int run = 0; run < 7; ++run) {
+      f->lstFiles->SetSelected(run % 2, false);
+      f->lstFiles->SetSelected((run + 1) % 2, true);
+      modViews::UpdateSelected();
+      const auto t = Clock::now();
+      modViews::ImageMode(true);
+      f->ImgXMain->repaint();  // the picture on screen, scaled to the view
+      shown.push_back(Since(t));
+      if (!ImageLoaded) std::fprintf(stderr, "the image did not load\n");
+    }
+    std::vector<double> theirs;
+    for (int run = 0; run < 7; ++run)
+      theirs.push_back(RunParallel({{"djpeg", "-outfile", "/dev/null", files[(run + 1) % 2].toStdString()}}, 1));
+    Report("image mode 12MP whole view", Median(shown), "djpeg", Median(theirs));
+    Unload();
+  }
+  return 0;
+}
