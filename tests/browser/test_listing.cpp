@@ -235,13 +235,14 @@ TEST_F(Listing, HighlightedThumbnailsAreTheSelection) {
   EXPECT_EQ(f->lstFiles->SelCount(), 12);
   EXPECT_EQ(f->lstFiles->ListIndex(), 4);
 
-  // A reset unloads the views and clears the highlight of the template.
+  // A reset unloads the views, clears the highlight of the template and goes back to the list.
   f->imgXThumbnail[0]->SetBorderColor(modViews::ThumbnailHighlighted);
+  Select({3});
   modViews::LoadJPGs(true, true);
   EXPECT_EQ(ThumbnailCount, 0);
   EXPECT_EQ(f->imgXThumbnail.size(), 1);
   EXPECT_EQ(f->imgXThumbnail[0]->BorderColor(), modViews::ThumbnailPlain);
-  EXPECT_EQ(SelectedFiles.size(), 13);
+  EXPECT_EQ(SelectedNames(), QStringList{"img_004.jpg"});
 }
 
 }  // namespace
