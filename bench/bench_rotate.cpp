@@ -114,9 +114,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("rotate %dx12MP (%.0f MB, %d cores): ours %.2f s, jpegtran -rotate 90 -copy all one after another "
-              "%.2f s, ratio %.2f (speed-up %.1fx, target %.1fx)\n",
-              kFiles, double(bytes) / 1e6, cores, ourTime, theirTime, ourTime / theirTime, theirTime / ourTime,
-              cores / 2.0);
+  // The core count stands beside the figure: the speed-up to reach is half of it.
+  std::printf("rotate %dx12MP (%.0f MB) on %d cores: ours %.2f s, jpegtran -rotate 90 -copy all one after another "
+              "%.2f s, speed-up %.1fx (to reach %.1fx), ratio %.2f\n",
+              kFiles, double(bytes) / 1e6, cores, ourTime, theirTime, theirTime / ourTime, cores / 2.0,
+              ourTime / theirTime);
   return 0;
 }
