@@ -313,6 +313,7 @@ TEST_F(EntryTest, TextFormatValueNeedsTheMaskItself) {
   model.SetValue(Variant::FromString("12-34"), "##-##");
   EXPECT_EQ(box.text, "12-34");
   EXPECT_EQ(model.Value("##-##"), Variant::FromString("12-34"));
+  EXPECT_EQ(model.Value(), Variant::FromString("12-34"));
   ExpectError(380, [&] { model.Value("##"); }, "read through another mask");
   ExpectError(380, [&] { model.SetValue(Variant::FromString("12-35"), "##"); }, "write through another mask");
   ExpectError(380, [&] { model.SetValue(Variant::FromString("1234")); }, "text that does not fit");
