@@ -8,6 +8,7 @@
 #include "browser/ThumbnailGrid.h"
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
+#include "browser/modViewsImage.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/UiService.h"
@@ -22,6 +23,18 @@
 #include "viewedit/frmFullScreen.h"
 
 namespace {
+
+// Keeps the main view placed in its picture box when the box changes size.
+class PictureBoxWatcher : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize) modViews::FollowPictureBox();
+    return false;
+  }
+};
 
 // The balloon stays up this long once shown.
 constexpr int kTooltipVisibleMs = 30000;
@@ -67,6 +80,7 @@ void frmLumora::ConnectViewEvents() {
       [this](int percent, const QString& task, bool& cancel) { ImgXMain_Progress(percent, task, cancel); },
       Qt::DirectConnection);
   ThumbnailGrid::Attach(this);
+  picMain->installEventFilter(new PictureBoxWatcher(this));
 }
 
 void frmLumora::ConnectThumbnailEvents(imaging::ImageView* view) {

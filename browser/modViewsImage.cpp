@@ -27,6 +27,9 @@ bool LayoutBusy = false;
 // new view for the list's selection, or only a new layout. It is done once the load has ended.
 bool ReloadPending = false;
 bool RelayoutPending = false;
+// The picture box changed size while a load ran (the load lets events run, and the window's
+// layout may settle meanwhile); the view is placed again once the load has ended.
+bool FollowPending = false;
 
 const QString kNoUndo = QString::fromLatin1(imaging::kNoUndo);
 
@@ -72,17 +75,17 @@ class BusyScope {
   BusyScope& operator=(const BusyScope&) = delete;
 };
 
-void PlaceMainView(const QRectF& r) {
+void PlaceMainView(const QRectF& r, bool resetZoom) {
   imaging::ImageView* v = frmLumora::Form()->ImgXMain;
   // A choice of the pop-up menu (1:1 or fit) lasts only for the image it was made on.
-  v->SetAutoZoom(true);
+  if (resetZoom) v->SetAutoZoom(true);
   v->setGeometry(int(RoundHalfEven(r.x())), int(RoundHalfEven(r.y())), std::max(0, int(RoundHalfEven(r.width()))),
                  std::max(0, int(RoundHalfEven(r.height()))));
 }
 
 // Fit, or 1:1 in the middle when the image of the file fits. A file that cannot be measured is
 // fitted.
-void SizeMainView(const QString& path, bool fit) {
+void SizeMainView(const QString& path, bool fit, bool resetZoom = true) {
   QWidget* box = frmLumora::Form()->picMain;
   const double W = box->width(), H = box->height();
   int w = 0, h = 0, kind = 0;
@@ -94,7 +97,7 @@ void SizeMainView(const QString& path, bool fit) {
       fit = true;
     }
   }
-  PlaceMainView(ImageViewRect(W, H, w, h, fit));
+  PlaceMainView(ImageViewRect(W, H, w, h, fit), resetZoom);
 }
 
 bool SelectViewFits() { return GetRegistry("Image", "Select View", 0, "Long").toDouble() == 1; }
@@ -106,6 +109,20 @@ bool IsLayoutBusy() { return LayoutBusy; }
 QRectF ImageViewRect(double W, double H, double w, double h, bool bFit) {
   if (!bFit && W >= w && H >= h) return QRectF((W - w) / 2, (H - h) / 2, w, h);
   return QRectF(0, 0, W, H);
+}
+
+void FollowPictureBox() {
+  if (LayoutBusy) {
+    FollowPending = true;
+    return;
+  }
+  FollowPending = false;
+  frmLumora* f = frmLumora::Loaded();
+  if (!f || f->ImgXMain->IsEmpty()) return;
+  try {
+    SizeMainView(CurrentDirectory + f->ImgXMain->ImageInfo().SourceFileName(), SelectViewFits(), false);
+  } catch (...) {
+  }
 }
 
 // ==============================================================================================
@@ -178,6 +195,7 @@ void ImageMode(bool bLoad) {
       view->Eraser().ClearImage(kNoUndo);
       if (SharedTooltip) SharedTooltip->Destroy();
       CancelRequested = false;
+      FollowPending = false;
       BusyScope busy;
 
       ListBox* lst = f->lstFiles;
@@ -244,6 +262,7 @@ void ImageMode(bool bLoad) {
     f->picMain->show();
     f->picMain->update();
   });
+  if (FollowPending) FollowPictureBox();
 }
 
 // ==============================================================================================

@@ -728,6 +728,7 @@ TEST_F(FileCommandsTest, WallpaperWithoutAKnownDesktopWarnsInsteadOfClaimingSucc
 TEST_F(FileCommandsTest, WallpaperOfAnUnreadableFileIsCancelled) {
   jpegfiles::Write(Dir() + "bad.jpg", "not a picture");
   frmLumora* f = Open();
+  s.ui.messages.clear();  // showing the file in image mode has warned about it already
   Select({0});
   f->mnuWallpaper_Click();
   ASSERT_EQ(s.ui.messages.size(), 1u);

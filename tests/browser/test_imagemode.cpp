@@ -83,6 +83,28 @@ TEST_F(ImageModeTest, RelayoutSizesForTheNewBoxWithoutLoading) {
   EXPECT_EQ(f->ImgXMain->ImageInfo().ImageWidth(), 640);
 }
 
+TEST_F(ImageModeTest, TheViewFollowsItsPictureBoxAlsoWhenItChangesDuringTheLoad) {
+  WriteJpeg("a.jpg", 640, 480, 0, true);
+  frmLumora* f = Prepare(0);
+  bool resized = false;
+  QObject::connect(f->ImgXMain, &imaging::ImageView::Progress, f, [&](int percent, const QString&, bool&) {
+    if (!resized && percent >= 40 && percent < 100) {
+      resized = true;
+      f->picMain->setGeometry(0, 0, 800, 600);
+    }
+  });
+  modViews::ImageMode(true);
+  ASSERT_TRUE(resized);
+  EXPECT_EQ(f->ImgXMain->geometry(), QRect(80, 60, 640, 480));
+  f->picMain->setGeometry(0, 0, 600, 400);
+  EXPECT_EQ(f->ImgXMain->geometry(), QRect(0, 0, 600, 400));
+  // A zoom chosen from the pop-up menu stays while the box changes size.
+  f->mnuPopUpImageNormal_Click();
+  f->picMain->setGeometry(0, 0, 620, 410);
+  EXPECT_DOUBLE_EQ(f->ImgXMain->ZoomFactor(), 1.0);
+  EXPECT_EQ(f->ImgXMain->geometry(), QRect(0, 0, 620, 410));
+}
+
 TEST_F(ImageModeTest, PreLoadShowsTheReducedPictureWhileTheWholeFileLoads) {
   WriteJpeg("big.jpg", 1600, 1200, 0, true);
   modRegistry::SetRegistry("Image", "Image Pre-Load Rate", 4);
