@@ -766,3 +766,48 @@ TEST(FailureStatus, NamesAtMostFiveFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the real grid: thumbnails made by thumbnail mode close up after a delete and turn with
+// their files.
+TEST_F(FileCommandsTest, TheGridFollowsDeleteAndRotate) {
+  WriteFiles(5);
+  frmLumora* f = Open();
+  SetRegistry("General", "Confirm Delete", false);
+  SetRegistry("General", "Confirm Rotate", false);
+  Select({0, 1, 2, 3, 4});
+  modViews::LoadJPGs(true, true);
+  ASSERT_EQ(ThumbnailCount, 5);
+  QMap<QString, QImage> pictures;
+  QVector<QRect> places;
+  for (int j = 1; j <= 5; ++j) {
+    pictures[f->imgXThumbnail[j]->ImageInfo().SourceFileName()] = f->imgXThumbnail[j]->CurrentImage().Picture();
+    places << f->imgXThumbnail[j]->geometry();
+  }
+  f->imgXThumbnail[1]->SetBorderColor(modViews::ThumbnailHighlighted);
+  f->imgXThumbnail[4]->SetBorderColor(modViews::ThumbnailHighlighted);
+  modViews::UpdateSelected();
+  ASSERT_EQ(SelectedNames(), QStringList({"a.jpg", "d.jpg"}));
+
+  f->mnuDelete_Click();
+
+  ASSERT_EQ(ThumbnailCount, 3);
+  for (int j = 1; j <= 3; ++j) {
+    imaging::ImageView* v = f->imgXThumbnail[j];
+    EXPECT_EQ(v->ImageInfo().SourceFileName(), QStringList({"b.jpg", "c.jpg", "e.jpg"})[j - 1]);
+    EXPECT_TRUE(v->CurrentImage().Picture() == pictures[v->ImageInfo().SourceFileName()]) << j;
+    EXPECT_EQ(v->geometry(), places[j - 1]) << j;  // the views keep their places in the grid
+  }
+  EXPECT_EQ(SelectedNames(), QStringList({"b.jpg", "c.jpg", "e.jpg"}));
+
+  f->mnuRotateRight_Click();
+  EXPECT_EQ(StatusText(), "Rotate Right complete  ");
+  for (int j = 1; j <= 3; ++j) {
+    imaging::ImageView* v = f->imgXThumbnail[j];
+    const QImage before = pictures[v->ImageInfo().SourceFileName()];
+    EXPECT_EQ(v->CurrentImage().Picture().size(), before.size().transposed()) << j;
+  }
+}
+
+}  // namespace
