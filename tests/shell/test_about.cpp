@@ -15,22 +15,9 @@
 #include "shell/modRegistry.h"
 
 using namespace testing_support;
+using MainWindow = testing_support::FakeMainWindow;
 
 namespace {
-
-// A stand-in for the main window: something that can be disabled and take the focus.
-struct MainWindow {
-  QWidget window;
-  QLineEdit* list;
-  MainWindow() {
-    window.resize(640, 480);
-    list = new QLineEdit(&window);
-    window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    MainForm = &window;
-  }
-  ~MainWindow() { MainForm = nullptr; }
-};
 
 class AboutTest : public ::testing::Test {
  protected:

@@ -1,6 +1,8 @@
 #include "Fakes.h"
 
 #include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
 
 #include "platform/registry/Reg.h"
 #include "shell/frmError.h"
@@ -70,6 +72,20 @@ ErrorRecorder::ErrorRecorder() {
   frmError::SetHandler([this](const QString& s) { reports << s; });
 }
 ErrorRecorder::~ErrorRecorder() { frmError::SetHandler(nullptr); }
+
+FakeMainWindow::FakeMainWindow() {
+  window.resize(640, 480);
+  list = new QLineEdit(&window);
+  window.show();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  MainForm = &window;
+  StatusTextHandler = [this](const QString& s) { status << s; };
+}
+
+FakeMainWindow::~FakeMainWindow() {
+  MainForm = nullptr;
+  StatusTextHandler = nullptr;
+}
 
 TestEnvironment::TestEnvironment() {
   oldConfig_ = qgetenv("XDG_CONFIG_HOME");

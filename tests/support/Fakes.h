@@ -1,7 +1,9 @@
 #pragma once
 // Scripted stand-ins for the services that would otherwise wait on a person or start programs.
 
+#include <QLineEdit>
 #include <QStringList>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <deque>
@@ -90,6 +92,17 @@ class TestEnvironment {
   QTemporaryDir dir_;
   QByteArray oldConfig_;
   QByteArray oldData_;
+};
+
+// A stand-in for the main window while the real one is not wanted: it can be disabled and take
+// the focus, and it records what is written to its "Status" panel.
+class FakeMainWindow {
+ public:
+  FakeMainWindow();
+  ~FakeMainWindow();
+  QWidget window;
+  QLineEdit* list;
+  QStringList status;
 };
 
 // The usual fixture for tests that touch settings, dialogs and reports.

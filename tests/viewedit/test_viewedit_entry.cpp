@@ -12,27 +12,9 @@
 #include "viewedit/frmSlideShow.h"
 
 using namespace testing_support;
+using MainWindow = testing_support::FakeMainWindow;
 
 namespace {
-
-// A stand-in for the main window: it can be disabled and take the focus, and it records what is
-// written to its "Status" panel.
-struct MainWindow {
-  QWidget window;
-  QStringList status;
-  MainWindow() {
-    window.resize(640, 480);
-    new QLineEdit(&window);
-    window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-    MainForm = &window;
-    StatusTextHandler = [this](const QString& s) { status << s; };
-  }
-  ~MainWindow() {
-    MainForm = nullptr;
-    StatusTextHandler = nullptr;
-  }
-};
 
 TEST(ViewEditEntry, TheEditorReturnsAtOnceAndHoldsTheMainWindowUntilItCloses) {
   Sandbox sb;
