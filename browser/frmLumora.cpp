@@ -21,6 +21,7 @@
 #include "viewedit/frmSlideShow.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/os/OsService.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/UiService.h"
@@ -395,43 +396,11 @@ void frmLumora::closeEvent(QCloseEvent* e) {
 }
 
 int frmLumora::VirtualKeyCode(const QKeyEvent* k) {
-  int key = k->key();
-  if (key >= Qt::Key_0 && key <= Qt::Key_9)
-    return (k->modifiers() & Qt::KeypadModifier) ? 96 + (key - Qt::Key_0) : 48 + (key - Qt::Key_0);
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) return 65 + (key - Qt::Key_A);
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
-  switch (key) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Asterisk: return (k->modifiers() & Qt::KeypadModifier) ? 106 : 0;
-    case Qt::Key_Plus: return (k->modifiers() & Qt::KeypadModifier) ? 107 : 187;
-    case Qt::Key_Minus: return (k->modifiers() & Qt::KeypadModifier) ? 109 : 189;
-    case Qt::Key_Period: return (k->modifiers() & Qt::KeypadModifier) ? 110 : 190;
-    case Qt::Key_Slash: return (k->modifiers() & Qt::KeypadModifier) ? 111 : 191;
-    case Qt::Key_NumLock: return 144;
-    case Qt::Key_ScrollLock: return 145;
-    default: return 0;
-  }
+  // The window takes a shifted digit's symbol ("!", "*" off the keypad) for no key at all, where
+  // the edit control reports the digit beneath it: here a symbol neither cancels nor restarts a load.
+  const int code = ui::VirtualKeyCode(k);
+  if (ui::IsShiftedDigitSymbol(k->key()) && code >= '0' && code <= '9') return 0;
+  return code;
 }
 
 // ==============================================================================================

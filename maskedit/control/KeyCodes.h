@@ -7,12 +7,14 @@
 #include <Qt>
 #include <cstdint>
 
+#include "platform/ui/KeyCodes.h"
+
 namespace velmira {
 
 // The virtual-key code of a key event; 0 for a key that has none.
-int16_t KeyCodeOf(const QKeyEvent* event);
+inline int16_t KeyCodeOf(const QKeyEvent* event) { return int16_t(ui::VirtualKeyCode(event)); }
 // Shift state: 1 Shift, 2 Ctrl, 4 Alt, added together.
-int16_t ShiftStateOf(Qt::KeyboardModifiers modifiers);
+inline int16_t ShiftStateOf(Qt::KeyboardModifiers modifiers) { return int16_t(ui::ShiftMask(modifiers)); }
 // The shift state of a key event, the modifier key itself counted as down while it goes down
 // and as up once it comes up.
 int16_t ShiftStateOf(const QKeyEvent* event);
@@ -20,6 +22,6 @@ int16_t ShiftStateOf(const QKeyEvent* event);
 // 3 for Ctrl+C, 22 for Ctrl+V); -1 for a key that types nothing (Delete, arrows, function keys).
 int CharacterCodeOf(const QKeyEvent* event);
 // Mouse buttons: 1 left, 2 right, 4 middle, added together.
-int16_t ButtonsOf(Qt::MouseButtons buttons);
+inline int16_t ButtonsOf(Qt::MouseButtons buttons) { return int16_t(ui::ButtonMask(buttons)); }
 
 }  // namespace velmira

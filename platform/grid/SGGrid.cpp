@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/grid/GridModel.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/Twips.h"
 
 namespace grid {
@@ -20,21 +21,6 @@ SGGrid* Live(const QPointer<SGGrid>& g) {
   return g.data();
 }
 
-int ButtonCode(Qt::MouseButtons b) {
-  int code = 0;
-  if (b & Qt::LeftButton) code |= 1;
-  if (b & Qt::RightButton) code |= 2;
-  if (b & Qt::MiddleButton) code |= 4;
-  return code;
-}
-
-int ShiftCode(Qt::KeyboardModifiers m) {
-  int code = 0;
-  if (m & Qt::ShiftModifier) code |= 1;
-  if (m & Qt::ControlModifier) code |= 2;
-  if (m & Qt::AltModifier) code |= 4;
-  return code;
-}
 }  // namespace
 
 // ---- Style and font ----
@@ -484,11 +470,11 @@ void SGGrid::SetFocus() { view_->setFocus(Qt::OtherFocusReason); }
 
 bool SGGrid::Mouse(QWidget* source, QMouseEvent* event) {
   QPoint p = source == this ? event->position().toPoint() : source->mapTo(this, event->position().toPoint());
-  int shift = ShiftCode(event->modifiers());
+  int shift = ui::ShiftMask(event->modifiers());
   switch (event->type()) {
-    case QEvent::MouseButtonPress: emit MouseDown(ButtonCode(event->button()), shift, p.x(), p.y()); break;
-    case QEvent::MouseMove: emit MouseMove(ButtonCode(event->buttons()), shift, p.x(), p.y()); break;
-    case QEvent::MouseButtonRelease: emit MouseUp(ButtonCode(event->button()), shift, p.x(), p.y()); break;
+    case QEvent::MouseButtonPress: emit MouseDown(ui::ButtonMask(event->button()), shift, p.x(), p.y()); break;
+    case QEvent::MouseMove: emit MouseMove(ui::ButtonMask(event->buttons()), shift, p.x(), p.y()); break;
+    case QEvent::MouseButtonRelease: emit MouseUp(ui::ButtonMask(event->button()), shift, p.x(), p.y()); break;
     default: break;
   }
   return false;

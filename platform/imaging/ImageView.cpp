@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/Twips.h"
 
 namespace imaging {
@@ -15,22 +16,6 @@ namespace {
 constexpr double kMinZoom = 1.0 / 64.0;
 constexpr double kMaxZoom = 64.0;
 constexpr int kLoupeSize = 180;
-
-int ButtonCode(Qt::MouseButtons b) {
-  int code = 0;
-  if (b & Qt::LeftButton) code |= 1;
-  if (b & Qt::RightButton) code |= 2;
-  if (b & Qt::MiddleButton) code |= 4;
-  return code;
-}
-
-int ShiftCode(Qt::KeyboardModifiers m) {
-  int code = 0;
-  if (m & Qt::ShiftModifier) code |= 1;
-  if (m & Qt::ControlModifier) code |= 2;
-  if (m & Qt::AltModifier) code |= 4;
-  return code;
-}
 
 }  // namespace
 
@@ -310,7 +295,7 @@ void ImageView::paintEvent(QPaintEvent*) {
 
 void ImageView::mousePressEvent(QMouseEvent* event) {
   const QPointF pos = event->position();
-  emit MouseDown(ButtonCode(event->button()), ShiftCode(event->modifiers()), pos.x(), pos.y());
+  emit MouseDown(ui::ButtonMask(event->button()), ui::ShiftMask(event->modifiers()), pos.x(), pos.y());
   if (event->button() != Qt::LeftButton || image_.IsEmpty()) return;
   switch (mouseTool_) {
     case kToolPan:
@@ -335,8 +320,8 @@ void ImageView::mousePressEvent(QMouseEvent* event) {
 
 void ImageView::mouseMoveEvent(QMouseEvent* event) {
   const QPointF pos = event->position();
-  const int buttons = ButtonCode(event->buttons());
-  const int shift = ShiftCode(event->modifiers());
+  const int buttons = ui::ButtonMask(event->buttons());
+  const int shift = ui::ShiftMask(event->modifiers());
   if (panning_) {
     const Layout l = ComputeLayout();
     scrollX_ = panScrollX_ - (pos.x() - panStart_.x()) / l.zoom;
@@ -365,7 +350,7 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
     UpdateCursor();
   }
   const QPointF pos = event->position();
-  emit MouseUp(ButtonCode(event->button()), ShiftCode(event->modifiers()), pos.x(), pos.y());
+  emit MouseUp(ui::ButtonMask(event->button()), ui::ShiftMask(event->modifiers()), pos.x(), pos.y());
 }
 
 }  // namespace imaging
