@@ -368,7 +368,10 @@ void StatusBar::Replace(StatusPanel* panel) {
 
 ActiveSizer::ActiveSizer(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
   setChildrenCollapsible(false);
-  connect(this, &QSplitter::splitterMoved, this, [this] { emit AfterSizeChildren(); });
+  connect(this, &QSplitter::splitterMoved, this, [this] {
+    pending_.clear();
+    emit AfterSizeChildren();
+  });
 }
 
 QString ActiveSizer::SplitterLayout() const {
@@ -397,7 +400,27 @@ void ActiveSizer::SetSplitterLayout(const QString& layout) {
 
 void ActiveSizer::resizeEvent(QResizeEvent* event) {
   QSplitter::resizeEvent(event);
+  ApplyPending();
   QueueAfterSize();
+}
+
+void ActiveSizer::showEvent(QShowEvent* event) {
+  QSplitter::showEvent(event);
+  ApplyPending();
+}
+
+void ActiveSizer::ApplyPending() {
+  if (pending_.isEmpty() || !isVisible() || width() <= 0) return;
+  // A layout given before the splitter had its size: spread the widths over the width there is,
+  // in their proportions, until the window has settled (it is active) or a drag moves them.
+  double total = 0;
+  for (int v : pending_) total += v;
+  const int room = width() - handleWidth() * (count() - 1);
+  QList<int> s;
+  for (int v : pending_) s << (total > 0 ? int(v * room / total) : room / int(pending_.size()));
+  const QList<int> keep = pending_;
+  setSizes(s);
+  pending_ = window()->isActiveWindow() ? QList<int>() : keep;
 }
 
 void ActiveSizer::QueueAfterSize() {
@@ -407,16 +430,6 @@ void ActiveSizer::QueueAfterSize() {
   queued_ = true;
   QTimer::singleShot(0, this, [this] {
     queued_ = false;
-    if (!pending_.isEmpty() && isVisible()) {
-      // The first real layout: spread the remembered widths over the width there is.
-      double total = 0;
-      for (int v : pending_) total += v;
-      int room = width() - handleWidth() * (count() - 1);
-      QList<int> s;
-      for (int v : pending_) s << (total > 0 ? int(v * room / total) : room / int(pending_.size()));
-      pending_.clear();
-      setSizes(s);
-    }
     emit AfterSizeChildren();
   });
 }

@@ -207,8 +207,10 @@ class ActiveSizer : public QSplitter {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void ApplyPending();
   void QueueAfterSize();
   bool queued_ = false;
   QList<int> pending_;
