@@ -3,8 +3,6 @@
 // a user would otherwise run, `jpegtran -rotate 90 -copy all` on the files one after another.
 // The ratio is ours divided by theirs; the speed-up to reach is half the number of cores.
 
-#include <turbojpeg.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,6 +15,7 @@
 
 #include "browser/RotatePipeline.h"
 #include "platform/imaging/Codec.h"
+#include "support/ImagingBenchSupport.h"
 
 namespace {
 
@@ -37,14 +36,7 @@ QByteArray MakePicture(int seed) {
       row[x * 3 + 2] = static_cast<unsigned char>(((x + y) / 24 + seed) + n);
     }
   }
-  tjhandle t = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  tjCompress2(t, px.data(), kWidth, 0, kHeight, TJPF_RGB, &out, &size, TJSAMP_420, 92, 0);
-  QByteArray data(reinterpret_cast<const char*>(out), qsizetype(size));
-  tjFree(out);
-  tjDestroy(t);
-  return data;
+  return imaging_bench::EncodeRgbJpeg(px, kWidth, kHeight, 92);
 }
 
 double Seconds(std::chrono::steady_clock::time_point a) {

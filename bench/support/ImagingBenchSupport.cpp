@@ -14,6 +14,17 @@
 
 namespace imaging_bench {
 
+QByteArray EncodeRgbJpeg(const std::vector<unsigned char>& pixels, int width, int height, int quality) {
+  tjhandle t = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int rc = tjCompress2(t, pixels.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, quality, 0);
+  tjDestroy(t);
+  QByteArray jpeg = rc == 0 ? QByteArray(reinterpret_cast<const char*>(out), qsizetype(size)) : QByteArray();
+  tjFree(out);
+  return jpeg;
+}
+
 QByteArray MakeCameraJpeg(int seed, int width, int height) {
   // Smooth light, a few shapes and fine grain: compresses like a real photo (about 2 bits per
   // pixel at quality 92), not like flat colour or pure noise.
@@ -35,14 +46,8 @@ QByteArray MakeCameraJpeg(int seed, int width, int height) {
       p[2] = (unsigned char)std::clamp(int(b) + n, 0, 255);
     }
   }
-  tjhandle t = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  const int rc = tjCompress2(t, px.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, 90, 0);
-  tjDestroy(t);
-  if (rc != 0) return QByteArray();
-  QByteArray jpeg(reinterpret_cast<const char*>(out), qsizetype(size));
-  tjFree(out);
+  const QByteArray jpeg = EncodeRgbJpeg(px, width, height, 90);
+  if (jpeg.isEmpty()) return QByteArray();
 
   auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), long(jpeg.size()));
   Exiv2::ExifData e;

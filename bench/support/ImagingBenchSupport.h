@@ -6,8 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace imaging_bench {
+
+// RGB pixels encoded as a 4:2:0 JPEG of the given quality; empty when TurboJPEG refuses them.
+QByteArray EncodeRgbJpeg(const std::vector<unsigned char>& pixels, int width, int height, int quality);
 
 // A 12-megapixel (4000 x 3000) photo-like JPEG of about 3 MB, different for each seed, with a
 // camera's EXIF block.

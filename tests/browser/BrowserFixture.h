@@ -11,8 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/time.h>
-#include <utime.h>
 
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
@@ -23,6 +21,7 @@
 #include "shell/modRegistry.h"
 #include "shell/modStartup.h"
 #include "support/Fakes.h"
+#include "support/JpegFixtures.h"
 
 namespace browser_testing {
 
@@ -32,34 +31,13 @@ inline QByteArray Jpeg(qint64 totalBytes = 0) {
   const int w = 16, h = 16;
   std::vector<unsigned char> px(size_t(w) * h * 3);
   for (size_t i = 0; i < px.size(); ++i) px[i] = (unsigned char)(i * 7);
-  tjhandle t = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  tjCompress2(t, px.data(), w, 0, h, TJPF_RGB, &out, &size, TJSAMP_420, 80, 0);
-  QByteArray data(reinterpret_cast<const char*>(out), qsizetype(size));
-  tjFree(out);
-  tjDestroy(t);
+  QByteArray data = testing_support::EncodeJpeg(px, w, h, TJPF_RGB, TJSAMP_420, 80);
   if (totalBytes > data.size()) data.append(QByteArray(totalBytes - data.size(), '\0'));
   return data;
 }
 
-// Local time as seconds since the epoch.
-inline time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-  struct tm t {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  return mktime(&t);
-}
-
-inline void SetModified(const QString& path, time_t when) {
-  struct utimbuf u {when, when};
-  ::utime(QFile::encodeName(path).constData(), &u);
-}
+using testing_support::LocalTime;
+using testing_support::SetModified;
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -82,10 +60,7 @@ class MainWindowTest : public ::testing::Test {
   QString Dir() const { return photos.path() + "/"; }
 
   QString Write(const QString& name, qint64 bytes = 0, time_t modified = 0) {
-    QFile f(Dir() + name);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
-    f.write(Jpeg(bytes));
-    f.close();
+    EXPECT_TRUE(testing_support::WriteFile(Dir() + name, Jpeg(bytes))) << name.toStdString();
     if (modified) SetModified(Dir() + name, modified);
     return Dir() + name;
   }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <vector>
 
+#include "support/JpegFixtures.h"
+
 namespace jpegfiles {
 
 // A picture with a texture that depends on seed; noise makes it compress poorly (a big file).
@@ -29,27 +31,11 @@ inline QByteArray Make(int w, int h, int seed = 0, bool noisy = false, int quali
       p[1] = static_cast<unsigned char>((y * 5 + seed * 31) ^ (n >> 1));
       p[2] = static_cast<unsigned char>(((x ^ y) + seed * 7) ^ (n >> 2));
     }
-  tjhandle t = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  tjCompress2(t, px.data(), w, 0, h, TJPF_RGB, &out, &size, TJSAMP_420, quality, TJFLAG_ACCURATEDCT);
-  QByteArray data(reinterpret_cast<const char*>(out), qsizetype(size));
-  tjFree(out);
-  tjDestroy(t);
-  return data;
+  return testing_support::EncodeJpeg(px, w, h, TJPF_RGB, TJSAMP_420, quality, TJFLAG_ACCURATEDCT);
 }
 
-inline bool Write(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  return f.write(data) == data.size();
-}
-
-inline QByteArray Read(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray();
-  return f.readAll();
-}
+inline bool Write(const QString& path, const QByteArray& data) { return testing_support::WriteFile(path, data); }
+inline QByteArray Read(const QString& path) { return testing_support::ReadFile(path); }
 
 // Width and height from the header; false when TurboJPEG cannot read it.
 inline bool Size(const QByteArray& data, int* w, int* h) {

@@ -17,6 +17,7 @@
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/ProgressBar.h"
 #include "shell/frmProgress.h"
+#include "support/JpegFixtures.h"
 
 namespace views_testing {
 
@@ -36,14 +37,7 @@ inline QByteArray MakeJpeg(int w, int h, QRgb color = qRgb(0, 255, 0), bool text
         p[2] = (unsigned char)qBlue(color);
       }
     }
-  tjhandle t = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  tjCompress2(t, px.data(), w, 0, h, TJPF_RGB, &out, &size, TJSAMP_444, 100, 0);
-  QByteArray data(reinterpret_cast<const char*>(out), qsizetype(size));
-  tjFree(out);
-  tjDestroy(t);
-  return data;
+  return testing_support::EncodeJpeg(px, w, h, TJPF_RGB, TJSAMP_444, 100);
 }
 
 // Notes every change of the "Status" text and of the progress bar while events run (a timer of
@@ -77,18 +71,12 @@ class Recorder : public QObject {
 class ViewsTest : public browser_testing::MainWindowTest {
  protected:
   QString WriteJpeg(const QString& name, int w, int h, QRgb color = qRgb(0, 255, 0), bool textured = false) {
-    QFile f(Dir() + name);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
-    f.write(MakeJpeg(w, h, color, textured));
-    f.close();
+    EXPECT_TRUE(testing_support::WriteFile(Dir() + name, MakeJpeg(w, h, color, textured))) << name.toStdString();
     return Dir() + name;
   }
 
   QString WriteText(const QString& name) {
-    QFile f(Dir() + name);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not a picture");
-    f.close();
+    EXPECT_TRUE(testing_support::WriteFile(Dir() + name, "not a picture"));
     return Dir() + name;
   }
 

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "../platform/TmpfsMount.h"
+#include "BrowserFixture.h"
 #include "JpegFiles.h"
 #include "browser/frmLumora.h"
 #include "browser/frmLumoraFiles.h"
@@ -64,30 +65,15 @@ class ProgressWatcher : public QObject {
   QList<QPointer<QObject>> watched_;
 };
 
-class FileCommandsTest : public ::testing::Test {
+class FileCommandsTest : public browser_testing::MainWindowTest {
  protected:
-  testing_support::Sandbox s;
-  QTemporaryDir photos;
   QTemporaryDir other;
 
   void SetUp() override {
-    SetAppPathForTesting(s.env.Root());
-    frmLumora::SetEndProgram([] {});
-    modRegistry::SetRegistry("Registration", "Version", 9);
+    MainWindowTest::SetUp();
     WindowsDirectory = s.env.Root() + "/data/Torvane Consulting/Lumora/";
   }
-  void TearDown() override {
-    CloseMain();
-    SetAppPathForTesting(QString());
-    frmLumora::SetEndProgram(nullptr);
-  }
-  void CloseMain() {
-    frmAbout::Unload();
-    if (frmLumora::Loaded()) frmLumora::Unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
 
-  QString Dir() const { return photos.path() + "/"; }
   QString HomeTrash() const { return qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/"; }
 
   // Files "a.jpg", "b.jpg", ... of distinct sizes (multiples of 16, so a turn trims nothing).
@@ -103,19 +89,15 @@ class FileCommandsTest : public ::testing::Test {
     return names;
   }
 
-  // The window set up as start-up does it, listing Dir().
-  frmLumora* Open() {
+  // The window with its tool bar, views and status bar, shown listing dir but not activated.
+  frmLumora* ShowListing(const QString& dir) {
     frmLumora* f = frmLumora::Form();
-    if (f->tolTop->Count() == 0) {
-      modStartup::SetToolBar();
-      modStartup::SetImgX();
-      if (!SharedTooltip) SharedTooltip = new clsTooltip;
-      modViews::SetMainStatus();
-    }
-    CurrentDirectory = Dir();
+    modStartup::SetToolBar();
+    modStartup::SetImgX();
+    modViews::SetMainStatus();
+    CurrentDirectory = dir;
     f->show();
     modViews::RefreshDirectory(true, false);
-    f->Form_Activate();
     return f;
   }
 
@@ -127,28 +109,12 @@ class FileCommandsTest : public ::testing::Test {
     modViews::UpdateSelected();
   }
 
-  QStringList Listed() const {
-    QStringList out;
-    frmLumora* f = frmLumora::Loaded();
-    for (int i = 0; f && i < f->lstFiles->ListCount(); ++i) out << f->lstFiles->List(i);
-    return out;
-  }
   QStringList SelectedListed() const {
     QStringList out;
     frmLumora* f = frmLumora::Loaded();
     for (int i = 0; f && i < f->lstFiles->ListCount(); ++i)
       if (f->lstFiles->Selected(i)) out << f->lstFiles->List(i);
     return out;
-  }
-  QStringList SelectedNames() const {
-    QStringList out;
-    for (int i = 1; i < SelectedFiles.size(); ++i) out << SelectedFiles[i].FileName;
-    return out;
-  }
-  QString StatusText() const {
-    frmLumora* f = frmLumora::Loaded();
-    if (!f || !f->staStatus->HasPanel("Status")) return QString();
-    return f->staStatus->Panel("Status")->Text();
   }
 
   // Thumbnail views 1..n showing the given files, the way the grid holds them.
@@ -302,13 +268,7 @@ TEST_F(FileCommandsTest, DeleteOnAVolumeWithoutTrashAsksBeforeDeletingForGood) {
   QDir(vol.Path()).mkpath("photos");
   const QString dir = vol.Path() + "/photos/";
   WriteFiles(3, dir);
-  frmLumora* f = frmLumora::Form();
-  modStartup::SetToolBar();
-  modStartup::SetImgX();
-  modViews::SetMainStatus();
-  CurrentDirectory = dir;
-  f->show();
-  modViews::RefreshDirectory(true, false);
+  frmLumora* f = ShowListing(dir);
   SetRegistry("General", "Confirm Delete", false);
 
   struct Case {
@@ -617,13 +577,7 @@ TEST_F(FileCommandsTest, RotateOnAFullDiskAsksAndKeepsEveryOriginal) {
     while (filler.write(block) == block.size()) {
     }
   }
-  frmLumora* f = frmLumora::Form();
-  modStartup::SetToolBar();
-  modStartup::SetImgX();
-  modViews::SetMainStatus();
-  CurrentDirectory = dir;
-  f->show();
-  modViews::RefreshDirectory(true, false);
+  frmLumora* f = ShowListing(dir);
   SetRegistry("General", "Confirm Rotate", false);
   Select({0, 1, 2});
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/JpegFixtures.h"
+
 namespace fixtures {
 
 // The test picture: the left half pure red, the right half a gradient with texture, so that
@@ -52,48 +54,20 @@ inline std::vector<unsigned char> Pattern(int w, int h, int channels = 3) {
 enum class Kind { Color420, Color444, Progressive, Grey, Cmyk };
 
 inline QByteArray MakeJpeg(int w, int h, Kind kind = Kind::Color420, int quality = 90) {
-  tjhandle t = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  int rc = -1;
   switch (kind) {
-    case Kind::Color420:
-    case Kind::Color444:
-    case Kind::Progressive: {
-      auto px = Pattern(w, h, 3);
-      rc = tjCompress2(t, px.data(), w, 0, h, TJPF_RGB, &out, &size,
-                       kind == Kind::Color444 ? TJSAMP_444 : TJSAMP_420, quality,
-                       kind == Kind::Progressive ? TJFLAG_PROGRESSIVE : 0);
-      break;
-    }
-    case Kind::Grey: {
-      auto px = Pattern(w, h, 1);
-      rc = tjCompress2(t, px.data(), w, 0, h, TJPF_GRAY, &out, &size, TJSAMP_GRAY, quality, 0);
-      break;
-    }
-    case Kind::Cmyk: {
-      auto px = Pattern(w, h, 4);
-      rc = tjCompress2(t, px.data(), w, 0, h, TJPF_CMYK, &out, &size, TJSAMP_444, quality, 0);
-      break;
-    }
+    case Kind::Grey:
+      return testing_support::EncodeJpeg(Pattern(w, h, 1), w, h, TJPF_GRAY, TJSAMP_GRAY, quality);
+    case Kind::Cmyk:
+      return testing_support::EncodeJpeg(Pattern(w, h, 4), w, h, TJPF_CMYK, TJSAMP_444, quality);
+    default:
+      return testing_support::EncodeJpeg(Pattern(w, h, 3), w, h, TJPF_RGB,
+                                         kind == Kind::Color444 ? TJSAMP_444 : TJSAMP_420, quality,
+                                         kind == Kind::Progressive ? TJFLAG_PROGRESSIVE : 0);
   }
-  tjDestroy(t);
-  QByteArray result = rc == 0 ? QByteArray(reinterpret_cast<const char*>(out), qsizetype(size)) : QByteArray();
-  tjFree(out);
-  return result;
 }
 
-inline bool WriteBytes(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  return f.write(data) == data.size();
-}
-
-inline QByteArray ReadBytes(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray();
-  return f.readAll();
-}
+inline bool WriteBytes(const QString& path, const QByteArray& data) { return testing_support::WriteFile(path, data); }
+inline QByteArray ReadBytes(const QString& path) { return testing_support::ReadFile(path); }
 
 // Writes EXIF into a JPEG held in memory through Exiv2; fill sets the tags.
 inline QByteArray WithExif(const QByteArray& jpeg, const std::function<void(Exiv2::ExifData&)>& fill) {

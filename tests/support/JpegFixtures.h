@@ -1,0 +1,28 @@
+#pragma once
+// The pieces every test's picture files are made of: a buffer of pixels encoded by TurboJPEG,
+// and whole files written and read back. Each test keeps its own pictures (the pixels its
+// checks depend on); only the encoding and the file handling live here.
+
+#include <QByteArray>
+#include <QString>
+#include <ctime>
+#include <vector>
+
+namespace testing_support {
+
+// The pixels encoded as a JPEG. pixelFormat, subsampling and flags are TurboJPEG's TJPF_,
+// TJSAMP_ and TJFLAG_ values; an empty array when TurboJPEG refuses the input.
+QByteArray EncodeJpeg(const std::vector<unsigned char>& pixels, int width, int height, int pixelFormat,
+                      int subsampling, int quality, int flags = 0);
+
+// Writes data as the whole file at path; false when it cannot be written in full.
+bool WriteFile(const QString& path, const QByteArray& data);
+// The whole file at path; empty when it cannot be read.
+QByteArray ReadFile(const QString& path);
+
+// Local time as seconds since the epoch.
+time_t LocalTime(int year, int month, int day, int hour, int minute, int second);
+// Sets a file's modified (and access) time.
+void SetModified(const QString& path, time_t when);
+
+}  // namespace testing_support
