@@ -238,7 +238,9 @@ void frmLumora::BuildMenus() {
 }
 
 QAction* frmLumora::LoadFavoritesItem(const QString& caption) {
-  QAction* a = mnuFavoritesRoot->addAction(caption);
+  // A folder name may hold "&": doubled, it shows as itself instead of marking a shortcut key.
+  QAction* a = mnuFavoritesRoot->addAction(QString(caption).replace('&', "&&"));
+  a->setData(caption);
   mnuFavorites.append(a);
   connect(a, &QAction::triggered, this, [this, a] {
     int index = int(mnuFavorites.indexOf(a));
@@ -246,6 +248,8 @@ QAction* frmLumora::LoadFavoritesItem(const QString& caption) {
   });
   return a;
 }
+
+QString frmLumora::FavoriteCaption(int Index) const { return mnuFavorites[Index]->data().toString(); }
 
 void frmLumora::UnloadFavoritesItem(int Index) {
   if (Index < 1 || Index >= mnuFavorites.size()) RaiseError(errSubscript);

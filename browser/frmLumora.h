@@ -89,6 +89,8 @@ class frmLumora : public QMainWindow {
 
   // Adds one item below the last of mnuFavorites and returns it; Index is its place.
   QAction* LoadFavoritesItem(const QString& caption);
+  // The caption of a Favorites item as it was loaded (the folder's path).
+  QString FavoriteCaption(int Index) const;
   // Removes item Index (1 and up) of mnuFavorites.
   void UnloadFavoritesItem(int Index);
 

@@ -241,7 +241,7 @@ void frmLumora::mnuAddCurrentDirectory_Click() {
     pointer.Hourglass();
     const QString folded = CurrentDirectory.toCaseFolded();
     for (int i = 1; i < mnuFavorites.size(); ++i) {
-      if (mnuFavorites[i]->text().toCaseFolded() == folded) {
+      if (FavoriteCaption(i).toCaseFolded() == folded) {
         ui::MsgBox("This directory is already a favorite.", ui::Buttons::OK, ui::Icon::Information);
         return;
       }
@@ -257,7 +257,7 @@ void frmLumora::mnuFavorites_Click(int Index) {
   Guard("frmLumora.mnuFavorites_Click", [&] {
     pointer.Hourglass();
     if (Index < 1 || Index >= mnuFavorites.size()) RaiseError(errSubscript);
-    const QString caption = mnuFavorites[Index]->text();
+    const QString caption = FavoriteCaption(Index);
     try {
       dirCurrent.SetPath(caption);
     } catch (...) {

@@ -181,6 +181,22 @@ TEST_F(FileCommandsTest, FavoritesComeBackAfterARestartInOrder) {
   EXPECT_EQ(captions, dirs);
 }
 
+TEST_F(FileCommandsTest, AFavoriteWithAnAmpersandShowsItAndOpensThatFolder) {
+  frmLumora* f = Open();
+  const QString folder = other.path() + "/Tom & Jerry/";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  CurrentDirectory = folder;
+  f->mnuAddCurrentDirectory_Click();
+  ASSERT_EQ(f->mnuFavorites.size(), 2);
+  EXPECT_EQ(f->mnuFavorites[1]->text(), QString(folder).replace("&", "&&")) << "not a shortcut mark";
+  CurrentDirectory = Dir();
+  f->mnuAddCurrentDirectory_Click();
+  f->mnuFavorites_Click(1);
+  EXPECT_EQ(CurrentDirectory, folder);
+  EXPECT_TRUE(s.ui.messages.empty());
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
 TEST_F(FileCommandsTest, MissingFavoriteWarnsAndChangesNothing) {
   WriteFiles(2);
   frmLumora* f = Open();
