@@ -305,6 +305,46 @@ QImage AllocateImage(int w, int h) {
   return img;
 }
 
+// A picture file opened for reading: a regular file no larger than the limit. Opening never
+// blocks on a named pipe.
+struct CheckedFile {
+  explicit CheckedFile(const QString& path) {
+    const QByteArray p = QFile::encodeName(path);
+    fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) FailErrno(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      const int e = errno;
+      ::close(fd);
+      FailErrno(e);
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size > MaxFileBytes) {
+      ::close(fd);
+      if (!S_ISREG(st.st_mode)) Fail(S_ISDIR(st.st_mode) ? errors::kNotFound : errors::kNotJpeg);
+      Fail(errors::kTooLarge);
+    }
+    size = size_t(st.st_size);
+  }
+  ~CheckedFile() { ::close(fd); }
+  CheckedFile(const CheckedFile&) = delete;
+  CheckedFile& operator=(const CheckedFile&) = delete;
+  int fd = -1;
+  size_t size = 0;
+};
+
+// Reads up to `want` bytes; fewer when the file shrank meanwhile.
+size_t ReadUpTo(int fd, uint8_t* buf, size_t want) {
+  size_t done = 0;
+  while (done < want) {
+    ssize_t r = ::read(fd, buf + done, want - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) Fail(errors::kCannotRead);
+    if (r == 0) break;
+    done += size_t(r);
+  }
+  return done;
+}
+
 // The bytes of one file, read into a buffer that each thread keeps for its next file (files
 // up to kKeep, so a pool of worker threads holds little; larger ones get a buffer of their own,
 // freed afterwards).
@@ -334,18 +374,8 @@ class FileBytes {
 
 FileBytes::FileBytes(const QString& path) {
   static thread_local Scratch scratch;
-  const QByteArray p = QFile::encodeName(path);
-  int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) FailErrno(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) FailErrno(errno);
-  if (!S_ISREG(st.st_mode)) Fail(S_ISDIR(st.st_mode) ? errors::kNotFound : errors::kNotJpeg);
-  if (st.st_size > MaxFileBytes) Fail(errors::kTooLarge);
-  const size_t want = size_t(st.st_size);
+  const CheckedFile file(path);
+  const size_t want = file.size;
   uint8_t* buf;
   if (want <= kKeep && !scratch.busy) {
     if (scratch.capacity < want || !scratch.p) {
@@ -364,14 +394,7 @@ FileBytes::FileBytes(const QString& path) {
     if (!owned_) Fail("Not enough memory");
     buf = static_cast<uint8_t*>(owned_);
   }
-  size_t done = 0;
-  while (done < want) {
-    ssize_t r = ::read(fd, buf + done, want - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) Fail(errors::kCannotRead);
-    if (r == 0) break;
-    done += size_t(r);
-  }
+  const size_t done = ReadUpTo(file.fd, buf, want);
   if (scratch_) scratch_->busy = true;  // from here the destructor runs and frees it again
   data_ = buf;
   size_ = done;
@@ -586,28 +609,10 @@ QByteArray ReadJpegExif(const QString& path) {
 }
 
 QByteArray ReadWholeFile(const QString& path) {
-  const QByteArray p = QFile::encodeName(path);
-  int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) FailErrno(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) FailErrno(errno);
-  if (!S_ISREG(st.st_mode)) Fail(S_ISDIR(st.st_mode) ? errors::kNotFound : errors::kNotJpeg);
-  if (st.st_size > MaxFileBytes) Fail(errors::kTooLarge);
+  const CheckedFile file(path);
   QByteArray data;
-  data.resize(qsizetype(st.st_size));
-  qsizetype done = 0;
-  while (done < data.size()) {
-    ssize_t r = ::read(fd, data.data() + done, size_t(data.size() - done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) Fail(errors::kCannotRead);
-    if (r == 0) break;
-    done += r;
-  }
-  data.truncate(done);
+  data.resize(qsizetype(file.size));
+  data.truncate(qsizetype(ReadUpTo(file.fd, reinterpret_cast<uint8_t*>(data.data()), file.size)));
   return data;
 }
 

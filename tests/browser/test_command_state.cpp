@@ -205,11 +205,15 @@ TEST_F(CommandState, ToggleMenusLocksEveryTopMenuAndButton) {
                    f->mnuOptionsRoot, f->mnuHelpRoot})
     EXPECT_FALSE(m->menuAction()->isEnabled()) << m->title().toStdString();
   for (int i = 1; i <= f->tolTop->Count(); ++i)
-    if (f->tolTop->Button(i)->Style() == 0) EXPECT_FALSE(f->tolTop->Button(i)->Enabled());
+    if (f->tolTop->Button(i)->Style() == 0) {
+      EXPECT_FALSE(f->tolTop->Button(i)->Enabled());
+    }
   // Unlocked, every button is enabled until the selection rules run again.
   modViews::ToggleMenus(true);
   for (int i = 1; i <= f->tolTop->Count(); ++i)
-    if (f->tolTop->Button(i)->Style() == 0) EXPECT_TRUE(f->tolTop->Button(i)->Enabled());
+    if (f->tolTop->Button(i)->Style() == 0) {
+      EXPECT_TRUE(f->tolTop->Button(i)->Enabled());
+    }
   EXPECT_TRUE(f->mnuHelpRoot->menuAction()->isEnabled());
   modViews::SetMenusandButtons();
   EXPECT_FALSE(f->tolTop->Button("Move")->Enabled());

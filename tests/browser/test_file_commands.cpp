@@ -411,7 +411,7 @@ TEST_F(FileCommandsTest, MoveAndCopyAskAboutANameThatExists) {
     QDir(dest).removeRecursively();
     QDir().mkpath(dest);
     jpegfiles::Write(dest + "b.jpg", "older b");
-    for (const QString& n : {"a.jpg", "b.jpg", "c.jpg"})
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg"})
       if (!QFileInfo::exists(Dir() + n)) jpegfiles::Write(Dir() + n, contents[n]);
     modViews::RefreshDirectory(true, false);
     Select({0, 1, 2});
@@ -494,7 +494,7 @@ TEST_F(FileCommandsTest, RotatingFiveFilesReportsEachAndTurnsThemAll) {
   EXPECT_EQ(bars, QList<int>({20, 40, 60, 80, 100}));
   EXPECT_TRUE(disabledWhileOpen);
   EXPECT_EQ(StatusText(), "Rotate Right complete  ");
-  for (const QString& name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) {
+  for (const QString name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) {
     const QByteArray now = Read(Dir() + name);
     EXPECT_EQ(now, imaging::LosslessTransform(contents[name], imaging::kTransformRotate90)) << name.toStdString();
     EXPECT_EQ(FileSize(now), FileSize(contents[name]).transposed()) << name.toStdString();
@@ -569,9 +569,9 @@ TEST_F(FileCommandsTest, CancelStopsTheRunAndLeavesTheRestUntouched) {
   });
   f->mnuRotateRight_Click();
   EXPECT_EQ(StatusText(), "Rotate Right cancelled  ");
-  for (const QString& name : {"a.jpg", "b.jpg"})
+  for (const QString name : {"a.jpg", "b.jpg"})
     EXPECT_EQ(Read(Dir() + name), imaging::LosslessTransform(contents[name], 5)) << name.toStdString();
-  for (const QString& name : {"c.jpg", "d.jpg", "e.jpg"}) EXPECT_EQ(Read(Dir() + name), contents[name]) << name.toStdString();
+  for (const QString name : {"c.jpg", "d.jpg", "e.jpg"}) EXPECT_EQ(Read(Dir() + name), contents[name]) << name.toStdString();
   EXPECT_EQ(jpegfiles::Entries(Dir()).size(), 5);
 }
 

@@ -164,7 +164,9 @@ TEST_F(Dispatch, MenuTreeCaptionsShortcutsAndFirstStates) {
       {f->mnuVersion, nullptr, QKeySequence("Ctrl+F1"), true},
   };
   for (const Item& i : items) {
-    if (i.caption) EXPECT_EQ(i.a->text(), i.caption);
+    if (i.caption) {
+      EXPECT_EQ(i.a->text(), i.caption);
+    }
     EXPECT_EQ(i.a->shortcut(), i.key) << i.a->text().toStdString();
     EXPECT_EQ(i.a->isEnabled(), i.enabled) << i.a->text().toStdString();
     EXPECT_FALSE(i.a->isChecked());

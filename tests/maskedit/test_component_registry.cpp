@@ -291,7 +291,9 @@ TEST_F(Component, UntrustedLibrariesAreRefused) {
     ASSERT_EQ(sandbox.errors.reports.size(), 1) << c.what;
     const QString report = sandbox.errors.reports[0];
     EXPECT_TRUE(report.startsWith("frmTest.Form_Load - ActiveX component can't create object: ")) << report.toStdString();
-    if (c.reason) EXPECT_TRUE(report.endsWith(c.reason)) << report.toStdString();
+    if (c.reason) {
+      EXPECT_TRUE(report.endsWith(c.reason)) << report.toStdString();
+    }
     EXPECT_TRUE(dialog.findChildren<QLineEdit*>().isEmpty()) << c.what;
     c.restore();
   }

@@ -37,8 +37,6 @@ QString FailureOf(F&& f) {
   return QString();
 }
 
-QRgb Pixel(const QImage& img, int x, int y) { return img.pixel(x, y); }
-
 bool Near(QRgb a, QRgb b, int tolerance) {
   return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
          std::abs(qBlue(a) - qBlue(b)) <= tolerance;
@@ -310,7 +308,9 @@ TEST_F(ImagingTest, RightThenLeftGivesBackTheSamePixelsForWholeBlocks) {
     // The turned picture is the original turned clockwise (the red half is now on top).
     const QImage expected = DecodeJpeg(original).transformed(QTransform().rotate(90));
     EXPECT_LE(MaxDifference(right, expected), 3) << int(kind);
-    if (kind != fixtures::Kind::Grey) EXPECT_GE(qRed(right.pixel(240, 40)), 240);
+    if (kind != fixtures::Kind::Grey) {
+      EXPECT_GE(qRed(right.pixel(240, 40)), 240);
+    }
     obj.Utilities().LosslessTransform(file, file, 7, 0, 0, true);
     EXPECT_EQ(DecodeJpegFile(file), DecodeJpeg(original)) << int(kind);
   }

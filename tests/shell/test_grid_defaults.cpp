@@ -158,7 +158,9 @@ TEST_F(GridDefaultsTest, ClearHighlightsPutsTheCellBackAndForgetsIt) {
     modViews::ClearHighlights(g, row, col);
     EXPECT_EQ(row.isEmpty(), c.clears) << c.name;
     EXPECT_EQ(col.isEmpty(), c.clears || c.col.isEmpty()) << c.name;
-    if (!c.clears) EXPECT_EQ(row, c.row) << c.name;
+    if (!c.clears) {
+      EXPECT_EQ(row, c.row) << c.name;
+    }
     EXPECT_EQ(win.IsNormal(1, 1), c.restoresCell) << c.name;
   }
 
