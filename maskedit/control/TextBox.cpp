@@ -313,15 +313,15 @@ void TextBox::mouseDoubleClickEvent(QMouseEvent* event) {
 
 // Manual dropping (1) leaves the drop to the container's handlers; automatic dropping (2) is
 // the line edit's own.
-void TextBox::dragEnterEvent(QDragEnterEvent* event) {
-  if (oleDropMode_ != 1) return QLineEdit::dragEnterEvent(event);
+// Raises OLEDragOver for a drag entering (state 0) or moving over (state 2) the box and takes the
+// effect the container chose.
+void TextBox::RelayDragOver(QDragMoveEvent* event, int16_t state) {
   component::ComPtr<component::IDataObject> data = component::ComPtr<component::IDataObject>::Adopt(
       component::CreateDataObject(const_cast<QMimeData*>(event->mimeData()), false));
   int32_t effect = EffectsOf(event->possibleActions());
   int16_t button = ButtonsOf(event->buttons());
   int16_t shift = ShiftStateOf(event->modifiers());
   float x = TwipsX(event->position().x()), y = TwipsY(event->position().y());
-  int16_t state = 0;  // entering
   if (on.oleDragOver) on.oleDragOver(data.get(), effect, button, shift, x, y, state);
   const Qt::DropAction action = ActionOf(effect, event->possibleActions());
   if (action == Qt::IgnoreAction) {
@@ -332,23 +332,14 @@ void TextBox::dragEnterEvent(QDragEnterEvent* event) {
   }
 }
 
+void TextBox::dragEnterEvent(QDragEnterEvent* event) {
+  if (oleDropMode_ != 1) return QLineEdit::dragEnterEvent(event);
+  RelayDragOver(event, 0);  // entering
+}
+
 void TextBox::dragMoveEvent(QDragMoveEvent* event) {
   if (oleDropMode_ != 1) return QLineEdit::dragMoveEvent(event);
-  component::ComPtr<component::IDataObject> data = component::ComPtr<component::IDataObject>::Adopt(
-      component::CreateDataObject(const_cast<QMimeData*>(event->mimeData()), false));
-  int32_t effect = EffectsOf(event->possibleActions());
-  int16_t button = ButtonsOf(event->buttons());
-  int16_t shift = ShiftStateOf(event->modifiers());
-  float x = TwipsX(event->position().x()), y = TwipsY(event->position().y());
-  int16_t state = 2;  // over
-  if (on.oleDragOver) on.oleDragOver(data.get(), effect, button, shift, x, y, state);
-  const Qt::DropAction action = ActionOf(effect, event->possibleActions());
-  if (action == Qt::IgnoreAction) {
-    event->ignore();
-  } else {
-    event->setDropAction(action);
-    event->accept();
-  }
+  RelayDragOver(event, 2);  // over
 }
 
 void TextBox::dragLeaveEvent(QDragLeaveEvent* event) {

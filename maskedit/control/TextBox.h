@@ -126,6 +126,7 @@ class TextBox : public QLineEdit, public TextBoxPort, private component::IFontNo
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void RelayDragOver(QDragMoveEvent* event, int16_t state);
   void FontChanged() override;
   void ApplyColors();
   void ApplyCursor();
