@@ -15,29 +15,12 @@ namespace component {
 
 namespace {
 
-class HostMenu final : public IHostMenu {
+class HostMenu final : public SingleInterfaceObject<IHostMenu, IID_IHostMenu> {
  public:
   explicit HostMenu(QMenu* menu) : menu_(menu) {}
-  HRESULT QueryInterface(const QUuid& iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IHostMenu) {
-      *object = static_cast<IHostMenu*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return ++refs_; }
-  uint32_t Release() override {
-    const uint32_t r = --refs_;
-    if (r == 0) delete this;
-    return r;
-  }
   QMenu* Menu() override { return menu_.data(); }
 
  private:
-  uint32_t refs_ = 1;
   QPointer<QMenu> menu_;
 };
 

@@ -9,24 +9,8 @@ namespace component {
 
 namespace {
 
-class StdFont final : public IFont {
+class StdFont final : public SingleInterfaceObject<IFont, IID_IFont> {
  public:
-  HRESULT QueryInterface(const QUuid& iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IFont) {
-      *object = static_cast<IFont*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return ++refs_; }
-  uint32_t Release() override {
-    const uint32_t r = --refs_;
-    if (r == 0) delete this;
-    return r;
-  }
 
   QString Name() override { return name_; }
   void SetName(const QString& name) override { Change(name_, name); }
@@ -77,62 +61,27 @@ class StdFont final : public IFont {
       if (std::find(sinks_.begin(), sinks_.end(), s) != sinks_.end()) s->FontChanged();
   }
 
-  uint32_t refs_ = 1;
   std::vector<IFontNotify*> sinks_;
 };
 
-class StdPicture final : public IPicture {
+class StdPicture final : public SingleInterfaceObject<IPicture, IID_IPicture> {
  public:
   explicit StdPicture(QImage image) : image_(std::move(image)) {}
-  HRESULT QueryInterface(const QUuid& iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IPicture) {
-      *object = static_cast<IPicture*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return ++refs_; }
-  uint32_t Release() override {
-    const uint32_t r = --refs_;
-    if (r == 0) delete this;
-    return r;
-  }
   QImage Image() override { return image_; }
 
  private:
-  uint32_t refs_ = 1;
   QImage image_;
 };
 
-class DataObject final : public IDataObject {
+class DataObject final : public SingleInterfaceObject<IDataObject, IID_IDataObject> {
  public:
   DataObject(QMimeData* data, bool owns) : data_(data), owns_(owns) {}
   ~DataObject() {
     if (owns_) delete data_.data();
   }
-  HRESULT QueryInterface(const QUuid& iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDataObject) {
-      *object = static_cast<IDataObject*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return ++refs_; }
-  uint32_t Release() override {
-    const uint32_t r = --refs_;
-    if (r == 0) delete this;
-    return r;
-  }
   QMimeData* MimeData() override { return data_.data(); }
 
  private:
-  uint32_t refs_ = 1;
   QPointer<QMimeData> data_;
   bool owns_;
 };

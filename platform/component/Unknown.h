@@ -59,4 +59,33 @@ class IUnknown {
   ~IUnknown() = default;
 };
 
+// An object that offers one interface (besides IUnknown) and deletes itself with its last
+// reference; it starts with one reference, its creator's.
+template <class Interface, const QUuid& Iid>
+class SingleInterfaceObject : public Interface {
+ public:
+  HRESULT QueryInterface(const QUuid& iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == Iid) {
+      *object = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  uint32_t AddRef() override { return ++refs_; }
+  uint32_t Release() override {
+    const uint32_t r = --refs_;
+    if (r == 0) delete this;
+    return r;
+  }
+
+ protected:
+  virtual ~SingleInterfaceObject() = default;
+
+ private:
+  uint32_t refs_ = 1;
+};
+
 }  // namespace component
