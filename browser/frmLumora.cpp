@@ -374,9 +374,15 @@ bool frmLumora::eventFilter(QObject* watched, QEvent* e) {
     lastReceiver = w;
     if (!propagated && w->window() == this && isEnabled()) {
       auto* k = static_cast<QKeyEvent*>(e);
+      const QPointer<QWidget> receiver = w;
       int code = VirtualKeyCode(k);
       if (e->type() == QEvent::KeyPress) Form_KeyDown(code);
       else if (!k->isAutoRepeat()) Form_KeyUp(code);  // only the final release of a held key
+      // A handler may have run a modal box whose own keys passed through here; this event still
+      // travels on to the parents afterwards and must be known there as the one already seen.
+      lastEvent = e;
+      lastType = e->type();
+      lastReceiver = receiver;
     }
   }
   return QMainWindow::eventFilter(watched, e);

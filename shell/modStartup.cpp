@@ -1,6 +1,7 @@
 #include "shell/modStartup.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <unistd.h>
@@ -49,6 +50,8 @@ QString JoinArguments(const QStringList& arguments) { return arguments.join(' ')
 
 void TakeCommandLine(const QString& commandLine) {
   QString text = PluckString(commandLine.trimmed(), "\"", true);
+  // A folder named without its closing "/" is that folder, not a file of its parent.
+  if (!text.endsWith('/') && QFileInfo(text).isDir()) text += '/';
   int p = text.lastIndexOf('/');
   if (p < 0) return;
   modRegistry::SetRegistry("Main", "Last File", text.mid(p + 1));

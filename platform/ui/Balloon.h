@@ -5,6 +5,7 @@
 // goes away when the pointer leaves the area, a button is pressed or the time is up. Texts are
 // always plain: file names and EXIF strings are never read as markup.
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -44,6 +45,10 @@ class BalloonWindow : public QWidget {
   // The system's default initial delay and visible time.
   static int DefaultInitialDelay();
   static int DefaultVisibleTime();
+  // Whether see-through window parts show what is below them (a compositor runs); without it a
+  // balloon is cut to its outline with a window mask.
+  static bool TranslucencyAvailable();
+  bool Masked() const { return masked_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,6 +58,8 @@ class BalloonWindow : public QWidget {
  private:
   void PointerAt(const QPoint& globalPos);
   void Watch(QWidget* w);
+  // The balloon's outline with its tail, in its own coordinates.
+  QPainterPath Outline() const;
 
   QPointer<QWidget> tool_;
   QRect toolRect_;
@@ -66,6 +73,7 @@ class BalloonWindow : public QWidget {
   QPoint lastPos_;
   bool up_ = false;  // the tail points up (the balloon hangs below the point)
   int tailX_ = 0;    // where the tail's tip is, in the balloon's coordinates
+  bool masked_ = false;
 };
 
 }  // namespace ui
