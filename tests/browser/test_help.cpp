@@ -133,7 +133,7 @@ TEST_F(HelpPage, HelpContentsStartsTheHelpProgramBesideTheProgram) {
   SetAppPathForTesting(kBin);
   frmLumora* f = Window();
   f->mnuContents->trigger();
-  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, 10000));
   EXPECT_EQ(ReadAll(record), QFileInfo(kBin + "/../share/lumora/help/index.html").canonicalFilePath() + "\n");
   EXPECT_TRUE(s.ui.messages.empty()) << s.ui.MessageTexts().join("\n").toStdString();
   os::SetOs(recording);

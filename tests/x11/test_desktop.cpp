@@ -49,7 +49,7 @@ TEST_F(Desktop, TheBalloonOverTheMainImageStaysWhileThePointerRestsOnIt) {
   QCursor::setPos(image.center() - QPoint(20, 20));
   QTest::qWait(50);
   QCursor::setPos(image.center());
-  QTRY_VERIFY_WITH_TIMEOUT(SharedTooltip->Window() && SharedTooltip->Window()->isVisible(), 5000);
+  ASSERT_TRUE(QTest::qWaitFor([] { return SharedTooltip->Window() && SharedTooltip->Window()->isVisible(); }, 5000));
   ui::BalloonWindow* balloon = SharedTooltip->Window();
   EXPECT_EQ(balloon->Title(), "portrait.jpg");
   QTest::qWait(1000);
@@ -60,7 +60,7 @@ TEST_F(Desktop, TheBalloonOverTheMainImageStaysWhileThePointerRestsOnIt) {
 
   // Leaving the picture still takes it away.
   QCursor::setPos(image.topLeft() - QPoint(30, 30));
-  QTRY_VERIFY_WITH_TIMEOUT(!balloon->isVisible(), 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !balloon->isVisible(); }, 2000));
 }
 
 TEST(DesktopBalloon, WithoutACompositorTheCornersAndTheTailsBandShowWhatIsBelow) {
