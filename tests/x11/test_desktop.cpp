@@ -65,7 +65,8 @@ TEST_F(Desktop, TheBalloonOverTheMainImageStaysWhileThePointerRestsOnIt) {
 
 TEST(DesktopBalloon, WithoutACompositorTheCornersAndTheTailsBandShowWhatIsBelow) {
   ASSERT_FALSE(ui::BalloonWindow::TranslucencyAvailable()) << "this desktop has no compositor";
-  QWidget host;
+  // Placed exactly where asked, frame and all: the window manager leaves it alone.
+  QWidget host(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
   QPalette pal = host.palette();
   const QColor below(0, 160, 0);
   pal.setColor(QPalette::Window, below);
