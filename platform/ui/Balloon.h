@@ -1,9 +1,10 @@
 #pragma once
 // A balloon tooltip window bound to one control (its tool): after the pointer has rested over the
 // tool's area for the initial delay, a rounded balloon with an optional bold title and several
-// lines of plain text shows at the pointer, or centred below the area, for the visible time. It
-// goes away when the pointer leaves the area, a button is pressed or the time is up. Texts are
-// always plain: file names and EXIF strings are never read as markup.
+// lines of plain text shows at the pointer (clear of it, below or above), or centred below the
+// area, for the visible time. It goes away when the pointer leaves the area, a button is pressed
+// or the time is up; it takes no input itself, so the pointer never leaves the tool for it. Texts
+// are always plain: file names and EXIF strings are never read as markup.
 
 #include <QPainterPath>
 #include <QPointer>
