@@ -8,7 +8,7 @@
 #include <QVector>
 #include <functional>
 
-#include "browser/Controls.h"
+#include "platform/ui/FileListBox.h"
 
 class QMenu;
 class QScrollArea;

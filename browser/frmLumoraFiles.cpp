@@ -6,7 +6,7 @@
 // before anything is deleted for good), moves and copies never overwrite a file without asking,
 // and a rotated file replaces its original in one rename.
 
-#include "browser/frmLumoraFiles.h"
+#include "browser/FileCommands.h"
 
 #include <QStorageInfo>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "browser/ThumbnailGrid.h"
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
-#include "browser/modViewsImage.h"
+#include "browser/modViewsMainView.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/UiService.h"

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "shell/modViewsShared.h"
+#include "shell/modViewsValidImage.h"
 
 class FileListBox;
 

@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "browser/ViewsFixture.h"
-#include "browser/modViewsImage.h"
+#include "browser/modViewsMainView.h"
 #include "viewedit/frmFullScreen.h"
 
 using views_testing::ViewsTest;

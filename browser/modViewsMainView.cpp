@@ -6,7 +6,7 @@
 #include "browser/ThumbnailLoader.h"
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
-#include "browser/modViewsImage.h"
+#include "browser/modViewsMainView.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/Twips.h"
 #include "shell/Rounding.h"

@@ -1,4 +1,4 @@
-#include "shell/modViewsGrid.h"
+#include "shell/modViewsListGrids.h"
 
 #include <QVariant>
 

@@ -1,4 +1,4 @@
-#include "shell/modViewsShared.h"
+#include "shell/modViewsValidImage.h"
 
 #include <QFileInfo>
 

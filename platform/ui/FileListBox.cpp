@@ -1,4 +1,4 @@
-#include "browser/Controls.h"
+#include "platform/ui/FileListBox.h"
 
 #include <QAction>
 #include <QChildEvent>
