@@ -212,6 +212,9 @@ class frmLumora : public QMainWindow {
   QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut, Handler handler,
                    bool enabled = true);
   void FocusList();
+  // Runs a command on the user's files with this window disabled; however the command ends, the
+  // window is usable again and the list has the focus (frmLumoraFiles.cpp).
+  void FileCommand(const char* label, const std::function<void()>& body);
   // Connects the main view's events, the pop-up menu's and the thumbnail viewport's.
   void ConnectViewEvents();
   void FitFrameToStoredSize();

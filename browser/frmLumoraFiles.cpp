@@ -238,9 +238,17 @@ QStringList frmLumora::GetSelectedFiles() {
   return paths;
 }
 
-void frmLumora::mnuDelete_Click() {
-  Command("frmLumora.mnuDelete_Click", [&] {
+void frmLumora::FileCommand(const char* label, const std::function<void()>& body) {
+  Command(label, [&] {
     setEnabled(false);
+    body();
+  });
+  setEnabled(true);
+  FocusList();
+}
+
+void frmLumora::mnuDelete_Click() {
+  FileCommand("frmLumora.mnuDelete_Click", [&] {
     if (Confirm("Confirm Delete")) {
       const QString text = ThumbnailWording(this)
                                ? QStringLiteral("Are you sure you want to delete the selected thumbnail(s)?")
@@ -280,27 +288,14 @@ void frmLumora::mnuDelete_Click() {
     else if (!failed.isEmpty()) SetStatus(fileCommands::FailureStatus("Delete", Names(failed)));
     else SetStatus("Delete complete  ");
   });
-  // However the command ended, the window is usable again.
-  setEnabled(true);
-  FocusList();
 }
 
 void frmLumora::mnuMove_Click() {
-  Command("frmLumora.mnuMove_Click", [&] {
-    setEnabled(false);
-    TransferSelected(this, true);
-  });
-  setEnabled(true);
-  FocusList();
+  FileCommand("frmLumora.mnuMove_Click", [&] { TransferSelected(this, true); });
 }
 
 void frmLumora::mnuCopy_Click() {
-  Command("frmLumora.mnuCopy_Click", [&] {
-    setEnabled(false);
-    TransferSelected(this, false);
-  });
-  setEnabled(true);
-  FocusList();
+  FileCommand("frmLumora.mnuCopy_Click", [&] { TransferSelected(this, false); });
 }
 
 // ==============================================================================================

@@ -87,19 +87,13 @@ int VirtualKeyCode(const QKeyEvent* event) {
 }
 
 int ShiftMask(Qt::KeyboardModifiers modifiers) {
-  int mask = 0;
-  if (modifiers & Qt::ShiftModifier) mask |= vbShiftMask;
-  if (modifiers & Qt::ControlModifier) mask |= vbCtrlMask;
-  if (modifiers & Qt::AltModifier) mask |= vbAltMask;
-  return mask;
+  return (modifiers & Qt::ShiftModifier ? vbShiftMask : 0) | (modifiers & Qt::ControlModifier ? vbCtrlMask : 0) |
+         (modifiers & Qt::AltModifier ? vbAltMask : 0);
 }
 
 int ButtonMask(Qt::MouseButtons buttons) {
-  int mask = 0;
-  if (buttons & Qt::LeftButton) mask |= vbLeftButton;
-  if (buttons & Qt::RightButton) mask |= vbRightButton;
-  if (buttons & Qt::MiddleButton) mask |= vbMiddleButton;
-  return mask;
+  return (buttons & Qt::LeftButton ? vbLeftButton : 0) | (buttons & Qt::RightButton ? vbRightButton : 0) |
+         (buttons & Qt::MiddleButton ? vbMiddleButton : 0);
 }
 
 }  // namespace ui

@@ -8,31 +8,18 @@
 
 namespace ui {
 
-void ToolbarButton::SetImage(int image) {
-  image_ = image;
-  Sync();
-}
+// Every change of a shown property goes to the button's action at once.
+void ToolbarButton::SetImage(int image) { image_ = image, Sync(); }
+void ToolbarButton::SetToolTipText(const QString& text) { toolTip_ = text, Sync(); }
+void ToolbarButton::SetValue(int value) { value_ = value, Sync(); }
+void ToolbarButton::SetEnabled(bool enabled) { enabled_ = enabled, Sync(); }
 
+// A new style is a new kind of action in the same place.
 void ToolbarButton::SetStyle(int style) {
   if (style != 0 && style != 3 && style != 4) RaiseError(errInvalidPropertyValue);
   if (style == style_) return;
   style_ = style;
   Rebuild();
-}
-
-void ToolbarButton::SetToolTipText(const QString& text) {
-  toolTip_ = text;
-  Sync();
-}
-
-void ToolbarButton::SetValue(int value) {
-  value_ = value;
-  Sync();
-}
-
-void ToolbarButton::SetEnabled(bool enabled) {
-  enabled_ = enabled;
-  Sync();
 }
 
 int ToolbarButton::Index() const { return int(owner_->buttons_.indexOf(const_cast<ToolbarButton*>(this))) + 1; }
