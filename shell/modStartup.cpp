@@ -105,7 +105,7 @@ void RestoreFavorites() {
 void SetToolBar() {
   Guard("modStartup.SetToolBar", [] {
     frmLumora* f = frmLumora::Form();
-    Toolbar* t = f->tolTop;
+    ui::Toolbar* t = f->tolTop;
     t->AllowCustomize = false;
     t->SetImageList(&f->imlTop);
     t->Clear();
@@ -138,7 +138,7 @@ void SetToolBar() {
     int r = 0, s = 0;
     for (int i = 2; i <= 22; ++i) {
       if (r < int(std::size(rows)) && rows[r].index == i) {
-        ToolbarButton* b = t->Button(i);
+        ui::ToolbarButton* b = t->Button(i);
         b->SetKey(QString::fromLatin1(rows[r].key));
         b->SetImage(rows[r].picture);
         b->SetStyle(0);

@@ -223,7 +223,7 @@ TEST_F(Dispatch, EveryToolbarKeyReachesItsMenuHandler) {
   };
   int commandButtons = 0;
   for (int i = 1; i <= f->tolTop->Count(); ++i) {
-    ToolbarButton* b = f->tolTop->Button(i);
+    ui::ToolbarButton* b = f->tolTop->Button(i);
     if (b->Style() != 0) {
       EXPECT_EQ(frmLumora::HandlerForKey(b->Key()), nullptr);
       continue;
