@@ -655,7 +655,7 @@ void frmLumora::mnuLumoraSettings_Click() {
   clsMousePointer pointer;
   Guard("frmLumora.mnuLumoraSettings_Click", [&] {
     pointer.Hourglass();
-    frmLumoraSettings::Load()->show();
+    if (frmLumoraSettings* form = frmLumoraSettings::Load()) form->show();
   });
 }
 
