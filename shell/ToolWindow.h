@@ -25,8 +25,6 @@ class ToolWindowBase : public QWidget {
   Q_OBJECT
  public:
   ~ToolWindowBase() override;
-  // True while the main window is handed over to this window.
-  bool HoldsMainWindow() const { return holding_; }
 
  protected:
   // What closing the window does: unload it (it is deleted), or hide it so that it keeps its state
