@@ -298,9 +298,9 @@ HRESULT MaskedTextBox::Invoke(DISPID id, uint16_t kind, V* args, int count, V* r
     return component::DISP_E_EXCEPTION;
   } catch (const std::bad_alloc&) {
     if (excep) {
-      excep->number = 7;
+      excep->number = errOutOfMemory;
       excep->source = QStringLiteral("Velmira");
-      excep->description = QStringLiteral("Out of memory");
+      excep->description = StandardErrorDescription(errOutOfMemory);
     }
     return component::DISP_E_EXCEPTION;
   } catch (...) {
