@@ -640,7 +640,7 @@ void frmLumora::mnuManage_Click() {
 
 void frmLumora::mnuLumoraSettings_Click() {
   Command("frmLumora.mnuLumoraSettings_Click", [&] {
-    frmLumoraSettings::Load()->show();
+    if (frmLumoraSettings* form = frmLumoraSettings::Load()) form->show();
   });
 }
 

@@ -4,24 +4,13 @@
 // window back with "List exited  ". The column switches, the EXIF grid, grouping, export and
 // printing come with the window proper.
 
-#include <QWidget>
+#include "shell/ToolWindow.h"
 
-class frmList : public QWidget {
+class frmList : public ToolWindow<frmList> {
   Q_OBJECT
  public:
   // Opens the window modeless, owned by the main window; returns once it is shown.
   static void Entry();
-  // The open window, or nullptr.
-  static frmList* Form();
-  // Closes the window as the user would.
-  static void Unload();
 
-  explicit frmList(QWidget* parent = nullptr);
-  ~frmList() override;
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  void Form_Unload();
+  frmList();
 };

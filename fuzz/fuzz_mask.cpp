@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "maskedit/engine/AutomationError.h"
+#include "platform/error/RuntimeError.h"
 #include "maskedit/engine/DateParser.h"
 #include "maskedit/engine/MaskEngine.h"
 #include "maskedit/engine/MaskedTextModel.h"
@@ -45,7 +45,7 @@ template <typename F>
 void Refusable(F f) {
   try {
     f();
-  } catch (const AutomationError&) {
+  } catch (const RuntimeError&) {
   }
 }
 

@@ -4,24 +4,13 @@
 // (it stays loaded and keeps its state) and gives the main window back with "Print exited  ". The
 // print settings, the page layout, the preview and the printing come with the window proper.
 
-#include <QWidget>
+#include "shell/ToolWindow.h"
 
-class frmPrintImages : public QWidget {
+class frmPrintImages : public ToolWindow<frmPrintImages> {
   Q_OBJECT
  public:
   // Opens (or shows again) the window modeless, owned by the main window; returns once it is shown.
   static void Entry();
-  // The loaded window, shown or hidden, or nullptr.
-  static frmPrintImages* Form();
-  // Closes the window as the user would: it is hidden, not unloaded.
-  static void Unload();
 
-  explicit frmPrintImages(QWidget* parent = nullptr);
-  ~frmPrintImages() override;
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  void Form_QueryUnload();
+  frmPrintImages();
 };

@@ -4,24 +4,13 @@
 // window back with "Publish exited  ". The file list, the publish settings, the pipeline and the
 // web pages come with the window proper.
 
-#include <QWidget>
+#include "shell/ToolWindow.h"
 
-class frmPublish : public QWidget {
+class frmPublish : public ToolWindow<frmPublish> {
   Q_OBJECT
  public:
   // Opens the window modeless, owned by the main window; returns once it is shown.
   static void Entry();
-  // The open window, or nullptr.
-  static frmPublish* Form();
-  // Closes the window as the user would.
-  static void Unload();
 
-  explicit frmPublish(QWidget* parent = nullptr);
-  ~frmPublish() override;
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  void Form_Unload();
+  frmPublish();
 };

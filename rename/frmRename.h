@@ -4,24 +4,13 @@
 // window back with "Rename exited  ". The file list, the filename mask, its preview and the
 // renaming itself come with the window proper.
 
-#include <QWidget>
+#include "shell/ToolWindow.h"
 
-class frmRename : public QWidget {
+class frmRename : public ToolWindow<frmRename> {
   Q_OBJECT
  public:
   // Opens the window modeless, owned by the main window; returns once it is shown.
   static void Entry();
-  // The open window, or nullptr.
-  static frmRename* Form();
-  // Closes the window as the user would.
-  static void Unload();
 
-  explicit frmRename(QWidget* parent = nullptr);
-  ~frmRename() override;
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  void Form_Unload();
+  frmRename();
 };

@@ -5,24 +5,16 @@
 // exited  ". It leaves the favorites as they are; the list of favorites, their removal and the
 // folder search come with the manager proper.
 
-#include <QWidget>
+#include "shell/ToolWindow.h"
 
-class frmFavoriteDirectories : public QWidget {
+class frmFavoriteDirectories : public ToolWindow<frmFavoriteDirectories> {
   Q_OBJECT
  public:
   // Opens the manager modeless, owned by the main window; returns once it is shown.
   static void Entry();
-  // The open manager, or nullptr.
-  static frmFavoriteDirectories* Form();
-  // Closes the manager as the user would.
-  static void Unload();
 
-  explicit frmFavoriteDirectories(QWidget* parent = nullptr);
-  ~frmFavoriteDirectories() override;
+  frmFavoriteDirectories();
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  void Form_Unload();
+  void Form_Unload() override;
 };

@@ -4,28 +4,20 @@
 // disables the main window; closing it gives the main window back with the title and " settings
 // exited  ". The tabs and the settings themselves come with the dialog proper.
 
-#include <QWidget>
+#include "shell/ToolWindow.h"
 
-class frmLumoraSettings : public QWidget {
+class frmLumoraSettings : public ToolWindow<frmLumoraSettings> {
   Q_OBJECT
  public:
   // Loads the dialog (once) and returns it, owned by the main window; the caller shows it,
-  // modeless, with show().
+  // modeless, with show(). nullptr when it could not be loaded (the failure is reported).
   static frmLumoraSettings* Load();
-  // The loaded dialog, or nullptr.
-  static frmLumoraSettings* Form();
-  // Closes the dialog as the user would.
-  static void Unload();
 
-  explicit frmLumoraSettings(QWidget* parent = nullptr);
-  ~frmLumoraSettings() override;
+  frmLumoraSettings();
 
  protected:
   bool event(QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
-  void Form_Load();
   void Form_Activate();
-  void Form_Unload();
 };

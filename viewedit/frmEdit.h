@@ -6,26 +6,19 @@
 // "Edit exited  ". Loading the image, the edit tools, undo and saving come with the editor proper.
 
 #include <QString>
-#include <QWidget>
+
+#include "shell/ToolWindow.h"
 
 namespace imaging { class ImageObject; }
 
-class frmEdit : public QWidget {
+class frmEdit : public ToolWindow<frmEdit> {
   Q_OBJECT
  public:
   // sFilename: a full path, or "" to take imgXPass (the main view's image) instead.
   static void Entry(const QString& sFilename, imaging::ImageObject* imgXPass);
-  // The open editor, or nullptr.
-  static frmEdit* Form();
-  // Closes the editor as the user would.
-  static void Unload();
 
-  explicit frmEdit(QWidget* parent = nullptr);
-  ~frmEdit() override;
+  frmEdit();
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  void Form_Unload();
+  void Form_Unload() override;
 };

@@ -4,21 +4,19 @@
 // closed, by a click on it or by releasing Esc or F12. Showing the image comes with the window
 // proper.
 
-#include <QDialog>
 #include <QString>
+
+#include "viewedit/ScreenWindow.h"
 
 namespace imaging { class ImageObject; }
 
-class frmFullScreen : public QDialog {
+class frmFullScreen : public ScreenWindow<frmFullScreen> {
   Q_OBJECT
  public:
   // sFilename: a full path, or "" to take imgXPass (the main view's image) instead.
   static void Entry(const QString& sFilename, imaging::ImageObject* imgXPass);
-  // The open window, or nullptr.
-  static frmFullScreen* Form();
 
-  explicit frmFullScreen(QWidget* parent = nullptr);
-  ~frmFullScreen() override;
+  frmFullScreen() = default;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

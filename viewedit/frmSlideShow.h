@@ -4,18 +4,15 @@
 // unloaded, by a click on it or by Esc or F12, and it leaves the main window's status panel and
 // enabled state alone. Showing the selected images in turn comes with the window proper.
 
-#include <QDialog>
+#include "viewedit/ScreenWindow.h"
 
-class frmSlideShow : public QDialog {
+class frmSlideShow : public ScreenWindow<frmSlideShow> {
   Q_OBJECT
  public:
   // Loads the window and shows it modal, owned by the main window; returns when it has unloaded.
   static void ShowModal();
-  // The open window, or nullptr.
-  static frmSlideShow* Form();
 
-  explicit frmSlideShow(QWidget* parent = nullptr);
-  ~frmSlideShow() override;
+  frmSlideShow() = default;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "maskedit/engine/AutomationError.h"
+#include "platform/error/RuntimeError.h"
 #include "maskedit/engine/NumberText.h"
 
 namespace velmira {
@@ -17,17 +17,17 @@ namespace {
 double NumberOf(const component::Variant& v, const MaskLocale& locale) {
   switch (v.Type()) {
     case component::VT_EMPTY: return 0;
-    case component::VT_NULL: RaiseAutomationError(errInvalidUseOfNull);
+    case component::VT_NULL: RaiseError(errInvalidUseOfNull);
     case component::VT_BSTR: {
       if (const std::optional<double> d = ParseNumber(v.StringValue(), locale)) return *d;
       const QString t = v.StringValue().trimmed();
       if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return -1;
       if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return 0;
-      RaiseAutomationError(errTypeMismatch);
+      RaiseError(errTypeMismatch);
     }
     default:
       if (v.IsNumber()) return v.Number();
-      RaiseAutomationError(errTypeMismatch);
+      RaiseError(errTypeMismatch);
   }
 }
 
@@ -38,13 +38,13 @@ int32_t ToLong(const component::Variant& v, const MaskLocale& locale) {
   // Whole-number conversions round halves to the even neighbour.
   const double r = std::nearbyint(NumberOf(v, locale));
   if (!std::isfinite(r) || r < std::numeric_limits<int32_t>::min() || r > std::numeric_limits<int32_t>::max())
-    RaiseAutomationError(errOverflow);
+    RaiseError(errOverflow);
   return int32_t(r);
 }
 
 int16_t ToShort(int32_t value) {
   if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
-    RaiseAutomationError(errOverflow);
+    RaiseError(errOverflow);
   return int16_t(value);
 }
 
@@ -57,7 +57,7 @@ double ToDouble(const component::Variant& v, const MaskLocale& locale) { return 
 
 float ToSingle(const component::Variant& v, const MaskLocale& locale) {
   const double d = NumberOf(v, locale);
-  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) RaiseAutomationError(errOverflow);
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) RaiseError(errOverflow);
   return float(d);
 }
 
@@ -70,7 +70,7 @@ uint32_t ToColor(const component::Variant& v, const MaskLocale& locale) {
   if (v.Type() == component::VT_I2 || v.Type() == component::VT_I4) return uint32_t(v.LongValue());
   const double r = std::nearbyint(NumberOf(v, locale));
   if (!std::isfinite(r) || r < std::numeric_limits<int32_t>::min() || r > std::numeric_limits<uint32_t>::max())
-    RaiseAutomationError(errOverflow);
+    RaiseError(errOverflow);
   return r < 0 ? uint32_t(int32_t(r)) : uint32_t(r);
 }
 
@@ -87,7 +87,7 @@ Variant ToEngine(const component::Variant& v) {
     case component::VT_BOOL: return Variant::FromBool(v.BoolValue());
     case component::VT_DISPATCH:
     case component::VT_UNKNOWN: return Variant::Object();
-    default: RaiseAutomationError(errTypeMismatch);
+    default: RaiseError(errTypeMismatch);
   }
 }
 

@@ -10,7 +10,7 @@
 #include "maskedit/control/Coerce.h"
 #include "maskedit/control/Server.h"
 #include "maskedit/control/TypeLibrary.h"
-#include "maskedit/engine/AutomationError.h"
+#include "platform/error/RuntimeError.h"
 #include "platform/component/StdObjects.h"
 #include "platform/ui/Twips.h"
 
@@ -66,28 +66,28 @@ const MaskLocale& Plain() {
 int16_t ShortArg(const V& v, int16_t old) {
   try {
     return ToShort(ToLong(v, Plain()));
-  } catch (const AutomationError&) {
+  } catch (const RuntimeError&) {
     return old;
   }
 }
 int32_t LongArg(const V& v, int32_t old) {
   try {
     return ToLong(v, Plain());
-  } catch (const AutomationError&) {
+  } catch (const RuntimeError&) {
     return old;
   }
 }
 bool BoolArg(const V& v, bool old) {
   try {
     return ToBool(v, Plain());
-  } catch (const AutomationError&) {
+  } catch (const RuntimeError&) {
     return old;
   }
 }
 float SingleArg(const V& v, float old) {
   try {
     return ToSingle(v, Plain());
-  } catch (const AutomationError&) {
+  } catch (const RuntimeError&) {
     return old;
   }
 }
@@ -289,7 +289,7 @@ HRESULT MaskedTextBox::Invoke(DISPID id, uint16_t kind, V* args, int count, V* r
     }
     if (result) *result = std::move(r);
     return component::S_OK;
-  } catch (const AutomationError& e) {
+  } catch (const RuntimeError& e) {
     if (excep) {
       excep->number = e.Number();
       excep->source = QStringLiteral("Velmira");
@@ -298,9 +298,9 @@ HRESULT MaskedTextBox::Invoke(DISPID id, uint16_t kind, V* args, int count, V* r
     return component::DISP_E_EXCEPTION;
   } catch (const std::bad_alloc&) {
     if (excep) {
-      excep->number = 7;
+      excep->number = errOutOfMemory;
       excep->source = QStringLiteral("Velmira");
-      excep->description = QStringLiteral("Out of memory");
+      excep->description = StandardErrorDescription(errOutOfMemory);
     }
     return component::DISP_E_EXCEPTION;
   } catch (...) {
@@ -368,11 +368,11 @@ void MaskedTextBox::Put(DISPID id, V* args, int count) {
       txt->SetEnabled(ToBool(v, locale));
       return PropertyChanged("Enabled");
     case dispid::Font: {
-      if (!v.IsObject()) RaiseAutomationError(errTypeMismatch);
-      if (!v.ObjectValue()) RaiseAutomationError(errInvalidPropertyValue);
+      if (!v.IsObject()) RaiseError(errTypeMismatch);
+      if (!v.ObjectValue()) RaiseError(errInvalidPropertyValue);
       ComPtr<component::IFont> font =
           ComPtr<component::IFont>::Adopt(v.QueryObject<component::IFont>(component::IID_IFont));
-      if (!font) RaiseAutomationError(errTypeMismatch);
+      if (!font) RaiseError(errTypeMismatch);
       txt->SetFont(font.get());
       return PropertyChanged("Font");
     }
@@ -441,9 +441,9 @@ void MaskedTextBox::PutMouseIcon(const V& value) {
   ComPtr<component::IPicture> picture;
   if (value.IsObject() && value.ObjectValue()) {
     picture = ComPtr<component::IPicture>::Adopt(value.QueryObject<component::IPicture>(component::IID_IPicture));
-    if (!picture) RaiseAutomationError(errTypeMismatch);
+    if (!picture) RaiseError(errTypeMismatch);
   } else if (!value.IsObject() && !value.IsEmpty()) {
-    RaiseAutomationError(errTypeMismatch);
+    RaiseError(errTypeMismatch);
   }
   txt->SetMouseIcon(picture.get());
   PropertyChanged("MouseIcon");
@@ -682,7 +682,7 @@ void MaskedTextBox::ReadProperties(component::IPropertyBag* bag) {
     if (!txt || !link_->box) return;
     try {
       apply();
-    } catch (const AutomationError&) {
+    } catch (const RuntimeError&) {
     }
   };
   row([&] { txt->SetAppearance(ToShort(ToLong(read("Appearance", V::Short(1)), locale))); });

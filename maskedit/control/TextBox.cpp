@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "maskedit/control/KeyCodes.h"
-#include "maskedit/engine/AutomationError.h"
+#include "platform/error/RuntimeError.h"
 #include "platform/component/StdObjects.h"
 #include "platform/ui/Twips.h"
 
@@ -78,18 +78,18 @@ void TextBox::ApplyColors() {
 }
 
 void TextBox::SetAppearance(int16_t value) {
-  if (value != 0 && value != 1) RaiseAutomationError(errInvalidPropertyValue);
+  if (value != 0 && value != 1) RaiseError(errInvalidPropertyValue);
   appearance_ = value;
 }
 
 void TextBox::SetBorderStyle(int16_t value) {
-  if (value != 0 && value != 1) RaiseAutomationError(errInvalidPropertyValue);
+  if (value != 0 && value != 1) RaiseError(errInvalidPropertyValue);
   borderStyle_ = value;
   setFrame(value == 1);
 }
 
 void TextBox::SetFont(component::IFont* font) {
-  if (!font) RaiseAutomationError(errInvalidPropertyValue);
+  if (!font) RaiseError(errInvalidPropertyValue);
   if (font == font_.get()) return;
   font_->Unadvise(this);
   font_ = component::ComPtr<component::IFont>::Share(font);
@@ -100,12 +100,12 @@ void TextBox::SetFont(component::IFont* font) {
 void TextBox::FontChanged() { setFont(font_->ToQFont()); }
 
 void TextBox::SetFontSize(float value) {
-  if (!(value > 0) || value > 2160) RaiseAutomationError(errInvalidPropertyValue);
+  if (!(value > 0) || value > 2160) RaiseError(errInvalidPropertyValue);
   font_->SetSize(value);
 }
 
 void TextBox::SetMaxLength(int32_t value) {
-  if (value < 0) RaiseAutomationError(errInvalidPropertyValue);
+  if (value < 0) RaiseError(errInvalidPropertyValue);
   maxLength_ = value;
   // 0 sets no limit of its own.
   setMaxLength(value == 0 ? std::numeric_limits<int>::max() : value);
@@ -117,7 +117,7 @@ void TextBox::SetMouseIcon(component::IPicture* picture) {
 }
 
 void TextBox::SetMousePointer(int16_t value) {
-  if (!((value >= 0 && value <= 15) || value == 99)) RaiseAutomationError(errInvalidPropertyValue);
+  if (!((value >= 0 && value <= 15) || value == 99)) RaiseError(errInvalidPropertyValue);
   mousePointer_ = value;
   ApplyCursor();
 }
@@ -140,14 +140,14 @@ void TextBox::ApplyCursor() {
 }
 
 void TextBox::SetOLEDragMode(int16_t value) {
-  if (value != 0 && value != 1) RaiseAutomationError(errInvalidPropertyValue);
+  if (value != 0 && value != 1) RaiseError(errInvalidPropertyValue);
   oleDragMode_ = value;
   // Automatic dragging is the line edit's own drag of the selected text.
   setDragEnabled(value == 1);
 }
 
 void TextBox::SetOLEDropMode(int16_t value) {
-  if (value < 0 || value > 2) RaiseAutomationError(errInvalidPropertyValue);
+  if (value < 0 || value > 2) RaiseError(errInvalidPropertyValue);
   oleDropMode_ = value;
   setAcceptDrops(value != 0);
 }
@@ -155,14 +155,14 @@ void TextBox::SetOLEDropMode(int16_t value) {
 int32_t TextBox::SelStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
 
 void TextBox::SetSelStart(int32_t value) {
-  if (value < 0) RaiseAutomationError(errInvalidPropertyValue);
+  if (value < 0) RaiseError(errInvalidPropertyValue);
   setCursorPosition(std::min<int32_t>(value, int32_t(text().size())));
 }
 
 int32_t TextBox::SelLength() const { return hasSelectedText() ? selectionEnd() - selectionStart() : 0; }
 
 void TextBox::SetSelLength(int32_t value) {
-  if (value < 0) RaiseAutomationError(errInvalidPropertyValue);
+  if (value < 0) RaiseError(errInvalidPropertyValue);
   const int32_t start = SelStart();
   const int32_t length = std::min<int32_t>(value, int32_t(text().size()) - start);
   if (length > 0) setSelection(start, length);

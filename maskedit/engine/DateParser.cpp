@@ -3,7 +3,7 @@
 #include <QStringView>
 #include <QTime>
 
-#include "maskedit/engine/AutomationError.h"
+#include "platform/error/RuntimeError.h"
 #include "maskedit/engine/OleDate.h"
 
 namespace velmira {
@@ -399,7 +399,7 @@ DateParse ParseDateText(const QString& text, const QString& mask, const MaskEnvi
 QString FormatDate(double date, const QString& mask, const MaskLocale& locale) {
   if (mask.isEmpty()) return DateText(date, locale);
   DateParts p;
-  if (!FromOleDate(date, &p)) RaiseAutomationError(errOverflow);
+  if (!FromOleDate(date, &p)) RaiseError(errOverflow);
 
   const QString upper = Upper(mask);
   const bool twelve = IsTwelveHourMask(upper);
@@ -479,7 +479,7 @@ QString FormatDate(double date, const QString& mask, const MaskLocale& locale) {
 
 QString DateText(double date, const MaskLocale& locale) {
   DateParts p;
-  if (!FromOleDate(date, &p)) RaiseAutomationError(errOverflow);
+  if (!FromOleDate(date, &p)) RaiseError(errOverflow);
   const QString time = locale.textLocale.toString(QTime(p.hour, p.minute, p.second), locale.timeFormat);
   if (p.date == QDate(1899, 12, 30)) return time;
   QString text = locale.textLocale.toString(p.date, locale.shortDateFormat);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "maskedit/engine/AutomationError.h"
+#include "platform/error/RuntimeError.h"
 #include "maskedit/engine/DateParser.h"
 #include "maskedit/engine/NumberText.h"
 #include "maskedit/engine/OleDate.h"
@@ -184,7 +184,7 @@ bool IsValidMask(const QString& mask, int32_t format, const MaskEnvironment& env
       QString now;
       try {
         now = FormatDate(ToOleDate(env.Now()), mask, env.locale);
-      } catch (const AutomationError&) {
+      } catch (const RuntimeError&) {
         return false;
       }
       return ParseDateText(now, mask, env).date > 0;

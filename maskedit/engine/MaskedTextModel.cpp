@@ -30,14 +30,14 @@ void MaskedTextModel::SetInputFormat(int32_t venuInputFormat) {
 }
 
 void MaskedTextModel::SetMask(const QString& vstrMask) {
-  if (!IsValidMask(vstrMask, menuInputFormat, env)) RaiseAutomationError(errInvalidPattern);
+  if (!IsValidMask(vstrMask, menuInputFormat, env)) RaiseError(errInvalidPattern);
   if (TextMatchesMask(txt.Text(), vstrMask, menuInputFormat, env, &mdtmValue)) {
     mstrMask = vstrMask;
     Notify(QStringLiteral("Mask"));
     txt.SetForeColor(kValidColor);
   } else {
     txt.SetForeColor(kInvalidColor);
-    RaiseAutomationError(errInvalidPropertyValue);
+    RaiseError(errInvalidPropertyValue);
   }
 }
 
@@ -64,7 +64,7 @@ void MaskedTextModel::SetText(const QString& vstrText) {
   }
   if (menuInputFormat == mtbNumeric) {
     const std::optional<double> number = ParseNumber(vstrText, env.locale);
-    if (!number) RaiseAutomationError(errInvalidPropertyValue);
+    if (!number) RaiseError(errInvalidPropertyValue);
     QString r = QStringLiteral("0");
     if (mstrMask.isEmpty()) {
       r = NumberText(*number, env.locale);
@@ -74,21 +74,21 @@ void MaskedTextModel::SetText(const QString& vstrText) {
       const QString formatted = FormatNumberPattern(*number, PatternOf(mstrMask), env.locale);
       if (std::any_of(formatted.begin(), formatted.end(), [](QChar c) { return c.isDigit(); })) {
         const std::optional<double> rounded = ParseNumber(formatted, env.locale);
-        if (!rounded) RaiseAutomationError(errOverflow);
+        if (!rounded) RaiseError(errOverflow);
         r = NumberText(*rounded, env.locale);
       }
     }
     // At the very end of the range of a double, 15 significant digits round beyond it; such a
     // text would never read back as a number.
-    if (!IsNumeric(r, env.locale)) RaiseAutomationError(errOverflow);
+    if (!IsNumeric(r, env.locale)) RaiseError(errOverflow);
     if (!mstrMask.isEmpty() && !TextMatchesMask(r, mstrMask, mtbNumeric, env))
-      RaiseAutomationError(errInvalidPropertyValue);
+      RaiseError(errInvalidPropertyValue);
     txt.SetText(r);
     Notify(QStringLiteral("Text"));
     return;
   }
   if (!TextMatchesMask(vstrText, mstrMask, menuInputFormat, env, &mdtmValue))
-    RaiseAutomationError(errInvalidPropertyValue);
+    RaiseError(errInvalidPropertyValue);
   txt.SetText(vstrText);
   Notify(QStringLiteral("Text"));
 }
@@ -100,7 +100,7 @@ Variant MaskedTextModel::Value(const QString& vstrMask) const {
         return Variant::FromString(txt.Text());  // the raw text, also while it is shown invalid
       case mtbNumeric: {
         const std::optional<double> v = ParseNumber(Text(), env.locale);
-        if (!v) RaiseAutomationError(errTypeMismatch);
+        if (!v) RaiseError(errTypeMismatch);
         return Variant::FromDouble(*v);
       }
       case mtbDate:
@@ -111,11 +111,11 @@ Variant MaskedTextModel::Value(const QString& vstrMask) const {
   }
   switch (menuInputFormat) {
     case mtbText:
-      if (vstrMask != mstrMask) RaiseAutomationError(errInvalidPropertyValue);
+      if (vstrMask != mstrMask) RaiseError(errInvalidPropertyValue);
       return Variant::FromString(Text());
     case mtbNumeric: {
       const std::optional<double> v = ParseNumber(Text(), env.locale);
-      if (!v) RaiseAutomationError(errTypeMismatch);
+      if (!v) RaiseError(errTypeMismatch);
       return Variant::FromString(FormatNumberPattern(*v, PatternOf(vstrMask), env.locale));
     }
     case mtbDate:
@@ -143,12 +143,12 @@ void MaskedTextModel::SetValue(const Variant& vvntValue, const QString& vstrMask
   }
   switch (menuInputFormat) {
     case mtbText:
-      if (vstrMask != mstrMask) RaiseAutomationError(errInvalidPropertyValue);
+      if (vstrMask != mstrMask) RaiseError(errInvalidPropertyValue);
       SetText(VariantText(vvntValue, env.locale));
       return;
     case mtbNumeric: {
       double number = 0;
-      if (!VariantNumber(vvntValue, env.locale, &number)) RaiseAutomationError(errInvalidPropertyValue);
+      if (!VariantNumber(vvntValue, env.locale, &number)) RaiseError(errInvalidPropertyValue);
       SetText(NumberText(number, env.locale));
       return;
     }

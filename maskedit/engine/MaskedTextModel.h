@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "maskedit/engine/AutomationError.h"
+#include "platform/error/RuntimeError.h"
 #include "maskedit/engine/MaskEnvironment.h"
 #include "maskedit/engine/MaskTypes.h"
 #include "maskedit/engine/Variant.h"
@@ -37,7 +37,7 @@ class MaskedTextModel {
   // The control's Change event, raised after every change of the text and its recolouring.
   std::function<void()> onChange;
 
-  // Properties. A refusal throws AutomationError (93, 380, 13, or a conversion error of the
+  // Properties. A refusal throws RuntimeError (93, 380, 13, or a conversion error of the
   // value); whatever a write did before the refusal stays done.
   int32_t InputFormat() const { return menuInputFormat; }
   void SetInputFormat(int32_t venuInputFormat);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "maskedit/engine/AutomationError.h"
+#include "platform/error/RuntimeError.h"
 #include "maskedit/engine/DateParser.h"
 #include "maskedit/engine/NumberText.h"
 
@@ -11,18 +11,18 @@ namespace velmira {
 QString VariantText(const Variant& v, const MaskLocale& locale) {
   switch (v.type()) {
     case Variant::Type::Empty: return QString();
-    case Variant::Type::Null: RaiseAutomationError(errInvalidUseOfNull);
+    case Variant::Type::Null: RaiseError(errInvalidUseOfNull);
     case Variant::Type::Boolean:
       return v.Number() != 0 ? QStringLiteral("True") : QStringLiteral("False");
     case Variant::Type::Long:
     case Variant::Type::Double:
-      if (!std::isfinite(v.Number())) RaiseAutomationError(errOverflow);
+      if (!std::isfinite(v.Number())) RaiseError(errOverflow);
       return NumberText(v.Number(), locale);
     case Variant::Type::Date: return DateText(v.Number(), locale);
     case Variant::Type::String: return v.String();
-    case Variant::Type::Object: RaiseAutomationError(errTypeMismatch);
+    case Variant::Type::Object: RaiseError(errTypeMismatch);
   }
-  RaiseAutomationError(errTypeMismatch);
+  RaiseError(errTypeMismatch);
 }
 
 bool VariantNumber(const Variant& v, const MaskLocale& locale, double* number) {

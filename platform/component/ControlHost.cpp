@@ -87,9 +87,9 @@ std::unique_ptr<ControlHost> ControlHost::Create(const QString& progId, QWidget*
   ComPtr<IUnknown> object = CreateObject(progId, &clsid);
   auto host = std::unique_ptr<ControlHost>(new ControlHost);
   void* p = nullptr;
-  if (Failed(object->QueryInterface(IID_IDispatch, &p))) throw AutomationException(errCannotCreateObject, AutomationDescription(errCannotCreateObject) + ": " + progId + " is not automatable");
+  if (Failed(object->QueryInterface(IID_IDispatch, &p))) throw RuntimeError(errCannotCreateObject, StandardErrorDescription(errCannotCreateObject) + ": " + progId + " is not automatable");
   host->dispatch_ = ComPtr<IDispatch>::Adopt(static_cast<IDispatch*>(p));
-  if (Failed(object->QueryInterface(IID_IControl, &p))) throw AutomationException(errCannotCreateObject, AutomationDescription(errCannotCreateObject) + ": " + progId + " is not a control");
+  if (Failed(object->QueryInterface(IID_IControl, &p))) throw RuntimeError(errCannotCreateObject, StandardErrorDescription(errCannotCreateObject) + ": " + progId + " is not a control");
   host->control_ = ComPtr<IControl>::Adopt(static_cast<IControl*>(p));
   if (const TypeLibrary* lib = host->dispatch_->GetTypeLibrary()) {
     for (const CoClassDesc& c : lib->classes)
@@ -119,14 +119,14 @@ void ControlHost::Load(const PropertyBag& stored) {
   if (bag.Contains("_ExtentX") && bag.Contains("_ExtentY"))
     SetExtent(HimetricToTwips(bag.Value("_ExtentX").Number()), HimetricToTwips(bag.Value("_ExtentY").Number()));
   const HRESULT hr = control_->Load(&bag);
-  if (Failed(hr)) throw AutomationException(errAutomation, AutomationDescription(errAutomation));
+  if (Failed(hr)) throw RuntimeError(errAutomation);
 }
 
 void ControlHost::Save(PropertyBag& bag) {
   bag.Set("_ExtentX", Variant::Long(TwipsToHimetric(ExtentWidth())));
   bag.Set("_ExtentY", Variant::Long(TwipsToHimetric(ExtentHeight())));
   const HRESULT hr = control_->Save(&bag);
-  if (Failed(hr)) throw AutomationException(errAutomation, AutomationDescription(errAutomation));
+  if (Failed(hr)) throw RuntimeError(errAutomation);
 }
 
 QWidget* ControlHost::Widget() const { return control_ ? control_->Widget() : nullptr; }
@@ -138,7 +138,7 @@ void ControlHost::Move(double left, double top, double width, double height) {
 
 void ControlHost::SetExtent(int32_t widthTwips, int32_t heightTwips) {
   if (Failed(control_->SetExtent(widthTwips, heightTwips)))
-    throw AutomationException(errAutomation, AutomationDescription(errAutomation));
+    throw RuntimeError(errAutomation);
 }
 
 int32_t ControlHost::ExtentWidth() const {
@@ -160,7 +160,7 @@ void ControlHost::SetFocus() {
 DISPID ControlHost::IdOf(const QString& member) const {
   DISPID id = DISPID_UNKNOWN;
   if (Failed(dispatch_->GetIDOfName(member, &id)))
-    throw AutomationException(errObjectDoesNotSupport, AutomationDescription(errObjectDoesNotSupport));
+    throw RuntimeError(errObjectDoesNotSupport);
   return id;
 }
 
@@ -196,7 +196,7 @@ DISPID ControlHost::EventId(const QString& event) const {
   if (events_)
     for (const MemberDesc& m : events_->members)
       if (event.compare(QLatin1String(m.name), Qt::CaseInsensitive) == 0) return m.id;
-  throw AutomationException(errObjectDoesNotSupport, AutomationDescription(errObjectDoesNotSupport));
+  throw RuntimeError(errObjectDoesNotSupport);
 }
 
 void ControlHost::On(const QString& event, Handler handler) {

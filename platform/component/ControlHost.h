@@ -15,7 +15,7 @@
 // the control is gone before they are: a control raises events (Hide) while its window is
 // being destroyed.
 //
-// Failures throw AutomationException: 429 when the class cannot be created, the member's own
+// Failures throw RuntimeError: 429 when the class cannot be created, the member's own
 // error (380, 13, ...) when it refuses, 438 for a member it does not have.
 
 #include <QHash>

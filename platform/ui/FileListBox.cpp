@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "platform/ui/DirListBox.h"
-#include "shell/RuntimeError.h"
+#include "platform/error/RuntimeError.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
 #include "platform/ui/KeyedCollection.h"
 
-#include "shell/RuntimeError.h"
+#include "platform/error/RuntimeError.h"
 
 namespace ui {
 

@@ -5,7 +5,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "shell/RuntimeError.h"
+#include "platform/error/RuntimeError.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 
 #include "platform/ui/KeyedCollection.h"
 #include "platform/ui/Twips.h"
-#include "shell/RuntimeError.h"
+#include "platform/error/RuntimeError.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "platform/ui/KeyedCollection.h"
-#include "shell/RuntimeError.h"
+#include "platform/error/RuntimeError.h"
 
 namespace ui {
 

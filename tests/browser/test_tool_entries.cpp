@@ -5,30 +5,32 @@
 #include <QApplication>
 #include <QTest>
 #include <functional>
+#include <stdexcept>
 
 #include "Fakes.h"
 #include "exiflist/frmList.h"
 #include "publish/frmPublish.h"
 #include "rename/frmRename.h"
+#include "shell/ToolWindow.h"
 #include "shell/modGlobals.h"
 
 using namespace testing_support;
 
 namespace {
 
-struct ToolWindow {
+struct ToolCase {
   const char* word;
   std::function<void()> entry;
   std::function<QWidget*()> form;
   std::function<void()> unload;
 };
 
-void PrintTo(const ToolWindow& tool, std::ostream* os) { *os << tool.word; }
+void PrintTo(const ToolCase& tool, std::ostream* os) { *os << tool.word; }
 
-class ToolEntry : public ::testing::TestWithParam<ToolWindow> {};
+class ToolEntry : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(ToolEntry, MainWindowIsDisabledWhileOpenAndComesBackWithTheFocus) {
-  const ToolWindow& tool = GetParam();
+  const ToolCase& tool = GetParam();
   const QString word = tool.word;
   Sandbox sb;
   FakeMainWindow main;
@@ -50,12 +52,98 @@ TEST_P(ToolEntry, MainWindowIsDisabledWhileOpenAndComesBackWithTheFocus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, ToolEntry,
-    ::testing::Values(ToolWindow{"Rename", [] { frmRename::Entry(); }, [] { return (QWidget*)frmRename::Form(); },
+    ::testing::Values(ToolCase{"Rename", [] { frmRename::Entry(); }, [] { return (QWidget*)frmRename::Form(); },
                                  [] { frmRename::Unload(); }},
-                      ToolWindow{"Publish", [] { frmPublish::Entry(); }, [] { return (QWidget*)frmPublish::Form(); },
+                      ToolCase{"Publish", [] { frmPublish::Entry(); }, [] { return (QWidget*)frmPublish::Form(); },
                                  [] { frmPublish::Unload(); }},
-                      ToolWindow{"List", [] { frmList::Entry(); }, [] { return (QWidget*)frmList::Form(); },
+                      ToolCase{"List", [] { frmList::Entry(); }, [] { return (QWidget*)frmList::Form(); },
                                  [] { frmList::Unload(); }}),
-    [](const ::testing::TestParamInfo<ToolWindow>& info) { return std::string(info.param.word); });
+    [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.word); });
 
 }  // namespace
+
+// Tool windows of the test: one whose opening or own closing steps fail, one that hides on
+// closing. (Outside the unnamed namespace, for the meta-object compiler.)
+struct Faults {
+  static inline bool failLoad = false;
+  static inline bool failUnload = false;
+};
+
+class frmFaulty : public ToolWindow<frmFaulty> {
+  Q_OBJECT
+ public:
+  static void Entry() { Open({"Faulty mode  ", "Faulty exited  "}); }
+  frmFaulty() : ToolWindow(3000, 2000) {
+    if (Faults::failLoad) throw std::runtime_error("the window could not be made");
+  }
+
+ protected:
+  void Form_Unload() override {
+    if (Faults::failUnload) throw std::runtime_error("the window could not clean up");
+  }
+};
+
+class frmKept : public ToolWindow<frmKept> {
+  Q_OBJECT
+ public:
+  static void Entry() { Open({"Kept mode  ", "Kept exited  "}); }
+  frmKept() : ToolWindow(3000, 2000, OnClose::Hide) {}
+};
+
+namespace {
+
+TEST(ToolWindowBase, AFailedOpeningGivesTheMainWindowBackAndReportsIt) {
+  Sandbox sb;
+  FakeMainWindow main;
+  Faults::failLoad = true;
+  frmFaulty::Entry();
+  Faults::failLoad = false;
+  EXPECT_EQ(frmFaulty::Form(), nullptr);
+  EXPECT_TRUE(main.window.isEnabled()) << "the main window is not left disabled";
+  EXPECT_EQ(main.status, (QStringList{"Faulty mode  ", "Faulty exited  "}));
+  EXPECT_EQ(sb.errors.reports, QStringList{"frmFaulty.Entry - the window could not be made"});
+  QTRY_VERIFY(main.window.isActiveWindow());
+}
+
+TEST(ToolWindowBase, AFailingCloseStillGivesTheMainWindowBack) {
+  Sandbox sb;
+  FakeMainWindow main;
+  frmFaulty::Entry();
+  ASSERT_NE(frmFaulty::Form(), nullptr);
+  EXPECT_FALSE(main.window.isEnabled());
+  Faults::failUnload = true;
+  frmFaulty::Unload();
+  Faults::failUnload = false;
+  EXPECT_TRUE(main.window.isEnabled());
+  EXPECT_EQ(main.status, (QStringList{"Faulty mode  ", "Faulty exited  "}));
+  EXPECT_EQ(sb.errors.reports, QStringList{"frmFaulty.Form_Unload - the window could not clean up"});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(frmFaulty::Form(), nullptr);
+}
+
+TEST(ToolWindowBase, OneInstanceGivesTheMainWindowBackOncePerOpening) {
+  Sandbox sb;
+  FakeMainWindow main;
+  frmKept::Entry();
+  frmKept* first = frmKept::Form();
+  ASSERT_NE(first, nullptr);
+  frmKept::Entry();
+  EXPECT_EQ(frmKept::Form(), first) << "opening again shows the same window";
+  frmKept::Unload();
+  frmKept::Unload();  // already hidden: nothing more to give back
+  EXPECT_EQ(main.status, (QStringList{"Kept mode  ", "Kept mode  ", "Kept exited  "}));
+  EXPECT_TRUE(main.window.isEnabled());
+
+  // Destroyed while open rather than closed: the main window comes back all the same.
+  frmKept::Entry();
+  EXPECT_FALSE(main.window.isEnabled());
+  delete frmKept::Form();
+  EXPECT_EQ(frmKept::Form(), nullptr);
+  EXPECT_TRUE(main.window.isEnabled());
+  EXPECT_EQ(main.status.last(), "Kept exited  ");
+  EXPECT_TRUE(sb.errors.reports.isEmpty());
+}
+
+}  // namespace
+
+#include "test_tool_entries.moc"

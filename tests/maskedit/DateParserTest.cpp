@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "MaskTestEnvironment.h"
-#include "maskedit/engine/AutomationError.h"
+#include "platform/error/RuntimeError.h"
 #include "maskedit/engine/DateParser.h"
 #include "maskedit/engine/OleDate.h"
 
@@ -24,6 +24,8 @@ struct ParseCase {
 };
 
 std::string Describe(const ParseCase& c) { return std::string(c.mask) + " <- \"" + c.text + "\""; }
+// The case as the test's name shows it, the same on every build.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << "mask '" << c.mask << "' text '" << c.text << "'"; }
 
 void ExpectParse(const ParseCase& c, const MaskEnvironment& env) {
   const DateParse r = ParseDateText(QString::fromUtf8(c.text), QString::fromUtf8(c.mask), env);
@@ -224,7 +226,7 @@ TEST(FormatDate, DatesOutsideTheRangeOverflow) {
     try {
       FormatDate(d, "DD/MM/YYYY", en);
       ADD_FAILURE() << d;
-    } catch (const AutomationError& e) {
+    } catch (const RuntimeError& e) {
       EXPECT_EQ(e.Number(), 6);
       EXPECT_EQ(e.Description(), "Overflow");
     }

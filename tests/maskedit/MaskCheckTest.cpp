@@ -16,6 +16,11 @@ struct MaskCase {
   bool valid;
 };
 
+// Parameterized cases print as their inputs, so that a test's name is the same on every build.
+void PrintTo(const MaskCase& c, std::ostream* os) {
+  *os << "mask '" << c.mask << "' format " << c.format << (c.valid ? " valid" : " invalid");
+}
+
 class IsValidMaskTest : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(IsValidMaskTest, AcceptsOnlyUsableMasks) {
@@ -81,6 +86,10 @@ struct TextCase {
   const char* mask;
   bool matches;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << "text '" << c.text << "' mask '" << c.mask << (c.matches ? "' matches" : "' fails");
+}
 
 class NumericFullCheckTest : public ::testing::TestWithParam<TextCase> {};
 

@@ -49,7 +49,7 @@ class EntryTest : public ::testing::Test {
     try {
       write();
       ADD_FAILURE() << what << ": no error, expected " << number;
-    } catch (const AutomationError& e) {
+    } catch (const RuntimeError& e) {
       EXPECT_EQ(e.Number(), number) << what;
     }
   }
@@ -178,7 +178,7 @@ TEST_F(EntryTest, ValuesWithoutATextFormRaiseTheConversionError) {
   ExpectError(380, [&] { model.SetValue(Variant::FromBool(true)); }, "True is not numeric text");
   try {
     model.SetValue(Variant::Null());
-  } catch (const AutomationError& e) {
+  } catch (const RuntimeError& e) {
     EXPECT_EQ(e.Description(), "Invalid use of Null");
   }
 }
@@ -267,7 +267,7 @@ TEST_F(EntryTest, InvalidPatternChangesNothing) {
   EXPECT_TRUE(events.empty());
   try {
     model.SetMask("abc");
-  } catch (const AutomationError& e) {
+  } catch (const RuntimeError& e) {
     EXPECT_EQ(e.Description(), "Invalid pattern string");
   }
 }
@@ -404,19 +404,6 @@ TEST_F(EntryTest, RefusedDateMaskStillStoresWhatItsCheckRead) {
   EXPECT_EQ(model.Value(), Variant::FromDate(0));
   model.SetMask("DD/MM/YYYY");
   EXPECT_EQ(model.Value(), Variant::FromDate(46387));
-}
-
-TEST(AutomationError, CarriesTheStandardDescriptions) {
-  const std::pair<int, const char*> cases[] = {
-      {6, "Overflow"}, {13, "Type mismatch"}, {93, "Invalid pattern string"},
-      {94, "Invalid use of Null"}, {380, "Invalid property value"},
-  };
-  for (const auto& [number, description] : cases) {
-    const AutomationError e(number);
-    EXPECT_EQ(e.Number(), number);
-    EXPECT_EQ(e.Description().toStdString(), description);
-    EXPECT_STREQ(e.what(), description);
-  }
 }
 
 TEST_F(EntryTest, OnInvalidEntryKeepsAnyValue) {

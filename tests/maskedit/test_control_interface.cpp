@@ -10,7 +10,6 @@
 #include "test_control_support.h"
 
 using namespace velmira_test;
-using component::AutomationException;
 using component::Variant;
 
 namespace {
@@ -21,7 +20,7 @@ class ControlInterface : public ControlTest {};
 int ErrorOf(const std::function<void()>& call) {
   try {
     call();
-  } catch (const AutomationException& e) {
+  } catch (const RuntimeError& e) {
     return e.Number();
   }
   return 0;

@@ -12,7 +12,7 @@
 #include "platform/ui/KeyedCollection.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Toolbar.h"
-#include "shell/RuntimeError.h"
+#include "platform/error/RuntimeError.h"
 
 namespace {
 

@@ -10,6 +10,10 @@
 #include "shell/modRegistry.h"
 #include "shell/modStartup.h"
 
+#ifndef LUMORA_REGISTRY_WRITER
+#error "the test needs the path of the registry_writer program"
+#endif
+
 using namespace testing_support;
 
 namespace {
@@ -24,6 +28,12 @@ struct Conversion {
   QVariant def;
   QVariant expected;
 };
+
+// The case as the test's name shows it, the same on every build.
+void PrintTo(const Conversion& c, std::ostream* os) {
+  *os << "'" << c.stored << "' as " << c.type << " default " << c.def.toString().toStdString() << " gives "
+      << c.expected.toString().toStdString();
+}
 
 class Conversions : public ::testing::TestWithParam<Conversion> {};
 
@@ -216,27 +226,16 @@ TEST(Registry, UnwritableStoreWarnsAndGoesOn) {
   EXPECT_EQ(GetRegistry("Main", "Left", 9, "Long"), QVariant(9));
 }
 
-// Run as a second process by the test below: writes 200 values into the store it is pointed at.
-TEST(Registry, SecondProcessWriter) {
-  QByteArray home = qgetenv("LUMORA_SECOND_WRITER");
-  if (home.isEmpty()) GTEST_SKIP() << "runs only as the second process";
-  qputenv("XDG_CONFIG_HOME", home);
-  registry::CloseAll();
-  for (int i = 0; i < 200; ++i) SetRegistry("Main", QString("o%1").arg(i), i);
-}
-
 TEST(Registry, TwoProcessesNeverLoseEachOthersWrites) {
   Sandbox s;
   SetRegistry("Main", "Start", 1);
+  // A second copy of the program writes 200 values of its own into the same section meanwhile.
   QProcess other;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("LUMORA_SECOND_WRITER", s.env.ConfigHome());
-  other.setProcessEnvironment(env);
-  other.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Registry.SecondProcessWriter"});
+  other.start(QStringLiteral(LUMORA_REGISTRY_WRITER), {s.env.ConfigHome()});
   ASSERT_TRUE(other.waitForStarted());
   for (int i = 0; i < 200; ++i) SetRegistry("Main", QString("m%1").arg(i), i);
   ASSERT_TRUE(other.waitForFinished(60000));
-  EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardOutput().constData();
+  EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().constData();
   EXPECT_TRUE(s.ui.messages.empty());
   registry::Reg r;
   r.keypath = modRegistry::SectionPath("Main");

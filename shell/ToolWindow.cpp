@@ -1,0 +1,64 @@
+#include "shell/ToolWindow.h"
+
+#include <QCloseEvent>
+
+#include "platform/ui/Owner.h"
+#include "platform/ui/Twips.h"
+#include "shell/RuntimeError.h"
+#include "shell/modForms.h"
+#include "shell/modGlobals.h"
+
+ToolWindowBase::ToolWindowBase(int widthTwips, int heightTwips, OnClose onClose)
+    : QWidget(nullptr, Qt::Window), onClose_(onClose) {
+  if (onClose_ == OnClose::Unload) setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(AppTitle());
+  resize(ui::TwipsToPixelsX(widthTwips), ui::TwipsToPixelsY(heightTwips));
+}
+
+ToolWindowBase::~ToolWindowBase() {
+  // Destroyed while open (not closed): the main window must not stay disabled.
+  if (holding_) GiveBack();
+}
+
+ToolWindowBase* ToolWindowBase::HandOver(const char* label, QPointer<ToolWindowBase>& slot,
+                                         const std::function<ToolWindowBase*()>& make, const ToolPhrases& phrases,
+                                         bool show) {
+  const bool ok = Guard((QByteArray(label) + ".Entry").constData(), [&] {
+    modForms::EnterToolMode(phrases.entered);
+    if (!slot) slot = make();
+    slot->phrases_ = phrases;
+    slot->holding_ = true;
+    if (show) modForms::ShowOwnedByMain(slot);
+    else ui::SetOwnerWindow(slot, MainForm);
+  });
+  if (ok) return slot;
+  // A window half opened is taken away with the main window given back.
+  if (slot) {
+    slot->holding_ = false;
+    if (slot->onClose_ == OnClose::Unload) delete slot.data();
+    else slot->hide();
+  }
+  Guard((QByteArray(label) + ".Entry").constData(), [&] { modForms::ExitToolMode(phrases.exited); });
+  return nullptr;
+}
+
+void ToolWindowBase::GiveBack() {
+  holding_ = false;
+  Guard((QByteArray(metaObject()->className()) + ".Form_Unload").constData(),
+        [&] { modForms::ExitToolMode(phrases_.exited); });
+}
+
+void ToolWindowBase::closeEvent(QCloseEvent* event) {
+  if (holding_) {
+    Guard((QByteArray(metaObject()->className()) + ".Form_Unload").constData(), [&] { Form_Unload(); });
+    if (onClose_ == OnClose::Hide) hide();
+    GiveBack();
+  }
+  if (onClose_ == OnClose::Hide) {
+    // Closing hides the window: it keeps its state for the next opening.
+    hide();
+    event->ignore();
+  } else {
+    event->accept();
+  }
+}

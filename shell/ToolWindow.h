@@ -1,0 +1,79 @@
+#pragma once
+// The windows the main window hands over to: the batch tools (list, rename, publish, print), the
+// editor, the settings dialog and the managers. While one is open the main window is disabled and
+// its "Status" panel names the tool; on every way out (closed by the user or by Unload, destroyed
+// while open, or an opening that fails) the main window is enabled again, the panel says so and
+// the main window gets the focus back. Each tool window is one instance: opening it again shows
+// the same window.
+//
+// A tool window derives from ToolWindow of itself and opens with its status phrases:
+//   class frmRename : public ToolWindow<frmRename> { Q_OBJECT ... };
+//   void frmRename::Entry() { Open({"Rename mode  ", "Rename exited  "}); }
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+// What the main window's status panel says while a tool window is open and after it has closed.
+struct ToolPhrases {
+  QString entered;
+  QString exited;
+};
+
+class ToolWindowBase : public QWidget {
+  Q_OBJECT
+ public:
+  ~ToolWindowBase() override;
+
+ protected:
+  // What closing the window does: unload it (it is deleted), or hide it so that it keeps its state
+  // for the next opening.
+  enum class OnClose { Unload, Hide };
+  ToolWindowBase(int widthTwips, int heightTwips, OnClose onClose = OnClose::Unload);
+
+  // The form's own steps as it closes, before the main window is given back (clearing
+  // CancelRequested, ...). A failure here is reported and the main window is given back still.
+  virtual void Form_Unload() {}
+
+  void closeEvent(QCloseEvent* event) override;
+
+  // Hands the main window over to the instance in `slot`, made by `make` when there is none: the
+  // entry phrase, the main window disabled, the window owned by the main window and, with `show`,
+  // shown in front of it. A failure on the way is reported under "<label>.Entry", and the main
+  // window is given back with the exit phrase. Returns the instance, or nullptr after a failure.
+  static ToolWindowBase* HandOver(const char* label, QPointer<ToolWindowBase>& slot,
+                                  const std::function<ToolWindowBase*()>& make, const ToolPhrases& phrases,
+                                  bool show);
+
+ private:
+  void GiveBack();
+
+  ToolPhrases phrases_;
+  OnClose onClose_;
+  bool holding_ = false;
+};
+
+template <class F>
+class ToolWindow : public ToolWindowBase {
+ public:
+  // The loaded window, shown or hidden, or nullptr.
+  static F* Form() { return static_cast<F*>(instance_.data()); }
+  // Closes the window as the user would.
+  static void Unload() {
+    if (instance_) instance_->close();
+  }
+
+ protected:
+  using ToolWindowBase::ToolWindowBase;
+
+  // Opens (or shows again) the one instance, owned by the main window; with show false it is
+  // loaded and handed the main window, and the caller shows it.
+  static F* Open(const ToolPhrases& phrases, bool show = true) {
+    return static_cast<F*>(
+        HandOver(F::staticMetaObject.className(), instance_, [] { return new F(); }, phrases, show));
+  }
+
+ private:
+  static inline QPointer<ToolWindowBase> instance_;
+};
