@@ -10,6 +10,7 @@
 
 #include "browser/frmLumora.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/os/FileName.h"
 #include "shell/Command.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsTooltip.h"
@@ -137,7 +138,7 @@ void RefreshDirectory(bool bNewDir, bool bKeep) {
       }
     }
     SetRegistry("Main", "Directory", CurrentDirectory);
-    f->setWindowTitle(AppTitle() + " - " + CurrentDirectory);
+    f->setWindowTitle(AppTitle() + " - " + os::ShownName(CurrentDirectory));
 
     f->filFiles.SetPath(CurrentDirectory);
     f->filFiles.Refresh();
