@@ -171,6 +171,7 @@ TEST_F(FileNamesTest, EveryNameIsListedUnderEverySortAndShownWithItsOddBytesMark
     }
   }
   // The list shows the byte that is not text as such, and a line break as a mark, on one line.
+  for (const OddName& n : Names()) ASSERT_GE(RowOf(n.bytes), 0) << n.label;
   EXPECT_EQ(f->lstFiles->item(RowOf("caf\xe9.jpg"))->text(), "caf\\xE9.jpg");
   EXPECT_EQ(f->lstFiles->item(RowOf("new\nline.jpg"))->text(), "new\\x0Aline.jpg");
   EXPECT_EQ(f->lstFiles->item(RowOf("caf\xef\xbf\xbd.jpg"))->text(), QString::fromUtf8("caf\xef\xbf\xbd.jpg"));
@@ -200,7 +201,7 @@ TEST_F(FileNamesTest, EveryCommandActsOnExactlyItsOwnFile) {
       SCOPED_TRACE(std::string(c.verb) + " on " + n.label);
       WriteAll();
       frmLumora* f = Open();
-      SelectOnly(n.bytes);
+      ASSERT_NO_FATAL_FAILURE(SelectOnly(n.bytes));
       s.ui.messages.clear();
       s.ui.folders = {other.path()};
       (f->*c.click)();
@@ -250,7 +251,7 @@ TEST_F(FileNamesTest, WallpaperIsMadeFromTheSelectedFileItself) {
   ASSERT_TRUE(WriteBytes(Folder() + "caf\xe9.jpg", jpegfiles::Make(320, 208, 1)));
   ASSERT_TRUE(WriteBytes(Folder() + "caf\xef\xbf\xbd.jpg", jpegfiles::Make(208, 320, 2)));
   frmLumora* f = Open();
-  SelectOnly("caf\xe9.jpg");
+  ASSERT_NO_FATAL_FAILURE(SelectOnly("caf\xe9.jpg"));
   SetRegistry("Wallpaper", "Percent of Screen", 50);
   qputenv("XDG_CURRENT_DESKTOP", "GNOME");
   f->mnuWallpaper_Click();

@@ -74,6 +74,7 @@ TEST_F(LockedStore, StartUpWaitsAboutASecondWarnsOnceAndSavesWhenTheLockGoes) {
   t.start();
   modStartup::Main(QString());
   const qint64 startUp = t.elapsed();
+  RecordProperty("startup_ms", int(startUp));
   // The busy wait is about a second, once: start-up's hundreds of settings never wait again.
   EXPECT_LT(startUp, 2000);
   frmLumora* f = frmLumora::Loaded();
