@@ -287,6 +287,11 @@ TEST_F(FileNamesTest, TheCommandLineAndTheStoreKeepTheExactName) {
   const QStringList favorites = r.enumvalues();
   ASSERT_EQ(favorites.size(), 1);
   EXPECT_EQ(Bytes(favorites[0]), Folder() + "\xff/");
+
+  // A folder named on the command line without its closing "/" is that folder.
+  ASSERT_EQ(::mkdir((Folder() + "caf\xe9").constData(), 0700), 0);
+  modStartup::TakeCommandLine(os::PathText(Folder() + "caf\xe9"));
+  EXPECT_EQ(Bytes(modRegistry::GetString("Main", "Directory", "")), Folder() + "caf\xe9/");
 }
 
 }  // namespace
