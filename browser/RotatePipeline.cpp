@@ -14,11 +14,12 @@
 #include <unistd.h>
 
 #include "platform/imaging/Codec.h"
+#include "platform/os/FileName.h"
 #include "platform/os/FileTransfer.h"
 
 namespace {
 
-QByteArray Enc(const QString& p) { return QFile::encodeName(p); }
+QByteArray Enc(const QString& p) { return os::PathBytes(p); }
 
 QString WriteErrorText(int err) {
   if (err == ENOSPC || err == EDQUOT) return QStringLiteral("Disk full");

@@ -20,6 +20,7 @@
 #include "viewedit/frmEdit.h"
 #include "viewedit/frmSlideShow.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/os/FileName.h"
 #include "platform/os/OsService.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Pointer.h"
@@ -243,7 +244,7 @@ void frmLumora::BuildMenus() {
 
 QAction* frmLumora::LoadFavoritesItem(const QString& caption) {
   // A folder name may hold "&": doubled, it shows as itself instead of marking a shortcut key.
-  QAction* a = mnuFavoritesRoot->addAction(QString(caption).replace('&', "&&"));
+  QAction* a = mnuFavoritesRoot->addAction(os::ShownName(caption).replace('&', "&&"));
   a->setData(caption);
   mnuFavorites.append(a);
   connect(a, &QAction::triggered, this, [this, a] {

@@ -16,6 +16,7 @@
 #include "browser/modViews.h"
 #include "platform/imaging/ImageObject.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/os/FileName.h"
 #include "platform/os/FileTransfer.h"
 #include "platform/os/Trash.h"
 #include "platform/os/Wallpaper.h"
@@ -130,7 +131,7 @@ void RefreshAfterRemoval(frmLumora* f, const ListPlace& place) {
   }
 }
 
-QString NameOf(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
+QString NameOf(const QString& path) { return os::ShownName(path.mid(path.lastIndexOf('/') + 1)); }
 
 // One warning that names every file that failed and why.
 void ReportFailures(const QString& what, const QList<os::TransferFailure>& failed) {
@@ -147,7 +148,7 @@ QStringList Names(const QList<os::TransferFailure>& failed) {
 
 // A name that exists at the destination is never overwritten without the user's word.
 os::ConflictChoice AskConflict(const QString&, const QString& target) {
-  switch (ui::MsgBox("The file " + target + " already exists." + kCrLf + kCrLf + "Replace it?",
+  switch (ui::MsgBox("The file " + os::ShownName(target) + " already exists." + kCrLf + kCrLf + "Replace it?",
                      ui::Buttons::YesNoCancel, ui::Icon::Question)) {
     case ui::Answer::Yes: return os::ConflictChoice::Replace;
     case ui::Answer::No: return os::ConflictChoice::Skip;
@@ -162,7 +163,8 @@ QString AskDestination(frmLumora* f, const QString& verb, const char* confirmVal
   if (destination.isEmpty()) return QString();
   if (Confirm(confirmValue)) {
     const QString what = ThumbnailWording(f) ? QStringLiteral("thumbnail(s)") : QStringLiteral("file(s)");
-    const QString text = "Are you sure you want to " + verb.toLower() + " the selected " + what + " to " + kCrLf + destination + "?";
+    const QString text =
+        "Are you sure you want to " + verb.toLower() + " the selected " + what + " to " + kCrLf + os::ShownName(destination) + "?";
     if (ui::MsgBox(text, ui::Buttons::OKCancel, ui::Icon::Question) != ui::Answer::OK) return QString();
   }
   return destination;
@@ -205,7 +207,7 @@ void frmLumora::mnuAddCurrentDirectory_Click() {
     }
     LoadFavoritesItem(CurrentDirectory);
     SetRegistry("Favorite Directories", CurrentDirectory, CurrentDirectory);
-    SetStatus(CurrentDirectory + " added to favorites  ");
+    SetStatus(os::ShownName(CurrentDirectory) + " added to favorites  ");
   });
 }
 
@@ -216,13 +218,13 @@ void frmLumora::mnuFavorites_Click(int Index) {
     try {
       dirCurrent.SetPath(caption);
     } catch (...) {
-      ui::MsgBox("Directory " + caption + " is missing or offline.", ui::Buttons::OK, ui::Icon::Exclamation);
+      ui::MsgBox("Directory " + os::ShownName(caption) + " is missing or offline.", ui::Buttons::OK, ui::Icon::Exclamation);
       return;
     }
     CurrentDirectory = caption;
     SetRegistry("Main", "Directory", CurrentDirectory);
     modViews::RefreshDirectory(true, false);
-    SetStatus("Favorite " + CurrentDirectory + " selected  ");
+    SetStatus("Favorite " + os::ShownName(CurrentDirectory) + " selected  ");
   });
 }
 
@@ -270,7 +272,7 @@ void frmLumora::mnuDelete_Click() {
           continue;
         }
         // No trash on that volume: nothing is deleted for good without asking.
-        const ui::Answer a = ui::MsgBox("There is no trash for " + path + "." + kCrLf + kCrLf +
+        const ui::Answer a = ui::MsgBox("There is no trash for " + os::ShownName(path) + "." + kCrLf + kCrLf +
                                             "Delete it permanently?",
                                         ui::Buttons::YesNoCancel, ui::Icon::Exclamation);
         if (a == ui::Answer::Cancel) {
@@ -379,7 +381,7 @@ void frmLumora::RotateFiles(const QString& sDirection) {
         const QString path = paths[k - 1];
         if (!modFile::ClearReadAttr(path)) {
           pipeline.Discard(k - 1);
-          const ui::Answer a = ui::MsgBox("Unable to " + sDirection + " rotate " + path + "." + kCrLf +
+          const ui::Answer a = ui::MsgBox("Unable to " + sDirection + " rotate " + os::ShownName(path) + "." + kCrLf +
                                               "Not able to clear Read-Only attribute." + kCrLf + kCrLf + "Continue?",
                                           ui::Buttons::YesNo, ui::Icon::Question);
           if (a == ui::Answer::No) {
@@ -395,7 +397,7 @@ void frmLumora::RotateFiles(const QString& sDirection) {
           SetStatus("Rotating file " + QString::number(visits) + "/" + QString::number(n) + "  ");
           const RotatePipeline::Result r = pipeline.Commit(k - 1, [] { DoEvents(); });
           if (!r.ok) {
-            const ui::Answer a = ui::MsgBox("Unable to " + sDirection + " rotate " + path + "." + kCrLf + r.error +
+            const ui::Answer a = ui::MsgBox("Unable to " + sDirection + " rotate " + os::ShownName(path) + "." + kCrLf + r.error +
                                                 "." + kCrLf + kCrLf + "Continue?",
                                             ui::Buttons::YesNo, ui::Icon::Question);
             if (a == ui::Answer::No) {

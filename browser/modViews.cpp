@@ -10,6 +10,7 @@
 
 #include "browser/frmLumora.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/os/FileName.h"
 #include "shell/Command.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsTooltip.h"
@@ -99,8 +100,16 @@ QStringList SortedNames(ui::FileListBox& files, int sortBy, int sortOrder) {
     QStringList keys;
     keys.reserve(n);
     for (int i = 0; i < n; ++i) {
-      const ui::FileListBox::Entry& e = files.Info(i);  // each file is looked at once
-      keys << (sortBy == 1 ? SizeKey(e.size, e.name) : DateKey(qint64(e.modified), e.name));
+      // Each file is looked at once. One that went away since the directory was read is left
+      // out; the rest are listed.
+      const ui::FileListBox::Entry* e = nullptr;
+      try {
+        e = &files.Info(i);
+      } catch (const RuntimeError& err) {
+        if (err.Number() != errFileNotFound) throw;
+        continue;
+      }
+      keys << (sortBy == 1 ? SizeKey(e->size, e->name) : DateKey(qint64(e->modified), e->name));
     }
     modSort::QuickSortMe(keys);
     for (const QString& k : keys) names << NameOfKey(k);
@@ -137,7 +146,7 @@ void RefreshDirectory(bool bNewDir, bool bKeep) {
       }
     }
     SetRegistry("Main", "Directory", CurrentDirectory);
-    f->setWindowTitle(AppTitle() + " - " + CurrentDirectory);
+    f->setWindowTitle(AppTitle() + " - " + os::ShownName(CurrentDirectory));
 
     f->filFiles.SetPath(CurrentDirectory);
     f->filFiles.Refresh();

@@ -7,6 +7,7 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include "platform/os/FileName.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsMousePointer.h"
@@ -27,16 +28,16 @@ struct Entry {
 // cannot be listed gives nothing. Links are followed, so a link to a folder is a folder.
 QList<Entry> ListFolder(const QString& folder, const QString& pattern) {
   QList<Entry> out;
-  const QByteArray dirPath = QFile::encodeName(folder);
+  const QByteArray dirPath = os::PathBytes(folder);
   DIR* d = ::opendir(dirPath.constData());
   if (!d) return out;
-  const QByteArray pat = QFile::encodeName(pattern);
+  const QByteArray pat = os::PathBytes(pattern);
   while (dirent* e = ::readdir(d)) {
     const char* name = e->d_name;
     // Dot-files match like any other name ("*.jpg" finds ".x.jpg"); the mask decides.
     if (::fnmatch(pat.constData(), name, FNM_CASEFOLD) != 0) continue;
     Entry en;
-    en.name = QFile::decodeName(name);
+    en.name = os::PathText(name);
     struct stat st;
     const QByteArray full = dirPath + name;
     if (::stat(full.constData(), &st) != 0 && ::lstat(full.constData(), &st) != 0) continue;
@@ -103,7 +104,7 @@ void clsSearch::FindFiles(const QString& sPath, const QString& sWildcard, int32_
       QSet<QPair<quint64, quint64>> seen;
       {
         struct stat st;
-        if (::stat(QFile::encodeName(Slash(sPath)).constData(), &st) == 0) seen.insert({quint64(st.st_dev), quint64(st.st_ino)});
+        if (::stat(os::PathBytes(Slash(sPath)).constData(), &st) == 0) seen.insert({quint64(st.st_dev), quint64(st.st_ino)});
       }
       for (qsizetype index = 0; index < folders.size(); ++index) {
         const QString path = Slash(folders[index]);

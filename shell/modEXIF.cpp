@@ -1,9 +1,11 @@
 #include "shell/modEXIF.h"
 
 #include <QFileInfo>
+#include <sys/stat.h>
 #include <cmath>
 
 #include "platform/imaging/ImageObject.h"
+#include "platform/os/FileName.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
 #include "shell/modRegistry.h"
@@ -73,8 +75,8 @@ ExifInfo GetEXIF(const QString& sPath) {
       info.Dimensions = QStringLiteral("?");
     }
 
-    const QFileInfo fi(sPath);
-    if (fi.exists() && fi.isFile()) info.FileSizeKb = FormatNumber(double(fi.size()) / 1024.0, "###,###,##0");
+    struct stat st;
+    if (os::StatPath(sPath, &st) && S_ISREG(st.st_mode)) info.FileSizeKb = FormatNumber(double(st.st_size) / 1024.0, "###,###,##0");
     else info.FileSizeKb = QStringLiteral("?");
 
     image.ImageInfo().SetMetadataEnabled(true);

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/os/FileName.h"
 #include "platform/ui/UiService.h"
 #include "shell/RuntimeError.h"
 #include "shell/frmError.h"
@@ -47,8 +49,8 @@ QString StripFileNameExt(const QString& fileName) {
 
 bool FolderExists(const QString& path) {
   if (path.isEmpty()) return false;
-  QFileInfo fi(UnQualifyPath(path).isEmpty() ? QStringLiteral("/") : UnQualifyPath(path));
-  return fi.exists() && fi.isDir() && fi.isExecutable();
+  const QString folder = UnQualifyPath(path).isEmpty() ? QStringLiteral("/") : UnQualifyPath(path);
+  return os::IsFolder(folder) && ::access(os::PathBytes(folder).constData(), X_OK) == 0;
 }
 
 bool MakeDir(QString& folderPath) {
@@ -61,7 +63,7 @@ bool MakeDir(QString& folderPath) {
     for (int i = 1; i < levels.size(); ++i) {
       running += '/' + levels[i];
       if (levels[i].isEmpty()) continue;
-      ::mkdir(QFile::encodeName(running).constData(), 0777);  // failures only show in the result
+      ::mkdir(os::PathBytes(running).constData(), 0777);  // failures only show in the result
     }
     result = FolderExists(folderPath.isEmpty() ? QStringLiteral("/") : folderPath);
   });
@@ -70,7 +72,7 @@ bool MakeDir(QString& folderPath) {
 
 bool IsReadOnly(const QString& filePath) {
   struct stat st;
-  if (::stat(QFile::encodeName(filePath).constData(), &st) != 0) return false;
+  if (!os::StatPath(filePath, &st)) return false;
   return (st.st_mode & S_IWUSR) == 0;
 }
 
@@ -79,10 +81,9 @@ bool IsHidden(const QString& filePath) { return QFileInfo(filePath).fileName().s
 bool ClearReadAttr(const QString& filePath) {
   bool result = true;
   Guard("modFile.ClearReadAttr", [&] {
-    QFileInfo fi(filePath);
     // Hidden files are not found by the search and are left alone, like missing ones.
-    if (!fi.exists() || !fi.isFile() || IsHidden(filePath)) return;
-    QByteArray p = QFile::encodeName(filePath);
+    if (!os::IsRegularFile(filePath) || IsHidden(filePath)) return;
+    QByteArray p = os::PathBytes(filePath);
     struct stat st;
     if (::stat(p.constData(), &st) != 0) return;
     if (st.st_mode & S_IWUSR) return;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/os/FileName.h"
 #include "platform/registry/Reg.h"
 #include "platform/ui/UiService.h"
 #include "shell/Rounding.h"
@@ -12,6 +13,32 @@
 namespace modRegistry {
 
 QString SectionPath(const QString& section) { return QString::fromUtf8(modGlobals::ProgramKey) + section; }
+
+namespace {
+
+// A store that cannot be used as it should is told once a session; the program goes on.
+void ShowStoreNotice() {
+  const registry::StoreNotice n = registry::TakeNotice(registry::HiveUser);
+  QString text;
+  switch (n.kind) {
+    case registry::StoreNotice::None: return;
+    case registry::StoreNotice::Locked:
+      text = AppTitle() + " cannot use its settings store: another program keeps it locked. Settings are kept "
+                          "in memory and saved to the store when it is free.";
+      break;
+    case registry::StoreNotice::Replaced:
+      text = AppTitle() + " found its settings store damaged and made a new one. The damaged file was kept as " +
+             os::ShownName(n.detail) + ".";
+      break;
+    case registry::StoreNotice::ReadOnly:
+      text = "The settings folder " + os::ShownName(n.detail) + " is read-only. " + AppTitle() +
+             " reads its settings from it, but changes are kept for this session only.";
+      break;
+  }
+  ui::MsgBox(text, ui::Buttons::OK, ui::Icon::Exclamation);
+}
+
+}  // namespace
 
 QString ValueText(const QVariant& value) {
   if (!value.isValid() || value.isNull()) return QString();
@@ -36,7 +63,9 @@ QVariant GetRegistry(const QString& section, const QString& name, const QVariant
     r.keypath = SectionPath(section);
     r.valuename = name;
     QString text = r.readvalue();
-    if (r.resultcode != registry::ResultSuccess) return defaultValue;
+    const int rc = r.resultcode;
+    ShowStoreNotice();
+    if (rc != registry::ResultSuccess) return defaultValue;
     if (typeName == "Boolean") {
       if (text == "True" || text == "False") return text;
       return defaultValue;
@@ -72,7 +101,9 @@ void SetRegistry(const QString& section, const QString& name, const QVariant& va
     if (text.isEmpty()) text = QString(QChar(0));
     r.valuedata = text;
     if (r.resultcode == registry::ResultSuccess) r.writevalue();
-    if (r.resultcode != registry::ResultSuccess)
+    const int rc = r.resultcode;
+    ShowStoreNotice();
+    if (rc != registry::ResultSuccess)
       ui::MsgBox(AppTitle() + " was unable to write to the settings store.", ui::Buttons::OK, ui::Icon::Exclamation);
   });
 }

@@ -1,7 +1,6 @@
 #include "shell/modStartup.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/os/FileName.h"
 #include "platform/registry/Reg.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/UiService.h"
@@ -51,7 +51,7 @@ QString JoinArguments(const QStringList& arguments) { return arguments.join(' ')
 void TakeCommandLine(const QString& commandLine) {
   QString text = PluckString(commandLine.trimmed(), "\"", true);
   // A folder named without its closing "/" is that folder, not a file of its parent.
-  if (!text.endsWith('/') && QFileInfo(text).isDir()) text += '/';
+  if (!text.endsWith('/') && os::IsFolder(text)) text += '/';
   int p = text.lastIndexOf('/');
   if (p < 0) return;
   modRegistry::SetRegistry("Main", "Last File", text.mid(p + 1));

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "platform/imaging/ImageObject.h"
+#include "platform/os/FileName.h"
 #include "platform/ui/UiService.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/frmAbout.h"
@@ -31,7 +32,7 @@ bool ValidImage(const QString& sPath, bool bAsk) {
     // It is the browsed directory that decides whether the whole operation can go on, whatever
     // directory the path names.
     if (!modFile::FolderExists(CurrentDirectory)) {
-      ui::MsgBox("Directory " + CurrentDirectory + " is missing or offline.", ui::Buttons::OK,
+      ui::MsgBox("Directory " + os::ShownName(CurrentDirectory) + " is missing or offline.", ui::Buttons::OK,
                  ui::Icon::Exclamation);
       CancelRequested = true;
       return;
@@ -39,16 +40,15 @@ bool ValidImage(const QString& sPath, bool bAsk) {
 
     // Hidden files (dot-files) and folders are not found by the file test, so they count as
     // missing.
-    const QFileInfo fi(sPath);
-    const bool found = fi.exists() && fi.isFile() && !modFile::IsHidden(sPath);
+    const bool found = os::IsRegularFile(sPath) && !modFile::IsHidden(sPath);
     const QString reason = found ? QStringLiteral(" is invalid.") : QStringLiteral(" is missing.");
     if (bAsk) {
-      if (ui::MsgBox(sPath + reason + "\r\n\r\nContinue?", ui::Buttons::YesNo, ui::Icon::Question) ==
+      if (ui::MsgBox(os::ShownName(sPath) + reason + "\r\n\r\nContinue?", ui::Buttons::YesNo, ui::Icon::Question) ==
           ui::Answer::No) {
         CancelRequested = true;
       }
     } else {
-      ui::MsgBox(sPath + reason, ui::Buttons::OK, ui::Icon::Exclamation);
+      ui::MsgBox(os::ShownName(sPath) + reason, ui::Buttons::OK, ui::Icon::Exclamation);
     }
   });
   return valid;

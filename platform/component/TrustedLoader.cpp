@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+
+#include "platform/component/ElfExports.h"
+#include "platform/os/FileName.h"
 
 namespace component {
 
@@ -29,11 +32,11 @@ bool IsTrustedLibrary(const QString& path, QString* real, QString* why) {
     return false;
   };
   if (path.isEmpty() || !path.startsWith('/')) return fail(path + " is not an absolute path");
-  char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+  char* resolved = ::realpath(os::PathBytes(path).constData(), nullptr);
   if (!resolved) return fail(path + " was not found");
   const std::string file(resolved);
   std::free(resolved);
-  const QString fileText = QFile::decodeName(file.c_str());
+  const QString fileText = os::PathText(file.c_str());
 
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(fileText + " is not a library file");
@@ -45,7 +48,7 @@ bool IsTrustedLibrary(const QString& path, QString* real, QString* why) {
   // accepted above it, since nobody else can replace what the user keeps there.
   std::string dir = Parent(file);
   for (bool holding = true;; holding = false) {
-    const QString dirText = QFile::decodeName(dir.c_str());
+    const QString dirText = os::PathText(dir.c_str());
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(dirText + " is not a folder");
     if (!TrustedOwner(st.st_uid)) return fail("folder " + dirText + " is not owned by root or the user");
     const bool othersWrite = st.st_mode & (S_IWGRP | S_IWOTH);
@@ -66,7 +69,20 @@ const Server* LoadServer(const QString& path, QString* why) {
   auto it = loaded.find(real);
   if (it != loaded.end()) return it->second.get();
 
-  void* handle = ::dlopen(QFile::encodeName(real).constData(), RTLD_NOW | RTLD_LOCAL);
+  // Loading runs the library's constructors: a file that does not export a control's entry
+  // point is refused from its symbol table, before anything of it runs.
+  std::set<std::string> exports;
+  QString elfWhy;
+  if (!ReadLibraryExports(os::PathBytes(real), &exports, &elfWhy)) {
+    if (why) *why = real + " " + elfWhy;
+    return nullptr;
+  }
+  if (!exports.count("DllGetClassObject")) {
+    if (why) *why = real + " is not a control library";
+    return nullptr;
+  }
+
+  void* handle = ::dlopen(os::PathBytes(real).constData(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     if (why) *why = real + " could not be loaded: " + QString::fromLocal8Bit(::dlerror());
     return nullptr;

@@ -23,6 +23,8 @@
 #include <jpeglib.h>
 #include <turbojpeg.h>
 
+#include "platform/os/FileName.h"
+
 namespace imaging {
 namespace {
 
@@ -67,7 +69,7 @@ class MemorySource : public Source {
 class FileSource : public Source {
  public:
   explicit FileSource(const QString& path) {
-    const QByteArray p = QFile::encodeName(path);
+    const QByteArray p = os::PathBytes(path);
     fd_ = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) FailErrno(errno);
     struct stat st;
@@ -309,7 +311,7 @@ QImage AllocateImage(int w, int h) {
 // blocks on a named pipe.
 struct CheckedFile {
   explicit CheckedFile(const QString& path) {
-    const QByteArray p = QFile::encodeName(path);
+    const QByteArray p = os::PathBytes(path);
     fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) FailErrno(errno);
     struct stat st;
@@ -699,17 +701,17 @@ namespace {
 void WriteAtomically(const QString& path, const char* data, size_t size, const QString& modeFrom) {
   const QFileInfo fi(path);
   const QString dir = fi.absolutePath();
-  const QByteArray target = QFile::encodeName(fi.absoluteFilePath());
+  const QByteArray target = os::PathBytes(fi.absoluteFilePath());
 
   struct stat st;
   bool haveMode = false;
-  if (!modeFrom.isEmpty() && ::stat(QFile::encodeName(modeFrom).constData(), &st) == 0) haveMode = true;
+  if (!modeFrom.isEmpty() && ::stat(os::PathBytes(modeFrom).constData(), &st) == 0) haveMode = true;
   else if (::stat(target.constData(), &st) == 0) haveMode = true;
 
   int fd = -1;
   QByteArray tmp;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = QFile::encodeName(dir + "/." + fi.fileName() + "." +
+    tmp = os::PathBytes(dir + "/." + fi.fileName() + "." +
                            QString::number(QRandomGenerator::global()->generate64(), 36) + ".tmp");
     fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
@@ -747,7 +749,7 @@ void WriteAtomically(const QString& path, const char* data, size_t size, const Q
     Fail(errors::kCannotWrite);
   }
   // Make the rename itself durable.
-  int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = ::open(os::PathBytes(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);

@@ -6,6 +6,7 @@
 #include <QTransform>
 #include <cmath>
 
+#include "platform/os/FileName.h"
 #include "platform/ui/Twips.h"
 
 namespace imaging {
@@ -192,7 +193,7 @@ void Geometry::ResizeImage(int width, int height, int /*mode*/, const QString& u
 void Saver::WriteFile(const QString& path, int format, int /*options*/, bool replace) {
   if (o_.picture_.isNull()) Fail("No image");
   if (format != kFormatBitmap) Fail("Unsupported file format");
-  if (!replace && QFileInfo::exists(path)) Fail("File already exists");
+  if (!replace && os::PathExists(path)) Fail("File already exists");
   QByteArray data;
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);

@@ -11,11 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/os/FileName.h"
+
 namespace os {
 
 namespace {
 
-QByteArray Enc(const QString& p) { return QFile::encodeName(p); }
+QByteArray Enc(const QString& p) { return PathBytes(p); }
 
 // Closes a descriptor when it goes out of scope.
 struct Fd {

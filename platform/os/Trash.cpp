@@ -10,13 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/os/FileName.h"
 #include "platform/os/FileTransfer.h"
 
 namespace os {
 
 namespace {
 
-QByteArray Enc(const QString& p) { return QFile::encodeName(p); }
+QByteArray Enc(const QString& p) { return PathBytes(p); }
 
 QString HomeTrash() {
   QString data = qEnvironmentVariable("XDG_DATA_HOME");
@@ -92,7 +93,7 @@ QString TrashFor(const QString& absolutePath, QString* topDir) {
 
 }  // namespace
 
-QByteArray EncodeTrashPath(const QString& path) { return QUrl::toPercentEncoding(path, "/"); }
+QByteArray EncodeTrashPath(const QString& path) { return PathBytes(path).toPercentEncoding("/"); }
 
 QString TrashFolderFor(const QString& path) {
   QString top;

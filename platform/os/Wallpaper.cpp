@@ -3,6 +3,7 @@
 #include <QList>
 #include <QUrl>
 
+#include "platform/os/FileName.h"
 #include "platform/os/OsService.h"
 
 namespace os {
@@ -47,7 +48,9 @@ Desktop DetectDesktop() {
 
 bool SetDesktopWallpaper(const QString& imagePath, Desktop desktop) {
   OsService& os = Os();
-  const QString uri = QUrl::fromLocalFile(imagePath).toString(QUrl::FullyEncoded);
+  // The URI of the file's exact bytes (a name that is not UTF-8 stays that file's name).
+  const QString uri = QStringLiteral("file://") +
+                      QString::fromLatin1(PathBytes(imagePath).toPercentEncoding("/!$&'()*+,;=:@"));
   switch (desktop) {
     case Desktop::Gnome: {
       bool ok = os.RunProgram(kGsettings, {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"),

@@ -6,7 +6,9 @@
 // Key and value names match without regard to case (Unicode case folding) but keep the case
 // they were first written in; values enumerate in the order they were first written. Every
 // operation is its own transaction, and the database runs in WAL mode with a busy timeout, so
-// two running copies of the program never lose each other's writes.
+// two running copies of the program never lose each other's writes. A store that another
+// process keeps locked, that is damaged or that lies in a read-only folder never stops the
+// program: it goes on in memory (see StoreNotice).
 
 #include <QPair>
 #include <QString>
@@ -63,7 +65,23 @@ Reg& SettingsObject();
 // The file that holds a hive.
 QString HiveFile(int hkey);
 
-// Closes every open database (tests point XDG_CONFIG_HOME elsewhere and start afresh).
+// Closes every open database (tests point XDG_CONFIG_HOME elsewhere and start afresh). Writes
+// kept while a store was locked are made first if the lock has gone by then.
 void CloseAll();
+
+// What a store has to tell the user, at most once a session:
+// - Locked: another process holds the file locked; the program goes on from defaults in memory,
+//   the values it writes meanwhile reach the file when the lock goes;
+// - Replaced: the file was no store (garbage, another program's tables, a folder in its place);
+//   it was kept aside under the name in detail and a new store made;
+// - ReadOnly: the store's folder (detail) is read-only; the store is read, and changes are kept
+//   in memory for the session only.
+struct StoreNotice {
+  enum Kind { None, Locked, Replaced, ReadOnly };
+  Kind kind = None;
+  QString detail;
+};
+// The notice of a hive not yet taken, or None.
+StoreNotice TakeNotice(int hkey);
 
 }  // namespace registry

@@ -1,16 +1,16 @@
 #include "platform/ui/DirListBox.h"
 
-#include <QFile>
 #include <dirent.h>
 #include <unistd.h>
 
 #include "platform/error/RuntimeError.h"
+#include "platform/os/FileName.h"
 
 namespace ui {
 
 QByteArray FolderPath(const QString& path) {
   const QString bare = path.endsWith('/') ? path.left(path.size() - 1) : path;
-  return QFile::encodeName(bare.isEmpty() ? QStringLiteral("/") : bare);
+  return os::PathBytes(bare.isEmpty() ? QStringLiteral("/") : bare);
 }
 
 void DirListBox::SetPath(const QString& path) {

@@ -2,12 +2,12 @@
 // there, so listing a folder of thousands of pictures looks at none of them.
 #include "platform/ui/FileListBox.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/os/FileName.h"
 #include "platform/ui/DirListBox.h"
 #include "platform/error/RuntimeError.h"
 
@@ -53,7 +53,7 @@ void FileListBox::Refresh() {
   while ((e = ::readdir(d)) != nullptr) {
     const char* n = e->d_name;
     if (n[0] == '.' && !Hidden) continue;  // dot-files are the hidden ones
-    QString name = QFile::decodeName(n);
+    QString name = os::PathText(n);
     if (!match.Matches(name)) continue;
     if (e->d_type == DT_DIR) continue;
     Entry entry;
@@ -80,7 +80,7 @@ const FileListBox::Entry& FileListBox::Info(int index) {
   Entry& e = entries_[index];
   if (!e.statted) {
     struct stat st;
-    if (::stat(QFile::encodeName(path_ + e.name).constData(), &st) != 0) RaiseError(errFileNotFound);
+    if (!os::StatPath(path_ + e.name, &st)) RaiseError(errFileNotFound);
     e.size = st.st_size;
     e.modified = st.st_mtim.tv_sec;
     e.statted = true;

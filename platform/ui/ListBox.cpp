@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/error/RuntimeError.h"
+#include "platform/os/FileName.h"
 
 namespace ui {
 
@@ -32,7 +33,9 @@ ListBox::~ListBox() {
 
 QString ListBox::List(int index) const {
   if (index < 0 || index >= count()) return QString();
-  return item(index)->text();
+  const QListWidgetItem* it = item(index);
+  const QVariant exact = it->data(Qt::UserRole);
+  return exact.isValid() ? exact.toString() : it->text();
 }
 
 void ListBox::Clear() {
@@ -42,7 +45,15 @@ void ListBox::Clear() {
   selCount_ = 0;
 }
 
-void ListBox::AddItems(const QStringList& texts) { addItems(texts); }
+void ListBox::AddItems(const QStringList& texts) {
+  // A name that is not plain text (bytes that are not UTF-8, control characters) shows in its
+  // readable form; the entry keeps the exact text, which is what List gives back.
+  const int first = count();
+  QStringList shown = os::ShownNames(texts);
+  addItems(shown);
+  for (int i = 0; i < texts.size(); ++i)
+    if (shown[i] != texts[i]) item(first + i)->setData(Qt::UserRole, texts[i]);
+}
 
 bool ListBox::Selected(int index) const {
   if (index < 0 || index >= selected_.size()) RaiseError(errInvalidCall);

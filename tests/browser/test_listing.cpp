@@ -74,6 +74,26 @@ TEST_F(Listing, ANameHoldingABarKeepsItsWholeNameInKeyedOrders) {
   EXPECT_EQ(Listed(), (QStringList{"a|b.jpg", "c.jpg"}));
 }
 
+// A file removed between the reading of the directory and the look at its size and date is left
+// out of a keyed sort; the rest are listed in order and nothing is reported.
+TEST_F(Listing, AFileThatVanishesBeforeItIsLookedAtIsLeftOut) {
+  const time_t base = LocalTime(2024, 5, 1, 12, 0, 0);
+  Write("a.jpg", 3000, base + 3);
+  Write("b.jpg", 2000, base + 2);
+  Write("c.jpg", 1000, base + 1);
+  for (int sortBy : {1, 2}) {
+    ui::FileListBox files;
+    files.SetPath(Dir());
+    files.Refresh();
+    ASSERT_EQ(files.ListCount(), 3);
+    ASSERT_TRUE(QFile::remove(Dir() + "b.jpg"));
+    EXPECT_EQ(modViews::SortedNames(files, sortBy, 0), (QStringList{"c.jpg", "a.jpg"})) << "Sort By " << sortBy;
+    EXPECT_EQ(modViews::SortedNames(files, sortBy, 1), (QStringList{"a.jpg", "c.jpg"})) << "Sort By " << sortBy;
+    Write("b.jpg", 2000, base + 2);
+  }
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
 TEST_F(Listing, CaptionTotalsAndDirectorySetting) {
   WriteMany(37);
   frmLumora* f = Open();

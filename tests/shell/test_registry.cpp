@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QDir>
 #include <QProcess>
+#include <functional>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "Fakes.h"
@@ -224,6 +227,105 @@ TEST(Registry, UnwritableStoreWarnsAndGoesOn) {
   EXPECT_EQ(s.ui.messages[0].text, "Lumora was unable to write to the settings store.");
   EXPECT_EQ(s.ui.messages[0].icon, ui::Icon::Exclamation);
   EXPECT_EQ(GetRegistry("Main", "Left", 9, "Long"), QVariant(9));
+}
+
+// A file that is no store: one warning, the file kept aside under a new name beside it, and a
+// fresh store that keeps what is written to it.
+TEST(Registry, ADamagedStoreIsKeptAsideAndReplacedWithOneWarning) {
+  struct Case {
+    const char* what;
+    std::function<void(const QString& file)> damage;
+  } cases[] = {
+      {"garbage",
+       [](const QString& file) {
+         QFile f(file);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write(QByteArray(4096, '\x5a'));
+       }},
+      {"another program's tables",
+       [](const QString& file) {
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+         ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE keys(a); CREATE TABLE vals(b); INSERT INTO keys VALUES(7);", nullptr,
+                                nullptr, nullptr),
+                   SQLITE_OK);
+         sqlite3_close(db);
+       }},
+      {"a folder in its place",
+       [](const QString& file) {
+         ASSERT_TRUE(QDir().mkpath(file));
+         QFile f(file + "/inside.txt");
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write("kept");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox s;
+    const QString file = registry::HiveFile(registry::HiveUser);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    c.damage(file);
+    const QDir folder(QFileInfo(file).absolutePath());
+    registry::CloseAll();
+
+    // What start-up does first: read the version, write a few values.
+    EXPECT_EQ(GetRegistry("Registration", "Version", 0, "Long"), QVariant(0));
+    for (const char* name : {"Version", "Email", "Web Page"}) SetRegistry("About", name, name);
+    SetRegistry("Registration", "Version", 9);
+    ASSERT_EQ(s.ui.messages.size(), 1u) << s.ui.messages.back().text.toStdString();
+    const QString text = s.ui.messages[0].text;
+    EXPECT_TRUE(text.startsWith("Lumora found its settings store damaged and made a new one. The damaged file was kept as " +
+                                file + ".damaged-"))
+        << text.toStdString();
+
+    // The old one is beside the new one under its new name, whole.
+    const QStringList after = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QStringList aside = after.filter(".damaged-");
+    ASSERT_EQ(aside.size(), 1) << after.join(", ").toStdString();
+    const QString kept = folder.filePath(aside[0]);
+    EXPECT_TRUE(text.endsWith(kept + ".")) << text.toStdString();
+    if (QString(c.what) == "a folder in its place") {
+      EXPECT_TRUE(QFileInfo(kept).isDir());
+      EXPECT_TRUE(QFileInfo::exists(kept + "/inside.txt"));
+    } else if (QString(c.what) == "garbage") {
+      QFile f(kept);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll(), QByteArray(4096, '\x5a'));
+    }
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    registry::CloseAll();
+    EXPECT_EQ(GetRegistry("About", "Email", "", "String"), QVariant("Email"));
+    EXPECT_EQ(s.ui.messages.size(), 1u);
+  }
+}
+
+// A settings folder its owner made read-only stays so: the store is read, changes live for the
+// session, and one warning says so.
+TEST(Registry, AReadOnlySettingsFolderIsReadAndLeftAsItIs) {
+  Sandbox s;
+  SetRegistry("Main", "Left", 5);
+  registry::CloseAll();
+  const QByteArray folder = QFile::encodeName(QFileInfo(registry::HiveFile(registry::HiveUser)).absolutePath());
+  ASSERT_EQ(::chmod(folder.constData(), 0500), 0);
+
+  EXPECT_EQ(GetRegistry("Main", "Left", 0, "Long"), QVariant(5.0));
+  SetRegistry("Main", "Left", 7);
+  SetRegistry("Main", "Top", 8);
+  EXPECT_EQ(GetRegistry("Main", "Left", 0, "Long"), QVariant(7.0));
+  ASSERT_EQ(s.ui.messages.size(), 1u);
+  EXPECT_EQ(s.ui.messages[0].text, "The settings folder " + QFile::decodeName(folder) +
+                                       " is read-only. Lumora reads its settings from it, but changes are kept for "
+                                       "this session only.");
+  struct stat st;
+  ASSERT_EQ(::stat(folder.constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0500u);
+  registry::CloseAll();
+  ASSERT_EQ(::stat(folder.constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0500u);
+
+  ::chmod(folder.constData(), 0700);
+  EXPECT_EQ(GetRegistry("Main", "Left", 0, "Long"), QVariant(5.0));  // the file was never written
+  EXPECT_EQ(GetRegistry("Main", "Top", 0, "Long"), QVariant(0));
 }
 
 TEST(Registry, TwoProcessesNeverLoseEachOthersWrites) {

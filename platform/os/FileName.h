@@ -1,0 +1,39 @@
+#pragma once
+// File names are bytes. Linux gives no promise that they are UTF-8 (a Latin-1 name from an old
+// camera card or a zip is common), so the program carries every path as text that maps back to
+// exactly the bytes the system gave:
+// - valid UTF-8 decodes as usual;
+// - every byte that is not part of valid UTF-8 becomes the lone surrogate U+DC80..U+DCFF (the
+//   byte plus U+DC00), which no valid UTF-8 decodes to, so no two names share one text.
+// Every call that hands a path to the system goes through PathBytes, every name read from the
+// system through PathText; QFile::encodeName and QFileInfo's file tests would turn an escaped
+// byte into "?" or U+FFFD and reach another file. ShownName is the form for people to read.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+struct stat;
+
+namespace os {
+
+// The text of a name or path as the system gave it (lossless).
+QString PathText(const char* bytes, qsizetype size);
+QString PathText(const QByteArray& bytes);
+QString PathText(const char* nulTerminated);
+// The exact bytes of a path held as text. Text that came from PathText gives back its bytes;
+// a lone surrogate of any other origin becomes bytes that are not UTF-8 (never another name).
+QByteArray PathBytes(const QString& path);
+
+// The name as a person reads it: every byte that is not UTF-8 and every control character
+// shown as "\xHH", the rest as it stands.
+QString ShownName(const QString& path);
+QStringList ShownNames(const QStringList& paths);
+
+// The file tests through the exact bytes. stat follows links.
+bool StatPath(const QString& path, struct stat* st);
+bool PathExists(const QString& path);
+bool IsRegularFile(const QString& path);
+bool IsFolder(const QString& path);
+
+}  // namespace os

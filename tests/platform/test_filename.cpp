@@ -1,0 +1,123 @@
+// File names as bytes: the text the program carries for a name maps back to exactly the bytes
+// the system gave, two different names never share a text, and the shown form marks what is not
+// plain text. Programs started by the real OS service get those bytes too.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/os/FileName.h"
+#include "platform/os/OsService.h"
+
+namespace {
+
+QByteArray B(const char* s) { return QByteArray(s); }
+
+TEST(FileName, EveryByteStringComesBackAsItWas) {
+  const QByteArray cases[] = {
+      B(""), B("plain.jpg"), B("caf\xc3\xa9.jpg"), B("caf\xe9.jpg"), B("caf\xef\xbf\xbd.jpg"),
+      B("\xff\xfe"), B("\x80"), B("\xc3"), B("\xc3("), B("\xe2\x82"), B("\xf0\x9f\x98\x80.jpg"),
+      B("\xf0\x9f\x98"), B("\xc0\x80"), B("\xc1\xbf"), B("\xe0\x80\xaf"), B("\xed\xa0\x80"),
+      B("\xed\xb2\x80"), B("\xf4\x90\x80\x80"), B("\xf5\x80\x80\x80"), B("\xf8\x88\x80\x80\x80"),
+      B("a|b.jpg"), B("new\nline.jpg"), B("-rf.jpg"), B("tab\there"), QByteArray(251, 'n') + ".jpg",
+      QByteArray(255, '\xe9'),
+  };
+  for (const QByteArray& bytes : cases)
+    EXPECT_EQ(os::PathBytes(os::PathText(bytes)), bytes) << bytes.toHex().toStdString();
+
+  // And a large sample of random ones, which find the sequences no one thought of.
+  QRandomGenerator rng(1234);
+  for (int i = 0; i < 20000; ++i) {
+    QByteArray bytes(int(rng.bounded(1, 12)), '\0');
+    for (char& c : bytes) c = char(rng.bounded(1, 256));
+    ASSERT_EQ(os::PathBytes(os::PathText(bytes)), bytes) << bytes.toHex().toStdString();
+  }
+}
+
+TEST(FileName, ValidTextDecodesAsUsualAndDifferentNamesNeverShareAText) {
+  for (const char* s : {"plain.jpg", "caf\xc3\xa9.jpg", "\xe6\x97\xa5\xe6\x9c\xac.jpg", "\xf0\x9f\x98\x80"})
+    EXPECT_EQ(os::PathText(B(s)), QString::fromUtf8(s)) << s;
+
+  // The Latin-1 spelling and the one holding U+FFFD at the same place stay apart.
+  EXPECT_NE(os::PathText(B("caf\xe9.jpg")), os::PathText(B("caf\xef\xbf\xbd.jpg")));
+  std::set<QString> texts;
+  QRandomGenerator rng(99);
+  std::set<QByteArray> seen;
+  for (int i = 0; i < 20000; ++i) {
+    QByteArray bytes(int(rng.bounded(1, 5)), '\0');
+    for (char& c : bytes) c = char(rng.bounded(1, 256));
+    if (!seen.insert(bytes).second) continue;
+    EXPECT_TRUE(texts.insert(os::PathText(bytes)).second) << bytes.toHex().toStdString();
+  }
+}
+
+TEST(FileName, TextOfOtherOriginNeverNamesAValidName) {
+  // A lone surrogate that no decoding made, and a NUL, become bytes that are not UTF-8, so they
+  // can never reach a file whose name is text (nor a shorter name cut at the NUL).
+  const QString loneHigh = QString(QChar(char16_t(0xD800))) + "x.jpg";
+  EXPECT_EQ(os::PathBytes(loneHigh), B("\xed\xa0\x80x.jpg"));
+  EXPECT_EQ(os::PathBytes(QString("a.jpg") + QChar(0) + "b"), QByteArray("a.jpg\xc0\x80" "b"));
+  EXPECT_EQ(os::PathBytes(QString::fromUtf8("caf\xef\xbf\xbd.jpg")), B("caf\xef\xbf\xbd.jpg"));
+}
+
+TEST(FileName, ShownFormMarksBytesThatAreNotTextAndControlCharacters) {
+  struct Case {
+    QByteArray bytes;
+    QString shown;
+  } cases[] = {
+      {B("plain.jpg"), "plain.jpg"},
+      {B("caf\xe9.jpg"), "caf\\xE9.jpg"},
+      {B("caf\xef\xbf\xbd.jpg"), QString::fromUtf8("caf\xef\xbf\xbd.jpg")},
+      {B("caf\xc3\xa9.jpg"), QString::fromUtf8("caf\xc3\xa9.jpg")},
+      {B("new\nline.jpg"), "new\\x0Aline.jpg"},
+      {B("a|b.jpg"), "a|b.jpg"},
+      {B("\xf0\x9f\x98\x80"), QString::fromUtf8("\xf0\x9f\x98\x80")},
+      {B("\xff\x7f"), "\\xFF\\x7F"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(os::ShownName(os::PathText(c.bytes)), c.shown) << c.bytes.toHex().toStdString();
+}
+
+TEST(FileName, FileTestsReachTheFileOfThoseBytes) {
+  QTemporaryDir dir;
+  const QByteArray folder = dir.path().toUtf8() + "/";
+  const QByteArray latin = folder + "caf\xe9.jpg";
+  const QByteArray other = folder + "caf\xef\xbf\xbd";  // a folder named with U+FFFD
+  ASSERT_EQ(::close(::open(latin.constData(), O_CREAT | O_WRONLY, 0600)), 0);
+  ASSERT_EQ(::mkdir(other.constData(), 0700), 0);
+  EXPECT_TRUE(os::IsRegularFile(os::PathText(latin)));
+  EXPECT_FALSE(os::IsFolder(os::PathText(latin)));
+  EXPECT_TRUE(os::IsFolder(os::PathText(other)));
+  EXPECT_FALSE(os::PathExists(os::PathText(folder + "caf\xe8.jpg")));
+}
+
+// The real service hands programs the exact bytes of their arguments: a program run to its end
+// prints them back, and a detached one creates the file of that name.
+TEST(FileName, ProgramsGetTheExactBytesOfTheirArguments) {
+  os::RealOsService real;
+  const QByteArray odd = B("caf\xe9 -x|\n.jpg");
+  QByteArray out;
+  ASSERT_EQ(real.RunProgram("printf", {"%s", os::PathText(odd)}, &out), 0);
+  EXPECT_EQ(out, odd);
+  EXPECT_EQ(real.RunProgram("false", {}), 1);
+  EXPECT_EQ(real.RunProgram("no-such-program-of-lumora", {}), -1);
+
+  QTemporaryDir dir;
+  const QByteArray target = dir.path().toUtf8() + "/caf\xe9.jpg";
+  ASSERT_TRUE(real.StartProgram("touch", {"--", os::PathText(target)}));
+  QElapsedTimer t;
+  t.start();
+  struct stat st;
+  while (::stat(target.constData(), &st) != 0 && t.elapsed() < 10000) QThread::msleep(10);
+  EXPECT_EQ(::stat(target.constData(), &st), 0);
+  EXPECT_NE(::stat((dir.path().toUtf8() + "/caf?.jpg").constData(), &st), 0);
+  EXPECT_FALSE(real.StartProgram("no-such-program-of-lumora", {}));
+}
+
+}  // namespace
