@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -539,13 +540,12 @@ bool LjReadHeader(LjContext* ctx, const unsigned char* data, unsigned long size,
   return true;
 }
 
-// A band of decoded rows on its way to an upright picture (a file shown turned or mirrored).
+// Bands of decoded rows on their way to an upright picture (a file shown turned or mirrored).
 struct LjBand {
-  UprightPlacer* placer = nullptr;
-  uint8_t* bits = nullptr;  // kBandRows rows of stride bytes
-  size_t stride = 0;
+  UprightBandWriter* writer = nullptr;
+  size_t stride = 0;  // of a band's rows
 };
-constexpr int kBandRows = 16;
+constexpr int kBandRows = 32;
 
 // Phase 2: the picture, band by band, into rows of the prepared image, or through band into
 // their upright places.
@@ -560,17 +560,18 @@ bool LjReadPixels(LjContext* ctx, uint8_t* bits, size_t stride, int height, cons
       // A whole band before it is placed, so that every upright row is written in runs.
       const int y0 = int(c->output_scanline);
       const int n = std::min(kBandRows, height - y0);
-      for (int k = 0; k < n; ++k) rows[k] = band->bits + band->stride * size_t(k);
+      uint8_t* bits = band->writer->Band();
+      for (int k = 0; k < n; ++k) rows[k] = bits + band->stride * size_t(k);
       int got = 0;
       while (got < n) {
         const JDIMENSION k = jpeg_read_scanlines(c, rows + got, JDIMENSION(n - got));
         if (k == 0) return false;
         got += int(k);
       }
-      band->placer->Place(y0, n, rows);
+      band->writer->Put(y0, n);
     } else {
       int n = 0;
-      for (; n < kBandRows && int(c->output_scanline) + n < height; ++n) rows[n] = bits + stride * (c->output_scanline + n);
+      for (; n < 16 && int(c->output_scanline) + n < height; ++n) rows[n] = bits + stride * (c->output_scanline + n);
       if (jpeg_read_scanlines(c, rows, JDIMENSION(n)) == 0) return false;
     }
     // The progress hook runs inside jpeg_read_scanlines; this also reports the last band.
@@ -608,17 +609,16 @@ QImage DecodeLibjpeg(const uint8_t* data, size_t size, int denom, const Progress
   }
   const QSize upright = UprightSize(w, h, orientation);
   QImage img = AllocateImage(upright.width(), upright.height());
-  // A picture shown as stored is decoded into place; any other passes through a band buffer.
-  UprightPlacer placer(img, w, h, orientation);
-  std::vector<uint8_t> bandRows;
+  // A picture shown as stored is decoded into place; any other passes through band buffers.
+  std::optional<UprightBandWriter> writer;
   LjBand band;
   if (orientation != 1) {
+    writer.emplace(img, w, h, orientation, kBandRows);
+    band.writer = &*writer;
     band.stride = size_t(w) * 4;
-    bandRows.resize(band.stride * kBandRows);
-    band.bits = bandRows.data();
-    band.placer = &placer;
   }
   const bool ok = LjReadPixels(&ctx, img.bits(), size_t(img.bytesPerLine()), h, orientation != 1 ? &band : nullptr);
+  if (writer) writer->Finish();
   if (ctx.callbackThrew) std::rethrow_exception(ctx.callbackError);
   if (ctx.cancelled) Fail(kFileReadError);
   if (!ok) Fail(ctx.tooManyScans ? errors::kUnsupported : errors::kBadData);

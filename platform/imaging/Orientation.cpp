@@ -1,7 +1,11 @@
 #include "platform/imaging/Orientation.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace imaging {
 namespace {
@@ -162,8 +166,10 @@ void UprightPlacer::Place(int y0, int n, const uint8_t* const* rows) {
   const QRgb* band[64];
   const int m = std::min(n, 64);
   for (int k = 0; k < m; ++k) band[k] = reinterpret_cast<const QRgb*>(rows[k]);
+  uint8_t* bits = out_.bits();
+  const qsizetype stride = out_.bytesPerLine();
   for (int x = 0; x < w; ++x) {
-    QRgb* d = reinterpret_cast<QRgb*>(out_.scanLine(rowFromRight ? w - 1 - x : x));
+    QRgb* d = reinterpret_cast<QRgb*>(bits + stride * (rowFromRight ? w - 1 - x : x));
     if (colFromRight) {
       QRgb* p = d + (h - 1 - y0);
       for (int k = 0; k < m; ++k) p[-k] = band[k][x];
@@ -173,6 +179,99 @@ void UprightPlacer::Place(int y0, int n, const uint8_t* const* rows) {
     }
   }
   if (n > m) Place(y0 + m, n - m, rows + m);
+}
+
+struct UprightBandWriter::Shared {
+  Shared(QImage& upright, int w, int h, int o) : placer(upright, w, h, o) {}
+  UprightPlacer placer;
+  size_t stride = 0;
+  int bandRows = 0;
+  std::vector<uint8_t> buffers[2];
+  int filling = 0;         // the buffer the decoder fills now
+  int queued = -1;         // a band waiting for the helper
+  int placing = -1;        // the band the helper places now
+  int queuedY0 = 0, queuedN = 0;
+  bool stop = false;
+  std::mutex m;
+  std::condition_variable cv;
+  std::thread helper;
+
+  void Place(int buffer, int y0, int n) {
+    const uint8_t* rows[64];
+    for (int k = 0; k < n; ++k) rows[k] = buffers[buffer].data() + stride * size_t(k);
+    placer.Place(y0, n, rows);
+  }
+  void Run() {
+    std::unique_lock<std::mutex> lock(m);
+    for (;;) {
+      cv.wait(lock, [&] { return stop || queued >= 0; });
+      if (queued < 0) return;
+      placing = queued;
+      queued = -1;
+      const int y0 = queuedY0, n = queuedN, b = placing;
+      cv.notify_all();
+      lock.unlock();
+      Place(b, y0, n);
+      lock.lock();
+      placing = -1;
+      cv.notify_all();
+    }
+  }
+};
+
+UprightBandWriter::UprightBandWriter(QImage& upright, int storedWidth, int storedHeight, int orientation,
+                                     int bandRows)
+    : s_(std::make_unique<Shared>(upright, storedWidth, storedHeight, orientation)) {
+  s_->stride = size_t(storedWidth) * 4;
+  s_->bandRows = std::clamp(bandRows, 1, 64);
+  // A helper pays off only where placing takes longer than starting a thread (about a
+  // megapixel); thumbnails' reduced decodes place their bands themselves.
+  const bool helped = int64_t(storedWidth) * storedHeight >= 1'000'000;
+  for (int b = 0; b < (helped ? 2 : 1); ++b) s_->buffers[b].resize(s_->stride * size_t(s_->bandRows));
+  if (helped) s_->helper = std::thread([s = s_.get()] { s->Run(); });
+}
+
+UprightBandWriter::~UprightBandWriter() {
+  if (!s_->helper.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(s_->m);
+    s_->stop = true;
+  }
+  s_->cv.notify_all();
+  s_->helper.join();
+}
+
+uint8_t* UprightBandWriter::Band() {
+  Shared& s = *s_;
+  if (!s.helper.joinable()) return s.buffers[0].data();
+  std::unique_lock<std::mutex> lock(s.m);
+  // The other buffer, once the helper no longer needs it.
+  const int next = 1 - s.filling;
+  s.cv.wait(lock, [&] { return s.queued != next && s.placing != next; });
+  s.filling = next;
+  return s.buffers[next].data();
+}
+
+void UprightBandWriter::Put(int y0, int n) {
+  Shared& s = *s_;
+  n = std::min(n, s.bandRows);
+  if (!s.helper.joinable()) {
+    s.Place(0, y0, n);
+    return;
+  }
+  std::unique_lock<std::mutex> lock(s.m);
+  s.cv.wait(lock, [&] { return s.queued < 0; });
+  s.queued = s.filling;
+  s.queuedY0 = y0;
+  s.queuedN = n;
+  s.cv.notify_all();
+}
+
+void UprightBandWriter::Finish() {
+  Shared& s = *s_;
+  if (!s.helper.joinable()) return;
+  std::unique_lock<std::mutex> lock(s.m);
+  s.cv.wait(lock, [&] { return s.queued < 0 && s.placing < 0; });
 }
 
 QImage OrientUpright(const QImage& stored, int orientation) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace imaging {
 
@@ -37,6 +38,28 @@ class UprightPlacer {
  private:
   QImage& out_;
   int w_, h_, o_;
+};
+
+// The bands of a decode on their way to the upright picture. For a large picture the placing
+// runs on a helper thread while the decoder fills the next band, so that a turned picture costs
+// about what an upright one does. Band and Put are called from one thread, in turn.
+class UprightBandWriter {
+ public:
+  UprightBandWriter(QImage& upright, int storedWidth, int storedHeight, int orientation, int bandRows);
+  // Waits for the helper (also when the decode failed half way).
+  ~UprightBandWriter();
+  UprightBandWriter(const UprightBandWriter&) = delete;
+  UprightBandWriter& operator=(const UprightBandWriter&) = delete;
+  // The buffer for the next band: bandRows rows of storedWidth * 4 bytes.
+  uint8_t* Band();
+  // The band last given by Band now holds stored rows y0 .. y0 + n - 1.
+  void Put(int y0, int n);
+  // Returns once every band put is in place.
+  void Finish();
+
+ private:
+  struct Shared;
+  std::unique_ptr<Shared> s_;
 };
 
 // The stored picture (Format_RGB32) as it is shown: upright by its orientation.

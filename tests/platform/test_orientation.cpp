@@ -327,3 +327,23 @@ TEST(OrientationThumbnails, TheReductionIsTheSmallestDecodeThatStillCoversTheBox
   for (const auto& c : cases)
     EXPECT_EQ(ReductionToCover(c.w, c.h, c.box, c.box), c.denom) << c.w << "x" << c.h << " in " << c.box;
 }
+
+TEST_F(OrientationTest, ALargePictureComesOutUprightPixelForPixel) {
+  // Large enough for the bands to be placed on a helper thread while the decoder goes on.
+  const QByteArray stored = QuartersJpeg(1280, 840);
+  const QImage asStored = DecodeJpeg(stored);
+  for (int o : {2, 3, 5, 6, 7, 8}) {
+    const QByteArray file = CameraFile(stored, o, 1280, 840, false);
+    const QImage want = OrientUpright(asStored, o);
+    EXPECT_EQ(DecodeJpeg(file), want) << o;
+    EXPECT_EQ(DecodeJpeg(file, 1, [](int, bool&) {}), want) << o << " with progress";
+    EXPECT_EQ(DecodeJpeg(file, 2), OrientUpright(DecodeJpeg(stored, 2), o)) << o << " reduced";
+    // A load cancelled half way stops the helper with it.
+    try {
+      (void)DecodeJpeg(file, 1, [](int percent, bool& cancel) { cancel = percent >= 30; });
+      ADD_FAILURE() << o << " the cancelled load went on";
+    } catch (const ImagingError& e) {
+      EXPECT_EQ(e.Description(), kFileReadError) << o;
+    }
+  }
+}
