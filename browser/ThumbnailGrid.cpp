@@ -114,8 +114,6 @@ double SizeTemplate(double sizePixels) {
   return side;
 }
 
-double Side() { return ui::PixelsToTwipsX(Form()->imgXThumbnail[0]->width()); }
-
 int CurrentColumns(double side) {
   const double stored = GetRegistry("Thumbnail", "Columns", 0, "Long").toDouble();
   return Columns(stored, ui::PixelsToTwipsX(Form()->vsvThumbs->width()), side);

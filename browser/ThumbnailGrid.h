@@ -37,8 +37,6 @@ QSizeF ScrollArea(int n, int columns, double side);
 // Sizes the hidden template view to "Size" pixels square and returns its side in twips as
 // read back (a whole number of pixels).
 double SizeTemplate(double sizePixels);
-// The side of the template in twips as it stands.
-double Side();
 // The columns for the current settings and viewport width.
 int CurrentColumns(double side);
 // The scrollable area of vsvThumbs (ScrollWidth, ScrollHeight), in twips.

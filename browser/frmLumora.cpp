@@ -25,6 +25,7 @@
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/UiService.h"
+#include "shell/Command.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsMousePointer.h"
 #include "shell/frmAbout.h"
@@ -45,8 +46,11 @@ QString NumberText(double value) {
   return QString::number(value, 'g', 15);
 }
 
+// The keys that stop a running load when pressed and show the list's new selection when
+// released: navigation keys, digits, letters and the keypad's digits.
 bool InCancelSet(int k) {
-  return (k >= 33 && k <= 40) || (k >= 48 && k <= 57) || (k >= 65 && k <= 90) || (k >= 96 && k <= 105);
+  return (k >= ui::vbKeyPageUp && k <= ui::vbKeyDown) || (k >= ui::vbKey0 && k <= ui::vbKey9) ||
+         (k >= ui::vbKeyA && k <= ui::vbKeyZ) || (k >= ui::vbKeyNumpad0 && k <= ui::vbKeyNumpad9);
 }
 
 }  // namespace
@@ -100,29 +104,29 @@ void frmLumora::BuildControls() {
   setAutoFillBackground(true);
 
   imlTop = ToolbarPictures::Make();
-  tolTop = new Toolbar(this);
+  tolTop = new ui::Toolbar(this);
   tolTop->setObjectName(QStringLiteral("tolTop"));
   tolTop->setMinimumHeight(ui::TwipsToPixelsY(630) - 8);
   addToolBar(Qt::TopToolBarArea, tolTop);
-  connect(tolTop, &Toolbar::ButtonClick, this, [this](ToolbarButton* b) { tolTop_ButtonClick(b); });
+  connect(tolTop, &ui::Toolbar::ButtonClick, this, [this](ui::ToolbarButton* b) { tolTop_ButtonClick(b); });
 
-  staStatus = new StatusBar(this);
+  staStatus = new ui::StatusBar(this);
   staStatus->setObjectName(QStringLiteral("staStatus"));
   setStatusBar(staStatus);
 
-  ActiveSizerMain = new ActiveSizer(this);
+  ActiveSizerMain = new ui::ActiveSizer(this);
   ActiveSizerMain->setObjectName(QStringLiteral("ActiveSizerMain"));
   ActiveSizerMain->setOpaqueResize(false);  // the views are laid out once, when the drag ends
   setCentralWidget(ActiveSizerMain);
 
-  lstFiles = new ListBox;
+  lstFiles = new ui::ListBox;
   lstFiles->setObjectName(QStringLiteral("lstFiles"));
   QPalette lp = lstFiles->palette();
   lp.setColor(QPalette::Base, ui::FromOleColor(ui::SysColorButtonFace));
   lstFiles->setPalette(lp);
   ActiveSizerMain->addWidget(lstFiles);
 
-  ActiveSizerRight = new ActiveSizerStack;
+  ActiveSizerRight = new ui::ActiveSizerStack;
   ActiveSizerRight->setObjectName(QStringLiteral("ActiveSizerRight"));
   ActiveSizerMain->addWidget(ActiveSizerRight);
   // About a third for the list and two thirds for the view; a resized window gives or takes
@@ -150,9 +154,9 @@ void frmLumora::BuildControls() {
   ImgXMain->setObjectName(QStringLiteral("ImgXMain"));
   ImgXMain->setGeometry(ui::TwipsRect(120, 120, 615, 615));
 
-  connect(ActiveSizerMain, &ActiveSizer::AfterSizeChildren, this, [this] { ActiveSizerMain_AfterSizeChildren(); });
-  connect(lstFiles, &ListBox::MouseDown, this, [this](int) { lstFiles_MouseDown(); });
-  connect(lstFiles, &ListBox::MouseUp, this, [this](int) { lstFiles_MouseUp(); });
+  connect(ActiveSizerMain, &ui::ActiveSizer::AfterSizeChildren, this, [this] { ActiveSizerMain_AfterSizeChildren(); });
+  connect(lstFiles, &ui::ListBox::MouseDown, this, [this](int) { lstFiles_MouseDown(); });
+  connect(lstFiles, &ui::ListBox::MouseUp, this, [this](int) { lstFiles_MouseUp(); });
 
   filFiles.Pattern = QStringLiteral("*.jpg");
 }
@@ -251,13 +255,6 @@ QAction* frmLumora::LoadFavoritesItem(const QString& caption) {
 
 QString frmLumora::FavoriteCaption(int Index) const { return mnuFavorites[Index]->data().toString(); }
 
-void frmLumora::UnloadFavoritesItem(int Index) {
-  if (Index < 1 || Index >= mnuFavorites.size()) RaiseError(errSubscript);
-  QAction* a = mnuFavorites.takeAt(Index);
-  mnuFavoritesRoot->removeAction(a);
-  a->deleteLater();
-}
-
 imaging::ImageView* frmLumora::LoadThumbnail(int Index) {
   if (Index < 1) RaiseError(errInvalidCall);
   if (Index < imgXThumbnail.size() && imgXThumbnail[Index]) return imgXThumbnail[Index];
@@ -334,7 +331,7 @@ void frmLumora::SetWindowState(int state) {
 }
 
 void frmLumora::SetStatus(const QString& text) {
-  if (staStatus->HasPanel(QStringLiteral("Status"))) staStatus->Panel(QStringLiteral("Status"))->SetText(text);
+  staStatus->SetPanelText(QStringLiteral("Status"), text);
 }
 
 void frmLumora::FocusList() {
@@ -374,9 +371,15 @@ bool frmLumora::eventFilter(QObject* watched, QEvent* e) {
     lastReceiver = w;
     if (!propagated && w->window() == this && isEnabled()) {
       auto* k = static_cast<QKeyEvent*>(e);
+      const QPointer<QWidget> receiver = w;
       int code = VirtualKeyCode(k);
       if (e->type() == QEvent::KeyPress) Form_KeyDown(code);
       else if (!k->isAutoRepeat()) Form_KeyUp(code);  // only the final release of a held key
+      // A handler may have run a modal box whose own keys passed through here; this event still
+      // travels on to the parents afterwards and must be known there as the one already seen.
+      lastEvent = e;
+      lastType = e->type();
+      lastReceiver = receiver;
     }
   }
   return QMainWindow::eventFilter(watched, e);
@@ -459,11 +462,11 @@ void frmLumora::ActiveSizerMain_AfterSizeChildren() {
 
 void frmLumora::Form_KeyDown(int KeyCode) {
   Guard("frmLumora.Form_KeyDown", [&] {
-    if (KeyCode == 17) {
+    if (KeyCode == ui::vbKeyControl) {
       CtrlDown = true;
-    } else if (KeyCode == 16) {
+    } else if (KeyCode == ui::vbKeyShift) {
       ShiftDown = true;
-    } else if (KeyCode == 27 || InCancelSet(KeyCode)) {
+    } else if (KeyCode == ui::vbKeyEscape || InCancelSet(KeyCode)) {
       // A load that is running lets events run after each step and stops at its next test.
       CancelRequested = true;
     }
@@ -475,11 +478,11 @@ void frmLumora::Form_KeyUp(int KeyCode) {
   Guard("frmLumora.Form_KeyUp", [&] {
     if (!FormActivated || ListMouseDown) return;
     pointer.ArrowHourglass();
-    if (KeyCode == 17) {
+    if (KeyCode == ui::vbKeyControl) {
       CtrlDown = false;
       return;
     }
-    if (KeyCode == 16) {
+    if (KeyCode == ui::vbKeyShift) {
       ShiftDown = false;
       return;
     }
@@ -530,9 +533,7 @@ void frmLumora::lstFiles_MouseDown() {
 }
 
 void frmLumora::lstFiles_MouseUp() {
-  clsMousePointer pointer;
-  Guard("frmLumora.lstFiles_MouseUp", [&] {
-    pointer.ArrowHourglass();
+  Command("frmLumora.lstFiles_MouseUp", BusyPointer::ArrowHourglass, [&] {
     ListMouseDown = false;
     modViews::LoadJPGs(true, true);
   });
@@ -559,11 +560,9 @@ frmLumora::Handler frmLumora::HandlerForKey(const QString& key) {
   return nullptr;
 }
 
-void frmLumora::tolTop_ButtonClick(ToolbarButton* Button) {
+void frmLumora::tolTop_ButtonClick(ui::ToolbarButton* Button) {
   if (!FormActivated) return;
-  clsMousePointer pointer;
-  Guard("frmLumora.tolTop_ButtonClick", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.tolTop_ButtonClick", [&] {
     Handler h = HandlerForKey(Button->Key());
     if (h) (this->*h)();
   });
@@ -572,9 +571,7 @@ void frmLumora::tolTop_ButtonClick(ToolbarButton* Button) {
 }
 
 void frmLumora::mnuOpenDir_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuOpenDir_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuOpenDir_Click", [&] {
     SetStatus("Open directory  ");
     QString result = modFile::DirBrowser(this, "Open: Select directory", CurrentDirectory, false);
     if (!result.isEmpty()) {
@@ -590,9 +587,7 @@ void frmLumora::mnuOpenDir_Click() {
 
 void frmLumora::mnuRefreshDir_Click() {
   if (!FormActivated) return;
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuRefreshDir_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuRefreshDir_Click", [&] {
     SetStatus("Refresh started  ");
     modViews::RefreshDirectory(true, false);
     SetStatus("Refresh complete  ");
@@ -600,9 +595,7 @@ void frmLumora::mnuRefreshDir_Click() {
 }
 
 void frmLumora::mnuSelectAll_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuSelectAll_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuSelectAll_Click", [&] {
     int n = lstFiles->ListCount();
     QVector<int> all(n);
     for (int i = 0; i < n; ++i) all[i] = i;
@@ -612,17 +605,13 @@ void frmLumora::mnuSelectAll_Click() {
 }
 
 void frmLumora::mnuFileExit_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuFileExit_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuFileExit_Click", [&] {
     Unload();
   });
 }
 
 void frmLumora::mnuVersion_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuVersion_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuVersion_Click", [&] {
     frmAbout::Entry(false);
   });
 }
@@ -644,25 +633,19 @@ void frmLumora::mnuContents_Click() {
 // Tool windows: each writes its own status texts and keeps this window disabled while it is open.
 
 void frmLumora::mnuManage_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuManage_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuManage_Click", [&] {
     frmFavoriteDirectories::Entry();
   });
 }
 
 void frmLumora::mnuLumoraSettings_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuLumoraSettings_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuLumoraSettings_Click", [&] {
     frmLumoraSettings::Load()->show();
   });
 }
 
 void frmLumora::mnuEdit_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuEdit_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuEdit_Click", [&] {
     const QString path = CurrentDirectory + lstFiles->List(lstFiles->ListIndex());
     if (!modViews::ValidImage(path, false)) return;  // it has warned
     // The editor takes the shown image only when the whole file has been loaded into it;
@@ -674,9 +657,7 @@ void frmLumora::mnuEdit_Click() {
 }
 
 void frmLumora::mnuRename_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuRename_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuRename_Click", [&] {
     frmRename::Entry();
   });
 }
@@ -690,17 +671,13 @@ void frmLumora::mnuPrint_Click() {
 }
 
 void frmLumora::mnuList_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuList_Click", [&] {
-    pointer.ArrowHourglass();
+  Command("frmLumora.mnuList_Click", BusyPointer::ArrowHourglass, [&] {
     frmList::Entry();
   });
 }
 
 void frmLumora::mnuSlideShow_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuSlideShow_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuSlideShow_Click", [&] {
     SetStatus("Slide show started  ");
     frmSlideShow::ShowModal();  // returns when the slide show has unloaded
     SetStatus("Slide show complete  ");

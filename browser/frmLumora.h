@@ -8,7 +8,12 @@
 #include <QVector>
 #include <functional>
 
-#include "browser/Controls.h"
+#include "platform/ui/ActiveSizer.h"
+#include "platform/ui/DirListBox.h"
+#include "platform/ui/FileListBox.h"
+#include "platform/ui/ListBox.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Toolbar.h"
 
 class QMenu;
 class QScrollArea;
@@ -27,12 +32,12 @@ class frmLumora : public QMainWindow {
   static void SetEndProgram(std::function<void()> end);
 
   // ---- controls -------------------------------------------------------------------------------
-  Toolbar* tolTop;
+  ui::Toolbar* tolTop;
   QVector<QIcon> imlTop;  // pictures 1..14 of the toolbar
-  StatusBar* staStatus;
-  ActiveSizer* ActiveSizerMain;
-  ListBox* lstFiles;
-  ActiveSizerStack* ActiveSizerRight;
+  ui::StatusBar* staStatus;
+  ui::ActiveSizer* ActiveSizerMain;
+  ui::ListBox* lstFiles;
+  ui::ActiveSizerStack* ActiveSizerRight;
   QScrollArea* vsvThumbs;
   QWidget* picMain;
   // The one shown image, inside picMain.
@@ -44,8 +49,8 @@ class frmLumora : public QMainWindow {
   imaging::ImageView* LoadThumbnail(int Index);
   // Unloads element Index (1 and up).
   void UnloadThumbnail(int Index);
-  FileListBox filFiles;
-  DirListBox dirCurrent;
+  ui::FileListBox filFiles;
+  ui::DirListBox dirCurrent;
 
   // ---- menus ----------------------------------------------------------------------------------
   QMenu* mnuFileRoot;
@@ -91,8 +96,6 @@ class frmLumora : public QMainWindow {
   QAction* LoadFavoritesItem(const QString& caption);
   // The caption of a Favorites item as it was loaded (the folder's path).
   QString FavoriteCaption(int Index) const;
-  // Removes item Index (1 and up) of mnuFavorites.
-  void UnloadFavoritesItem(int Index);
 
   // ---- form-level flags -----------------------------------------------------------------------
   bool FormActivated = false;
@@ -129,7 +132,7 @@ class frmLumora : public QMainWindow {
   void Form_Unload();
 
   // ---- commands: every one has exactly one handler ------------------------------------------
-  void tolTop_ButtonClick(ToolbarButton* Button);
+  void tolTop_ButtonClick(ui::ToolbarButton* Button);
   void mnuOpenDir_Click();
   void mnuRefreshDir_Click();
   void mnuSelectAll_Click();
@@ -209,6 +212,9 @@ class frmLumora : public QMainWindow {
   QAction* AddItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut, Handler handler,
                    bool enabled = true);
   void FocusList();
+  // Runs a command on the user's files with this window disabled; however the command ends, the
+  // window is usable again and the list has the focus (frmLumoraFiles.cpp).
+  void FileCommand(const char* label, const std::function<void()>& body);
   // Connects the main view's events, the pop-up menu's and the thumbnail viewport's.
   void ConnectViewEvents();
   void FitFrameToStoredSize();

@@ -6,17 +6,15 @@
 // before anything is deleted for good), moves and copies never overwrite a file without asking,
 // and a rotated file replaces its original in one rename.
 
-#include "browser/frmLumoraFiles.h"
+#include "browser/FileCommands.h"
 
-#include <QStorageInfo>
-#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "browser/RotatePipeline.h"
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
-#include "browser/modViewsImage.h"
+#include "browser/modViewsMainView.h"
 #include "platform/imaging/ImageObject.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/os/FileTransfer.h"
@@ -24,79 +22,19 @@
 #include "platform/os/Wallpaper.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/UiService.h"
+#include "shell/Command.h"
+#include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
-#include "shell/clsMousePointer.h"
 #include "shell/frmError.h"
 #include "shell/frmProgress.h"
 #include "shell/modFile.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 
-namespace fileCommands {
-
-float WallpaperFactor(double percentOfScreen) {
-  const float f = static_cast<float>(percentOfScreen / 100.0);
-  if (f >= 0.1f && f <= 1.0f) return f;
-  return 1.0f;
-}
-
-QSize WallpaperSize(int w, int h, double percentOfScreen, float SW, float SH, float TX, float TY) {
-  const double f = WallpaperFactor(percentOfScreen);
-  double width, height;
-  if (w >= h) {
-    width = double(SW) / double(TX) * f;
-    height = (double(h) / double(TY)) * (double(SW) / double(w)) * f;
-  } else {
-    height = double(SH) / double(TY) * f;
-    width = (double(SH) / double(h)) * (double(w) / double(TX)) * f;
-  }
-  if (!std::isfinite(width) || !std::isfinite(height)) RaiseError(errDivisionByZero);
-  return QSize(RoundToLong(width), RoundToLong(height));
-}
-
-QVector<int> KeptThumbnails(const QStringList& selectedEntries, const QVector<QString>& viewFileNames) {
-  QVector<int> table;
-  QVector<bool> taken(viewFileNames.size(), false);
-  for (const QString& entry : selectedEntries) {
-    for (int n = 0; n < viewFileNames.size(); ++n) {
-      if (taken[n] || viewFileNames[n] != entry) continue;
-      taken[n] = true;
-      table << n + 1;
-      break;
-    }
-  }
-  return table;
-}
-
-QString FailureStatus(const QString& verb, const QStringList& fileNames) {
-  QStringList shown = fileNames.mid(0, 5);
-  QString text = verb + " failed: " + shown.join(QStringLiteral(", "));
-  if (fileNames.size() > shown.size()) text += QStringLiteral(" and %1 more").arg(fileNames.size() - shown.size());
-  return text + QStringLiteral("  ");
-}
-
-QString VolumeRootOf(const QString& directory) {
-  QStorageInfo volume(directory);
-  QString root = volume.isValid() ? volume.rootPath() : QString();
-  if (root.isEmpty()) root = QStringLiteral("/");
-  return modFile::QualifyPath(root);
-}
-
-}  // namespace fileCommands
-
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-// Runs one step of a command whose failing steps are skipped: the next step runs regardless.
-template <class F>
-void Step(F&& f) {
-  try {
-    f();
-  } catch (...) {
-  }
-}
 
 bool Confirm(const char* value) { return modRegistry::GetBool("General", value, true); }
 
@@ -110,7 +48,7 @@ struct ListPlace {
   QString following;
 };
 
-ListPlace RememberPlace(ListBox* lst) {
+ListPlace RememberPlace(ui::ListBox* lst) {
   ListPlace p;
   p.topIndex = lst->TopIndex();
   for (int i = lst->ListCount() - 1; i >= 0; --i) {
@@ -124,9 +62,9 @@ ListPlace RememberPlace(ListBox* lst) {
 // The thumbnails of the files that are left close up towards the start of the grid, keeping the
 // pictures they show (nothing is read from disk again); the surplus views go.
 void CompactThumbnails(frmLumora* f, const ListPlace& place) {
-  ListBox* lst = f->lstFiles;
+  ui::ListBox* lst = f->lstFiles;
   QStringList selected;
-  Step([&] {
+  IgnoreErrors([&] {
     for (int i = 0; i < lst->ListCount(); ++i)
       if (lst->Selected(i)) selected << lst->List(i);
   });
@@ -134,7 +72,7 @@ void CompactThumbnails(frmLumora* f, const ListPlace& place) {
   QVector<QString> names;
   for (int n = 1; n <= oldCount; ++n) {
     QString name;
-    Step([&] {
+    IgnoreErrors([&] {
       if (n < f->imgXThumbnail.size() && f->imgXThumbnail[n]) name = f->imgXThumbnail[n]->ImageInfo().SourceFileName();
     });
     names << name;
@@ -145,26 +83,26 @@ void CompactThumbnails(frmLumora* f, const ListPlace& place) {
   std::vector<std::unique_ptr<imaging::ImageObject>> pictures;
   for (int source : table) {
     auto copy = std::make_unique<imaging::ImageObject>();
-    Step([&] { copy->Loader().LoadFromImage(f->imgXThumbnail[source]->CurrentImage(), 0, imaging::kNoUndo); });
+    IgnoreErrors([&] { copy->Loader().LoadFromImage(f->imgXThumbnail[source]->CurrentImage(), 0, imaging::kNoUndo); });
     pictures.push_back(std::move(copy));
   }
   for (int t = 1; t <= table.size(); ++t) {
-    Step([&] {
+    IgnoreErrors([&] {
       imaging::ImageView* v = f->imgXThumbnail[t];
       v->Loader().LoadFromImage(*pictures[size_t(t - 1)], 0, imaging::kNoUndo);
       v->SetBorderColor(modViews::ThumbnailPlain);
     });
   }
-  for (int j = oldCount; j > table.size(); --j) Step([&] { f->UnloadThumbnail(j); });
+  for (int j = oldCount; j > table.size(); --j) IgnoreErrors([&] { f->UnloadThumbnail(j); });
   ThumbnailCount = int(table.size());
-  Step([&] {
+  IgnoreErrors([&] {
     lst->SetListIndex(-1);
     if (place.topIndex < lst->ListCount()) lst->SetTopIndex(place.topIndex);
   });
   if (ThumbnailCount == 1) {
-    Step([&] { modViews::LoadJPGs(true, true); });
+    IgnoreErrors([&] { modViews::LoadJPGs(true, true); });
   } else {
-    Step([&] { modViews::UpdateSelected(); });
+    IgnoreErrors([&] { modViews::UpdateSelected(); });
   }
 }
 
@@ -172,10 +110,10 @@ void CompactThumbnails(frmLumora* f, const ListPlace& place) {
 // entry that followed the removed ones is selected and shown, or, when part of the selection is
 // left, the thumbnails close up.
 void RefreshAfterRemoval(frmLumora* f, const ListPlace& place) {
-  Step([&] { modViews::RefreshDirectory(false, true); });
-  ListBox* lst = f->lstFiles;
+  IgnoreErrors([&] { modViews::RefreshDirectory(false, true); });
+  ui::ListBox* lst = f->lstFiles;
   if (lst->SelCount() == 0) {
-    Step([&] {
+    IgnoreErrors([&] {
       int found = -1;
       for (int i = 0; i < lst->ListCount() && found < 0; ++i)
         if (lst->List(i) == place.following) found = i;
@@ -184,10 +122,10 @@ void RefreshAfterRemoval(frmLumora* f, const ListPlace& place) {
       if (found < 0 && lst->ListCount() > 0) found = lst->ListCount() - 1;
       if (found >= 0) lst->SetSelected(found, true);
     });
-    Step([&] {
+    IgnoreErrors([&] {
       if (place.topIndex < lst->ListCount()) lst->SetTopIndex(place.topIndex);
     });
-    Step([&] { modViews::LoadJPGs(true, true); });
+    IgnoreErrors([&] { modViews::LoadJPGs(true, true); });
   } else {
     CompactThumbnails(f, place);
   }
@@ -218,17 +156,38 @@ os::ConflictChoice AskConflict(const QString&, const QString& target) {
   }
 }
 
-// Move or copy, steps 1 to 3: the destination and the confirmation. "" when cancelled.
-QString AskDestination(frmLumora* f, const QString& verb, const QString& lowerVerb, const char* confirmValue) {
+// Where a move or copy goes, and the confirmation the settings ask for. "" when cancelled.
+QString AskDestination(frmLumora* f, const QString& verb, const char* confirmValue) {
   const QString destination =
       modFile::DirBrowser(f, verb + ": Select destination directory", fileCommands::VolumeRootOf(CurrentDirectory), true);
   if (destination.isEmpty()) return QString();
   if (Confirm(confirmValue)) {
     const QString what = ThumbnailWording(f) ? QStringLiteral("thumbnail(s)") : QStringLiteral("file(s)");
-    const QString text = "Are you sure you want to " + lowerVerb + " the selected " + what + " to " + kCrLf + destination + "?";
+    const QString text = "Are you sure you want to " + verb.toLower() + " the selected " + what + " to " + kCrLf + destination + "?";
     if (ui::MsgBox(text, ui::Buttons::OKCancel, ui::Icon::Question) != ui::Answer::OK) return QString();
   }
   return destination;
+}
+
+// Move or copy the selected files: the destination and the confirmation, the transfer, one
+// warning that names every file that failed, and the outcome in the status bar. The moved files
+// leave the list, which then selects what followed them.
+void TransferSelected(frmLumora* f, bool move) {
+  const QString verb = move ? QStringLiteral("Move") : QStringLiteral("Copy");
+  f->SetStatus(verb + " started  ");
+  const QString destination = AskDestination(f, verb, move ? "Confirm Move" : "Confirm Copy");
+  if (destination.isEmpty()) {
+    f->SetStatus(verb + " cancelled  ");
+    return;
+  }
+  const ListPlace place = move ? RememberPlace(f->lstFiles) : ListPlace();
+  os::TransferResult result;
+  IgnoreErrors([&] { result = os::TransferFiles(f->GetSelectedFiles(), destination, move, AskConflict); });
+  if (move) RefreshAfterRemoval(f, place);
+  if (!result.failed.isEmpty()) IgnoreErrors([&] { ReportFailures(verb.toLower(), result.failed); });
+  if (result.cancelled) f->SetStatus(verb + " cancelled  ");
+  else if (!result.failed.isEmpty()) f->SetStatus(fileCommands::FailureStatus(verb, Names(result.failed)));
+  else f->SetStatus(verb + " complete  ");
 }
 
 }  // namespace
@@ -237,9 +196,7 @@ QString AskDestination(frmLumora* f, const QString& verb, const QString& lowerVe
 // Favorites
 
 void frmLumora::mnuAddCurrentDirectory_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuAddCurrentDirectory_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuAddCurrentDirectory_Click", [&] {
     const QString folded = CurrentDirectory.toCaseFolded();
     for (int i = 1; i < mnuFavorites.size(); ++i) {
       if (FavoriteCaption(i).toCaseFolded() == folded) {
@@ -254,9 +211,7 @@ void frmLumora::mnuAddCurrentDirectory_Click() {
 }
 
 void frmLumora::mnuFavorites_Click(int Index) {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuFavorites_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuFavorites_Click", [&] {
     if (Index < 1 || Index >= mnuFavorites.size()) RaiseError(errSubscript);
     const QString caption = FavoriteCaption(Index);
     try {
@@ -284,11 +239,17 @@ QStringList frmLumora::GetSelectedFiles() {
   return paths;
 }
 
-void frmLumora::mnuDelete_Click() {
-  clsMousePointer pointer;
-  const bool finished = Guard("frmLumora.mnuDelete_Click", [&] {
-    pointer.Hourglass();
+void frmLumora::FileCommand(const char* label, const std::function<void()>& body) {
+  Command(label, [&] {
     setEnabled(false);
+    body();
+  });
+  setEnabled(true);
+  FocusList();
+}
+
+void frmLumora::mnuDelete_Click() {
+  FileCommand("frmLumora.mnuDelete_Click", [&] {
     if (Confirm("Confirm Delete")) {
       const QString text = ThumbnailWording(this)
                                ? QStringLiteral("Are you sure you want to delete the selected thumbnail(s)?")
@@ -301,7 +262,7 @@ void frmLumora::mnuDelete_Click() {
     const ListPlace place = RememberPlace(lstFiles);
     QList<os::TransferFailure> failed;
     bool cancelled = false;
-    Step([&] {
+    IgnoreErrors([&] {
       for (const QString& path : GetSelectedFiles()) {
         const os::TrashOutcome out = os::MoveToTrash(path);
         if (out.status == os::TrashStatus::Trashed) continue;
@@ -323,61 +284,19 @@ void frmLumora::mnuDelete_Click() {
       }
     });
     RefreshAfterRemoval(this, place);
-    if (!failed.isEmpty()) Step([&] { ReportFailures("delete", failed); });
+    if (!failed.isEmpty()) IgnoreErrors([&] { ReportFailures("delete", failed); });
     if (cancelled) SetStatus("Delete cancelled  ");
     else if (!failed.isEmpty()) SetStatus(fileCommands::FailureStatus("Delete", Names(failed)));
     else SetStatus("Delete complete  ");
   });
-  // However the command ended, the window is usable again.
-  Q_UNUSED(finished);
-  setEnabled(true);
-  FocusList();
 }
 
 void frmLumora::mnuMove_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuMove_Click", [&] {
-    pointer.Hourglass();
-    setEnabled(false);
-    SetStatus("Move started  ");
-    const QString destination = AskDestination(this, "Move", "move", "Confirm Move");
-    if (destination.isEmpty()) {
-      SetStatus("Move cancelled  ");
-      return;
-    }
-    const ListPlace place = RememberPlace(lstFiles);
-    os::TransferResult result;
-    Step([&] { result = os::TransferFiles(GetSelectedFiles(), destination, true, AskConflict); });
-    RefreshAfterRemoval(this, place);
-    if (!result.failed.isEmpty()) Step([&] { ReportFailures("move", result.failed); });
-    if (result.cancelled) SetStatus("Move cancelled  ");
-    else if (!result.failed.isEmpty()) SetStatus(fileCommands::FailureStatus("Move", Names(result.failed)));
-    else SetStatus("Move complete  ");
-  });
-  setEnabled(true);
-  FocusList();
+  FileCommand("frmLumora.mnuMove_Click", [&] { TransferSelected(this, true); });
 }
 
 void frmLumora::mnuCopy_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuCopy_Click", [&] {
-    pointer.Hourglass();
-    setEnabled(false);
-    SetStatus("Copy started  ");
-    const QString destination = AskDestination(this, "Copy", "copy", "Confirm Copy");
-    if (destination.isEmpty()) {
-      SetStatus("Copy cancelled  ");
-      return;
-    }
-    os::TransferResult result;
-    Step([&] { result = os::TransferFiles(GetSelectedFiles(), destination, false, AskConflict); });
-    if (!result.failed.isEmpty()) Step([&] { ReportFailures("copy", result.failed); });
-    if (result.cancelled) SetStatus("Copy cancelled  ");
-    else if (!result.failed.isEmpty()) SetStatus(fileCommands::FailureStatus("Copy", Names(result.failed)));
-    else SetStatus("Copy complete  ");
-  });
-  setEnabled(true);
-  FocusList();
+  FileCommand("frmLumora.mnuCopy_Click", [&] { TransferSelected(this, false); });
 }
 
 // ==============================================================================================
@@ -389,7 +308,7 @@ namespace {
 // that file, and that file's own thumbnail (found by name, so another file's thumbnail with the
 // same number is never turned). A turn that fails is ignored.
 void TurnOnScreen(frmLumora* f, const SelectedFile& record, const QString& path, double angle) {
-  Step([&] {
+  IgnoreErrors([&] {
     imaging::ImageView* main = f->ImgXMain;
     if (main->IsEmpty() || main->ImageInfo().SourceFilePath() != path) return;
     main->Geometry().RotateImage(angle, nullptr, false, QString());
@@ -404,7 +323,7 @@ void TurnOnScreen(frmLumora* f, const SelectedFile& record, const QString& path,
     // The picture has a new shape: the view is placed for it (1:1 or fitted) as for a new one.
     modViews::FollowPictureBox();
   });
-  Step([&] {
+  IgnoreErrors([&] {
     auto shows = [&](int n) {
       return n >= 1 && n <= ThumbnailCount && n < f->imgXThumbnail.size() && f->imgXThumbnail[n] &&
              !f->imgXThumbnail[n]->IsEmpty() && f->imgXThumbnail[n]->ImageInfo().SourceFileName() == record.FileName;
@@ -419,27 +338,21 @@ void TurnOnScreen(frmLumora* f, const SelectedFile& record, const QString& path,
 }  // namespace
 
 void frmLumora::mnuRotateLeft_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuRotateLeft_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuRotateLeft_Click", [&] {
     RotateFiles("Left");
   });
   FocusList();
 }
 
 void frmLumora::mnuRotateRight_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuRotateRight_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuRotateRight_Click", [&] {
     RotateFiles("Right");
   });
   FocusList();
 }
 
 void frmLumora::RotateFiles(const QString& sDirection) {
-  clsMousePointer pointer;
-  Guard("frmLumora.RotateFiles", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.RotateFiles", [&] {
     if (sDirection != QLatin1String("Right") && sDirection != QLatin1String("Left")) {
       ui::MsgBox("Invalid rotate direction specified.", ui::Buttons::OK, ui::Icon::Information);
       return;
@@ -532,9 +445,7 @@ void frmLumora::RotateFiles(const QString& sDirection) {
 // Desktop wallpaper
 
 void frmLumora::mnuWallpaper_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuWallpaper_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuWallpaper_Click", [&] {
     SetStatus("Wallpaper started  ");
     const QString path = CurrentDirectory + lstFiles->List(lstFiles->ListIndex());
     if (!modViews::ValidImage(path, false)) {

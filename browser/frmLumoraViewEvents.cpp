@@ -8,13 +8,15 @@
 #include "browser/ThumbnailGrid.h"
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
-#include "browser/modViewsImage.h"
+#include "browser/modViewsMainView.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/UiService.h"
+#include "shell/Command.h"
+#include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
-#include "shell/clsMousePointer.h"
 #include "shell/clsTooltip.h"
 #include "shell/modEXIF.h"
 #include "shell/modGlobals.h"
@@ -43,13 +45,6 @@ constexpr int kTooltipVisibleMs = 30000;
 int DelayMs(const char* value) {
   const double seconds = GetRegistry("Tooltip", value, 2, "Long").toDouble();
   return seconds < 0 ? -1 : RoundToLong(seconds * 1000.0);
-}
-
-void TryPanel(StatusBar* s, const char* key, const QString& text) {
-  try {
-    if (s->HasPanel(QString::fromLatin1(key))) s->Panel(QString::fromLatin1(key))->SetText(text);
-  } catch (...) {
-  }
 }
 
 bool IsHighlighted(const imaging::ImageView* v) { return v->BorderColor() == modViews::ThumbnailHighlighted; }
@@ -104,9 +99,7 @@ void frmLumora::ConnectThumbnailEvents(imaging::ImageView* view) {
 // The image view's pop-up menu
 
 void frmLumora::mnuPopUpFullScreen_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuPopUpFullScreen_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuPopUpFullScreen_Click", [&] {
     SetStatus("Full screen mode  ");
     // The window copies the picture already shown; the file is not read again.
     frmFullScreen::Entry(QString(), &ImgXMain->CurrentImage());
@@ -115,18 +108,14 @@ void frmLumora::mnuPopUpFullScreen_Click() {
 }
 
 void frmLumora::mnuPopUpImageNormal_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuPopUpImageNormal_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuPopUpImageNormal_Click", [&] {
     ImgXMain->SetZoomFactor(1.0);
     SetStatus("Normal (1:1) view  ");
   });
 }
 
 void frmLumora::mnuPopUpImageFit_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.mnuPopUpImageFit_Click", [&] {
-    pointer.Hourglass();
+  Command("frmLumora.mnuPopUpImageFit_Click", [&] {
     ImgXMain->SetAutoZoom(true);
     SetStatus("Fit view  ");
   });
@@ -136,9 +125,7 @@ namespace {
 
 // One of the three mouse tools: the view, the check marks and "Main"/"Cursor" follow.
 void ChooseTool(frmLumora* f, const char* label, int tool, QAction* item, const char* status) {
-  clsMousePointer pointer;
-  Guard(label, [&] {
-    pointer.Hourglass();
+  Command(label, [&] {
     f->ImgXMain->SetMouseTool(tool);
     for (QAction* a : {f->mnuPopUpImageZoom, f->mnuPopUpImagePan, f->mnuPopUpImageMagnifier})
       a->setChecked(a == item);
@@ -189,37 +176,32 @@ void frmLumora::ImgXMain_MouseMovePixel(int, int, int X, int Y) {
     ImgXMain->Utilities().GetImageInfo(CurrentDirectory + ImgXMain->ImageInfo().SourceFileName(), w, h, kind);
   } catch (...) {
     // The file is gone or no longer readable: the readouts say nothing.
-    for (const char* key : {"ImageSize", "ImageCoordinates", "PixelValue"}) TryPanel(staStatus, key, QString());
+    for (const char* key : {"ImageSize", "ImageCoordinates", "PixelValue"}) staStatus->SetPanelText(key, QString());
     return;
   }
-  try {
-    TryPanel(staStatus, "ImageSize",
-             QStringLiteral("%1x%2, %3x%4, ").arg(w).arg(h).arg(picMain->width()).arg(picMain->height()) +
-                 FormatNumber(ImgXMain->ZoomFactor(), QStringLiteral("0.00")) + QStringLiteral("X  "));
-  } catch (...) {
-  }
+  IgnoreErrors([&] {
+    const QString sizes = QStringLiteral("%1x%2, %3x%4, ").arg(w).arg(h).arg(picMain->width()).arg(picMain->height());
+    staStatus->SetPanelText("ImageSize", sizes + FormatNumber(ImgXMain->ZoomFactor(), QStringLiteral("0.00")) + "X  ");
+  });
   imaging::ColorObject color;
-  try {
-    color = ImgXMain->ImageInfo().GetPixel(X, Y);
-  } catch (...) {
-  }
-  TryPanel(staStatus, "ImageCoordinates",
-           FormatNumber(X, QStringLiteral("0")) + "," + FormatNumber(Y, QStringLiteral("0")) + "  ");
-  const QString pattern = QStringLiteral("000");
-  TryPanel(staStatus, "PixelValue",
-           FormatNumber(color.Red, pattern) + "," + FormatNumber(color.Green, pattern) + "," +
-               FormatNumber(color.Blue, pattern) + "  ");
+  IgnoreErrors([&] { color = ImgXMain->ImageInfo().GetPixel(X, Y); });
+  IgnoreErrors([&] {
+    staStatus->SetPanelText("ImageCoordinates",
+                            FormatNumber(X, QStringLiteral("0")) + "," + FormatNumber(Y, QStringLiteral("0")) + "  ");
+  });
+  IgnoreErrors([&] {
+    const QString pattern = QStringLiteral("000");
+    staStatus->SetPanelText("PixelValue", FormatNumber(color.Red, pattern) + "," + FormatNumber(color.Green, pattern) +
+                                              "," + FormatNumber(color.Blue, pattern) + "  ");
+  });
 }
 
 void frmLumora::ImgXMain_MouseUp(int& Button, int, double, double) {
   Guard("frmLumora.ImgXMain_MouseUp", [&] {
     if (!ImageLoaded) return;
     const bool valid = modViews::ValidImage(CurrentDirectory + ImgXMain->ImageInfo().SourceFileName(), false);
-    if (valid && Button == 2) mnuPopUpImage->popup(QCursor::pos());
-    try {
-      lstFiles->setFocus(Qt::OtherFocusReason);
-    } catch (...) {
-    }
+    if (valid && Button == ui::vbRightButton) mnuPopUpImage->popup(QCursor::pos());
+    IgnoreErrors([&] { lstFiles->setFocus(Qt::OtherFocusReason); });
   });
 }
 
@@ -255,10 +237,10 @@ void frmLumora::ImgXThumbnail_MouseMove(int Index) {
     int kind = 0;
     v->Utilities().GetImageInfo(CurrentDirectory + name, w, h, kind);
   } catch (...) {
-    TryPanel(staStatus, "ImageSize", QStringLiteral("File invalid or missing  "));
+    staStatus->SetPanelText("ImageSize", QStringLiteral("File invalid or missing  "));
     return;
   }
-  try {
+  IgnoreErrors([&] {
     const int delay = DelayMs("Delay Thumbs");
     if (SharedTooltip && delay >= 0 && SharedTooltip->HwndParentControl() != v->hWnd()) {
       SharedTooltip->SetHwndParentControl(v);
@@ -266,20 +248,16 @@ void frmLumora::ImgXThumbnail_MouseMove(int Index) {
       SharedTooltip->SetText(modEXIF::EXIFToolTip(CurrentDirectory + name));
       SharedTooltip->Create(true, delay, kTooltipVisibleMs);
     }
-  } catch (...) {
-  }
-  try {
+  });
+  IgnoreErrors([&] {
     const QString tw = FormatNumber(ui::PixelsToTwipsX(v->width()) / ui::TwipsPerPixelX(), QStringLiteral("0"));
     const QString th = FormatNumber(ui::PixelsToTwipsY(v->height()) / ui::TwipsPerPixelY(), QStringLiteral("0"));
-    TryPanel(staStatus, "ImageSize", QStringLiteral(" %1: %2x%3, %4x%5  ").arg(Index).arg(w).arg(h).arg(tw, th));
-  } catch (...) {
-  }
+    staStatus->SetPanelText("ImageSize", QStringLiteral(" %1: %2x%3, %4x%5  ").arg(Index).arg(w).arg(h).arg(tw, th));
+  });
 }
 
 void frmLumora::imgXThumbnail_MouseDown(int Index) {
-  clsMousePointer pointer;
-  Guard("frmLumora.imgXThumbnail_MouseDown", [&] {
-    pointer.ArrowHourglass();
+  Command("frmLumora.imgXThumbnail_MouseDown", BusyPointer::ArrowHourglass, [&] {
     if (Index < 1 || Index >= imgXThumbnail.size() || !imgXThumbnail[Index]) RaiseError(errSubscript);
     const int count = std::min<int>(ThumbnailCount, int(imgXThumbnail.size()) - 1);
 
@@ -323,10 +301,7 @@ void frmLumora::imgXThumbnail_MouseDown(int Index) {
       }
     }
     modViews::UpdateSelected();
-    try {
-      lstFiles->setFocus(Qt::OtherFocusReason);
-    } catch (...) {
-    }
+    IgnoreErrors([&] { lstFiles->setFocus(Qt::OtherFocusReason); });
   });
 }
 
@@ -338,20 +313,17 @@ void frmLumora::imgXThumbnail_MouseUp(int Index, int Button) {
       ui::Ui().Beep();
       return;
     }
-    try {
-      lstFiles->setFocus(Qt::OtherFocusReason);
-    } catch (...) {
-    }
+    IgnoreErrors([&] { lstFiles->setFocus(Qt::OtherFocusReason); });
     // A Ctrl- or Shift-click only highlights; a plain click that cleared highlights does no more.
     if (CtrlDown || ShiftDown || HighlightAtMouseDown) return;
     const QString path = CurrentDirectory + v->ImageInfo().SourceFileName();
     if (!modViews::ValidImage(path, false)) return;
-    if (Button == 1) {
+    if (Button == ui::vbLeftButton) {
       if (SharedTooltip) SharedTooltip->Destroy();
       SetStatus("Full screen mode  ");
       frmFullScreen::Entry(path, nullptr);
       SetStatus("Full screen complete  ");
-    } else if (Button == 2) {
+    } else if (Button == ui::vbRightButton) {
       if (SharedTooltip) SharedTooltip->Destroy();
       SetStatus("Edit mode  ");
       frmEdit::Entry(path, nullptr);
@@ -361,16 +333,11 @@ void frmLumora::imgXThumbnail_MouseUp(int Index, int Button) {
 }
 
 void frmLumora::vsvThumbs_Click() {
-  clsMousePointer pointer;
-  Guard("frmLumora.vsvThumbs_Click", [&] {
-    pointer.ArrowHourglass();
+  Command("frmLumora.vsvThumbs_Click", BusyPointer::ArrowHourglass, [&] {
     const int count = std::min<int>(ThumbnailCount, int(imgXThumbnail.size()) - 1);
     for (int i = 1; i <= count; ++i)
       if (imgXThumbnail[i]) SetHighlight(imgXThumbnail[i], false);
     modViews::UpdateSelected();
-    try {
-      lstFiles->setFocus(Qt::OtherFocusReason);
-    } catch (...) {
-    }
+    IgnoreErrors([&] { lstFiles->setFocus(Qt::OtherFocusReason); });
   });
 }

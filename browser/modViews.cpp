@@ -10,8 +10,8 @@
 
 #include "browser/frmLumora.h"
 #include "platform/imaging/ImageView.h"
+#include "shell/Command.h"
 #include "shell/RuntimeError.h"
-#include "shell/clsMousePointer.h"
 #include "shell/clsTooltip.h"
 #include "shell/frmAbout.h"
 #include "shell/frmError.h"
@@ -50,13 +50,13 @@ const Wording kGroupA[] = {
 };
 const char* const kGroupB[] = {"Edit", "Wallpaper"};
 
-void SetGroupAButtons(Toolbar* t, bool enabled) {
+void SetGroupAButtons(ui::Toolbar* t, bool enabled) {
   for (const Wording& w : kGroupA) t->Button(w.key)->SetEnabled(enabled);
 }
-void SetGroupBButtons(Toolbar* t, bool enabled) {
+void SetGroupBButtons(ui::Toolbar* t, bool enabled) {
   for (const char* k : kGroupB) t->Button(k)->SetEnabled(enabled);
 }
-void WordGroupA(Toolbar* t, bool thumbnails) {
+void WordGroupA(ui::Toolbar* t, bool thumbnails) {
   for (const Wording& w : kGroupA) t->Button(w.key)->SetToolTipText(thumbnails ? w.thumbnail : w.file);
 }
 void SetMenus(const QList<QAction*>& items, bool enabled) {
@@ -91,7 +91,7 @@ QString DateKey(qint64 modifiedSecondsSinceEpoch, const QString& name) {
   return QString::fromLatin1(buf) + name;
 }
 
-QStringList SortedNames(FileListBox& files, int sortBy, int sortOrder) {
+QStringList SortedNames(ui::FileListBox& files, int sortBy, int sortOrder) {
   const int n = files.ListCount();
   QStringList names;
   names.reserve(n);
@@ -99,7 +99,7 @@ QStringList SortedNames(FileListBox& files, int sortBy, int sortOrder) {
     QStringList keys;
     keys.reserve(n);
     for (int i = 0; i < n; ++i) {
-      const FileListBox::Entry& e = files.Info(i);  // each file is looked at once
+      const ui::FileListBox::Entry& e = files.Info(i);  // each file is looked at once
       keys << (sortBy == 1 ? SizeKey(e.size, e.name) : DateKey(qint64(e.modified), e.name));
     }
     modSort::QuickSortMe(keys);
@@ -115,11 +115,9 @@ QStringList SortedNames(FileListBox& files, int sortBy, int sortOrder) {
 // Listing and selection
 
 void RefreshDirectory(bool bNewDir, bool bKeep) {
-  clsMousePointer pointer;
-  Guard("modViews.RefreshDirectory", [&] {
-    pointer.Hourglass();
+  Command("modViews.RefreshDirectory", [&] {
     frmLumora* f = frmLumora::Form();
-    ListBox* lst = f->lstFiles;
+    ui::ListBox* lst = f->lstFiles;
 
     // A directory that went away: let the user pick one, else fall back to the program's own.
     try {
@@ -219,7 +217,7 @@ void RefreshDirectory(bool bNewDir, bool bKeep) {
 void UpdateSelected() {
   Guard("modViews.UpdateSelected", [&] {
     frmLumora* f = frmLumora::Form();
-    ListBox* lst = f->lstFiles;
+    ui::ListBox* lst = f->lstFiles;
     SelectedFiles = QVector<SelectedFile>(1);
 
     // Highlighted thumbnails, when there are any, are the selection.
@@ -260,12 +258,10 @@ void UpdateSelected() {
 void SetMenusandButtons() {
   // While the splash shows, start-up is running; it calls again once the splash is gone.
   if (frmAbout::IsVisible()) return;
-  clsMousePointer pointer;
-  Guard("modViews.SetMenusandButtons", [&] {
-    pointer.Hourglass();
+  Command("modViews.SetMenusandButtons", [&] {
     frmLumora* f = frmLumora::Form();
-    ListBox* lst = f->lstFiles;
-    Toolbar* t = f->tolTop;
+    ui::ListBox* lst = f->lstFiles;
+    ui::Toolbar* t = f->tolTop;
     const int count = lst->ListCount();
     const int sel = lst->SelCount();
     const int current = lst->ListIndex();
@@ -297,26 +293,16 @@ void SetMenusandButtons() {
       }
     }
 
-    // The counts are a courtesy: a panel the current set lacks costs nothing.
-    try {
-      f->staStatus->Panel(QStringLiteral("TotalImages"))
-          ->SetText(count == 0 ? QStringLiteral("No Files  ")
-                               : QString::number(sel) + " / " + QString::number(count) + "  ");
-    } catch (...) {
-    }
-    try {
-      if (!f->vsvThumbs->isHidden())
-        f->staStatus->Panel(QStringLiteral("ThumbnailLoaded"))
-            ->SetText(QString::number(ThumbnailCount) + " Thumbnail(s) Loaded  ");
-    } catch (...) {
-    }
+    // The counts go to the panels the current set has.
+    const QString total = QString::number(sel) + " / " + QString::number(count) + "  ";
+    f->staStatus->SetPanelText("TotalImages", count == 0 ? QStringLiteral("No Files  ") : total);
+    if (!f->vsvThumbs->isHidden())
+      f->staStatus->SetPanelText("ThumbnailLoaded", QString::number(ThumbnailCount) + " Thumbnail(s) Loaded  ");
   });
 }
 
 void ToggleMenus(bool bEnabled) {
-  clsMousePointer pointer;
-  Guard("modViews.ToggleMenus", [&] {
-    pointer.Hourglass();
+  Command("modViews.ToggleMenus", [&] {
     frmLumora* f = frmLumora::Form();
     for (QMenu* m : {f->mnuFileRoot, f->mnuFavoritesRoot, f->mnuImageRoot, f->mnuViewRoot, f->mnuExtrasRoot,
                      f->mnuOptionsRoot, f->mnuHelpRoot}) {
@@ -330,11 +316,9 @@ void ToggleMenus(bool bEnabled) {
 }
 
 void SetMainStatus() {
-  clsMousePointer pointer;
-  Guard("modViews.SetMainStatus", [&] {
-    pointer.Hourglass();
+  Command("modViews.SetMainStatus", [&] {
     frmLumora* f = frmLumora::Form();
-    StatusBar* s = f->staStatus;
+    ui::StatusBar* s = f->staStatus;
     s->ClearPanels();
     struct PanelSpec {
       const char* key;
@@ -356,7 +340,7 @@ void SetMainStatus() {
     for (int i = 0; i < n; ++i) s->Panel(i + 1)->SetToolTipText(QString::fromLatin1(set[i].tip));
     for (int i = 0; i < n; ++i) s->Panel(i + 1)->SetMinWidth(100);
     for (int i = 0; i < n; ++i) s->Panel(i + 1)->SetAutoSize(QLatin1String(set[i].key) == QLatin1String("Status") ? 1 : 2);
-    s->Panel(QStringLiteral("Status"))->SetText(images ? QStringLiteral("Image mode  ") : QStringLiteral("Thumbnail mode "));
+    s->SetPanelText("Status", images ? QStringLiteral("Image mode  ") : QStringLiteral("Thumbnail mode "));
   });
 }
 

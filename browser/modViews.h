@@ -1,15 +1,17 @@
 #pragma once
-// The view engine of the main window: the directory listing and the selection, the one entry
-// to the main view (LoadJPGs) with image mode and thumbnail mode, and the state of the menus,
-// the toolbar and the status bar that follows from them.
+// The view engine of the main window. This header holds the directory listing, the selection
+// and the state of the menus, the toolbar and the status bar that follows from them, and brings
+// in the rest of the module: the main view (modViewsMainView.h) and the image check every
+// window runs (shell/modViewsValidImage.h).
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 
-#include "shell/modViewsShared.h"
+#include "browser/modViewsMainView.h"
+#include "shell/modViewsValidImage.h"
 
-class FileListBox;
+namespace ui { class FileListBox; }
 
 namespace modViews {
 
@@ -27,19 +29,6 @@ void RefreshDirectory(bool bNewDir, bool bKeep);
 // corrects the list's current entry and refreshes the command state.
 void UpdateSelected();
 
-// The one entry to the main view. bReset empties the view and rebuilds the selection first
-// (and sets bOut). bOut loads the selection; without it what is loaded is only laid out again.
-void LoadJPGs(bool bReset, bool& bOut);
-inline void LoadJPGs(bool bReset, bool&& bOut) {
-  bool out = bOut;
-  LoadJPGs(bReset, out);
-}
-
-// Shows the one selected file (bLoad) or lays out the image already shown.
-void ImageMode(bool bLoad);
-// Shows the selected files as thumbnails (bLoad) or places the existing ones again.
-void ThumbnailMode(bool bLoad);
-
 // Enables the file commands that the listing and the selection allow, words the toolbar's
 // tooltips for files or for thumbnails, and writes the file counts to the status bar.
 void SetMenusandButtons();
@@ -51,12 +40,9 @@ void SetMainStatus();
 // The names of a listed directory in the order of "General"/"Sort By" (0 name, 1 size,
 // 2 modified date) and "General"/"Sort Order" (1 descending). Size and date sort by keys of
 // fixed-width digits, "|" and the name.
-QStringList SortedNames(FileListBox& files, int sortBy, int sortOrder);
+QStringList SortedNames(ui::FileListBox& files, int sortBy, int sortOrder);
 // The sort keys of one file.
 QString SizeKey(qint64 bytes, const QString& name);
 QString DateKey(qint64 modifiedSecondsSinceEpoch, const QString& name);
-
-// True while image mode loads a file or thumbnail mode runs.
-bool IsLayoutBusy();
 
 }  // namespace modViews

@@ -1,6 +1,10 @@
 #include "shell/frmAbout.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -19,6 +23,26 @@
 
 namespace {
 QPointer<frmAbout> g_about;
+
+// Start-up runs without returning to the event loop, so the splash draws itself: it waits until
+// the window system has put it on the screen (a second at most), then paints and hands the
+// pixels over at once.
+void DrawNow(QWidget* w) {
+  auto onScreen = [w] { return w->windowHandle() && w->windowHandle()->isExposed(); };
+  if (!onScreen()) {
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+      if (onScreen() || !w->isVisible() || waited.elapsed() >= 1000) loop.quit();
+    });
+    check.start(5);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  w->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 // The program's mark where no icon file is installed: a lens-like ring.
 QPixmap ProgramIcon(int side) {
@@ -114,9 +138,9 @@ void frmAbout::Entry(bool bShowAsSplash) {
       f->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                         Qt::WindowDoesNotAcceptFocus);
       f->setModal(false);
-      f->repaint();
       f->show();
       f->raise();
+      DrawNow(f);
       return;
     }
     f->cmdOK->show();
@@ -135,7 +159,7 @@ void frmAbout::AddStatusDot() {
   if (!g_about) return;
   g_about->lblStartupStatus->setText(g_about->lblStartupStatus->text() + ".");
   g_about->lblStartupStatus->adjustSize();
-  g_about->lblStartupStatus->repaint();
+  if (g_about->isVisible()) DrawNow(g_about);
 }
 
 void frmAbout::Unload() {

@@ -6,6 +6,7 @@
 #include "platform/ui/Owner.h"
 #include "platform/ui/Shape.h"
 #include "platform/ui/Twips.h"
+#include "shell/IgnoreErrors.h"
 #include "shell/RuntimeError.h"
 
 namespace {
@@ -72,8 +73,7 @@ bool frmTransparent::event(QEvent* e) {
 void frmTransparent::Form_GotFocus() {
   // The marker never keeps the focus: it goes back to the window that shows it. A window that
   // cannot take it leaves things as they are.
-  try {
+  IgnoreErrors([&] {
     if (QWidget* owner = ui::OwnerWindow(this)) ui::FocusWindow(owner);
-  } catch (...) {
-  }
+  });
 }

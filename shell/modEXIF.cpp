@@ -7,7 +7,7 @@
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
 #include "shell/modRegistry.h"
-#include "shell/modViewsShared.h"
+#include "shell/modViewsValidImage.h"
 
 namespace modEXIF {
 namespace {

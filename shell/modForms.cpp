@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "platform/ui/Owner.h"
+#include "shell/IgnoreErrors.h"
 #include "shell/modGlobals.h"
 
 namespace modForms {
@@ -15,10 +16,7 @@ void EnterToolMode(const QString& sStatus) {
 void GiveBackMainForm() {
   if (!MainForm) return;
   MainForm->setEnabled(true);
-  try {
-    ui::FocusWindow(MainForm);
-  } catch (...) {
-  }
+  IgnoreErrors([] { ui::FocusWindow(MainForm); });
 }
 
 void ExitToolMode(const QString& sStatus) {

@@ -1,6 +1,7 @@
 #include "shell/modStartup.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <unistd.h>
@@ -49,6 +50,8 @@ QString JoinArguments(const QStringList& arguments) { return arguments.join(' ')
 
 void TakeCommandLine(const QString& commandLine) {
   QString text = PluckString(commandLine.trimmed(), "\"", true);
+  // A folder named without its closing "/" is that folder, not a file of its parent.
+  if (!text.endsWith('/') && QFileInfo(text).isDir()) text += '/';
   int p = text.lastIndexOf('/');
   if (p < 0) return;
   modRegistry::SetRegistry("Main", "Last File", text.mid(p + 1));
@@ -102,7 +105,7 @@ void RestoreFavorites() {
 void SetToolBar() {
   Guard("modStartup.SetToolBar", [] {
     frmLumora* f = frmLumora::Form();
-    Toolbar* t = f->tolTop;
+    ui::Toolbar* t = f->tolTop;
     t->AllowCustomize = false;
     t->SetImageList(&f->imlTop);
     t->Clear();
@@ -135,7 +138,7 @@ void SetToolBar() {
     int r = 0, s = 0;
     for (int i = 2; i <= 22; ++i) {
       if (r < int(std::size(rows)) && rows[r].index == i) {
-        ToolbarButton* b = t->Button(i);
+        ui::ToolbarButton* b = t->Button(i);
         b->SetKey(QString::fromLatin1(rows[r].key));
         b->SetImage(rows[r].picture);
         b->SetStyle(0);

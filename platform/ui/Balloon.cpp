@@ -7,9 +7,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace ui {
 
@@ -18,6 +21,9 @@ int g_count = 0;
 constexpr int kTail = 12;    // height of the balloon's tail
 constexpr int kRadius = 8;   // corner radius
 constexpr int kMargin = 8;
+// How far below the pointer's hot spot a balloon hanging at the pointer begins: clear of the
+// pointer's picture, so the pointer is never over the balloon.
+constexpr int kPointerGap = 24;
 
 QString PlainLines(const QString& text) {
   QString t = text;
@@ -28,12 +34,38 @@ QString PlainLines(const QString& text) {
 }  // namespace
 
 int BalloonWindow::Count() { return g_count; }
+
+bool BalloonWindow::TranslucencyAvailable() {
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  // Other platforms compose their windows themselves (or draw off screen).
+  if (!x11 || !x11->connection()) return true;
+  // On X11 the see-through parts of a window are only see-through while a compositing manager
+  // runs; it owns the selection _NET_WM_CM_S<screen>.
+  int screen = 0;
+  const QByteArray display = qgetenv("DISPLAY");
+  const int colon = display.lastIndexOf(':'), dot = display.lastIndexOf('.');
+  if (dot > colon && colon >= 0) screen = display.mid(dot + 1).toInt();
+  const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+  xcb_connection_t* c = x11->connection();
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, name.size(), name.constData()), nullptr);
+  if (!atom) return false;
+  const xcb_atom_t a = atom->atom;
+  free(atom);
+  if (a == XCB_NONE) return false;
+  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a), nullptr);
+  if (!owner) return false;
+  const bool composited = owner->owner != XCB_NONE;
+  free(owner);
+  return composited;
+}
 int BalloonWindow::DefaultInitialDelay() { return QApplication::doubleClickInterval(); }
 int BalloonWindow::DefaultVisibleTime() { return QApplication::doubleClickInterval() * 10; }
 
 BalloonWindow::BalloonWindow(QWidget* tool, const QRect& toolRect, const QString& title, const QString& text,
                              bool bCenter, int initialDelayMs, int visibleMs)
-    : QWidget(tool, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+    // Transparent for input: the pointer over the balloon stays over the tool, which keeps it up.
+    : QWidget(tool, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                        Qt::WindowTransparentForInput),
       tool_(tool),
       toolRect_(toolRect),
       center_(bCenter),
@@ -41,7 +73,10 @@ BalloonWindow::BalloonWindow(QWidget* tool, const QRect& toolRect, const QString
       visibleTime_(visibleMs > 0 ? visibleMs : DefaultVisibleTime()) {
   ++g_count;
   setAttribute(Qt::WA_ShowWithoutActivating);
-  setAttribute(Qt::WA_TranslucentBackground);
+  // Without a compositor the see-through corners would show black: the window is cut to the
+  // balloon's outline instead.
+  masked_ = !TranslucencyAvailable();
+  if (!masked_) setAttribute(Qt::WA_TranslucentBackground);
   setPalette(QToolTip::palette());
 
   auto* layout = new QVBoxLayout(this);
@@ -131,19 +166,27 @@ void BalloonWindow::Popup(const QPoint& globalPos) {
   QPoint tip = TipPoint(globalPos);
   QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect();
   if (QScreen* s = QApplication::screenAt(tip)) screen = s->geometry();
-  // The balloon hangs below the point; near the bottom of the screen it stands above it.
+  // The balloon hangs below the point; near the bottom of the screen it stands above it. At the
+  // pointer it hangs below the pointer's picture, or stands just above the hot spot.
   up_ = true;
   int x = center_ ? tip.x() - width() / 2 : tip.x() - 2 * kRadius;
-  int y = tip.y();
+  int y = center_ ? tip.y() : tip.y() + kPointerGap;
   if (!screen.isEmpty() && y + height() > screen.bottom()) {
     up_ = false;
     layout()->setContentsMargins(kMargin, kMargin, kMargin, kMargin + kTail);
     adjustSize();
-    y = tip.y() - height();
+    y = center_ ? tip.y() - height() : tip.y() - height() - 1;
   }
   if (!screen.isEmpty()) x = qBound(screen.left(), x, qMax(screen.left(), screen.right() - width()));
   move(x, y);
   tailX_ = qBound(kRadius, tip.x() - x, qMax(kRadius, width() - kRadius - kTail));
+  if (masked_) {
+    // The outline and its one-pixel border, rounded outwards to whole pixels.
+    QPainterPathStroker border;
+    border.setWidth(1.0);
+    const QPainterPath outline = Outline();
+    setMask(QRegion(outline.united(border.createStroke(outline)).toFillPolygon().toPolygon()));
+  }
   show();
   update();
   visibleTimer_.start(visibleTime_);
@@ -157,9 +200,7 @@ void BalloonWindow::Pop() {
 
 void BalloonWindow::mousePressEvent(QMouseEvent*) { Pop(); }
 
-void BalloonWindow::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
+QPainterPath BalloonWindow::Outline() const {
   QRectF body = up_ ? QRectF(0.5, kTail + 0.5, width() - 1.0, height() - kTail - 1.0)
                     : QRectF(0.5, 0.5, width() - 1.0, height() - kTail - 1.0);
   QPainterPath path;
@@ -175,7 +216,14 @@ void BalloonWindow::paintEvent(QPaintEvent*) {
     tail.lineTo(tailX_ + kTail, height() - kTail - 1.5);
   }
   tail.closeSubpath();
-  path = path.united(tail);
+  return path.united(tail);
+}
+
+void BalloonWindow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  // Soft edges need a see-through window; a cut-out one gets crisp ones, nothing dark around them.
+  p.setRenderHint(QPainter::Antialiasing, !masked_);
+  const QPainterPath path = Outline();
   p.setPen(QPen(palette().color(QPalette::ToolTipText), 1));
   p.setBrush(palette().color(QPalette::ToolTipBase));
   p.drawPath(path);

@@ -1,10 +1,12 @@
 #pragma once
 // A balloon tooltip window bound to one control (its tool): after the pointer has rested over the
 // tool's area for the initial delay, a rounded balloon with an optional bold title and several
-// lines of plain text shows at the pointer, or centred below the area, for the visible time. It
-// goes away when the pointer leaves the area, a button is pressed or the time is up. Texts are
-// always plain: file names and EXIF strings are never read as markup.
+// lines of plain text shows at the pointer (clear of it, below or above), or centred below the
+// area, for the visible time. It goes away when the pointer leaves the area, a button is pressed
+// or the time is up; it takes no input itself, so the pointer never leaves the tool for it. Texts
+// are always plain: file names and EXIF strings are never read as markup.
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -44,6 +46,10 @@ class BalloonWindow : public QWidget {
   // The system's default initial delay and visible time.
   static int DefaultInitialDelay();
   static int DefaultVisibleTime();
+  // Whether see-through window parts show what is below them (a compositor runs); without it a
+  // balloon is cut to its outline with a window mask.
+  static bool TranslucencyAvailable();
+  bool Masked() const { return masked_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,6 +59,8 @@ class BalloonWindow : public QWidget {
  private:
   void PointerAt(const QPoint& globalPos);
   void Watch(QWidget* w);
+  // The balloon's outline with its tail, in its own coordinates.
+  QPainterPath Outline() const;
 
   QPointer<QWidget> tool_;
   QRect toolRect_;
@@ -66,6 +74,7 @@ class BalloonWindow : public QWidget {
   QPoint lastPos_;
   bool up_ = false;  // the tail points up (the balloon hangs below the point)
   int tailX_ = 0;    // where the tail's tip is, in the balloon's coordinates
+  bool masked_ = false;
 };
 
 }  // namespace ui

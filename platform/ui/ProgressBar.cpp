@@ -16,7 +16,11 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
   setFont(f);
   QPalette p = palette();
   p.setColor(QPalette::Highlight, FromOleColor(65535));  // yellow bar
-  p.setColor(QPalette::HighlightedText, p.color(QPalette::WindowText));
+  // The value reads in the menu-text colour, over the yellow and beside it alike.
+  const QColor text = FromOleColor(SysColorMenuText);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::HighlightedText, text);
   setPalette(p);
 }
 

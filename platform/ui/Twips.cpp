@@ -43,6 +43,7 @@ QColor FromOleColor(uint32_t ole) {
       case 0x0C: return p.color(QPalette::Dark);
       case 0x0F: return p.color(QPalette::Button);
       case 0x05: return p.color(QPalette::Base);
+      case 0x07: return p.color(QPalette::WindowText);  // menu text
       case 0x08: return p.color(QPalette::Text);
       case 0x0D: return p.color(QPalette::Highlight);
       case 0x0E: return p.color(QPalette::HighlightedText);

@@ -27,6 +27,7 @@ inline constexpr uint32_t SysColorAppWorkspace = 0x8000000C;
 inline constexpr uint32_t SysColorButtonFace = 0x8000000F;
 inline constexpr uint32_t SysColorWindow = 0x80000005;
 inline constexpr uint32_t SysColorWindowText = 0x80000008;
+inline constexpr uint32_t SysColorMenuText = 0x80000007;
 inline constexpr uint32_t SysColorHighlight = 0x8000000D;
 inline constexpr uint32_t SysColorHighlightText = 0x8000000E;
 

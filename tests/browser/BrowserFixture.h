@@ -105,6 +105,14 @@ class MainWindowTest : public ::testing::Test {
     for (int r : rows) f->lstFiles->SetSelected(r, true);
   }
 
+  // A click on the list that selects the rows: the press, the new selection, the release.
+  void ClickList(std::initializer_list<int> rows) {
+    frmLumora* f = frmLumora::Form();
+    f->lstFiles_MouseDown();
+    Select(rows);
+    f->lstFiles_MouseUp();
+  }
+
   QStringList Listed() const {
     QStringList out;
     frmLumora* f = frmLumora::Loaded();

@@ -18,6 +18,7 @@
 #include "platform/ui/ProgressBar.h"
 #include "shell/frmProgress.h"
 #include "support/JpegFixtures.h"
+#include "viewedit/frmFullScreen.h"
 
 namespace views_testing {
 
@@ -95,6 +96,17 @@ class ViewsTest : public browser_testing::MainWindowTest {
     Select(rows);
     modViews::LoadJPGs(true, true);
     QApplication::setActiveWindow(frmLumora::Form());
+  }
+
+  // Closes the full-screen window as soon as it is open (closer fires at each pass of the event
+  // loop); whileOpen receives the status text shown meanwhile.
+  void CloseFullScreenWhenOpen(QTimer& closer, QString& whileOpen) {
+    QObject::connect(&closer, &QTimer::timeout, [this, &whileOpen] {
+      if (!frmFullScreen::Form()) return;
+      whileOpen = StatusText();
+      frmFullScreen::Form()->accept();
+    });
+    closer.start(0);
   }
 
   imaging::ImageView* Thumb(int k) const { return frmLumora::Form()->imgXThumbnail.value(k); }

@@ -161,7 +161,7 @@ TEST_F(CommandState, StatusPanelSetsFollowTheSelectedCount) {
     modViews::SetMainStatus();
     EXPECT_EQ(f->staStatus->Keys(), c.keys);
     for (int i = 0; i < c.keys.size(); ++i) {
-      StatusPanel* p = f->staStatus->Panel(i + 1);
+      ui::StatusPanel* p = f->staStatus->Panel(i + 1);
       EXPECT_EQ(p->ToolTipText(), c.tips[i]);
       EXPECT_EQ(p->MinWidth(), 100);
       EXPECT_EQ(p->AutoSize(), c.keys[i] == "Status" ? 1 : 2);

@@ -17,7 +17,7 @@
 #include "BrowserFixture.h"
 #include "JpegFiles.h"
 #include "browser/frmLumora.h"
-#include "browser/frmLumoraFiles.h"
+#include "browser/FileCommands.h"
 #include "browser/modViews.h"
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageView.h"

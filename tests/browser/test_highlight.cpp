@@ -125,15 +125,9 @@ TEST_F(HighlightTest, AClickOnTheEmptyViewportClearsEveryHighlight) {
 
 TEST_F(HighlightTest, PlainLeftClickOpensFullScreenAndRightClickTheEditor) {
   frmLumora* f = Grid();
-  // Closes the full-screen window as soon as it is open, noting the status meanwhile.
   QString whileOpen;
   QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (!frmFullScreen::Form()) return;
-    whileOpen = StatusText();
-    frmFullScreen::Form()->accept();
-  });
-  closer.start(0);
+  CloseFullScreenWhenOpen(closer, whileOpen);
   Click(3);
   EXPECT_EQ(whileOpen, "Full screen mode  ");
   EXPECT_EQ(StatusText(), "Full screen complete  ");

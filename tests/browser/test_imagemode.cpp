@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "browser/ViewsFixture.h"
-#include "browser/modViewsImage.h"
+#include "browser/modViewsMainView.h"
 #include "viewedit/frmFullScreen.h"
 
 using views_testing::ViewsTest;
@@ -179,9 +179,7 @@ TEST_F(ImageModeTest, AListClickDuringTheLoadShowsTheNewlySelectedFile) {
   QObject::connect(f->ImgXMain, &imaging::ImageView::Progress, f, [&](int percent, const QString&, bool&) {
     if (!clicked && percent >= 40 && percent < 100 && f->ImgXMain->IsEmpty()) {
       clicked = true;
-      f->lstFiles_MouseDown();
-      Select({1});
-      f->lstFiles_MouseUp();
+      ClickList({1});
     }
   });
   modViews::LoadJPGs(true, true);
@@ -281,15 +279,9 @@ TEST_F(ImageModeTest, FullScreenShowsItsStatusWhileOpenAndAfter) {
   WriteJpeg("a.jpg", 640, 480);
   frmLumora* f = Prepare(0);
   modViews::ImageMode(true);
-  // Closes the full-screen window as soon as it is open, noting the status meanwhile.
   QString whileOpen;
   QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (!frmFullScreen::Form()) return;
-    whileOpen = StatusText();
-    frmFullScreen::Form()->accept();
-  });
-  closer.start(0);
+  CloseFullScreenWhenOpen(closer, whileOpen);
   f->mnuPopUpFullScreen_Click();
   EXPECT_EQ(whileOpen, "Full screen mode  ");
   EXPECT_EQ(StatusText(), "Full screen complete  ");

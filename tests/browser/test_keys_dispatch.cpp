@@ -111,6 +111,24 @@ TEST_F(Keys, TheDownArrowInTheListShowsTheNextFile) {
   CancelRequested = false;
 }
 
+TEST_F(Keys, OneKeyOntoAnUnreadableFileWarnsOnce) {
+  // The warning's box takes keys of its own (the one that dismisses it) while the list's key
+  // release is still on its way to the list's parents; each of them must not reload again.
+  Write("img_001.jpg");
+  testing_support::WriteFile(Dir() + "img_002.jpg", QByteArray());
+  frmLumora* f = Active();
+  ASSERT_EQ(SelectedNames(), QStringList{"img_001.jpg"});
+  QWidget box;  // stands in for the modal box the warning shows
+  box.show();
+  s.ui.onMessage = [&](const ui::MessageRequest&) { QTest::keyClick(&box, Qt::Key_Return); };
+  QTest::keyPress(f->lstFiles, Qt::Key_Down);
+  QTest::keyRelease(f->lstFiles, Qt::Key_Down);
+  ASSERT_EQ(s.ui.messages.size(), 1u) << s.ui.MessageTexts().join("\n").toStdString();
+  EXPECT_EQ(s.ui.messages[0].text, Dir() + "img_002.jpg is invalid.");
+  EXPECT_EQ(f->lstFiles->ListIndex(), 1);
+  CancelRequested = false;
+}
+
 TEST_F(Keys, AMouseReleaseOnTheListShowsTheNewSelection) {
   WriteMany(4);
   frmLumora* f = Active();
@@ -205,7 +223,7 @@ TEST_F(Dispatch, EveryToolbarKeyReachesItsMenuHandler) {
   };
   int commandButtons = 0;
   for (int i = 1; i <= f->tolTop->Count(); ++i) {
-    ToolbarButton* b = f->tolTop->Button(i);
+    ui::ToolbarButton* b = f->tolTop->Button(i);
     if (b->Style() != 0) {
       EXPECT_EQ(frmLumora::HandlerForKey(b->Key()), nullptr);
       continue;

@@ -279,9 +279,7 @@ TEST_F(ThumbnailModeTest, AListPressDuringTheGridStopsItAndTheReleaseShowsTheNew
   rec.onSample = [&] {
     if (!clicked && ThumbnailCount == 3) {
       clicked = true;
-      f->lstFiles_MouseDown();
-      Select({6});
-      f->lstFiles_MouseUp();
+      ClickList({6});
     }
   };
   modViews::LoadJPGs(true, true);

@@ -7,7 +7,7 @@
 
 #include "Fakes.h"
 #include "platform/grid/SGGrid.h"
-#include "shell/modViewsGrid.h"
+#include "shell/modViewsListGrids.h"
 
 using namespace testing_support;
 

@@ -5,6 +5,7 @@
 
 #include "Fakes.h"
 #include "platform/ui/Pointer.h"
+#include "shell/Command.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsMousePointer.h"
 
@@ -79,6 +80,38 @@ TEST_F(PointerTest, PointerComesBackHoweverTheCommandEnds) {
   }
   ASSERT_EQ(sb.errors.reports.size(), 1);
   EXPECT_EQ(sb.errors.reports[0], "frmLumora.mnuMove_Click - Path not found");
+}
+
+TEST_F(PointerTest, ACommandShowsItsPointerWhileItRunsAndReportsItsFailureOnce) {
+  struct Case {
+    BusyPointer busy;
+    int shown;
+    bool fails;
+  };
+  const Case cases[] = {{BusyPointer::Hourglass, ui::vbHourglass, false},
+                        {BusyPointer::ArrowHourglass, ui::vbArrowHourglass, false},
+                        {BusyPointer::Hourglass, ui::vbHourglass, true},
+                        {BusyPointer::ArrowHourglass, ui::vbArrowHourglass, true}};
+  for (const Case& c : cases) {
+    ui::SetScreenMousePointer(ui::vbDefault);
+    int during = -1;
+    bool after = false;
+    const bool finished = Command("frmLumora.mnuCopy_Click", c.busy, [&] {
+      during = ui::ScreenMousePointer();
+      if (c.fails) RaiseError(errPermissionDenied);
+      after = true;
+    });
+    EXPECT_EQ(during, c.shown);
+    EXPECT_EQ(finished, !c.fails);
+    EXPECT_EQ(after, !c.fails) << "the steps after the failing one do not run";
+    EXPECT_EQ(ui::ScreenMousePointer(), ui::vbDefault);
+  }
+  EXPECT_EQ(sb.errors.reports, QStringList({"frmLumora.mnuCopy_Click - Permission denied",
+                                            "frmLumora.mnuCopy_Click - Permission denied"}));
+  // Without a pointer named, a command shows the hourglass.
+  int during = -1;
+  EXPECT_TRUE(Command("frmLumora.mnuVersion_Click", [&] { during = ui::ScreenMousePointer(); }));
+  EXPECT_EQ(during, ui::vbHourglass);
 }
 
 TEST_F(PointerTest, ReleaseWithoutACallSetsTheDefaultAndASecondCallOverwrites) {

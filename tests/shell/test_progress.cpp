@@ -80,6 +80,33 @@ TEST_F(ProgressTest, BarShowsPercentAndOwnerIsDisabledOnlyWhileOpen) {
   frmProgress::SetValue(50);  // nothing open: harmless
 }
 
+TEST_F(ProgressTest, ThePercentageIsDrawnInTheMenuTextColour) {
+  Owner o;
+  frmProgress::Entry(&o.window, "Rotating Files", true, false);
+  ui::ProgressBar* bar = frmProgress::Form()->prgProgress;
+  const QColor menuText = ui::FromOleColor(ui::SysColorMenuText);
+  const QColor window = QGuiApplication::palette().color(QPalette::Window);
+  ASSERT_GT(std::abs(menuText.lightness() - window.lightness()), 100) << "the two colours must be told apart";
+  auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+  };
+  // Over the yellow (all of the bar) and beside it (none of it).
+  for (int value : {100, 0}) {
+    frmProgress::SetValue(value);
+    const QImage img = bar->grab().toImage();
+    const QRect text = QFontMetrics(bar->font()).boundingRect(bar->rect(), Qt::AlignCenter, bar->text());
+    int inMenuText = 0, inWindowColour = 0;
+    for (int y = text.top(); y <= text.bottom(); ++y)
+      for (int x = text.left(); x <= text.right(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (near(c, menuText)) ++inMenuText;
+        if (value == 100 && near(c, window)) ++inWindowColour;
+      }
+    EXPECT_GT(inMenuText, 15) << "value " << value;
+    EXPECT_EQ(inWindowColour, 0) << "value " << value;
+  }
+}
+
 TEST_F(ProgressTest, TaskNameIsPlainTextAndTopMostIsKept) {
   Owner o;
   frmProgress::Entry(&o.window, "<b>Right</b> Rotating File(s)", false, true);

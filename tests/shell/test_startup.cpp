@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "Fakes.h"
+#include "JpegFixtures.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "shell/modStartup.h"
@@ -29,6 +30,26 @@ TEST(CommandLine, Table) {
     modStartup::TakeCommandLine(c.line);
     EXPECT_EQ(GetRegistry("Main", "Last File", "unset", "String"), c.lastFile) << c.line.toStdString();
     EXPECT_EQ(GetRegistry("Main", "Directory", "unset", "String"), c.directory) << c.line.toStdString();
+  }
+}
+
+TEST(CommandLine, AFolderOpensItselfAndAFileItsFolderWithItSelected) {
+  Sandbox s;
+  const QString root = s.env.Root();
+  QDir(root).mkpath("album 2024/raw.jpg");  // a folder whose name looks like a photograph's
+  testing_support::WriteFile(root + "/album 2024/img 1.jpg", "x");
+  struct Case { QString line; QString lastFile, directory; };
+  const Case cases[] = {
+      {root + "/album 2024", "", root + "/album 2024/"},
+      {"\"" + root + "/album 2024\"", "", root + "/album 2024/"},
+      {root + "/album 2024/", "", root + "/album 2024/"},
+      {root + "/album 2024/raw.jpg", "", root + "/album 2024/raw.jpg/"},
+      {root + "/album 2024/img 1.jpg", "img 1.jpg", root + "/album 2024/"},
+  };
+  for (const Case& c : cases) {
+    modStartup::TakeCommandLine(c.line);
+    EXPECT_EQ(GetRegistry("Main", "Last File", "unset", "String").toString(), c.lastFile) << c.line.toStdString();
+    EXPECT_EQ(GetRegistry("Main", "Directory", "unset", "String").toString(), c.directory) << c.line.toStdString();
   }
 }
 

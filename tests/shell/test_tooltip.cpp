@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 
 #include "Fakes.h"
@@ -135,6 +136,29 @@ TEST_F(TooltipTest, TimesAndPlacement) {
   EXPECT_EQ(tip.Window()->TipPoint(cursor), h.image->mapToGlobal(QPoint(99, 149)));
   tip.Create(false, 2000, 30000);
   EXPECT_EQ(tip.Window()->TipPoint(cursor), cursor);
+}
+
+TEST_F(TooltipTest, ThePointerIsNeverOverABalloonShownAtIt) {
+  // A pointer over the balloon would leave the control and take the balloon away at once.
+  Host h;
+  clsTooltip tip;
+  tip.SetHwndParentControl(h.image);
+  tip.SetTitle("IMG_0001.jpg");
+  tip.SetText("Camera: Test\r\nISO: 100\r\nExposure: 1/250");
+  tip.Create(false, 1, 30000);
+  ui::BalloonWindow* w = tip.Window();
+  EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowTransparentForInput));
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QPoint points[] = {screen.topLeft() + QPoint(5, 5), screen.center(), QPoint(screen.center().x(), screen.bottom() - 3),
+                           QPoint(screen.right() - 3, screen.center().y()), screen.bottomRight() - QPoint(3, 3)};
+  for (const QPoint p : points) {
+    w->Popup(p);
+    const QRect g = w->geometry();
+    // Clear of the pointer's picture, which hangs below and to the right of its hot spot.
+    const QRect pointer(p, QSize(16, 20));
+    EXPECT_FALSE(g.intersects(pointer)) << p.x() << "," << p.y();
+    EXPECT_TRUE(screen.contains(g)) << p.x() << "," << p.y();
+  }
 }
 
 TEST_F(TooltipTest, RestingOverTheControlShowsItAndLeavingHidesIt) {

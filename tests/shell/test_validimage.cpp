@@ -9,7 +9,7 @@
 #include "platform/ImagingFixtures.h"
 #include "shell/frmAbout.h"
 #include "shell/modGlobals.h"
-#include "shell/modViewsShared.h"
+#include "shell/modViewsValidImage.h"
 #include "support/Fakes.h"
 
 namespace {

@@ -1,9 +1,10 @@
-#include "shell/modViewsGrid.h"
+#include "shell/modViewsListGrids.h"
 
 #include <QVariant>
 
 #include "platform/grid/SGGrid.h"
 #include "platform/ui/Twips.h"
+#include "shell/IgnoreErrors.h"
 #include "shell/RuntimeError.h"
 
 namespace modViews {
@@ -63,21 +64,17 @@ void NormalLook(grid::SGGrid* g, grid::Cell& cell) {
 
 void ClearHighlights(grid::SGGrid* grid, QString& sRowKey, QString& sColumnKey) {
   // Errors are ignored from the start: a cell that is gone is simply forgotten.
-  try {
-    if (sColumnKey.isEmpty()) return;
-    try {
-      bool ok = false;
-      int rowId = sRowKey.trimmed().toInt(&ok);
-      if (grid && ok) {
-        grid::Cell cell = grid->CellByKey(rowId, sColumnKey);
-        NormalLook(grid, cell);
-      }
-    } catch (...) {
+  if (sColumnKey.isEmpty()) return;
+  IgnoreErrors([&] {
+    bool ok = false;
+    int rowId = sRowKey.trimmed().toInt(&ok);
+    if (grid && ok) {
+      grid::Cell cell = grid->CellByKey(rowId, sColumnKey);
+      NormalLook(grid, cell);
     }
-    sRowKey.clear();
-    sColumnKey.clear();
-  } catch (...) {
-  }
+  });
+  sRowKey.clear();
+  sColumnKey.clear();
 }
 
 bool HoverLink(grid::SGGrid* grid, int X, int Y, QString& sRowKey, QString& sColumnKey, bool bLinkEmptyCells) {

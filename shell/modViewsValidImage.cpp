@@ -1,9 +1,10 @@
-#include "shell/modViewsShared.h"
+#include "shell/modViewsValidImage.h"
 
 #include <QFileInfo>
 
 #include "platform/imaging/ImageObject.h"
 #include "platform/ui/UiService.h"
+#include "shell/IgnoreErrors.h"
 #include "shell/frmAbout.h"
 #include "shell/modFile.h"
 #include "shell/modGlobals.h"
@@ -12,20 +13,20 @@ namespace modViews {
 
 bool ValidImage(const QString& sPath, bool bAsk) {
   // Nothing here reaches the error window: every failure is simply an invalid image.
-  try {
+  bool valid = false;
+  IgnoreErrors([&] {
     int width = 0, height = 0, kind = 0;
-    bool readable = false;
-    try {
+    const bool readable = IgnoreErrors([&] {
       imaging::ImageObject image;
       image.Utilities().GetImageInfo(sPath, width, height, kind);
-      readable = kind > 0;
-    } catch (...) {
-      readable = false;
+    });
+    if (readable && kind > 0) {
+      valid = true;
+      return;
     }
-    if (readable) return true;
 
     // Start-up lists and shows files silently.
-    if (frmAbout::IsVisible()) return false;
+    if (frmAbout::IsVisible()) return;
 
     // It is the browsed directory that decides whether the whole operation can go on, whatever
     // directory the path names.
@@ -33,7 +34,7 @@ bool ValidImage(const QString& sPath, bool bAsk) {
       ui::MsgBox("Directory " + CurrentDirectory + " is missing or offline.", ui::Buttons::OK,
                  ui::Icon::Exclamation);
       CancelRequested = true;
-      return false;
+      return;
     }
 
     // Hidden files (dot-files) and folders are not found by the file test, so they count as
@@ -49,9 +50,8 @@ bool ValidImage(const QString& sPath, bool bAsk) {
     } else {
       ui::MsgBox(sPath + reason, ui::Buttons::OK, ui::Icon::Exclamation);
     }
-  } catch (...) {
-  }
-  return false;
+  });
+  return valid;
 }
 
 }  // namespace modViews

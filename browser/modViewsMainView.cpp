@@ -6,12 +6,13 @@
 #include "browser/ThumbnailLoader.h"
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
-#include "browser/modViewsImage.h"
+#include "browser/modViewsMainView.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/Twips.h"
+#include "shell/Command.h"
+#include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
-#include "shell/clsMousePointer.h"
 #include "shell/clsTooltip.h"
 #include "shell/frmProgress.h"
 #include "shell/modGlobals.h"
@@ -32,22 +33,6 @@ bool RelayoutPending = false;
 bool FollowPending = false;
 
 const QString kNoUndo = QString::fromLatin1(imaging::kNoUndo);
-
-// Writes a panel's text, ignoring a panel the current set lacks.
-void TryPanelText(const char* key, const QString& text) {
-  try {
-    StatusBar* s = frmLumora::Form()->staStatus;
-    if (s->HasPanel(QString::fromLatin1(key))) s->Panel(QString::fromLatin1(key))->SetText(text);
-  } catch (...) {
-  }
-}
-
-void TryStatus(const QString& text) {
-  try {
-    frmLumora::Form()->SetStatus(text);
-  } catch (...) {
-  }
-}
 
 // The description of the failure being handled.
 QString FailureDescription() {
@@ -119,10 +104,9 @@ void FollowPictureBox() {
   FollowPending = false;
   frmLumora* f = frmLumora::Loaded();
   if (!f || f->ImgXMain->IsEmpty()) return;
-  try {
+  IgnoreErrors([&] {
     SizeMainView(CurrentDirectory + f->ImgXMain->ImageInfo().SourceFileName(), SelectViewFits(), false);
-  } catch (...) {
-  }
+  });
 }
 
 // ==============================================================================================
@@ -138,9 +122,7 @@ void LoadJPGs(bool bReset, bool& bOut) {
     else RelayoutPending = true;
     return;
   }
-  clsMousePointer pointer;
-  Guard("modViews.LoadJPGs", [&] {
-    pointer.ArrowHourglass();
+  Command("modViews.LoadJPGs", BusyPointer::ArrowHourglass, [&] {
     frmLumora* f = frmLumora::Form();
     f->picMain->hide();
     f->vsvThumbs->hide();
@@ -154,7 +136,7 @@ void LoadJPGs(bool bReset, bool& bOut) {
       ThumbnailCount = 0;
       if (SharedTooltip) SharedTooltip->Destroy();
       for (const char* key : {"ImageSize", "ImageCoordinates", "PixelValue", "ThumbnailLoaded"})
-        TryPanelText(key, QStringLiteral("  "));
+        f->staStatus->SetPanelText(key, QStringLiteral("  "));
       UpdateSelected();
     }
     const int sel = f->lstFiles->SelCount();
@@ -177,19 +159,14 @@ void LoadJPGs(bool bReset, bool& bOut) {
 
 void ImageMode(bool bLoad) {
   if (LayoutBusy) return;
-  clsMousePointer pointer;
-  Guard("modViews.ImageMode", [&] {
-    pointer.ArrowHourglass();
+  Command("modViews.ImageMode", BusyPointer::ArrowHourglass, [&] {
     frmLumora* f = frmLumora::Form();
     imaging::ImageView* view = f->ImgXMain;
     const bool fit = SelectViewFits();
 
     if (!bLoad) {
       QString path;
-      try {
-        path = CurrentDirectory + view->ImageInfo().SourceFileName();
-      } catch (...) {
-      }
+      IgnoreErrors([&] { path = CurrentDirectory + view->ImageInfo().SourceFileName(); });
       SizeMainView(view->IsEmpty() ? QString() : path, fit);
     } else {
       view->Eraser().ClearImage(kNoUndo);
@@ -198,7 +175,7 @@ void ImageMode(bool bLoad) {
       FollowPending = false;
       BusyScope busy;
 
-      ListBox* lst = f->lstFiles;
+      ui::ListBox* lst = f->lstFiles;
       const int current = lst->ListIndex();
       const QString path = current >= 0 && lst->Selected(current) ? CurrentDirectory + lst->List(current) : QString();
       if (!path.isEmpty() && ValidImage(path, false)) {
@@ -247,14 +224,14 @@ void ImageMode(bool bLoad) {
 
         const bool stillSelected = lst->ListIndex() >= 0 && lst->Selected(lst->ListIndex());
         if (!failed) {
-          TryStatus(QStringLiteral("Image load complete  "));
+          f->SetStatus(QStringLiteral("Image load complete  "));
           ImageLoaded = true;
         } else {
-          if (!stillSelected) TryStatus(QStringLiteral("Image not selected  "));
+          if (!stillSelected) f->SetStatus(QStringLiteral("Image not selected  "));
           else if (failure.toLower() == QLatin1String(imaging::kFileReadError))
-            TryStatus(QStringLiteral("Image load cancelled  "));
-          else TryStatus(failure + "  ");
-          TryPanelText("ImageSize", QStringLiteral("  "));
+            f->SetStatus(QStringLiteral("Image load cancelled  "));
+          else f->SetStatus(failure + "  ");
+          f->staStatus->SetPanelText("ImageSize", QStringLiteral("  "));
           ImageLoaded = false;
         }
       }
@@ -270,9 +247,7 @@ void ImageMode(bool bLoad) {
 
 void ThumbnailMode(bool bLoad) {
   if (LayoutBusy) return;
-  clsMousePointer pointer;
-  Guard("modViews.ThumbnailMode", [&] {
-    pointer.ArrowHourglass();
+  Command("modViews.ThumbnailMode", BusyPointer::ArrowHourglass, [&] {
     frmLumora* f = frmLumora::Form();
     ThumbnailGrid::SetScrollArea(0, 0);
     const double stored = GetRegistry("Thumbnail", "Columns", 0, "Long").toDouble();
@@ -291,7 +266,7 @@ void ThumbnailMode(bool bLoad) {
       ThumbnailCount = 0;
       if (SharedTooltip) SharedTooltip->Destroy();
 
-      ListBox* lst = f->lstFiles;
+      ui::ListBox* lst = f->lstFiles;
       const int selected = lst->SelCount();
       std::optional<ProgressScope> progress;
       if (selected > 1) progress.emplace(f, QStringLiteral("Thumbnailing Files"), true, false);
@@ -307,34 +282,23 @@ void ThumbnailMode(bool bLoad) {
         if (CancelRequested) break;
         const QString& path = paths[j];
         bool valid = false;
-        try {
-          valid = ValidImage(path, true);
-        } catch (...) {
-        }
+        IgnoreErrors([&] { valid = ValidImage(path, true); });
         if (valid) {
           const int n = ++ThumbnailCount;
-          TryStatus(QStringLiteral("Thumbnailing file %1/%2  ").arg(n).arg(lst->SelCount()));
+          f->SetStatus(QStringLiteral("Thumbnailing file %1/%2  ").arg(n).arg(lst->SelCount()));
           imaging::ImageView* v = nullptr;
-          try {
-            v = ThumbnailGrid::NewView(n);
-          } catch (...) {
-          }
-          try {
+          IgnoreErrors([&] { v = ThumbnailGrid::NewView(n); });
+          IgnoreErrors([&] {
             const QImage picture = loader.Take(j);
             if (v) v->Loader().LoadDecoded(picture, path, kNoUndo);
-          } catch (...) {
-          }
-          try {
-            ThumbnailGrid::Place(n, columns, side);
-          } catch (...) {
-          }
+          });
+          IgnoreErrors([&] { ThumbnailGrid::Place(n, columns, side); });
           if (v) v->show();
         }
         if (selected > 1) {
-          try {
+          IgnoreErrors([&] {
             frmProgress::SetValue(int(RoundHalfEven(double(ThumbnailCount) / double(selected) * 100.0)));
-          } catch (...) {
-          }
+          });
         }
         DoEvents();
       }
@@ -342,10 +306,10 @@ void ThumbnailMode(bool bLoad) {
       progress.reset();
 
       if (CancelRequested) {
-        TryStatus(QStringLiteral("Thumbnails cancelled  "));
+        f->SetStatus(QStringLiteral("Thumbnails cancelled  "));
         ImageLoaded = false;
       } else {
-        TryStatus(QStringLiteral("Thumbnail complete  "));
+        f->SetStatus(QStringLiteral("Thumbnail complete  "));
         ImageLoaded = true;
       }
     } else {

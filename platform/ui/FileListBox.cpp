@@ -1,0 +1,91 @@
+// Reading a folder goes straight to the directory entries: most file systems tell a file's kind
+// there, so listing a folder of thousands of pictures looks at none of them.
+#include "platform/ui/FileListBox.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "platform/ui/DirListBox.h"
+#include "shell/RuntimeError.h"
+
+namespace ui {
+
+namespace {
+
+// Wildcards as the file system matches them: "*" and "?" without regard to case. The usual
+// "*.ext" is a plain suffix test.
+class NameMatcher {
+ public:
+  explicit NameMatcher(const QString& pattern) {
+    if (pattern.startsWith(QLatin1String("*.")) && !pattern.mid(1).contains('*') && !pattern.contains('?')) {
+      suffix_ = pattern.mid(1);
+    } else {
+      re_ = QRegularExpression(QRegularExpression::wildcardToRegularExpression(
+                                   pattern, QRegularExpression::UnanchoredWildcardConversion),
+                               QRegularExpression::CaseInsensitiveOption);
+      re_.setPattern("^(?:" + re_.pattern() + ")$");
+    }
+  }
+  bool Matches(const QString& name) const {
+    if (!suffix_.isEmpty()) return name.size() > suffix_.size() - 1 && name.endsWith(suffix_, Qt::CaseInsensitive);
+    return re_.match(name).hasMatch();
+  }
+
+ private:
+  QString suffix_;
+  QRegularExpression re_;
+};
+
+}  // namespace
+
+void FileListBox::Refresh() {
+  entries_.clear();
+  if (path_.isEmpty()) return;
+  const QByteArray dirPath = FolderPath(path_);
+  DIR* d = ::opendir(dirPath.constData());
+  if (!d) return;
+  int dfd = ::dirfd(d);
+  NameMatcher match(Pattern);
+  struct dirent* e;
+  while ((e = ::readdir(d)) != nullptr) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && !Hidden) continue;  // dot-files are the hidden ones
+    QString name = QFile::decodeName(n);
+    if (!match.Matches(name)) continue;
+    if (e->d_type == DT_DIR) continue;
+    Entry entry;
+    entry.name = name;
+    if (e->d_type != DT_REG) {
+      // Links and file systems that do not tell the kind: look at what the name leads to.
+      struct stat st;
+      if (::fstatat(dfd, n, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      entry.size = st.st_size;
+      entry.modified = st.st_mtim.tv_sec;
+      entry.statted = true;
+    }
+    entries_.append(std::move(entry));
+  }
+  ::closedir(d);
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    int c = QString::compare(a.name, b.name, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;
+  });
+}
+
+const FileListBox::Entry& FileListBox::Info(int index) {
+  if (index < 0 || index >= entries_.size()) RaiseError(errSubscript);
+  Entry& e = entries_[index];
+  if (!e.statted) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path_ + e.name).constData(), &st) != 0) RaiseError(errFileNotFound);
+    e.size = st.st_size;
+    e.modified = st.st_mtim.tv_sec;
+    e.statted = true;
+  }
+  return e;
+}
+
+}  // namespace ui

@@ -1,0 +1,40 @@
+#pragma once
+// The hidden file list: the matching files of a folder, with their sizes and modified times.
+
+#include <QString>
+#include <QVector>
+#include <ctime>
+
+namespace ui {
+
+// The hidden file list: the regular, non-hidden files of a directory whose names match the
+// pattern without regard to case, ascending by name without regard to case. Each file is looked
+// at once; its size and modified time are kept for the sort keys.
+class FileListBox {
+ public:
+  struct Entry {
+    QString name;
+    qint64 size = -1;    // -1 until known
+    time_t modified = 0;
+    bool statted = false;
+  };
+
+  QString Pattern = QStringLiteral("*.jpg");
+  bool Archive = true, Normal = true, ReadOnly = true, Hidden = false, System = false;
+
+  QString Path() const { return path_; }
+  // Points the list at a directory without reading it.
+  void SetPath(const QString& path) { path_ = path; }
+  // Reads the directory again; a missing directory leaves the list empty.
+  void Refresh();
+  int ListCount() const { return int(entries_.size()); }
+  QString List(int index) const { return entries_.value(index).name; }
+  // The size and modified time of entry index, read once and then kept.
+  const Entry& Info(int index);
+
+ private:
+  QString path_;
+  QVector<Entry> entries_;
+};
+
+}  // namespace ui

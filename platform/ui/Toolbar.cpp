@@ -1,0 +1,106 @@
+#include "platform/ui/Toolbar.h"
+
+#include <QAction>
+#include <QWidget>
+
+#include "platform/ui/KeyedCollection.h"
+#include "shell/RuntimeError.h"
+
+namespace ui {
+
+// Every change of a shown property goes to the button's action at once.
+void ToolbarButton::SetImage(int image) { image_ = image, Sync(); }
+void ToolbarButton::SetToolTipText(const QString& text) { toolTip_ = text, Sync(); }
+void ToolbarButton::SetValue(int value) { value_ = value, Sync(); }
+void ToolbarButton::SetEnabled(bool enabled) { enabled_ = enabled, Sync(); }
+
+// A new style is a new kind of action in the same place.
+void ToolbarButton::SetStyle(int style) {
+  if (style != 0 && style != 3 && style != 4) RaiseError(errInvalidPropertyValue);
+  if (style == style_) return;
+  style_ = style;
+  Rebuild();
+}
+
+int ToolbarButton::Index() const { return int(owner_->buttons_.indexOf(const_cast<ToolbarButton*>(this))) + 1; }
+
+void ToolbarButton::Rebuild() {
+  QAction* before = owner_->ActionAfter(this);
+  QAction* old = action_;
+  if (style_ == 3) {
+    action_ = owner_->insertSeparator(before);
+  } else if (style_ == 4) {
+    auto* gap = new QWidget;
+    int side = owner_->iconSize().width() + 8;
+    gap->setFixedSize(side, side);
+    action_ = owner_->insertWidget(before, gap);
+  } else {
+    action_ = new QAction(owner_);
+    owner_->insertAction(before, action_);
+    QObject::connect(action_, &QAction::triggered, owner_, [o = owner_, this] { emit o->ButtonClick(this); });
+  }
+  if (old) {
+    owner_->removeAction(old);
+    old->deleteLater();
+  }
+  Sync();
+}
+
+void ToolbarButton::Sync() {
+  if (!action_) return;
+  if (style_ == 0) {
+    action_->setIcon(owner_->Picture(image_));
+    action_->setToolTip(toolTip_);
+  }
+  action_->setEnabled(enabled_);
+}
+
+Toolbar::Toolbar(QWidget* parent) : QToolBar(parent) {
+  setMovable(false);
+  setFloatable(false);
+  setIconSize(QSize(24, 24));
+  setToolButtonStyle(Qt::ToolButtonIconOnly);
+  setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+Toolbar::~Toolbar() { qDeleteAll(buttons_); }
+
+QIcon Toolbar::Picture(int number) const {
+  if (!images_ || number < 1 || number > images_->size()) return QIcon();
+  return (*images_)[number - 1];
+}
+
+void Toolbar::Clear() {
+  for (ToolbarButton* b : buttons_) {
+    if (b->action_) {
+      removeAction(b->action_);
+      b->action_->deleteLater();
+    }
+    delete b;
+  }
+  buttons_.clear();
+}
+
+ToolbarButton* Toolbar::Add() {
+  auto* b = new ToolbarButton(this);
+  buttons_.append(b);
+  b->Rebuild();
+  return b;
+}
+
+ToolbarButton* Toolbar::Button(int index) const { return PartAt(buttons_, index); }
+
+ToolbarButton* Toolbar::Button(const QString& key) const {
+  for (ToolbarButton* b : buttons_)
+    if (!key.isEmpty() && b->key_ == key) return b;
+  RaiseElementNotFound();
+}
+
+QAction* Toolbar::ActionAfter(const ToolbarButton* b) const {
+  int i = int(buttons_.indexOf(const_cast<ToolbarButton*>(b)));
+  for (int j = i + 1; j >= 1 && j < buttons_.size(); ++j)
+    if (buttons_[j]->action_) return buttons_[j]->action_;
+  return nullptr;
+}
+
+}  // namespace ui
