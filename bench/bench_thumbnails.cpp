@@ -1,8 +1,11 @@
 // The main window's views beside the tools a user would otherwise run on the same files in the
 // same run: the whole thumbnail grid of 200 camera-sized JPEGs beside djpeg -scale 1/8 run in
 // parallel on every core (the floor: decoding and nothing else) and beside vipsthumbnail, one
-// process per core and one process alone; the grid's answer to Cancel and its memory for 1,000
-// thumbnails against their targets; and one image shown whole beside djpeg decoding it.
+// process per core and one process alone; the grid of 200 small (640 x 480) files beside
+// vipsthumbnail, one process per core; the grid's answer to Cancel and its memory for 1,000
+// thumbnails against their targets; and one image shown whole beside djpeg decoding it. Every
+// file carries Orientation 6, as a phone's portrait shots do, so the pictures are turned upright
+// on the way (djpeg does not turn them; vipsthumbnail does).
 //
 // The window runs on the offscreen platform; no display is needed.
 
@@ -153,7 +156,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kFiles; ++i) files << album + QStringLiteral("photo_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
   std::atomic<qint64> bytes{0};
   QtConcurrent::blockingMap(files, [&](const QString& path) {
-    const QByteArray jpeg = MakeCameraJpeg(int(files.indexOf(path)));
+    const QByteArray jpeg = MakeCameraJpeg(int(files.indexOf(path)), 4000, 3000, 6);
     QFile f(path);
     if (f.open(QIODevice::WriteOnly)) f.write(jpeg);
     bytes += jpeg.size();
@@ -249,6 +252,38 @@ int main(int argc, char** argv) {
          QStringLiteral("vipsthumbnail -s 150, %1 processes").arg(cores), Median(vipsParallel));
   Report(QStringLiteral("thumbnail grid %1x12MP").arg(kFiles), grid, "vipsthumbnail -s 150, one process",
          Median(vipsOne));
+
+  // ---- a grid of small files --------------------------------------------------------------------
+  {
+    const QString smallAlbum = work.path() + "/small/";
+    QDir().mkpath(smallAlbum);
+    QStringList small;
+    for (int i = 0; i < kFiles; ++i) small << smallAlbum + QStringLiteral("small_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+    QtConcurrent::blockingMap(small, [&](const QString& path) {
+      const QByteArray jpeg = MakeCameraJpeg(int(small.indexOf(path)), 640, 480, 6);
+      QFile f(path);
+      if (f.open(QIODevice::WriteOnly)) f.write(jpeg);
+    });
+    for (const QString& f : small) (void)imaging::ReadWholeFile(f);
+    std::vector<double> smallOurs;
+    frmLumora* f = OpenWindow(smallAlbum);
+    for (int run = 0; run < 5; ++run) {
+      SelectAll(f);
+      const auto t = Clock::now();
+      modViews::LoadJPGs(true, true);
+      smallOurs.push_back(Since(t));
+      if (ThumbnailCount != kFiles) std::fprintf(stderr, "only %d small thumbnails\n", ThumbnailCount);
+    }
+    Unload();
+    std::vector<std::vector<std::string>> smallPerCore(static_cast<size_t>(cores));
+    for (int c = 0; c < cores; ++c)
+      smallPerCore[size_t(c)] = {"vipsthumbnail", "-s", "150", "-o", (out + "%s_tn.jpg").toStdString()};
+    for (int i = 0; i < kFiles; ++i) smallPerCore[size_t(i % cores)].push_back(small[i].toStdString());
+    std::vector<double> smallVips;
+    for (int run = 0; run < 5; ++run) smallVips.push_back(RunParallel(smallPerCore, cores, {"VIPS_CONCURRENCY=1"}));
+    Report(QStringLiteral("thumbnail grid %1x640x480").arg(kFiles), Median(smallOurs),
+           QStringLiteral("vipsthumbnail -s 150, %1 processes").arg(cores), Median(smallVips));
+  }
 
   // ---- one image shown whole ------------------------------------------------------------------
   {

@@ -14,9 +14,6 @@ namespace browser {
 
 namespace {
 
-// The reduction the thumbnails are decoded at.
-constexpr int kScale = 8;
-
 // One pool for every grid load: a load that is dropped leaves its running decodes here to
 // finish, and the next load simply queues behind them.
 QThreadPool& Pool() {
@@ -75,7 +72,7 @@ struct ThumbnailLoader::State : std::enable_shared_from_this<State> {
     QString error;
     bool ok = false;
     try {
-      picture = FitToBox(imaging::DecodeJpegFile(path, kScale), box);
+      picture = FitToBox(imaging::DecodeJpegFileToCover(path, box.width(), box.height()), box);
       ok = true;
     } catch (const imaging::ImagingError& e) {
       error = e.Description();

@@ -3,9 +3,10 @@
 // the grid. The loop still takes the pictures one by one in list order, with its own status,
 // progress and cancel; it only no longer waits for each decode in turn.
 //
-// Each file is decoded at one eighth of its resolution (libjpeg-turbo's DCT scaling) and then
-// brought down to the size its view shows, so the loop receives a picture of the view's own
-// size and the decode itself is freed on the worker. At most `ahead` files are queued or being
+// Each file is decoded upright at the largest reduction of libjpeg-turbo's DCT scaling (one
+// eighth for camera files) that still covers the view, and then brought down smoothly to the
+// size its view shows, so the loop receives a picture of the view's own size and the decode
+// itself is freed on the worker. At most `ahead` files are queued or being
 // decoded beyond the one the loop is waiting for; dropping the loader drops the queue at once,
 // and a decode already running finishes on its worker and is thrown away.
 

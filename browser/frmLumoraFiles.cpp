@@ -14,6 +14,7 @@
 #include "browser/RotatePipeline.h"
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
+#include "browser/modViewsMainView.h"
 #include "platform/imaging/ImageObject.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/os/FileName.h"
@@ -311,8 +312,18 @@ namespace {
 void TurnOnScreen(frmLumora* f, const SelectedFile& record, const QString& path, double angle) {
   IgnoreErrors([&] {
     imaging::ImageView* main = f->ImgXMain;
-    if (!main->IsEmpty() && main->ImageInfo().SourceFilePath() == path)
-      main->Geometry().RotateImage(angle, nullptr, false, QString());
+    if (main->IsEmpty() || main->ImageInfo().SourceFilePath() != path) return;
+    main->Geometry().RotateImage(angle, nullptr, false, QString());
+    // A turn that cut partial edge blocks cut them where they would have come to lie: at the
+    // left and top of the turned picture. The picture on screen loses the same pixels.
+    int w = 0, h = 0, kind = 0;
+    main->Utilities().GetImageInfo(path, w, h, kind);
+    const QImage shown = main->CurrentImage().Picture();
+    const int cutX = shown.width() - w, cutY = shown.height() - h;
+    if ((cutX > 0 || cutY > 0) && cutX >= 0 && cutY >= 0 && cutX < 16 && cutY < 16)
+      main->Loader().LoadDecoded(shown.copy(cutX, cutY, w, h), path, QString());
+    // The picture has a new shape: the view is placed for it (1:1 or fitted) as for a new one.
+    modViews::FollowPictureBox();
   });
   IgnoreErrors([&] {
     auto shows = [&](int n) {
@@ -355,7 +366,20 @@ void frmLumora::RotateFiles(const QString& sDirection) {
     if (Confirm("Confirm Rotate")) {
       const QString start = ThumbnailWording(this) ? QStringLiteral("Overwrite selected thumbnails(s) with ")
                                                    : QStringLiteral("Overwrite selected file(s) with ");
-      const QString text = start + sDirection.toUpper() + " rotated copy?" + kCrLf + "This operation is lossless.";
+      QString text = start + sDirection.toUpper() + " rotated copy?" + kCrLf + "This operation is lossless.";
+      // A file whose size is not a whole number of blocks cannot keep its partial edge blocks.
+      for (int k = 1; k < SelectedFiles.size(); ++k) {
+        bool trims = false;
+        try {
+          trims = imaging::LosslessTransformTrims(CurrentDirectory + SelectedFiles[k].FileName, code);
+        } catch (...) {
+          // A file that cannot be read is reported when the run reaches it.
+        }
+        if (trims) {
+          text += kCrLf + "Files whose size is not a whole number of JPEG blocks lose up to 15 pixels at the edge.";
+          break;
+        }
+      }
       if (ui::MsgBox(text, ui::Buttons::OKCancel, ui::Icon::Question) != ui::Answer::OK) {
         SetStatus("Rotate " + sDirection + " cancelled  ");
         return;

@@ -25,7 +25,7 @@ QByteArray EncodeRgbJpeg(const std::vector<unsigned char>& pixels, int width, in
   return jpeg;
 }
 
-QByteArray MakeCameraJpeg(int seed, int width, int height) {
+QByteArray MakeCameraJpeg(int seed, int width, int height, int orientation) {
   // Smooth light, a few shapes and fine grain: compresses like a real photo (about 2 bits per
   // pixel at quality 92), not like flat colour or pure noise.
   std::vector<unsigned char> px(size_t(width) * height * 3);
@@ -69,6 +69,7 @@ QByteArray MakeCameraJpeg(int seed, int width, int height) {
   e["Exif.Photo.MaxApertureValue"] = Exiv2::URational(30, 10);
   e["Exif.Photo.PixelXDimension"] = uint32_t(width);
   e["Exif.Photo.PixelYDimension"] = uint32_t(height);
+  e["Exif.Image.Orientation"] = uint16_t(orientation);
   image->setExifData(e);
   image->writeMetadata();
   Exiv2::BasicIo& io = image->io();

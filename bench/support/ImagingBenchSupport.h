@@ -14,8 +14,8 @@ namespace imaging_bench {
 QByteArray EncodeRgbJpeg(const std::vector<unsigned char>& pixels, int width, int height, int quality);
 
 // A 12-megapixel (4000 x 3000) photo-like JPEG of about 3 MB, different for each seed, with a
-// camera's EXIF block.
-QByteArray MakeCameraJpeg(int seed, int width = 4000, int height = 3000);
+// camera's EXIF block (Orientation as given: 6 is a portrait shot of a phone).
+QByteArray MakeCameraJpeg(int seed, int width = 4000, int height = 3000, int orientation = 1);
 
 // Seconds for one run of a program; -1 when it could not be started or failed.
 double TimeProgram(const QString& program, const QStringList& arguments);

@@ -1,5 +1,7 @@
 #include "platform/imaging/Codec.h"
 
+#include "platform/imaging/Orientation.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,12 +212,17 @@ HeaderInfo Walk(Source& s, bool requireEnd) {
       if (!supported || precision != 8) Fail(errors::kUnsupported);
       if (!(nf == 1 || nf == 3 || nf == 4)) Fail(errors::kUnsupported);
       if (len < 8 + 3 * nf) Fail(errors::kBadData);
+      int maxH = 1, maxV = 1;
       for (int i = 0; i < nf; ++i) {
         uint8_t comp[3];
         if (s.Read(segStart + 6 + 3 * i, comp, 3) != 3) Fail(errors::kBadData);
         int h = comp[1] >> 4, v = comp[1] & 15;
         if (h < 1 || h > 4 || v < 1 || v > 4) Fail(errors::kBadData);
+        maxH = std::max(maxH, h), maxV = std::max(maxV, v);
       }
+      // A single component is coded in 8 x 8 blocks whatever its sampling factors say.
+      info.mcuWidth = nf == 1 ? 8 : 8 * maxH;
+      info.mcuHeight = nf == 1 ? 8 : 8 * maxV;
       info.width = width;
       info.height = height;
       info.components = nf;
@@ -223,6 +231,10 @@ HeaderInfo Walk(Source& s, bool requireEnd) {
       if (s.Read(segStart, b, 6) == 6 && std::memcmp(b, "Exif\0\0", 6) == 0) {
         info.exifOffset = segStart + 6;
         info.exifLength = len - 2 - 6;
+        // The orientation sits in the first directory, near the block's start.
+        uint8_t tiff[16384];
+        const size_t got = s.Read(info.exifOffset, tiff, std::min<size_t>(sizeof tiff, size_t(info.exifLength)));
+        info.orientation = ExifOrientation(tiff, got);
       }
     } else if (marker == 0xEE && len >= 2 + 5) {
       if (s.Read(segStart, b, 5) == 5 && std::memcmp(b, "Adobe", 5) == 0) info.adobe = true;
@@ -468,6 +480,7 @@ void LjOutputMessage(j_common_ptr) {}
 
 // Runs the caller's progress callback; true when it asked to cancel (or failed).
 bool CallProgress(LjContext* ctx, int percent) {
+  if (!*ctx->callback) return false;
   try {
     bool cancel = false;
     (*ctx->callback)(percent, cancel);
@@ -529,17 +542,40 @@ bool LjReadHeader(LjContext* ctx, const unsigned char* data, unsigned long size,
   return true;
 }
 
-// Phase 2: the picture, band by band, into rows of the prepared image.
-bool LjReadPixels(LjContext* ctx, uint8_t* bits, size_t stride, int height) {
+// Bands of decoded rows on their way to an upright picture (a file shown turned or mirrored).
+struct LjBand {
+  UprightBandWriter* writer = nullptr;
+  size_t stride = 0;  // of a band's rows
+};
+constexpr int kBandRows = 32;
+
+// Phase 2: the picture, band by band, into rows of the prepared image, or through band into
+// their upright places.
+bool LjReadPixels(LjContext* ctx, uint8_t* bits, size_t stride, int height, const LjBand* band) {
   j_decompress_ptr c = &ctx->cinfo;
   if (setjmp(ctx->err.jump)) return false;
   jpeg_start_decompress(c);
   if (int(c->output_height) != height) return false;
-  JSAMPROW rows[16];
+  JSAMPROW rows[kBandRows];
   while (c->output_scanline < c->output_height) {
-    int n = 0;
-    for (; n < 16 && int(c->output_scanline) + n < height; ++n) rows[n] = bits + stride * (c->output_scanline + n);
-    if (jpeg_read_scanlines(c, rows, JDIMENSION(n)) == 0) return false;
+    if (band) {
+      // A whole band before it is placed, so that every upright row is written in runs.
+      const int y0 = int(c->output_scanline);
+      const int n = std::min(kBandRows, height - y0);
+      uint8_t* bits = band->writer->Band();
+      for (int k = 0; k < n; ++k) rows[k] = bits + band->stride * size_t(k);
+      int got = 0;
+      while (got < n) {
+        const JDIMENSION k = jpeg_read_scanlines(c, rows + got, JDIMENSION(n - got));
+        if (k == 0) return false;
+        got += int(k);
+      }
+      band->writer->Put(y0, n);
+    } else {
+      int n = 0;
+      for (; n < 16 && int(c->output_scanline) + n < height; ++n) rows[n] = bits + stride * (c->output_scanline + n);
+      if (jpeg_read_scanlines(c, rows, JDIMENSION(n)) == 0) return false;
+    }
     // The progress hook runs inside jpeg_read_scanlines; this also reports the last band.
     LjProgress(reinterpret_cast<j_common_ptr>(c));
   }
@@ -547,7 +583,7 @@ bool LjReadPixels(LjContext* ctx, uint8_t* bits, size_t stride, int height) {
   return true;
 }
 
-QImage DecodeLibjpeg(const uint8_t* data, size_t size, int denom, const ProgressCallback& progress) {
+QImage DecodeLibjpeg(const uint8_t* data, size_t size, int denom, const ProgressCallback& progress, int orientation) {
   // libjpeg passes CMYK through as stored; whether the inks are inverted depends on the Adobe
   // marker, which the header read reports.
   LjContext ctx;
@@ -562,7 +598,7 @@ QImage DecodeLibjpeg(const uint8_t* data, size_t size, int denom, const Progress
   } destroy{ctx};
 
   bool cancel = false;
-  progress(0, cancel);
+  if (progress) progress(0, cancel);
   if (cancel) Fail(kFileReadError);
 
   int w = 0, h = 0;
@@ -573,14 +609,24 @@ QImage DecodeLibjpeg(const uint8_t* data, size_t size, int denom, const Progress
     if (ctx.created && int64_t(ctx.cinfo.image_width) * ctx.cinfo.image_height > MaxPixels) Fail(errors::kTooLarge);
     Fail(errors::kBadData);
   }
-  QImage img = AllocateImage(w, h);
-  const bool ok = LjReadPixels(&ctx, img.bits(), size_t(img.bytesPerLine()), h);
+  const QSize upright = UprightSize(w, h, orientation);
+  QImage img = AllocateImage(upright.width(), upright.height());
+  // A picture shown as stored is decoded into place; any other passes through band buffers.
+  std::optional<UprightBandWriter> writer;
+  LjBand band;
+  if (orientation != 1) {
+    writer.emplace(img, w, h, orientation, kBandRows);
+    band.writer = &*writer;
+    band.stride = size_t(w) * 4;
+  }
+  const bool ok = LjReadPixels(&ctx, img.bits(), size_t(img.bytesPerLine()), h, orientation != 1 ? &band : nullptr);
+  if (writer) writer->Finish();
   if (ctx.callbackThrew) std::rethrow_exception(ctx.callbackError);
   if (ctx.cancelled) Fail(kFileReadError);
   if (!ok) Fail(ctx.tooManyScans ? errors::kUnsupported : errors::kBadData);
   if (ctx.err.truncated) Fail(errors::kTruncated);
   if (cmyk) CmykToRgb(img, adobe);
-  progress(100, cancel);
+  if (progress) progress(100, cancel);
   return img;
 }
 
@@ -628,7 +674,8 @@ QImage Decode(const uint8_t* data, size_t size, int scaleDenom, const ProgressCa
   // The same checks as the file probe, so that no decode starts on a picture beyond the limit
   // or on data that stops early.
   const HeaderInfo info = ProbeJpeg(data, size, true);
-  if (progress) return DecodeLibjpeg(data, size, scaleDenom, progress);
+  // A picture shown turned or mirrored is decoded band by band into its upright place.
+  if (progress || info.orientation != 1) return DecodeLibjpeg(data, size, scaleDenom, progress, info.orientation);
   return DecodeTurbo(data, size, scaleDenom, info.adobe);
 }
 
@@ -640,25 +687,66 @@ struct TjBuffer {
   }
 };
 
-// The turn into a TurboJPEG-owned buffer.
-void Transform(const uint8_t* data, size_t size, int code, TjBuffer* out) {
-  TuneAllocatorOnce();
-  int op;
-  if (code == kTransformRotate90) op = TJXOP_ROT90;
-  else if (code == kTransformRotate270) op = TJXOP_ROT270;
-  else Fail("Invalid procedure call or argument");
-  ProbeJpeg(data, size, true);
+// One lossless op on a JPEG into a TurboJPEG-owned buffer.
+void TransformOp(const uint8_t* data, size_t size, int op, int options, TjBuffer* out) {
   TjHandle t(tjInitTransform());
   if (!t.h) Fail("Not enough memory");
   tjtransform xf;
   std::memset(&xf, 0, sizeof xf);
   xf.op = op;
   // Trim the partial edge blocks that cannot turn; markers are copied (no TJXOPT_COPYNONE).
-  xf.options = TJXOPT_TRIM;
+  xf.options = TJXOPT_TRIM | options;
   const int rc = tjTransform(t.h, data, static_cast<unsigned long>(size), 1, &out->p, &out->size, &xf,
                              TJFLAG_LIMITSCANS);
   if (rc != 0 && tjGetErrorCode(t.h) != TJERR_WARNING) Fail(errors::kBadData);
   if (!out->p || out->size == 0) Fail(errors::kBadData);
+}
+
+bool CodeIsClockwise(int code) {
+  if (code == kTransformRotate90) return true;
+  if (code == kTransformRotate270) return false;
+  Fail("Invalid procedure call or argument");
+}
+
+// The turn of the picture as shown: the stored pixels get the turn combined with the
+// orientation, and the EXIF block is brought in line with them.
+QByteArray Transform(const uint8_t* data, size_t size, int code) {
+  TuneAllocatorOnce();
+  const bool clockwise = CodeIsClockwise(code);
+  const HeaderInfo info = ProbeJpeg(data, size, true);
+  const int op = TurnOpForShown(info.orientation, clockwise);
+  TjBuffer turned;
+  TransformOp(data, size, op, info.progressive ? TJXOPT_PROGRESSIVE : 0, &turned);
+  const QByteArray result(reinterpret_cast<const char*>(turned.p), qsizetype(turned.size));
+  if (info.exifOffset < 0 || info.exifLength <= 0) return result;
+
+  // The markers were copied as they were: find the EXIF block again in the result.
+  const HeaderInfo after = ProbeJpeg(turned.p, size_t(turned.size), false);
+  if (after.exifOffset < 0 || after.exifLength <= 0) return result;
+  const QByteArray tiff = result.mid(qsizetype(after.exifOffset), after.exifLength);
+  const QByteArray fixed = ExifAfterTurn(tiff, op, info.width, info.height, after.width, after.height,
+                                         [op](const QByteArray& thumbnail) {
+                                           try {
+                                             TjBuffer small;
+                                             TransformOp(reinterpret_cast<const uint8_t*>(thumbnail.constData()),
+                                                         size_t(thumbnail.size()), op, TJXOPT_COPYNONE, &small);
+                                             return QByteArray(reinterpret_cast<const char*>(small.p),
+                                                               qsizetype(small.size));
+                                           } catch (const ImagingError&) {
+                                             return QByteArray();
+                                           }
+                                         });
+  if (fixed == tiff) return result;
+  // The segment's length field precedes its "Exif\0\0" identifier.
+  const qsizetype lengthAt = qsizetype(after.exifOffset) - 6 - 2;
+  const int segmentLength = 2 + 6 + int(fixed.size());
+  QByteArray out = result.left(qsizetype(after.exifOffset));
+  out[lengthAt] = char((segmentLength >> 8) & 0xFF);
+  out[lengthAt + 1] = char(segmentLength & 0xFF);
+  out.append(fixed);
+  out.append(result.constData() + after.exifOffset + after.exifLength,
+             qsizetype(turned.size) - qsizetype(after.exifOffset + after.exifLength));
+  return out;
 }
 
 void WriteAtomically(const QString& path, const char* data, size_t size, const QString& modeFrom);
@@ -676,20 +764,49 @@ QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallbac
   return Decode(bytes.data(), bytes.size(), scaleDenom, progress);
 }
 
+int ReductionToCover(int width, int height, int boxWidth, int boxHeight) {
+  if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0) return 1;
+  // What fitting keeps: the whole picture when it fits, else the side that touches the box.
+  int fitW = width, fitH = height;
+  if (width > boxWidth || height > boxHeight) {
+    if (int64_t(width) * boxHeight >= int64_t(height) * boxWidth) {
+      fitW = boxWidth;
+      fitH = std::max(1, int((int64_t(height) * boxWidth + width / 2) / width));
+    } else {
+      fitH = boxHeight;
+      fitW = std::max(1, int((int64_t(width) * boxHeight + height / 2) / height));
+    }
+  }
+  for (int denom : {8, 4, 2}) {
+    // libjpeg-turbo rounds a reduced size up.
+    if ((width + denom - 1) / denom >= fitW && (height + denom - 1) / denom >= fitH) return denom;
+  }
+  return 1;
+}
+
+QImage DecodeJpegFileToCover(const QString& path, int boxWidth, int boxHeight) {
+  const HeaderInfo h = ProbeJpegFile(path, false);
+  return DecodeJpegFile(path, ReductionToCover(h.shownWidth(), h.shownHeight(), boxWidth, boxHeight));
+}
+
 QByteArray LosslessTransform(const QByteArray& jpeg, int code) {
-  TjBuffer out;
-  Transform(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), code, &out);
-  return QByteArray(reinterpret_cast<const char*>(out.p), qsizetype(out.size));
+  return Transform(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), code);
 }
 
 void LosslessTransformFile(const QString& source, const QString& target, int code) {
   ProbeJpegFile(source, true);
-  TjBuffer out;
+  QByteArray out;
   {
     const FileBytes bytes(source);
-    Transform(bytes.data(), bytes.size(), code, &out);
+    out = Transform(bytes.data(), bytes.size(), code);
   }
-  WriteAtomically(target, reinterpret_cast<const char*>(out.p), size_t(out.size), source);
+  WriteAtomically(target, out.constData(), size_t(out.size()), source);
+}
+
+bool LosslessTransformTrims(const QString& path, int code) {
+  const bool clockwise = CodeIsClockwise(code);
+  const HeaderInfo h = ProbeJpegFile(path, false);
+  return OpTrimsEdges(TurnOpForShown(h.orientation, clockwise), h.width, h.height, h.mcuWidth, h.mcuHeight);
 }
 
 void WriteFileAtomically(const QString& path, const QByteArray& data, const QString& modeFrom) {

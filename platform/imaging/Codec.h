@@ -64,6 +64,12 @@ struct HeaderInfo {
   int64_t scanOffset = 0;  // where the first scan's data begins
   int64_t exifOffset = -1; // the first APP1 "Exif\0\0" segment's payload (after the 6-byte id)
   int exifLength = 0;
+  int orientation = 1;     // the EXIF Orientation, 1..8 (1 when there is none)
+  int mcuWidth = 8;        // the size of the blocks the picture is coded in
+  int mcuHeight = 8;
+  // The picture's size as it is shown, upright by its orientation.
+  int shownWidth() const { return orientation >= 5 ? height : width; }
+  int shownHeight() const { return orientation >= 5 ? width : height; }
 };
 
 // Probes a JPEG held in memory. Throws ImagingError when it is not a decodable JPEG, is larger
@@ -84,21 +90,34 @@ QByteArray ReadWholeFile(const QString& path);
 using ProgressCallback = std::function<void(int percent, bool& cancel)>;
 
 // Decodes a JPEG to QImage::Format_RGB32 at 1/scaleDenom of its size (1, 2, 4 or 8), through
-// libjpeg-turbo's DCT scaling. Without a progress callback the TurboJPEG API does the work;
-// with one, the libjpeg API reports progress per band of rows and can be cancelled.
+// libjpeg-turbo's DCT scaling, and turns it upright by its EXIF Orientation: the picture comes
+// out as it is shown. Without a progress callback the TurboJPEG API does the work; with one, the
+// libjpeg API reports progress per band of rows and can be cancelled.
 QImage DecodeJpeg(const QByteArray& data, int scaleDenom = 1, const ProgressCallback& progress = {});
 QImage DecodeJpegFile(const QString& path, int scaleDenom = 1, const ProgressCallback& progress = {});
+
+// The largest reduction (8, 4, 2 or 1) whose picture still covers what fitting a picture of
+// width x height into box keeps (a picture smaller than box is kept whole, so it is decoded whole).
+int ReductionToCover(int width, int height, int boxWidth, int boxHeight);
+// The file decoded (upright) at the largest reduction that still covers box.
+QImage DecodeJpegFileToCover(const QString& path, int boxWidth, int boxHeight);
 
 // The lossless transforms the component offers, by the IJG transform codes.
 enum TransformCode { kTransformRotate90 = 5, kTransformRotate270 = 7 };
 
-// Turns a JPEG by a quarter without decoding its picture: the edge blocks that cannot turn are
-// trimmed, the markers (EXIF, comments, ICC profile) are kept. The result replaces target
-// atomically: written to a temporary file beside it, flushed, renamed over it, keeping the
-// source file's permissions. Any failure leaves target untouched.
+// Turns a JPEG by a quarter as it is shown, without decoding its picture: the stored pixels get
+// the turn combined with the EXIF Orientation, which becomes 1; the edge blocks that cannot turn
+// are trimmed; a progressive file stays progressive. The markers (EXIF, comments, ICC profile)
+// are kept, the EXIF block brought in line (pixel dimensions, its thumbnail turned the same
+// way or removed). The result replaces target atomically: written to a temporary file beside
+// it, flushed, renamed over it, keeping the source file's permissions. Any failure leaves target
+// untouched.
 void LosslessTransformFile(const QString& source, const QString& target, int code);
 // The transform on memory (used by the file version and by tests).
 QByteArray LosslessTransform(const QByteArray& jpeg, int code);
+// True when the turn of this file cuts partial edge blocks (its stored size is not a whole
+// number of blocks along an edge the turn moves). Reads only the markers.
+bool LosslessTransformTrims(const QString& path, int code);
 
 // Writes data to path through a temporary file in the same folder that is flushed and renamed
 // over path. The new file gets the permission bits of modeFrom (when it exists) or of the old

@@ -110,8 +110,8 @@ void Eraser::ClearImage(const QString& undoText) {
 
 void Utilities::GetImageInfo(const QString& path, int& width, int& height, int& kind) const {
   const HeaderInfo h = ProbeJpegFile(path, true);
-  width = h.width;
-  height = h.height;
+  width = h.shownWidth();
+  height = h.shownHeight();
   kind = h.kind;
 }
 

@@ -76,10 +76,12 @@ class Eraser {
 
 class Utilities {
  public:
-  // Pixel size and kind from the file's header alone (kind 1: a JPEG the component decodes).
-  // Throws when the file is missing, no JPEG, larger than MaxPixels or cut short.
+  // Pixel size as shown (upright by the EXIF Orientation) and kind from the file's header alone
+  // (kind 1: a JPEG the component decodes). Throws when the file is missing, no JPEG, larger
+  // than MaxPixels or cut short.
   void GetImageInfo(const QString& path, int& width, int& height, int& kind) const;
-  // Rewrites a JPEG turned a quarter without re-encoding: code 5 clockwise, 7 anticlockwise.
+  // Rewrites a JPEG turned a quarter as it is shown, without re-encoding: code 5 clockwise, 7
+  // anticlockwise (the file's orientation becomes 1).
   // The further arguments are accepted for the callers and have no effect.
   void LosslessTransform(const QString& source, const QString& target, int code, int = 0, int = 0,
                          bool = true) const;
@@ -151,7 +153,7 @@ class ImageObject {
   ImageObject& operator=(const ImageObject&) = delete;
 
   bool IsEmpty() const { return picture_.isNull(); }
-  // The picture as decoded (Format_RGB32), null when empty.
+  // The picture as decoded and turned upright (Format_RGB32), null when empty.
   const QImage& Picture() const { return picture_; }
 
   imaging::Loader& Loader() { return loader_; }

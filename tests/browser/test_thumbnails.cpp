@@ -71,8 +71,9 @@ TEST_F(ThumbnailLoaderFiles, GivesEachFileInOrderAndReportsTheBrokenOne) {
   ASSERT_EQ(loader.Count(), 5);
   for (int i : {0, 1, 3, 4}) {
     const QImage p = loader.Take(i);
-    EXPECT_EQ(p.size(), QSize(100, 50)) << i;  // 1/8 of 800 x 400 is already inside the box
-    const QRgb c = p.pixel(50, 25);
+    // 1/8 of 800 x 400 would be smaller than the box: a 1/4 decode is brought down to fit it.
+    EXPECT_EQ(p.size(), QSize(144, 72)) << i;
+    const QRgb c = p.pixel(72, 36);
     const QRgb want = colours[i < 2 ? i : i - 1];
     EXPECT_NEAR(qRed(c), qRed(want), 2) << i;
     EXPECT_NEAR(qGreen(c), qGreen(want), 2) << i;

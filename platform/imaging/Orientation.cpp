@@ -1,0 +1,387 @@
+#include "platform/imaging/Orientation.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace imaging {
+namespace {
+
+constexpr uint16_t kTagOrientation = 0x0112;
+constexpr uint16_t kTagExifIfd = 0x8769;
+constexpr uint16_t kTagPixelX = 0xA002;
+constexpr uint16_t kTagPixelY = 0xA003;
+constexpr uint16_t kTagThumbOffset = 0x0201;
+constexpr uint16_t kTagThumbLength = 0x0202;
+constexpr uint16_t kTypeShort = 3;
+constexpr uint16_t kTypeLong = 4;
+// An APP1 segment holds at most 65533 bytes after its length, 6 of them the "Exif\0\0" id.
+constexpr size_t kMaxTiff = 65533 - 6;
+// No camera writes directories this long; a larger count is damage.
+constexpr int kMaxEntries = 1000;
+
+// Bounds-checked reads and writes of a TIFF block in either byte order.
+class Tiff {
+ public:
+  Tiff(uint8_t* data, size_t size) : d_(data), n_(size) {
+    if (n_ < 8) return;
+    if (d_[0] == 'I' && d_[1] == 'I') le_ = true;
+    else if (d_[0] == 'M' && d_[1] == 'M') le_ = false;
+    else return;
+    ok_ = U16(2) == 42;
+  }
+  bool Ok() const { return ok_; }
+  bool In(size_t off, size_t len) const { return off <= n_ && len <= n_ - off; }
+  uint16_t U16(size_t off) const {
+    if (!In(off, 2)) return 0;
+    return le_ ? uint16_t(d_[off] | d_[off + 1] << 8) : uint16_t(d_[off] << 8 | d_[off + 1]);
+  }
+  uint32_t U32(size_t off) const {
+    if (!In(off, 4)) return 0;
+    const uint32_t a = d_[off], b = d_[off + 1], c = d_[off + 2], e = d_[off + 3];
+    return le_ ? (a | b << 8 | c << 16 | e << 24) : (a << 24 | b << 16 | c << 8 | e);
+  }
+  void Put16(size_t off, uint16_t v) {
+    if (!In(off, 2)) return;
+    d_[off] = uint8_t(le_ ? v : v >> 8);
+    d_[off + 1] = uint8_t(le_ ? v >> 8 : v);
+  }
+  void Put32(size_t off, uint32_t v) {
+    if (!In(off, 4)) return;
+    for (int i = 0; i < 4; ++i) d_[off + size_t(i)] = uint8_t(v >> (le_ ? 8 * i : 24 - 8 * i));
+  }
+  // The directory at off: its entry count, 0 when it does not lie within the block.
+  int Entries(size_t off) const {
+    if (off < 8 || !In(off, 2)) return 0;
+    const int n = U16(off);
+    if (n > kMaxEntries || !In(off + 2, size_t(n) * 12 + 4)) return 0;
+    return n;
+  }
+  // The entry of tag in the directory at ifd, or 0.
+  size_t Find(size_t ifd, uint16_t tag) const {
+    const int n = Entries(ifd);
+    for (int i = 0; i < n; ++i) {
+      const size_t e = ifd + 2 + size_t(i) * 12;
+      if (U16(e) == tag) return e;
+    }
+    return 0;
+  }
+  // The offset of the word holding the next directory's offset.
+  size_t NextLink(size_t ifd) const { return Entries(ifd) > 0 ? ifd + 2 + size_t(Entries(ifd)) * 12 : 0; }
+  // A single SHORT or LONG value held in the entry itself.
+  bool Value(size_t e, uint32_t* v) const {
+    if (!e || U32(e + 4) != 1) return false;
+    const uint16_t type = U16(e + 2);
+    if (type == kTypeShort) *v = U16(e + 8);
+    else if (type == kTypeLong) *v = U32(e + 8);
+    else return false;
+    return true;
+  }
+  bool SetValue(size_t e, uint32_t v) {
+    uint32_t old;
+    if (!Value(e, &old)) return false;
+    if (U16(e + 2) == kTypeShort) {
+      if (v > 0xFFFF) return false;
+      Put16(e + 8, uint16_t(v));
+    } else {
+      Put32(e + 8, v);
+    }
+    return true;
+  }
+
+ private:
+  uint8_t* d_;
+  size_t n_;
+  bool le_ = true;
+  bool ok_ = false;
+};
+
+// The eight ops as matrices on centred screen coordinates (x right, y down): where a stored
+// pixel's offset from the centre goes.
+struct Mat {
+  int a, b, c, d;  // (x, y) -> (a x + b y, c x + d y)
+  bool operator==(const Mat&) const = default;
+};
+constexpr Mat kOpMat[8] = {
+    {1, 0, 0, 1},    // none
+    {-1, 0, 0, 1},   // mirror left-right
+    {1, 0, 0, -1},   // mirror top-bottom
+    {0, 1, 1, 0},    // transpose
+    {0, -1, -1, 0},  // transverse
+    {0, -1, 1, 0},   // quarter clockwise
+    {-1, 0, 0, -1},  // half
+    {0, 1, -1, 0},   // quarter anticlockwise
+};
+// The op that shows the stored pixels of each orientation (index 1..8) upright.
+constexpr int kShowOp[9] = {kOpNone, kOpNone, kOpHFlip, kOpRot180, kOpVFlip, kOpTranspose, kOpRot90, kOpTransverse, kOpRot270};
+
+Mat Mul(const Mat& p, const Mat& q) {
+  return {p.a * q.a + p.b * q.c, p.a * q.b + p.b * q.d, p.c * q.a + p.d * q.c, p.c * q.b + p.d * q.d};
+}
+
+}  // namespace
+
+int ExifOrientation(const uint8_t* tiff, size_t size) {
+  if (!tiff) return 1;
+  // The reader writes nothing; it takes a non-const pointer only to share its code with the
+  // writer.
+  const Tiff t(const_cast<uint8_t*>(tiff), size);
+  if (!t.Ok()) return 1;
+  uint32_t v = 0;
+  if (!t.Value(t.Find(t.U32(4), kTagOrientation), &v) || v < 1 || v > 8) return 1;
+  return int(v);
+}
+
+QSize UprightSize(int storedWidth, int storedHeight, int orientation) {
+  return OrientationSwapsAxes(orientation) ? QSize(storedHeight, storedWidth) : QSize(storedWidth, storedHeight);
+}
+
+UprightPlacer::UprightPlacer(QImage& upright, int storedWidth, int storedHeight, int orientation)
+    : out_(upright), w_(storedWidth), h_(storedHeight), o_(orientation >= 1 && orientation <= 8 ? orientation : 1) {}
+
+void UprightPlacer::Place(int y0, int n, const uint8_t* const* rows) {
+  const int w = w_, h = h_;
+  if (n <= 0 || y0 < 0 || y0 + n > h) return;
+  if (!OrientationSwapsAxes(o_)) {
+    // Rows stay rows: moved to the bottom for 3 and 4, reversed for 2 and 3.
+    const bool reverse = o_ == 2 || o_ == 3;
+    const bool upsideDown = o_ == 3 || o_ == 4;
+    for (int k = 0; k < n; ++k) {
+      const int y = y0 + k;
+      QRgb* d = reinterpret_cast<QRgb*>(out_.scanLine(upsideDown ? h - 1 - y : y));
+      const QRgb* s = reinterpret_cast<const QRgb*>(rows[k]);
+      if (reverse) std::reverse_copy(s, s + w, d);
+      else if (d != s) std::memcpy(d, s, size_t(w) * sizeof(QRgb));
+    }
+    return;
+  }
+  // Rows become columns: stored pixel (x, y) goes to row x (or w-1-x) and column y (or h-1-y)
+  // of the upright picture. A band of n rows fills n neighbouring pixels of every upright row,
+  // so each upright row is written a cache line at a time.
+  const bool rowFromRight = o_ == 7 || o_ == 8;  // stored column x lies on row w-1-x
+  const bool colFromRight = o_ == 6 || o_ == 7;  // stored row y lies on column h-1-y
+  const QRgb* band[64];
+  const int m = std::min(n, 64);
+  for (int k = 0; k < m; ++k) band[k] = reinterpret_cast<const QRgb*>(rows[k]);
+  uint8_t* bits = out_.bits();
+  const qsizetype stride = out_.bytesPerLine();
+  for (int x = 0; x < w; ++x) {
+    QRgb* d = reinterpret_cast<QRgb*>(bits + stride * (rowFromRight ? w - 1 - x : x));
+    if (colFromRight) {
+      QRgb* p = d + (h - 1 - y0);
+      for (int k = 0; k < m; ++k) p[-k] = band[k][x];
+    } else {
+      QRgb* p = d + y0;
+      for (int k = 0; k < m; ++k) p[k] = band[k][x];
+    }
+  }
+  if (n > m) Place(y0 + m, n - m, rows + m);
+}
+
+struct UprightBandWriter::Shared {
+  Shared(QImage& upright, int w, int h, int o) : placer(upright, w, h, o) {}
+  UprightPlacer placer;
+  size_t stride = 0;
+  int bandRows = 0;
+  std::vector<uint8_t> buffers[2];
+  int filling = 0;         // the buffer the decoder fills now
+  int queued = -1;         // a band waiting for the helper
+  int placing = -1;        // the band the helper places now
+  int queuedY0 = 0, queuedN = 0;
+  bool stop = false;
+  std::mutex m;
+  std::condition_variable cv;
+  std::thread helper;
+
+  void Place(int buffer, int y0, int n) {
+    const uint8_t* rows[64];
+    for (int k = 0; k < n; ++k) rows[k] = buffers[buffer].data() + stride * size_t(k);
+    placer.Place(y0, n, rows);
+  }
+  void Run() {
+    std::unique_lock<std::mutex> lock(m);
+    for (;;) {
+      cv.wait(lock, [&] { return stop || queued >= 0; });
+      if (queued < 0) return;
+      placing = queued;
+      queued = -1;
+      const int y0 = queuedY0, n = queuedN, b = placing;
+      cv.notify_all();
+      lock.unlock();
+      Place(b, y0, n);
+      lock.lock();
+      placing = -1;
+      cv.notify_all();
+    }
+  }
+};
+
+UprightBandWriter::UprightBandWriter(QImage& upright, int storedWidth, int storedHeight, int orientation,
+                                     int bandRows)
+    : s_(std::make_unique<Shared>(upright, storedWidth, storedHeight, orientation)) {
+  s_->stride = size_t(storedWidth) * 4;
+  s_->bandRows = std::clamp(bandRows, 1, 64);
+  // A helper pays off only where placing takes longer than starting a thread (about a
+  // megapixel); thumbnails' reduced decodes place their bands themselves.
+  const bool helped = int64_t(storedWidth) * storedHeight >= 1'000'000;
+  for (int b = 0; b < (helped ? 2 : 1); ++b) s_->buffers[b].resize(s_->stride * size_t(s_->bandRows));
+  if (helped) s_->helper = std::thread([s = s_.get()] { s->Run(); });
+}
+
+UprightBandWriter::~UprightBandWriter() {
+  if (!s_->helper.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(s_->m);
+    s_->stop = true;
+  }
+  s_->cv.notify_all();
+  s_->helper.join();
+}
+
+uint8_t* UprightBandWriter::Band() {
+  Shared& s = *s_;
+  if (!s.helper.joinable()) return s.buffers[0].data();
+  std::unique_lock<std::mutex> lock(s.m);
+  // The other buffer, once the helper no longer needs it.
+  const int next = 1 - s.filling;
+  s.cv.wait(lock, [&] { return s.queued != next && s.placing != next; });
+  s.filling = next;
+  return s.buffers[next].data();
+}
+
+void UprightBandWriter::Put(int y0, int n) {
+  Shared& s = *s_;
+  n = std::min(n, s.bandRows);
+  if (!s.helper.joinable()) {
+    s.Place(0, y0, n);
+    return;
+  }
+  std::unique_lock<std::mutex> lock(s.m);
+  s.cv.wait(lock, [&] { return s.queued < 0; });
+  s.queued = s.filling;
+  s.queuedY0 = y0;
+  s.queuedN = n;
+  s.cv.notify_all();
+}
+
+void UprightBandWriter::Finish() {
+  Shared& s = *s_;
+  if (!s.helper.joinable()) return;
+  std::unique_lock<std::mutex> lock(s.m);
+  s.cv.wait(lock, [&] { return s.queued < 0 && s.placing < 0; });
+}
+
+QImage OrientUpright(const QImage& stored, int orientation) {
+  if (stored.isNull() || orientation <= 1 || orientation > 8) return stored;
+  const QImage in = stored.format() == QImage::Format_RGB32 ? stored : stored.convertToFormat(QImage::Format_RGB32);
+  QImage out(UprightSize(in.width(), in.height(), orientation), QImage::Format_RGB32);
+  if (out.isNull()) return QImage();
+  UprightPlacer placer(out, in.width(), in.height(), orientation);
+  constexpr int kBand = 16;
+  const uint8_t* rows[kBand];
+  for (int y0 = 0; y0 < in.height(); y0 += kBand) {
+    const int n = std::min(kBand, in.height() - y0);
+    for (int k = 0; k < n; ++k) rows[k] = in.constScanLine(y0 + k);
+    placer.Place(y0, n, rows);
+  }
+  return out;
+}
+
+int TurnOpForShown(int orientation, bool clockwise) {
+  if (orientation < 1 || orientation > 8) orientation = 1;
+  const Mat m = Mul(kOpMat[clockwise ? kOpRot90 : kOpRot270], kOpMat[kShowOp[orientation]]);
+  for (int op = 0; op < 8; ++op)
+    if (kOpMat[op] == m) return op;
+  return clockwise ? kOpRot90 : kOpRot270;
+}
+
+bool OpTrimsEdges(int op, int width, int height, int mcuWidth, int mcuHeight) {
+  // Partial blocks may only lie on the right and bottom edges of a JPEG: an op that would carry
+  // the stored right edge (width) or bottom edge (height) elsewhere cuts the partial blocks.
+  const bool rightEdge = mcuWidth > 0 && width % mcuWidth != 0;
+  const bool bottomEdge = mcuHeight > 0 && height % mcuHeight != 0;
+  switch (op) {
+    case kOpHFlip:
+    case kOpRot270:
+      return rightEdge;
+    case kOpVFlip:
+    case kOpRot90:
+      return bottomEdge;
+    case kOpTransverse:
+    case kOpRot180:
+      return rightEdge || bottomEdge;
+    default:
+      return false;
+  }
+}
+
+QByteArray ExifAfterTurn(const QByteArray& tiff, int op, int oldWidth, int oldHeight, int newWidth, int newHeight,
+                         const std::function<QByteArray(const QByteArray&)>& turnThumbnail) {
+  QByteArray out = tiff;
+  out.detach();
+  Tiff t(reinterpret_cast<uint8_t*>(out.data()), size_t(out.size()));
+  if (!t.Ok()) return tiff;
+  const size_t ifd0 = t.U32(4);
+  if (t.Entries(ifd0) == 0) return tiff;
+
+  const size_t orientation = t.Find(ifd0, kTagOrientation);
+  if (orientation) t.SetValue(orientation, 1);
+
+  // The pixel dimensions describe the stored picture: they follow it when they did so before,
+  // else they are exchanged when its axes are.
+  const size_t exifIfd = t.Find(ifd0, kTagExifIfd);
+  uint32_t exifAt = 0;
+  if (t.Value(exifIfd, &exifAt)) {
+    const size_t ex = t.Find(exifAt, kTagPixelX), ey = t.Find(exifAt, kTagPixelY);
+    uint32_t px = 0, py = 0;
+    if (t.Value(ex, &px) && t.Value(ey, &py)) {
+      uint32_t nx = px, ny = py;
+      if (px == uint32_t(oldWidth) && py == uint32_t(oldHeight)) nx = uint32_t(newWidth), ny = uint32_t(newHeight);
+      else if (OpSwapsAxes(op)) std::swap(nx, ny);
+      // Both or neither: a value too large for its field leaves the pair as it was.
+      if (t.SetValue(ex, nx) && !t.SetValue(ey, ny)) t.SetValue(ex, px);
+    }
+  }
+
+  const size_t link0 = t.NextLink(ifd0);
+  const size_t ifd1 = t.U32(link0);
+  if (ifd1 == 0 || t.Entries(ifd1) == 0) return out;
+  const size_t o1 = t.Find(ifd1, kTagOrientation);
+  if (o1) t.SetValue(o1, 1);
+  uint32_t thumbAt = 0, thumbLen = 0;
+  const size_t eAt = t.Find(ifd1, kTagThumbOffset), eLen = t.Find(ifd1, kTagThumbLength);
+  if (!t.Value(eAt, &thumbAt) || !t.Value(eLen, &thumbLen) || thumbLen == 0 || !t.In(thumbAt, thumbLen)) return out;
+  if (op == kOpNone) return out;
+
+  const QByteArray turned = turnThumbnail ? turnThumbnail(out.mid(qsizetype(thumbAt), qsizetype(thumbLen))) : QByteArray();
+  if (!turned.isEmpty() && size_t(turned.size()) <= thumbLen) {
+    std::memcpy(out.data() + thumbAt, turned.constData(), size_t(turned.size()));
+    std::memset(out.data() + thumbAt + turned.size(), 0, thumbLen - size_t(turned.size()));
+    t.SetValue(eLen, uint32_t(turned.size()));
+    return out;
+  }
+  if (!turned.isEmpty()) {
+    // A larger thumbnail moves to the end of the block (where cameras put it anyway, so it
+    // usually only grows there); nothing in the block points past its end.
+    const size_t base = size_t(thumbAt) + thumbLen == size_t(out.size()) ? size_t(thumbAt) : size_t(out.size());
+    if (base + size_t(turned.size()) <= kMaxTiff) {
+      std::memset(out.data() + thumbAt, 0, thumbLen);
+      out.resize(qsizetype(base));
+      out.append(turned);
+      Tiff grown(reinterpret_cast<uint8_t*>(out.data()), size_t(out.size()));
+      grown.SetValue(eAt, uint32_t(base));
+      grown.SetValue(eLen, uint32_t(turned.size()));
+      return out;
+    }
+  }
+  // No room in the segment, or it could not be turned: a thumbnail that shows the picture turned wrongly is
+  // worse than none. The directory of the thumbnail is unlinked and its picture blanked.
+  std::memset(out.data() + thumbAt, 0, thumbLen);
+  t.Put32(link0, 0);
+  return out;
+}
+
+}  // namespace imaging
