@@ -10,6 +10,7 @@
 
 #include "browser/frmLumora.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/os/StagedFile.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsMousePointer.h"
 #include "shell/clsTooltip.h"
@@ -141,6 +142,8 @@ void RefreshDirectory(bool bNewDir, bool bKeep) {
     SetRegistry("Main", "Directory", CurrentDirectory);
     f->setWindowTitle(AppTitle() + " - " + CurrentDirectory);
 
+    // Staging files a killed run left behind go when their folder is listed again.
+    os::RemoveStagingLeftovers(CurrentDirectory);
     f->filFiles.SetPath(CurrentDirectory);
     f->filFiles.Refresh();
 

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSysInfo>
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +21,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 #include <turbojpeg.h>
+
+#include "platform/os/StagedFile.h"
 
 namespace imaging {
 namespace {
@@ -697,60 +698,27 @@ void WriteFileAtomically(const QString& path, const QByteArray& data, const QStr
 namespace {
 
 void WriteAtomically(const QString& path, const char* data, size_t size, const QString& modeFrom) {
-  const QFileInfo fi(path);
-  const QString dir = fi.absolutePath();
-  const QByteArray target = QFile::encodeName(fi.absoluteFilePath());
-
+  const QString target = QFileInfo(path).absoluteFilePath();
   struct stat st;
   bool haveMode = false;
   if (!modeFrom.isEmpty() && ::stat(QFile::encodeName(modeFrom).constData(), &st) == 0) haveMode = true;
-  else if (::stat(target.constData(), &st) == 0) haveMode = true;
+  else if (::stat(QFile::encodeName(target).constData(), &st) == 0) haveMode = true;
 
-  int fd = -1;
-  QByteArray tmp;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = QFile::encodeName(dir + "/." + fi.fileName() + "." +
-                           QString::number(QRandomGenerator::global()->generate64(), 36) + ".tmp");
-    fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    if (errno == EACCES || errno == EPERM || errno == EROFS) Fail(errors::kPermission);
-    if (errno == ENOENT || errno == ENOTDIR) Fail("Path not found");
-    Fail(errors::kCannotWrite);
-  }
-  bool ok = true;
-  int err = 0;
-  if (haveMode) {
+  // A new file gets the usual 0666 less the umask.
+  os::StagedFile staged(target, "save", haveMode ? 0600 : 0666);
+  bool ok = staged.IsOpen();
+  if (ok && haveMode) {
     // Same owner where we may set it, and the old permission bits.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* not the owner: keep ours */ }
-    if (::fchmod(fd, st.st_mode & 07777) != 0) ok = false, err = errno;
+    staged.TryOwner(st.st_uid, st.st_gid);
+    ok = staged.SetMode(st.st_mode);
   }
-  size_t done = 0;
-  while (ok && done < size) {
-    ssize_t w = ::write(fd, data + done, size - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      ok = false;
-      err = errno;
-      break;
-    }
-    done += size_t(w);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false, err = errno;
-  if (::close(fd) != 0 && ok) ok = false, err = errno;
-  if (ok && ::rename(tmp.constData(), target.constData()) != 0) ok = false, err = errno;
+  ok = ok && staged.Write(data, size) && staged.Commit();
   if (!ok) {
-    ::unlink(tmp.constData());
+    const int err = staged.Error();
     if (err == ENOSPC || err == EDQUOT) Fail("Disk full");
     if (err == EACCES || err == EPERM || err == EROFS) Fail(errors::kPermission);
+    if (!staged.IsOpen() && (err == ENOENT || err == ENOTDIR)) Fail("Path not found");
     Fail(errors::kCannotWrite);
-  }
-  // Make the rename itself durable.
-  int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
   }
 }
 
