@@ -698,26 +698,11 @@ void WriteFileAtomically(const QString& path, const QByteArray& data, const QStr
 namespace {
 
 void WriteAtomically(const QString& path, const char* data, size_t size, const QString& modeFrom) {
-  const QString target = QFileInfo(path).absoluteFilePath();
-  struct stat st;
-  bool haveMode = false;
-  if (!modeFrom.isEmpty() && ::stat(QFile::encodeName(modeFrom).constData(), &st) == 0) haveMode = true;
-  else if (::stat(QFile::encodeName(target).constData(), &st) == 0) haveMode = true;
-
-  // A new file gets the usual 0666 less the umask.
-  os::StagedFile staged(target, "save", haveMode ? 0600 : 0666);
-  bool ok = staged.IsOpen();
-  if (ok && haveMode) {
-    // Same owner where we may set it, and the old permission bits.
-    staged.TryOwner(st.st_uid, st.st_gid);
-    ok = staged.SetMode(st.st_mode);
-  }
-  ok = ok && staged.Write(data, size) && staged.Commit();
-  if (!ok) {
-    const int err = staged.Error();
+  int err = 0;
+  if (!os::ReplaceFileWith(path, data, size, modeFrom, &err)) {
     if (err == ENOSPC || err == EDQUOT) Fail("Disk full");
     if (err == EACCES || err == EPERM || err == EROFS) Fail(errors::kPermission);
-    if (!staged.IsOpen() && (err == ENOENT || err == ENOTDIR)) Fail("Path not found");
+    if (err == ENOENT || err == ENOTDIR) Fail("Path not found");
     Fail(errors::kCannotWrite);
   }
 }

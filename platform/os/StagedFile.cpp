@@ -197,6 +197,24 @@ void StagedFile::Discard() {
   Close();
 }
 
+bool ReplaceFileWith(const QString& path, const char* data, size_t size, const QString& modeFrom, int* err) {
+  const QString target = QFileInfo(path).absoluteFilePath();
+  struct stat st;
+  bool haveMode = false;
+  if (!modeFrom.isEmpty() && ::stat(Enc(modeFrom).constData(), &st) == 0) haveMode = true;
+  else if (::stat(Enc(target).constData(), &st) == 0) haveMode = true;
+
+  StagedFile staged(target, "save", haveMode ? 0600 : 0666);
+  bool ok = staged.IsOpen();
+  if (ok && haveMode) {
+    staged.TryOwner(st.st_uid, st.st_gid);
+    ok = staged.SetMode(st.st_mode);
+  }
+  ok = ok && staged.Write(data, size) && staged.Commit();
+  if (!ok) *err = staged.Error() ? staged.Error() : EIO;
+  return ok;
+}
+
 int RemoveStagingLeftovers(const QString& dir, int minAgeSeconds) {
   const int dirFd = ::open(Enc(dir.isEmpty() ? QStringLiteral(".") : dir).constData(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -74,6 +74,12 @@ class StagedFile {
   bool committed_ = false;
 };
 
+// Puts data in place of the file at path (or as a new file) through a StagedFile. The new file
+// gets the permission bits and, where permitted, the owner of modeFrom when it exists, else of
+// the old file at path, else the usual 0666 less the umask. False with an errno in *err; the old
+// file is then untouched.
+bool ReplaceFileWith(const QString& path, const char* data, size_t size, const QString& modeFrom, int* err);
+
 // The part of a name used in staging, temporary and trash names: the name itself when its
 // encoded form has at most maxBytes, else its beginning (whole characters) followed by "~" and
 // a hash of the whole name, within maxBytes.
