@@ -26,7 +26,7 @@ long long MtimeNs(const struct stat& st) {
 }
 
 int Workers(int threads, int count) {
-  const int n = threads > 0 ? threads : pipeline::detail::IdealThreads();
+  const int n = threads > 0 ? threads : pipeline::IdealThreads();
   return std::max(1, std::min(n, count));
 }
 
@@ -49,7 +49,8 @@ RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code) {
   QString error;
   try {
     struct stat st;
-    if (::stat(Enc(path).constData(), &st) == 0) {
+    const bool known = ::stat(Enc(path).constData(), &st) == 0;
+    if (known) {
       out.size = st.st_size;
       out.mtimeNs = MtimeNs(st);
       out.inode = st.st_ino;
@@ -57,6 +58,11 @@ RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code) {
     const QByteArray turned = imaging::LosslessTransform(imaging::ReadWholeFile(path), code);
     // A hidden name that no listing of "*.jpg" shows, reserved so nothing else is replaced.
     out.staged = os::StagedFile(path, "turn");
+    if (out.staged.IsOpen() && known) {
+      // The original's owner where permitted, and its mode (set again at the commit).
+      out.staged.TryOwner(st.st_uid, st.st_gid);
+      out.staged.SetMode(st.st_mode);
+    }
     if (!out.staged.IsOpen() || !out.staged.Write(turned.constData(), size_t(turned.size())) ||
         !out.staged.Flush()) {
       error = WriteErrorText(out.staged.Error());

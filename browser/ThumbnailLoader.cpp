@@ -13,7 +13,7 @@ namespace {
 // The reduction the thumbnails are decoded at.
 constexpr int kScale = 8;
 
-int Workers(int threads) { return threads > 0 ? threads : pipeline::detail::IdealThreads(); }
+int Workers(int threads) { return threads > 0 ? threads : pipeline::IdealThreads(); }
 
 }  // namespace
 

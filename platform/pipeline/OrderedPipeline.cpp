@@ -72,6 +72,8 @@ WorkerPool& Pool() {
 
 void RunOnWorker(std::function<void()> task) { Pool().Run(std::move(task)); }
 
+}  // namespace detail
+
 int IdealThreads() {
   // The cores this process may run on, which a container or taskset may hold below the machine's.
   cpu_set_t set;
@@ -79,5 +81,4 @@ int IdealThreads() {
   return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-}  // namespace detail
 }  // namespace pipeline

@@ -41,9 +41,10 @@ namespace detail {
 // busy thread (a work blocked on a slow disk does not hold up another pipeline); its threads are
 // joined when the program ends.
 void RunOnWorker(std::function<void()> task);
-// One worker per core.
-int IdealThreads();
 }  // namespace detail
+
+// One worker per core this process may use.
+int IdealThreads();
 
 template <class R>
 class OrderedPipeline {
@@ -57,7 +58,7 @@ class OrderedPipeline {
       : state_(std::make_shared<State>()) {
     State& s = *state_;
     s.work = std::move(work);
-    s.threads = threads > 0 ? threads : detail::IdealThreads();
+    s.threads = threads > 0 ? threads : IdealThreads();
     s.ahead = ahead > 0 ? ahead : 2 * s.threads;
     s.items.resize(size_t(count > 0 ? count : 0));
     std::lock_guard<std::mutex> lock(s.m);
