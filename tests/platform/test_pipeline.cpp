@@ -180,8 +180,11 @@ TEST(OrderedPipeline, PassedOverItemsAreNotWorkedAndTheirResultsAreReleased) {
     p.Skip(5);
     EXPECT_EQ(p.Take(7).Value(), 7);  // 6 is given up by taking a later one
     EXPECT_EQ(p.Take(8).Value(), 8);
+    // Work may still run on item 9; the ledger must outlive it.
+    p.Cancel();
+    p.WaitForWorkers();
   }
-  ASSERT_TRUE(ledger.WaitFor([&] { return ledger.alive == 0; }));
+  EXPECT_EQ(ledger.Alive(), 0);
   for (int i : ledger.Started()) EXPECT_TRUE(i == 0 || i >= 4) << "worked after it was given up: " << i;
 }
 
@@ -197,7 +200,9 @@ TEST(OrderedPipeline, CancelReturnsWithoutWaitingForBlockedWorkAndNothingMoreSta
       },
       2, 4);
   EXPECT_EQ(p->Take(0).Value(), 0);
-  ASSERT_TRUE(ledger.WaitFor([&] { return ledger.started.size() >= 4 && ledger.alive >= 2; }));
+  // The window [1, 5) is full: 1 blocks on one worker, 2..4 are made by the other, which then
+  // has nothing more to start.
+  ASSERT_TRUE(ledger.WaitFor([&] { return ledger.started.size() == 5 && ledger.alive == 3; }));
 
   // The consumer waits for the blocked item on its own thread; the cancel wakes it.
   std::atomic<bool> threwCancelled{false};
