@@ -5,12 +5,13 @@ BUILD      ?= build
 TESTBUILD  ?= build-test
 BENCHBUILD ?= build-bench
 FUZZBUILD  ?= build-fuzz
+TSANBUILD  ?= build-tsan
 JOBS       ?= $(shell nproc)
 ALBUM      := $(CURDIR)/$(BUILD)/sample-album
 DIR        ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test bench fuzz clean album
+.PHONY: all deps build run test tsan bench fuzz clean album
 
 all: build
 
@@ -42,6 +43,13 @@ test: deps $(TESTBUILD)/build.ninja
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The thread tests under ThreadSanitizer, in a build folder of their own.
+tsan: deps
+	cmake -S . -B $(TSANBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_TSAN=ON \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+	cmake --build $(TSANBUILD) -j $(JOBS) --target tests_tsan
+	cd $(TSANBUILD) && ctest --output-on-failure -L tsan -j $(JOBS)
+
 bench:
 	@scripts/install-deps.sh bench
 	cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_TESTS=OFF -DLUMORA_BENCH=ON
@@ -55,4 +63,4 @@ fuzz: deps
 	@scripts/run-fuzz.sh $(FUZZBUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(FUZZBUILD)
+	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(FUZZBUILD) $(TSANBUILD)

@@ -1,17 +1,12 @@
 #include "browser/RotatePipeline.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QThread>
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
-#include <fcntl.h>
 #include <new>
+#include <stdexcept>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/imaging/Codec.h"
 #include "platform/os/FileName.h"
@@ -32,104 +27,57 @@ long long MtimeNs(const struct stat& st) {
   return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
+int Workers(int threads, int count) {
+  const int n = threads > 0 ? threads : pipeline::IdealThreads();
+  return std::max(1, std::min(n, count));
+}
+
 }  // namespace
 
-RotatePipeline::RotatePipeline(const QStringList& paths, int code, int threads, int lookahead) : code_(code) {
-  items_.resize(size_t(paths.size()));
-  for (int i = 0; i < paths.size(); ++i) items_[size_t(i)].path = paths[i];
-  int n = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
-  n = std::min(n, int(paths.size()));
-  lookahead_ = lookahead > 0 ? lookahead : std::max(2, 2 * n);
-  workers_.reserve(size_t(n));
-  for (int i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
-}
+RotatePipeline::RotatePipeline(const QStringList& paths, int code, int threads, int lookahead)
+    : paths_(paths),
+      code_(code),
+      pipeline_(
+          int(paths.size()), [paths, code](int i) { return Turn(paths[i], code); }, Workers(threads, int(paths.size())),
+          lookahead > 0 ? lookahead : std::max(2, 2 * Workers(threads, int(paths.size())))) {}
 
 RotatePipeline::~RotatePipeline() {
-  Stop();
-  for (std::thread& t : workers_)
-    if (t.joinable()) t.join();
-  // Workers that were turning when the stop came have removed their own staging files.
+  pipeline_.Cancel();
+  pipeline_.WaitForWorkers();
 }
 
-void RotatePipeline::Turn(Item& item, QString* staged, QString* error, long long* size, long long* mtimeNs,
-                          unsigned long long* inode) {
-  // Runs without the lock: only item.path is read, and it never changes.
-  const QString path = item.path;
-  QString stage;
+RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code) {
+  Turned out;
+  QString error;
   try {
     struct stat st;
-    if (::stat(Enc(path).constData(), &st) == 0) {
-      *size = st.st_size;
-      *mtimeNs = MtimeNs(st);
-      *inode = st.st_ino;
+    const bool known = ::stat(Enc(path).constData(), &st) == 0;
+    if (known) {
+      out.size = st.st_size;
+      out.mtimeNs = MtimeNs(st);
+      out.inode = st.st_ino;
     }
-    const QByteArray turned = imaging::LosslessTransform(imaging::ReadWholeFile(path), code_);
+    const QByteArray turned = imaging::LosslessTransform(imaging::ReadWholeFile(path), code);
     // A hidden name that no listing of "*.jpg" shows, reserved so nothing else is replaced.
-    const QFileInfo fi(path);
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      stage = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".lumora-turn-") +
-              QString::number(QRandomGenerator::global()->generate64(), 36);
-      fd = ::open(Enc(stage).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd < 0 && errno != EEXIST) break;
+    out.staged = os::StagedFile(path, "turn");
+    if (out.staged.IsOpen() && known) {
+      // The original's owner where permitted, and its mode (set again at the commit).
+      out.staged.TryOwner(st.st_uid, st.st_gid);
+      out.staged.SetMode(st.st_mode);
     }
-    if (fd < 0) {
-      const int err = errno;
-      stage.clear();
-      *error = WriteErrorText(err);
-      return;
+    if (!out.staged.IsOpen() || !out.staged.Write(turned.constData(), size_t(turned.size())) ||
+        !out.staged.Flush()) {
+      error = WriteErrorText(out.staged.Error());
     }
-    ::close(fd);
-    imaging::WriteFileAtomically(stage, turned, path);
-    *staged = stage;
   } catch (const imaging::ImagingError& e) {
-    *error = e.Description();
+    error = e.Description();
   } catch (const std::bad_alloc&) {
-    *error = QStringLiteral("Out of memory");
+    error = QStringLiteral("Out of memory");
   } catch (const std::exception& e) {
-    *error = QString::fromLocal8Bit(e.what());
+    error = QString::fromLocal8Bit(e.what());
   }
-  if (staged->isEmpty() && !stage.isEmpty()) ::unlink(Enc(stage).constData());
-  if (staged->isEmpty() && error->isEmpty()) *error = QString::fromLatin1(imaging::errors::kCannotWrite);
-}
-
-void RotatePipeline::RemoveStaged(Item& item) {
-  if (!item.staged.isEmpty()) ::unlink(Enc(item.staged).constData());
-  item.staged.clear();
-}
-
-void RotatePipeline::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  const int count = int(items_.size());
-  for (;;) {
-    workAvailable_.wait(lock, [&] {
-      return stopping_ || nextToStart_ >= count || nextToStart_ < consumer_ + lookahead_;
-    });
-    if (stopping_ || nextToStart_ >= count) return;
-    Item& item = items_[size_t(nextToStart_++)];
-    if (item.state != State::Waiting) continue;  // the loop took or dropped it already
-    item.state = State::Running;
-    lock.unlock();
-    QString staged, error;
-    long long size = -1, mtime = 0;
-    unsigned long long inode = 0;
-    Turn(item, &staged, &error, &size, &mtime, &inode);
-    lock.lock();
-    if (item.dropped || stopping_) {
-      if (!staged.isEmpty()) ::unlink(Enc(staged).constData());
-      item.state = State::Done;
-    } else if (!staged.isEmpty()) {
-      item.state = State::Ready;
-      item.staged = staged;
-      item.size = size;
-      item.mtimeNs = mtime;
-      item.inode = inode;
-    } else {
-      item.state = State::Failed;
-      item.error = error;
-    }
-    itemDone_.notify_all();
-  }
+  if (!error.isEmpty()) throw imaging::ImagingError(error);  // the staging file goes with out
+  return out;
 }
 
 RotatePipeline::Result RotatePipeline::Commit(int index, const std::function<void()>& whileWaiting) {
@@ -138,49 +86,28 @@ RotatePipeline::Result RotatePipeline::Commit(int index, const std::function<voi
     result.error = QStringLiteral("Invalid procedure call or argument");
     return result;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  consumer_ = std::max(consumer_, index);
-  workAvailable_.notify_all();
-  Item& item = items_[size_t(index)];
-  // The workers take the files in order and the window of files they may take now reaches this
-  // one, so it is turned by one of them; the loop only waits.
-  const auto settled = [&] { return item.state != State::Waiting && item.state != State::Running; };
-  while (!itemDone_.wait_for(lock, std::chrono::milliseconds(20), settled)) {
-    if (whileWaiting) {
-      lock.unlock();
-      whileWaiting();
-      lock.lock();
-    }
-  }
-  consumer_ = std::max(consumer_, index + 1);
-  workAvailable_.notify_all();
-  if (item.state == State::Failed) {
-    item.state = State::Done;
-    result.error = item.error;
+  Turned item;
+  try {
+    item = pipeline_.Take(index, whileWaiting);
+  } catch (const imaging::ImagingError& e) {
+    result.error = e.Description();
     return result;
-  }
-  if (item.state != State::Ready) {
+  } catch (const std::exception&) {
+    // Stopped, or a file the loop has passed already.
     result.error = QStringLiteral("Invalid procedure call or argument");
     return result;
   }
-  const QString path = item.path;
-  const QString staged = item.staged;
-  const long long size = item.size, mtime = item.mtimeNs;
-  const unsigned long long inode = item.inode;
-  item.staged.clear();
-  item.state = State::Done;
-  lock.unlock();
+  const QString& path = paths_[index];
 
   struct stat now;
   if (::stat(Enc(path).constData(), &now) != 0) {
     const int err = errno;
-    ::unlink(Enc(staged).constData());
     result.error = err == ENOENT ? QString::fromLatin1(imaging::errors::kNotFound) : WriteErrorText(err);
     return result;
   }
-  if (now.st_size != size || MtimeNs(now) != mtime || now.st_ino != inode) {
+  if (now.st_size != item.size || MtimeNs(now) != item.mtimeNs || now.st_ino != item.inode) {
     // The file was changed after its turn was made: turn what it holds now.
-    ::unlink(Enc(staged).constData());
+    item.staged.Discard();
     try {
       imaging::LosslessTransformFile(path, path, code_);
       result.ok = true;
@@ -192,59 +119,25 @@ RotatePipeline::Result RotatePipeline::Commit(int index, const std::function<voi
     return result;
   }
   // The original's permission bits as they are now (its read-only state may have been cleared).
-  ::chmod(Enc(staged).constData(), now.st_mode & 07777);
-  if (::rename(Enc(staged).constData(), Enc(path).constData()) != 0) {
-    const int err = errno;
-    ::unlink(Enc(staged).constData());
-    result.error = WriteErrorText(err);
+  if (!item.staged.SetMode(now.st_mode) || !item.staged.Commit()) {
+    result.error = WriteErrorText(item.staged.Error());
     return result;
   }
-  os::SyncFolder(QFileInfo(path).absolutePath());
   result.ok = true;
   return result;
 }
 
 void RotatePipeline::Discard(int index) {
   if (index < 0 || index >= Count()) return;
-  std::lock_guard<std::mutex> lock(mutex_);
-  Item& item = items_[size_t(index)];
-  switch (item.state) {
-    case State::Waiting:
-    case State::Failed:
-      item.state = State::Done;
-      break;
-    case State::Running:
-      item.dropped = true;
-      break;
-    case State::Ready:
-      RemoveStaged(item);
-      item.state = State::Done;
-      break;
-    case State::Done:
-      break;
-  }
-  consumer_ = std::max(consumer_, index + 1);
-  workAvailable_.notify_all();
+  pipeline_.Skip(index);
 }
 
-void RotatePipeline::Stop() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  stopping_ = true;
-  for (Item& item : items_) {
-    if (item.state == State::Running) {
-      item.dropped = true;
-    } else if (item.state != State::Done) {
-      RemoveStaged(item);
-      item.state = State::Done;
-    }
-  }
-  workAvailable_.notify_all();
-}
+void RotatePipeline::Stop() { pipeline_.Cancel(); }
 
 QStringList RotatePipeline::StagingFiles() const {
-  std::lock_guard<std::mutex> lock(mutex_);
   QStringList out;
-  for (const Item& item : items_)
-    if (!item.staged.isEmpty()) out << item.staged;
+  pipeline_.VisitReady([&](int, const Turned& t) {
+    if (!t.staged.Path().isEmpty()) out << t.staged.Path();
+  });
   return out;
 }

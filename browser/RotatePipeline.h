@@ -1,23 +1,21 @@
 #pragma once
 // Lossless quarter turns of many files, using every core, under a loop that keeps its order.
 //
-// A lossless turn reads and rewrites the whole file, so the turns run ahead on worker threads,
-// each into a hidden staging file beside its original (written and synced by the imaging
-// component's atomic write). The user-interface loop walks the files in order, as before: for
-// each it either commits the turn, which renames the staging file over the original (one atomic
-// step, the file is old or new, never half), or discards it. Whatever is not committed when the
+// A lossless turn reads and rewrites the whole file, so the turns run ahead on the ordered
+// pipeline's workers, each into a hidden staging file beside its original (os::StagedFile,
+// written and flushed). The user-interface loop walks the files in order, as before: for each it
+// either commits the turn, which renames the staging file over the original (one atomic step,
+// the file is old or new, never half), or discards it. Whatever is not committed when the
 // pipeline is stopped or destroyed is removed, so a No or a Cancel leaves the rest untouched.
 // The workers stay a bounded number of files ahead of the loop, so a question that waits on the
 // user does not let them stage the whole selection.
 
 #include <QString>
 #include <QStringList>
-#include <condition_variable>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
+
+#include "platform/os/StagedFile.h"
+#include "platform/pipeline/OrderedPipeline.h"
 
 class RotatePipeline {
  public:
@@ -29,12 +27,13 @@ class RotatePipeline {
   // Starts turning paths (in this order) by the transform code (5 clockwise, 7 anticlockwise).
   // threads 0 uses every core; lookahead 0 lets the workers run two files per thread ahead.
   RotatePipeline(const QStringList& paths, int code, int threads = 0, int lookahead = 0);
-  // Stops the workers and removes every staging file that was not committed.
+  // Stops, and returns once every staging file that was not committed is removed (a turn that
+  // is running when it comes is waited for, so that none appears afterwards).
   ~RotatePipeline();
   RotatePipeline(const RotatePipeline&) = delete;
   RotatePipeline& operator=(const RotatePipeline&) = delete;
 
-  int Count() const { return int(items_.size()); }
+  int Count() const { return int(paths_.size()); }
 
   // Waits for file index's turn and puts it in place of the original, keeping the original's
   // present permission bits. A file changed since its turn was made is turned again from what
@@ -43,38 +42,24 @@ class RotatePipeline {
   Result Commit(int index, const std::function<void()>& whileWaiting = {});
   // Gives up file index: its turn is not used and its staging file is removed.
   void Discard(int index);
-  // Gives up every file not committed yet (the loop was stopped).
+  // Gives up every file not committed yet (the loop was stopped), without waiting.
   void Stop();
 
   // The staging files that exist now (for tests).
   QStringList StagingFiles() const;
 
- private:
-  enum class State { Waiting, Running, Ready, Failed, Done };
-  struct Item {
-    QString path;
-    State state = State::Waiting;
-    QString staged;       // the staging file while Ready
-    QString error;        // while Failed
-    // The original as the worker read it: a change means the staged turn is stale.
+  // One file's turn, made on a worker: the turned file staged beside the original, and the
+  // original as it was read (a change means the staged turn is stale). Throws
+  // imaging::ImagingError with the description for the user.
+  struct Turned {
+    os::StagedFile staged;
     long long size = -1, mtimeNs = 0;
     unsigned long long inode = 0;
-    bool dropped = false; // discarded while its worker was running
   };
+  static Turned Turn(const QString& path, int code);
 
-  void Work();
-  void Turn(Item& item, QString* staged, QString* error, long long* size, long long* mtimeNs,
-            unsigned long long* inode);
-  void RemoveStaged(Item& item);
-
+ private:
+  const QStringList paths_;
   const int code_;
-  int lookahead_;
-  mutable std::mutex mutex_;
-  std::condition_variable workAvailable_;
-  std::condition_variable itemDone_;
-  std::vector<Item> items_;
-  int nextToStart_ = 0;   // the next file a worker takes
-  int consumer_ = 0;      // the file the loop has reached
-  bool stopping_ = false;
-  std::vector<std::thread> workers_;
+  pipeline::OrderedPipeline<Turned> pipeline_;
 };

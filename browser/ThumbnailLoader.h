@@ -14,7 +14,8 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <memory>
+
+#include "platform/pipeline/OrderedPipeline.h"
 
 namespace browser {
 
@@ -25,7 +26,7 @@ class ThumbnailLoader {
   // ahead: files decoded beyond the one being waited for, 0 for twice the workers.
   ThumbnailLoader(const QStringList& paths, const QSize& box, int threads = 0, int ahead = 0);
   // Drops every queued decode without waiting for the running ones.
-  ~ThumbnailLoader();
+  ~ThumbnailLoader() = default;
   ThumbnailLoader(const ThumbnailLoader&) = delete;
   ThumbnailLoader& operator=(const ThumbnailLoader&) = delete;
 
@@ -40,10 +41,12 @@ class ThumbnailLoader {
   // The picture a thumbnail view keeps: the decode scaled to fit box, keeping its proportions
   // (never enlarged). Thread-safe.
   static QImage FitToBox(const QImage& decoded, const QSize& box);
+  // One file's picture as the loop receives it, made on a worker. Throws imaging::ImagingError
+  // with the decode's own description.
+  static QImage Decode(const QString& path, const QSize& box);
 
  private:
-  struct State;
-  std::shared_ptr<State> state_;
+  pipeline::OrderedPipeline<QImage> pipeline_;
 };
 
 }  // namespace browser

@@ -12,6 +12,7 @@
 #include "platform/imaging/ImageView.h"
 #include "platform/os/FileName.h"
 #include "shell/Command.h"
+#include "platform/os/StagedFile.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsTooltip.h"
 #include "shell/frmAbout.h"
@@ -148,6 +149,8 @@ void RefreshDirectory(bool bNewDir, bool bKeep) {
     SetRegistry("Main", "Directory", CurrentDirectory);
     f->setWindowTitle(AppTitle() + " - " + os::ShownName(CurrentDirectory));
 
+    // Staging files a killed run left behind go when their folder is listed again.
+    os::RemoveStagingLeftovers(CurrentDirectory);
     f->filFiles.SetPath(CurrentDirectory);
     f->filFiles.Refresh();
 

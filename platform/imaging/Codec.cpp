@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSysInfo>
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +26,7 @@
 #include <turbojpeg.h>
 
 #include "platform/os/FileName.h"
+#include "platform/os/StagedFile.h"
 
 namespace imaging {
 namespace {
@@ -816,60 +816,12 @@ void WriteFileAtomically(const QString& path, const QByteArray& data, const QStr
 namespace {
 
 void WriteAtomically(const QString& path, const char* data, size_t size, const QString& modeFrom) {
-  const QFileInfo fi(path);
-  const QString dir = fi.absolutePath();
-  const QByteArray target = os::PathBytes(fi.absoluteFilePath());
-
-  struct stat st;
-  bool haveMode = false;
-  if (!modeFrom.isEmpty() && ::stat(os::PathBytes(modeFrom).constData(), &st) == 0) haveMode = true;
-  else if (::stat(target.constData(), &st) == 0) haveMode = true;
-
-  int fd = -1;
-  QByteArray tmp;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = os::PathBytes(dir + "/." + fi.fileName() + "." +
-                           QString::number(QRandomGenerator::global()->generate64(), 36) + ".tmp");
-    fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    if (errno == EACCES || errno == EPERM || errno == EROFS) Fail(errors::kPermission);
-    if (errno == ENOENT || errno == ENOTDIR) Fail("Path not found");
-    Fail(errors::kCannotWrite);
-  }
-  bool ok = true;
   int err = 0;
-  if (haveMode) {
-    // Same owner where we may set it, and the old permission bits.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* not the owner: keep ours */ }
-    if (::fchmod(fd, st.st_mode & 07777) != 0) ok = false, err = errno;
-  }
-  size_t done = 0;
-  while (ok && done < size) {
-    ssize_t w = ::write(fd, data + done, size - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      ok = false;
-      err = errno;
-      break;
-    }
-    done += size_t(w);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false, err = errno;
-  if (::close(fd) != 0 && ok) ok = false, err = errno;
-  if (ok && ::rename(tmp.constData(), target.constData()) != 0) ok = false, err = errno;
-  if (!ok) {
-    ::unlink(tmp.constData());
+  if (!os::ReplaceFileWith(path, data, size, modeFrom, &err)) {
     if (err == ENOSPC || err == EDQUOT) Fail("Disk full");
     if (err == EACCES || err == EPERM || err == EROFS) Fail(errors::kPermission);
+    if (err == ENOENT || err == ENOTDIR) Fail("Path not found");
     Fail(errors::kCannotWrite);
-  }
-  // Make the rename itself durable.
-  int dfd = ::open(os::PathBytes(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
   }
 }
 

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/os/FileName.h"
+#include "platform/os/StagedFile.h"
 
 namespace os {
 
@@ -35,96 +35,34 @@ struct Fd {
   }
 };
 
-// A hidden name in the destination folder that cannot match "*.jpg" and so never shows in a
-// listing, even when a killed copy leaves it behind.
-QString TempNameFor(const QString& dir, const QString& name) {
-  const quint32 r = QRandomGenerator::global()->generate();
-  return dir + '.' + name + QStringLiteral(".lumora-part-") + QString::number(r, 36);
-}
-
-bool WriteAll(int fd, const char* data, size_t n, int* err) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      *err = errno;
-      return false;
-    }
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-// Copies source's bytes, permission bits and times into a fresh temporary file of dir and syncs
-// it. Returns the temporary path, or "" with *err set (no temporary file left behind).
-QString CopyToTemp(const QString& source, const QString& dir, const QString& name, int* err) {
+// Copies source's bytes, permission bits and times into the staging file and flushes it.
+// False with *err set.
+bool CopyInto(const QString& source, StagedFile* out, int* err) {
   Fd in(::open(Enc(source).constData(), O_RDONLY | O_CLOEXEC));
   if (in.fd < 0) {
     *err = errno;
-    return QString();
+    return false;
   }
   struct stat st;
   if (::fstat(in.fd, &st) != 0) {
     *err = errno;
-    return QString();
+    return false;
   }
   if (!S_ISREG(st.st_mode)) {
     *err = EISDIR;
-    return QString();
+    return false;
   }
-  QString temp;
-  int outFd = -1;
-  for (int attempt = 0; attempt < 100 && outFd < 0; ++attempt) {
-    temp = TempNameFor(dir, name);
-    outFd = ::open(Enc(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (outFd < 0 && errno != EEXIST) {
-      *err = errno;
-      return QString();
-    }
+  if (!out->IsOpen() || !out->CopyFrom(in.fd) || !out->SetMode(st.st_mode)) {
+    *err = out->Error();
+    return false;
   }
-  if (outFd < 0) {
-    *err = EEXIST;
-    return QString();
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ::futimens(out->Fd(), times);  // a file system without times still gets the copy
+  if (!out->Flush()) {
+    *err = out->Error();
+    return false;
   }
-  Fd out(outFd);
-  bool ok = true;
-  std::vector<char> buffer(1 << 20);
-  for (;;) {
-    ssize_t r = ::read(in.fd, buffer.data(), buffer.size());
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      *err = errno;
-      ok = false;
-      break;
-    }
-    if (r == 0) break;
-    if (!WriteAll(out.fd, buffer.data(), static_cast<size_t>(r), err)) {
-      ok = false;
-      break;
-    }
-  }
-  if (ok && ::fchmod(out.fd, st.st_mode & 07777) != 0) {
-    *err = errno;
-    ok = false;
-  }
-  if (ok) {
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out.fd, times);  // a file system without times still gets the copy
-  }
-  if (ok && ::fsync(out.fd) != 0) {
-    *err = errno;
-    ok = false;
-  }
-  if (ok && ::close(out.Release()) != 0) {
-    *err = errno;
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(Enc(temp).constData());
-    return QString();
-  }
-  return temp;
+  return true;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -251,24 +189,23 @@ bool TransferFile(const QString& source, const QString& destinationDir, bool mov
     }
   }
 
-  // A copy, or a move to another file system: copy into a temporary file, sync, rename into
-  // place, and only then remove the source.
-  QString temp = CopyToTemp(source, dir, name, &err);
-  if (temp.isEmpty()) {
-    *error = ErrorText(err);
-    return false;
+  // A copy, or a move to another file system: copy into a staging file beside the target,
+  // flush, rename into place, and only then remove the source.
+  {
+    StagedFile temp(target, "part");
+    if (!CopyInto(source, &temp, &err)) {
+      *error = ErrorText(err ? err : EIO);
+      return false;
+    }
+    if (!(replace ? temp.Commit() : temp.CommitNoReplace())) {
+      err = temp.Error();
+      temp.Discard();
+      if (err == EEXIST)
+        return TransferFile(source, destinationDir, move, onConflict, error, skipped, cancelled);
+      *error = ErrorText(err);
+      return false;
+    }
   }
-  bool placed = replace ? ::rename(Enc(temp).constData(), Enc(target).constData()) == 0
-                        : RenameNoReplace(temp, target, &err);
-  if (!placed) {
-    if (replace) err = errno;
-    ::unlink(Enc(temp).constData());
-    if (err == EEXIST)
-      return TransferFile(source, destinationDir, move, onConflict, error, skipped, cancelled);
-    *error = ErrorText(err);
-    return false;
-  }
-  SyncFolder(dir);
   if (move) {
     if (::unlink(Enc(source).constData()) != 0) {
       // The copy is whole at the destination; the source stays too. Report it, lose nothing.

@@ -12,12 +12,31 @@
 
 #include "platform/os/FileName.h"
 #include "platform/os/FileTransfer.h"
+#include "platform/os/StagedFile.h"
 
 namespace os {
 
 namespace {
 
 QByteArray Enc(const QString& p) { return PathBytes(p); }
+
+const QString kInfoSuffix = QStringLiteral(".trashinfo");
+// A trashed file's name leaves room for its record's suffix within the 255 bytes of a name.
+constexpr int kTrashNameBytes = 255 - 10;
+
+// The n-th name tried for a file in the trash: its own name, then "stem (n).suffix". A name too
+// long to carry the record's suffix is shortened (see ShortName); the record keeps the original
+// path, so a restore gives the file its own name back.
+QString TrashName(const QString& name, const QString& stem, const QString& suffix, int n) {
+  const bool split = !stem.isEmpty() && !suffix.isEmpty();
+  const QString counter = n > 1 ? QStringLiteral(" (%1)").arg(n) : QString();
+  const QString tail = counter + (split ? '.' + suffix : QString());
+  const QString head = split || n > 1 ? (stem.isEmpty() ? name : stem) : name;
+  if (PathBytes(head + tail).size() <= kTrashNameBytes) return head + tail;
+  const int tailBytes = int(PathBytes(tail).size());
+  if (tailBytes > kTrashNameBytes / 2) return ShortName(head + tail, kTrashNameBytes);
+  return ShortName(head, kTrashNameBytes - tailBytes) + tail;
+}
 
 QString HomeTrash() {
   QString data = qEnvironmentVariable("XDG_DATA_HOME");
@@ -129,38 +148,44 @@ TrashOutcome MoveToTrash(const QString& path) {
   const QByteArray info = "[Trash Info]\nPath=" + EncodeTrashPath(recorded) + "\nDeletionDate=" +
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() +
                           "\n";
+  // The record is written whole before it takes its name, so no program ever reads half of one.
+  StagedFile record(trash + QStringLiteral("/info/") + ShortName(name, kTrashNameBytes) + kInfoSuffix, "info");
+  if (!record.IsOpen() || !record.Write(info.constData(), size_t(info.size())) || !record.Flush()) {
+    out.error = ErrorText(record.Error());
+    return out;
+  }
   for (int n = 1; n < 10000; ++n) {
-    QString candidate = name;
-    if (n > 1)
-      candidate = (stem.isEmpty() ? name : stem) + QStringLiteral(" (%1)").arg(n) +
-                  (suffix.isEmpty() || stem.isEmpty() ? QString() : '.' + suffix);
-    const QString infoPath = trash + QStringLiteral("/info/") + candidate + QStringLiteral(".trashinfo");
+    const QString candidate = TrashName(name, stem, suffix, n);
+    const QString infoPath = trash + QStringLiteral("/info/") + candidate + kInfoSuffix;
     const QString filesPath = trash + QStringLiteral("/files/") + candidate;
-    // The info record is created exclusively first: it reserves the name against other programs
-    // trashing at the same moment.
-    int fd = ::open(Enc(infoPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      out.error = ErrorText(errno);
+    // The info record takes its name only where none exists: that reserves the name against
+    // other programs trashing at the same moment.
+    if (!record.CommitNoReplace(infoPath)) {
+      if (record.Error() == EEXIST) continue;
+      out.error = ErrorText(record.Error());
       return out;
     }
     struct stat taken;
     if (::lstat(Enc(filesPath).constData(), &taken) == 0) {
-      ::close(fd);
+      // A file without a record holds the name: give the record back to staging and go on.
+      record = StagedFile(infoPath, "info");
+      if (!record.IsOpen() || !record.Write(info.constData(), size_t(info.size())) || !record.Flush()) {
+        out.error = ErrorText(record.Error());
+        ::unlink(Enc(infoPath).constData());
+        return out;
+      }
       ::unlink(Enc(infoPath).constData());
       continue;
-    }
-    bool written = ::write(fd, info.constData(), info.size()) == info.size() && ::fsync(fd) == 0;
-    written = (::close(fd) == 0) && written;
-    if (!written) {
-      out.error = ErrorText(errno);
-      ::unlink(Enc(infoPath).constData());
-      return out;
     }
     int err = 0;
     if (!RenameNoReplace(absolute, filesPath, &err)) {
       ::unlink(Enc(infoPath).constData());
-      if (err == EEXIST) continue;
+      if (err == EEXIST) {
+        record = StagedFile(infoPath, "info");
+        if (record.IsOpen() && record.Write(info.constData(), size_t(info.size())) && record.Flush()) continue;
+        out.error = ErrorText(record.Error());
+        return out;
+      }
       if (err == EXDEV) {
         out.status = TrashStatus::NoTrash;
         out.error = QStringLiteral("No trash on this volume");

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "../platform/TmpfsMount.h"
@@ -616,6 +617,78 @@ TEST_F(FileCommandsTest, RotateOnAFullDiskAsksAndKeepsEveryOriginal) {
 
 // ---------------------------------------------------------------------------------------------
 // Wallpaper
+
+TEST_F(FileCommandsTest, TheLongestNamesAreRotatedCopiedMovedAndDeleted) {
+  // Names of 255 bytes (the most a name may have) and 254, with two-byte letters in them.
+  QStringList names;
+  for (int bytes : {255, 254}) {
+    QString name = QString::fromUtf8(bytes == 255 ? "Öl A " : "Öl B ");
+    while (QFile::encodeName(name).size() < bytes - 4) name += 'x';
+    name += ".jpg";
+    ASSERT_EQ(QFile::encodeName(name).size(), bytes);
+    const QByteArray data = jpegfiles::Make(64 + 16 * int(names.size()), 48, bytes);
+    ASSERT_TRUE(jpegfiles::Write(Dir() + name, data));
+    contents[name] = data;
+    names << name;
+  }
+  frmLumora* f = Open();
+  ASSERT_EQ(Listed(), names);
+
+  Select({0, 1});
+  f->mnuRotateRight_Click();
+  EXPECT_EQ(StatusText(), "Rotate Right complete  ");
+  QMap<QString, QByteArray> turned;
+  for (const QString& name : names) {
+    turned[name] = imaging::LosslessTransform(contents[name], imaging::kTransformRotate90);
+    EXPECT_EQ(Read(Dir() + name), turned[name]) << QFile::encodeName(name).size();
+  }
+
+  Select({0, 1});
+  s.ui.folders = {other.path()};
+  f->mnuCopy_Click();
+  EXPECT_EQ(StatusText(), "Copy complete  ");
+  for (const QString& name : names) EXPECT_EQ(Read(other.path() + '/' + name), turned[name]);
+
+  QTemporaryDir third;
+  Select({0});
+  s.ui.folders = {third.path()};
+  f->mnuMove_Click();
+  EXPECT_EQ(StatusText(), "Move complete  ");
+  EXPECT_EQ(Read(third.path() + '/' + names[0]), turned[names[0]]);
+  EXPECT_EQ(Listed(), QStringList({names[1]}));
+
+  Select({0});
+  f->mnuDelete_Click();
+  EXPECT_EQ(StatusText(), "Delete complete  ");
+  EXPECT_TRUE(Listed().isEmpty());
+  QStringList trashed = QDir(HomeTrash() + "files").entryList(QDir::Files | QDir::Hidden);
+  ASSERT_EQ(trashed.size(), 1);
+  EXPECT_EQ(Read(HomeTrash() + "files/" + trashed[0]), turned[names[1]]);
+  EXPECT_TRUE(QFileInfo::exists(HomeTrash() + "info/" + trashed[0] + ".trashinfo"));
+
+  // Nothing but the pictures anywhere: no staging or temporary file was left.
+  EXPECT_TRUE(jpegfiles::Entries(Dir()).isEmpty());
+  EXPECT_EQ(jpegfiles::Entries(other.path()), names);
+  EXPECT_EQ(jpegfiles::Entries(third.path()), QStringList({names[0]}));
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+TEST_F(FileCommandsTest, ListingAFolderRemovesTheStagingLeftOverByAKilledRun) {
+  WriteFiles(2);
+  // Left by a killed run two minutes ago, and one a running program may be writing right now.
+  const QString old = Dir() + ".a.jpg.lumora-turn-4k2x", fresh = Dir() + ".b.jpg.lumora-part-9q";
+  ASSERT_TRUE(jpegfiles::Write(old, "half a turn"));
+  ASSERT_TRUE(jpegfiles::Write(fresh, "half a copy"));
+  struct timespec t[2];
+  ::clock_gettime(CLOCK_REALTIME, &t[0]);
+  t[0].tv_sec -= 120;
+  t[1] = t[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(old).constData(), t, 0), 0);
+
+  Open();
+  EXPECT_EQ(Listed(), QStringList({"a.jpg", "b.jpg"}));
+  EXPECT_EQ(jpegfiles::Entries(Dir()), QStringList({".b.jpg.lumora-part-9q", "a.jpg", "b.jpg"}));
+}
 
 TEST(WallpaperSize, FollowsTheLongerSideAndTheShareOfTheScreen) {
   // A 1024 x 768 screen at 15 twips a pixel unless a case says otherwise.

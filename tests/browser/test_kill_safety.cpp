@@ -15,6 +15,7 @@
 #include "../platform/TmpfsMount.h"
 #include "JpegFiles.h"
 #include "platform/imaging/Codec.h"
+#include "platform/os/StagedFile.h"
 
 #ifndef LUMORA_FILE_OPS_VICTIM
 #error "the test needs the path of the file_ops_victim program"
@@ -113,6 +114,36 @@ TEST_F(KillSafetyTest, RotateKilledAnywhereLeavesEveryFileBeforeOrAfter) {
     if (before > 0 && after > 0) ++mixed;
   }
   RecordProperty("rounds_killed_midway", mixed);
+}
+
+TEST_F(KillSafetyTest, StagingLeftByAKilledRunIsCleanedWhenTheFolderIsListedAgain) {
+  QTemporaryDir tmp;
+  const QString dir = tmp.path() + "/album";
+  QDir().mkpath(dir);
+  Restore(dir);
+  Victim calibration;
+  ASSERT_TRUE(calibration.Start({"rotate", dir, "5"}));
+  const long long ms = calibration.Finish();
+  ASSERT_GE(ms, 0);
+
+  int leftBehind = 0;
+  for (int round = 0; round < kRounds && leftBehind == 0; ++round) {
+    Restore(dir);
+    Victim v;
+    ASSERT_TRUE(v.Start({"rotate", dir, "5"}));
+    v.KillAfter(QRandomGenerator::global()->bounded(int(ms * 1000 / 2 + 1)));
+    for (const QString& e : jpegfiles::Entries(dir)) leftBehind += names.contains(e) ? 0 : 1;
+  }
+  if (leftBehind == 0) GTEST_SKIP() << "no kill fell while a turn was staged";
+  // Young leftovers may belong to a run still going: they stay.
+  EXPECT_EQ(os::RemoveStagingLeftovers(dir), 0);
+  // A minute later nobody holds them: they go, and only the pictures are left.
+  EXPECT_EQ(os::RemoveStagingLeftovers(dir, 0), leftBehind);
+  QStringList left = jpegfiles::Entries(dir);
+  left.sort();
+  QStringList expected = names;
+  expected.sort();
+  EXPECT_EQ(left, expected);
 }
 
 TEST_F(KillSafetyTest, MoveKilledAnywhereLosesNoFile) {

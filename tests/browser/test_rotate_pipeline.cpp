@@ -158,6 +158,31 @@ TEST_F(RotatePipelineTest, WorkersStayABoundedNumberOfFilesAhead) {
   for (int i = 1; i < 10; ++i) EXPECT_TRUE(pipeline.Commit(i).ok);
 }
 
+TEST_F(RotatePipelineTest, TheLongestNamesAreTurned) {
+  // Names that once left no room for the staging name's prefix and suffix (from 234 bytes).
+  QStringList paths;
+  for (int bytes : {233, 234, 240, 255}) {
+    QString name = QString::fromUtf8("Ölbild ");
+    while (QFile::encodeName(name).size() < bytes - 4) name += 'x';
+    name += ".jpg";
+    ASSERT_EQ(QFile::encodeName(name).size(), bytes);
+    const QByteArray data = jpegfiles::Make(64, 32 + 16 * int(paths.size()), bytes);
+    ASSERT_TRUE(jpegfiles::Write(tmp.path() + '/' + name, data));
+    originals << data;
+    paths << tmp.path() + '/' + name;
+  }
+  {
+    RotatePipeline pipeline(paths, imaging::kTransformRotate90, 2);
+    for (int i = 0; i < paths.size(); ++i) {
+      RotatePipeline::Result r = pipeline.Commit(i);
+      EXPECT_TRUE(r.ok) << i << ": " << r.error.toStdString();
+    }
+  }
+  for (int i = 0; i < paths.size(); ++i)
+    EXPECT_EQ(Read(paths[i]), imaging::LosslessTransform(originals[i], imaging::kTransformRotate90)) << i;
+  EXPECT_TRUE(StagingLeft(tmp.path()).isEmpty()) << StagingLeft(tmp.path()).join(' ').toStdString();
+}
+
 TEST_F(RotatePipelineTest, FullDiskLeavesEveryOriginalByteForByte) {
   TmpfsMount vol(QStringLiteral("size=320k"));
   REQUIRE_TMPFS(vol);

@@ -145,6 +145,36 @@ TEST_P(FileMoveTest, IntoItsOwnFolderChangesNothing) {
   EXPECT_EQ(AllEntries(src), QStringList({"p1.jpg", "p2.jpg", "p3.jpg"}));
 }
 
+TEST_P(FileMoveTest, TheLongestNamesArriveWhole) {
+  // 255 bytes, the most a name may have: the hidden temporary name must still fit.
+  const bool move = GetParam();
+  QString name = QString::fromUtf8("Öl ");
+  while (QFile::encodeName(name).size() < 251) name += 'x';
+  name += ".jpg";
+  ASSERT_EQ(QFile::encodeName(name).size(), 255);
+  WriteFile(src + name, Content(7), 0640, 1000000007);
+  os::TransferResult r = os::TransferFiles({src + name}, dst, move, {});
+  EXPECT_TRUE(r.Complete()) << (r.failed.isEmpty() ? "" : r.failed[0].error.toStdString());
+  EXPECT_EQ(ReadFile(dst + name), Content(7));
+  EXPECT_EQ(QFileInfo::exists(src + name), !move);
+  EXPECT_EQ(AllEntries(dst), QStringList({name}));
+}
+
+TEST(FileMoveAcrossVolumes, TheLongestNamesArriveWhole) {
+  TmpfsMount vol;
+  REQUIRE_TMPFS(vol);
+  QTemporaryDir tmp;
+  QString name;
+  while (QFile::encodeName(name).size() < 251) name += 'y';
+  name += ".jpg";
+  WriteFile(tmp.path() + '/' + name, "across");
+  os::TransferResult r = os::TransferFiles({tmp.path() + '/' + name}, vol.Path(), true, {});
+  EXPECT_TRUE(r.Complete()) << (r.failed.isEmpty() ? "" : r.failed[0].error.toStdString());
+  EXPECT_EQ(ReadFile(vol.Path() + '/' + name), QByteArray("across"));
+  EXPECT_FALSE(QFileInfo::exists(tmp.path() + '/' + name));
+  EXPECT_EQ(AllEntries(vol.Path()), QStringList({name}));
+}
+
 INSTANTIATE_TEST_SUITE_P(MoveAndCopy, FileMoveTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Move" : "Copy"; });
 

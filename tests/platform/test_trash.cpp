@@ -96,6 +96,36 @@ TEST_F(TrashTest, SameNameTwiceKeepsBothWithTheirOrigins) {
   }
 }
 
+TEST_F(TrashTest, TheLongestNamesGoToTheTrashAndKeepTheirOriginInTheRecord) {
+  // 255 bytes (the most a name may have) leave no room for ".trashinfo": the stored name is
+  // shortened, the record keeps the whole original path, and two such files do not collide.
+  QDir(work.path()).mkpath("a");
+  QDir(work.path()).mkpath("b");
+  QString name = QString::fromUtf8("Öl ");
+  while (QFile::encodeName(name).size() < 251) name += 'x';
+  name += ".jpg";
+  ASSERT_EQ(QFile::encodeName(name).size(), 255);
+  QStringList stored;
+  for (const QString& dir : {QStringLiteral("a"), QStringLiteral("b")}) {
+    const QString path = work.path() + '/' + dir + '/' + name;
+    WriteFile(path, dir.toLatin1());
+    os::TrashOutcome out = os::MoveToTrash(path);
+    ASSERT_EQ(out.status, os::TrashStatus::Trashed) << out.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(ReadFile(out.trashedAs), dir.toLatin1());
+    const QString base = QFileInfo(out.trashedAs).fileName();
+    EXPECT_LE(QFile::encodeName(base + ".trashinfo").size(), 255);
+    EXPECT_TRUE(base.endsWith(".jpg")) << base.toStdString();
+    auto info = ReadInfo(HomeTrash() + "/info/" + base + ".trashinfo");
+    EXPECT_EQ(QUrl::fromPercentEncoding(info.value("Path").toUtf8()), QDir::cleanPath(path));
+    stored << base;
+  }
+  EXPECT_NE(stored[0], stored[1]);
+  // No staged record is left in the trash.
+  for (const QString& e : QDir(HomeTrash() + "/info").entryList(QDir::Files | QDir::Hidden))
+    EXPECT_TRUE(e.endsWith(".trashinfo")) << e.toStdString();
+}
+
 TEST_F(TrashTest, MissingFileFailsAndLeavesNoRecord) {
   os::TrashOutcome out = os::MoveToTrash(work.path() + "/gone.jpg");
   EXPECT_EQ(out.status, os::TrashStatus::Failed);

@@ -1,0 +1,93 @@
+#pragma once
+// The one safe way to put a new file in place of, or beside, a user's file.
+//
+// The new content goes into a hidden staging file in the target's own folder
+// (".<name>.lumora-<kind>-<random>", a name no listing of "*.jpg" shows), which is written,
+// flushed to disk and given the permission bits (and, where permitted, the owner) it should
+// have, then renamed over the target in one atomic step (the file is old or new, never half),
+// or, with no-replace semantics, renamed to a name only when no file has it. The folder is
+// flushed after the rename. A staging file that is not committed is removed when its object
+// goes, on every way out including exceptions.
+//
+// While it exists, a staging file is held under an exclusive flock, so the cleaning of a folder
+// can tell the leftovers of a killed run (nobody holds them) from work in progress.
+//
+// Staging names stay short whatever the target's name: a name too long to carry a prefix and
+// a suffix within the 255 bytes a file name may have is cut and followed by a hash of itself.
+
+#include <QString>
+#include <sys/types.h>
+
+namespace os {
+
+class StagedFile {
+ public:
+  // Creates the staging file beside target, with createMode less the umask until SetMode. kind
+  // is a short lower-case word naming the user of the file ("turn", "part", ...). Check
+  // IsOpen(); Error() tells why not.
+  StagedFile(const QString& target, const char* kind, mode_t createMode = 0600);
+  // None (not open), to be assigned later.
+  StagedFile() = default;
+  // Removes the staging file unless it was committed.
+  ~StagedFile();
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&& other) noexcept;
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  bool IsCommitted() const { return committed_; }
+  // The errno of the last failure (0 when none).
+  int Error() const { return err_; }
+  const QString& Path() const { return path_; }
+  const QString& Target() const { return target_; }
+  int Fd() const { return fd_; }
+
+  // Appends bytes; false (Error set) on a short write, a full disk and the like.
+  bool Write(const char* data, size_t size);
+  // Copies the rest of an open file, from its current offset.
+  bool CopyFrom(int sourceFd);
+  // Permission bits of the new file.
+  bool SetMode(mode_t mode);
+  // The owner and group of the new file where the system permits it; quietly kept as they are
+  // where not (only root may give a file away).
+  void TryOwner(uid_t uid, gid_t gid);
+  // Flushes the content to disk (Commit does it when not done yet).
+  bool Flush();
+
+  // Renames the staging file over its target (or over `as`, a path in the same folder),
+  // replacing whatever has that name, then flushes the folder.
+  bool Commit(const QString& as = QString());
+  // Renames it to its target (or `as`) only when nothing has that name: fails with EEXIST and
+  // stays staged otherwise. Uses renameat2 RENAME_NOREPLACE, else a hard link and unlink.
+  bool CommitNoReplace(const QString& as = QString());
+  // Removes the staging file now.
+  void Discard();
+
+ private:
+  void Close();
+  QString target_;
+  QString path_;
+  int fd_ = -1;
+  int err_ = 0;
+  bool flushed_ = false;
+  bool committed_ = false;
+};
+
+// Puts data in place of the file at path (or as a new file) through a StagedFile. The new file
+// gets the permission bits and, where permitted, the owner of modeFrom when it exists, else of
+// the old file at path, else the usual 0666 less the umask. False with an errno in *err; the old
+// file is then untouched.
+bool ReplaceFileWith(const QString& path, const char* data, size_t size, const QString& modeFrom, int* err);
+
+// The part of a name used in staging, temporary and trash names: the name itself when its
+// encoded form has at most maxBytes, else its beginning (whole characters) followed by "~" and
+// a hash of the whole name, within maxBytes.
+QString ShortName(const QString& name, int maxBytes);
+
+// Removes the staging files a killed run left in dir: names of the staging form that no process
+// holds and that were last written at least minAgeSeconds ago. Returns how many were removed.
+// Never fails: what cannot be looked at is left alone.
+int RemoveStagingLeftovers(const QString& dir, int minAgeSeconds = 60);
+
+}  // namespace os

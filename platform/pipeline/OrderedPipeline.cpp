@@ -1,0 +1,84 @@
+#include "platform/pipeline/OrderedPipeline.h"
+
+#include <deque>
+#include <sched.h>
+#include <thread>
+
+namespace pipeline {
+namespace detail {
+
+namespace {
+
+// The worker threads of every pipeline. A task goes to an idle thread, or to a new one when all
+// are busy, so tasks never wait behind each other here (each pipeline bounds its own workers).
+// Idle threads stay for the next task; at the end of the program the tasks running finish, the
+// ones not started are dropped and every thread is joined.
+class WorkerPool {
+ public:
+  ~WorkerPool() {
+    std::deque<std::function<void()>> dropped;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stopping_ = true;
+      dropped.swap(tasks_);
+      wake_.notify_all();
+    }
+    dropped.clear();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  void Run(std::function<void()> task) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (stopping_) return;
+    tasks_.push_back(std::move(task));
+    if (idle_ >= int(tasks_.size())) {
+      wake_.notify_one();
+    } else {
+      threads_.emplace_back([this] { Loop(); });
+    }
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+      --idle_;
+      if (tasks_.empty()) return;  // stopping
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+      task = nullptr;  // what the task holds is released before the thread waits again
+      lock.lock();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  std::vector<std::thread> threads_;
+  int idle_ = 0;
+  bool stopping_ = false;
+};
+
+WorkerPool& Pool() {
+  static WorkerPool pool;
+  return pool;
+}
+
+}  // namespace
+
+void RunOnWorker(std::function<void()> task) { Pool().Run(std::move(task)); }
+
+}  // namespace detail
+
+int IdealThreads() {
+  // The cores this process may run on, which a container or taskset may hold below the machine's.
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+}  // namespace pipeline

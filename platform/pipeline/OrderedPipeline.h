@@ -1,0 +1,256 @@
+#pragma once
+// An ordered work-ahead pipeline: the items of a list are worked on every core, at most a fixed
+// number of items ahead of a consumer that takes their results strictly in list order, usually
+// the user-interface loop with its own status, progress, questions and cancel.
+//
+// - Each item is worked at most once, by one worker, in increasing index order; an item the
+//   consumer has passed over (taken a later one, or skipped) is not started any more.
+// - Workers start an item only while it lies in the window [next to take, next to take + ahead),
+//   so a consumer that waits on a question does not let them run through the whole list.
+// - A failure (exception) of one item's work is kept for that item and rethrown by Take for it
+//   alone; the other items go on.
+// - Cancel (and the destructor) returns at once: results not taken are destroyed, nothing more
+//   is started, and a work already running finishes on its worker, which then destroys its
+//   result. The workers hold the pipeline's state, never its owner, so an owner may be destroyed
+//   while work runs; the work function must not reach back into the owner either.
+//
+// A result type with a destructor that releases something (a staged file, memory) is released
+// exactly once, whether it is taken, passed over or cancelled.
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace pipeline {
+
+// Thrown by Take once the pipeline is cancelled.
+class Cancelled : public std::runtime_error {
+ public:
+  Cancelled() : std::runtime_error("cancelled") {}
+};
+
+namespace detail {
+// Runs task on a thread of the process-wide worker pool. The pool never queues a task behind a
+// busy thread (a work blocked on a slow disk does not hold up another pipeline); its threads are
+// joined when the program ends.
+void RunOnWorker(std::function<void()> task);
+}  // namespace detail
+
+// One worker per core this process may use.
+int IdealThreads();
+
+template <class R>
+class OrderedPipeline {
+ public:
+  using Work = std::function<R(int index)>;
+
+  // count items; work(i) makes item i's result on a worker thread (it may throw). threads: the
+  // most items worked at once, 0 for one per core. ahead: the window's size counted from the
+  // next item to take (at least 1), 0 for twice the threads.
+  OrderedPipeline(int count, Work work, int threads = 0, int ahead = 0)
+      : state_(std::make_shared<State>()) {
+    State& s = *state_;
+    s.work = std::move(work);
+    s.threads = threads > 0 ? threads : IdealThreads();
+    s.ahead = ahead > 0 ? ahead : 2 * s.threads;
+    s.items.resize(size_t(count > 0 ? count : 0));
+    std::lock_guard<std::mutex> lock(s.m);
+    s.Feed();
+  }
+  ~OrderedPipeline() { Cancel(); }
+  OrderedPipeline(const OrderedPipeline&) = delete;
+  OrderedPipeline& operator=(const OrderedPipeline&) = delete;
+
+  int Count() const { return int(state_->items.size()); }
+
+  // Item i's result, waiting for its work; the items before i not taken yet are given up.
+  // Rethrows the item's own exception. Throws Cancelled once cancelled (also while waiting) and
+  // std::out_of_range for an index already passed or outside the list. While it waits,
+  // whileWaiting runs every few milliseconds on the calling thread (to let window events run).
+  R Take(int i, const std::function<void()>& whileWaiting = {}) {
+    State& s = *state_;
+    std::vector<Slot> dropped;  // destroyed after the lock is released
+    std::unique_lock<std::mutex> lock(s.m);
+    if (s.cancelled) throw Cancelled();
+    if (i < s.consumer || i >= int(s.items.size())) throw std::out_of_range("item already taken or outside the list");
+    s.PassOver(i, &dropped);
+    Slot& slot = s.items[size_t(i)];
+    const auto settled = [&] { return s.cancelled || slot.phase == Phase::Ready; };
+    if (whileWaiting) {
+      while (!s.done.wait_for(lock, std::chrono::milliseconds(20), settled)) {
+        lock.unlock();
+        whileWaiting();
+        lock.lock();
+      }
+    } else {
+      s.done.wait(lock, settled);
+    }
+    if (s.cancelled) throw Cancelled();
+    s.consumer = i + 1;
+    s.Feed();
+    Slot taken(std::move(slot));
+    slot.Clear(Phase::Gone);
+    lock.unlock();
+    dropped.clear();
+    if (taken.error) std::rethrow_exception(taken.error);
+    return std::move(*taken.result);
+  }
+
+  // Gives up item i and every item before it not taken yet, without waiting: their results are
+  // destroyed, and a work still running destroys its own when it ends.
+  void Skip(int i) {
+    State& s = *state_;
+    std::vector<Slot> dropped;
+    {
+      std::lock_guard<std::mutex> lock(s.m);
+      if (s.cancelled || i < s.consumer || i >= int(s.items.size())) return;
+      s.PassOver(i + 1, &dropped);
+    }
+  }
+
+  // Stops at once (see above). Take throws Cancelled from now on.
+  void Cancel() {
+    State& s = *state_;
+    std::vector<Slot> dropped;
+    {
+      std::lock_guard<std::mutex> lock(s.m);
+      if (s.cancelled) return;
+      s.cancelled = true;
+      s.PassOver(int(s.items.size()), &dropped);
+      s.done.notify_all();
+    }
+  }
+
+  bool IsCancelled() const {
+    std::lock_guard<std::mutex> lock(state_->m);
+    return state_->cancelled;
+  }
+
+  // Waits until no work of this pipeline runs any more (after Cancel: until the running ones
+  // have ended and destroyed their results). For an owner that must know its items' side
+  // effects are over; a plain Cancel never waits.
+  void WaitForWorkers() {
+    State& s = *state_;
+    std::unique_lock<std::mutex> lock(s.m);
+    s.done.wait(lock, [&] { return s.workers == 0; });
+  }
+
+  // Calls visit(i, result) for every result made and not taken yet, under the pipeline's lock
+  // (visit must be short and must not call the pipeline).
+  void VisitReady(const std::function<void(int, const R&)>& visit) const {
+    std::lock_guard<std::mutex> lock(state_->m);
+    for (size_t i = 0; i < state_->items.size(); ++i) {
+      const Slot& slot = state_->items[i];
+      if (slot.phase == Phase::Ready && slot.result) visit(int(i), *slot.result);
+    }
+  }
+
+ private:
+  enum class Phase { Waiting, Running, Ready, Gone };
+  struct Slot {
+    Slot() = default;
+    explicit Slot(Phase p) : phase(p) {}
+    Slot(Slot&&) = default;
+    Phase phase = Phase::Waiting;
+    std::optional<R> result;
+    std::exception_ptr error;
+    // (R need not be assignable, only movable.)
+    void Clear(Phase p) {
+      phase = p;
+      result.reset();
+      error = nullptr;
+    }
+  };
+
+  struct State : std::enable_shared_from_this<State> {
+    Work work;
+    int threads = 1;
+    int ahead = 1;
+    mutable std::mutex m;
+    std::condition_variable done;  // an item settled, or a worker ended
+    std::vector<Slot> items;
+    int consumer = 0;   // the next item the consumer may take
+    int nextStart = 0;  // the next item a worker may start
+    int workers = 0;    // worker loops started and not ended
+    bool cancelled = false;
+
+    // The next item a worker may start, or -1. Called with m held.
+    int Claim() {
+      if (cancelled) return -1;
+      if (nextStart < consumer) nextStart = consumer;
+      const int limit = std::min<int>(int(items.size()), consumer + std::max(1, ahead));
+      if (nextStart >= limit) return -1;
+      const int i = nextStart++;
+      items[size_t(i)].phase = Phase::Running;
+      return i;
+    }
+
+    // Starts worker loops while there are items in the window and room for them. m held.
+    void Feed() {
+      if (cancelled) return;
+      const int first = std::max(nextStart, consumer);
+      const int limit = std::min<int>(int(items.size()), consumer + std::max(1, ahead));
+      int waiting = limit - first;
+      while (workers < threads && waiting-- > 0) {
+        ++workers;
+        std::shared_ptr<State> self = this->shared_from_this();
+        detail::RunOnWorker([self] { self->Loop(); });
+      }
+    }
+
+    // Gives up every item before `until` not taken yet; their results move to *dropped. m held.
+    void PassOver(int until, std::vector<Slot>* dropped) {
+      for (int j = consumer; j < until; ++j) {
+        Slot& slot = items[size_t(j)];
+        if (slot.phase == Phase::Ready) dropped->push_back(std::move(slot));
+        slot.Clear(slot.phase == Phase::Running ? Phase::Running : Phase::Gone);
+      }
+      if (until > consumer) consumer = until;
+      Feed();
+    }
+
+    void Loop() {
+      std::unique_lock<std::mutex> lock(m);
+      for (;;) {
+        const int i = Claim();
+        if (i < 0) break;
+        lock.unlock();
+        std::optional<R> result;
+        std::exception_ptr error;
+        try {
+          result.emplace(work(i));
+        } catch (...) {
+          error = std::current_exception();
+        }
+        lock.lock();
+        Slot& slot = items[size_t(i)];
+        if (cancelled || i < consumer) {
+          // Passed over while it ran: nobody takes it, so it is released here.
+          slot.phase = Phase::Gone;
+          lock.unlock();
+          result.reset();
+          error = nullptr;
+          lock.lock();
+        } else {
+          slot.phase = Phase::Ready;
+          if (result) slot.result.emplace(std::move(*result));
+          slot.error = error;
+        }
+        done.notify_all();
+      }
+      --workers;
+      done.notify_all();
+    }
+  };
+
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace pipeline

@@ -1,0 +1,186 @@
+// The one safe replacement of a user's file: a staged hidden sibling that takes its target's
+// place whole or not at all, is gone unless committed (also when an exception passes), keeps
+// short names for the longest valid target names, and whose leftovers from a killed run are
+// cleaned while live ones are left alone.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/os/StagedFile.h"
+
+namespace {
+
+QByteArray Enc(const QString& p) { return QFile::encodeName(p); }
+
+void WriteFile(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write(data);
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+  return f.readAll();
+}
+
+QStringList AllEntries(const QString& dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A valid name of exactly `bytes` bytes ending in ".jpg", with two-byte letters in it so that
+// characters and bytes differ.
+QString NameOfBytes(int bytes) {
+  QString name = QString::fromUtf8("Ölbild-");
+  for (int i = 1; Enc(name).size() + 4 < bytes; ++i) {
+    const int left = bytes - 4 - int(Enc(name).size());
+    name += left >= 2 && i % 5 == 0 ? QString::fromUtf8("é") : QStringLiteral("x");
+  }
+  return name + QStringLiteral(".jpg");
+}
+
+void SetAge(const QString& path, int seconds) {
+  struct timespec t[2];
+  ::clock_gettime(CLOCK_REALTIME, &t[0]);
+  t[0].tv_sec -= seconds;
+  t[1] = t[0];
+  ::utimensat(AT_FDCWD, Enc(path).constData(), t, AT_SYMLINK_NOFOLLOW);
+}
+
+class StagedFileTest : public ::testing::Test {
+ protected:
+  QTemporaryDir tmp;
+  QString Path(const QString& name) const { return tmp.path() + '/' + name; }
+};
+
+TEST_F(StagedFileTest, CommitReplacesTheTargetWholeWithItsModeAndLeavesNothingElse) {
+  const QString target = Path("photo.jpg");
+  WriteFile(target, "old bytes");
+  ::chmod(Enc(target).constData(), 0640);
+  {
+    os::StagedFile staged(target, "save");
+    ASSERT_TRUE(staged.IsOpen()) << staged.Error();
+    EXPECT_EQ(QFileInfo(staged.Path()).path(), tmp.path());
+    EXPECT_TRUE(QFileInfo(staged.Path()).fileName().startsWith(".photo.jpg.lumora-save-"));
+    ASSERT_TRUE(staged.Write("new ", 4));
+    ASSERT_TRUE(staged.Write("bytes", 5));
+    EXPECT_EQ(ReadFile(target), "old bytes");  // untouched until the commit
+    struct stat st;
+    ::stat(Enc(target).constData(), &st);
+    staged.TryOwner(st.st_uid, st.st_gid);
+    ASSERT_TRUE(staged.SetMode(st.st_mode));
+    ASSERT_TRUE(staged.Commit());
+    EXPECT_TRUE(staged.IsCommitted());
+  }
+  EXPECT_EQ(ReadFile(target), "new bytes");
+  struct stat st;
+  ::stat(Enc(target).constData(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(AllEntries(tmp.path()), QStringList({"photo.jpg"}));
+}
+
+TEST_F(StagedFileTest, NotCommittedIsRemovedAlsoWhenAnExceptionPasses) {
+  const QString target = Path("keep.jpg");
+  WriteFile(target, "original");
+  QString staging;
+  try {
+    os::StagedFile staged(target, "turn");
+    ASSERT_TRUE(staged.Write("half a pic", 10));
+    staging = staged.Path();
+    ASSERT_TRUE(QFileInfo::exists(staging));
+    throw std::runtime_error("the encoder failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(staging.isEmpty());
+  EXPECT_EQ(ReadFile(target), "original");
+  EXPECT_EQ(AllEntries(tmp.path()), QStringList({"keep.jpg"}));
+
+  // Moved into another owner, the duty to remove goes with it.
+  os::StagedFile kept;
+  {
+    os::StagedFile staged(target, "turn");
+    staging = staged.Path();
+    kept = std::move(staged);
+  }
+  EXPECT_TRUE(QFileInfo::exists(staging));
+  kept.Discard();
+  EXPECT_FALSE(QFileInfo::exists(staging));
+}
+
+TEST_F(StagedFileTest, NoReplaceCommitNeverOverwritesAndStaysStaged) {
+  const QString taken = Path("taken.jpg");
+  WriteFile(taken, "somebody's file");
+  os::StagedFile staged(taken, "part");
+  ASSERT_TRUE(staged.Write("mine", 4));
+  EXPECT_FALSE(staged.CommitNoReplace());
+  EXPECT_EQ(staged.Error(), EEXIST);
+  EXPECT_EQ(ReadFile(taken), "somebody's file");
+  // Still staged: it can take a free name instead.
+  ASSERT_TRUE(staged.CommitNoReplace(Path("free.jpg")));
+  EXPECT_EQ(ReadFile(Path("free.jpg")), "mine");
+  EXPECT_EQ(AllEntries(tmp.path()), QStringList({"free.jpg", "taken.jpg"}));
+}
+
+TEST_F(StagedFileTest, TheLongestValidNamesGetShortStagingNames) {
+  for (int bytes : {200, 234, 240, 254, 255}) {
+    SCOPED_TRACE(bytes);
+    const QString name = NameOfBytes(bytes);
+    ASSERT_EQ(Enc(name).size(), bytes);
+    const QString target = Path(name);
+    WriteFile(target, "before");
+    os::StagedFile staged(target, "turn");
+    ASSERT_TRUE(staged.IsOpen()) << std::strerror(staged.Error());
+    EXPECT_LE(Enc(QFileInfo(staged.Path()).fileName()).size(), 128);
+    ASSERT_TRUE(staged.Write("after", 5));
+    ASSERT_TRUE(staged.Commit());
+    EXPECT_EQ(ReadFile(target), "after");
+    QFile::remove(target);
+  }
+  // Two long names that differ only at their end keep distinct short forms.
+  const QString a = NameOfBytes(255), b = QString(a).replace(a.size() - 5, 1, 'y');
+  EXPECT_NE(os::ShortName(a, 96), os::ShortName(b, 96));
+  EXPECT_EQ(os::ShortName(QStringLiteral("short.jpg"), 96), QStringLiteral("short.jpg"));
+  EXPECT_LE(Enc(os::ShortName(a, 96)).size(), 96);
+}
+
+TEST_F(StagedFileTest, LeftoversOfAKilledRunAreRemovedButLiveYoungAndForeignFilesStay) {
+  // A killed run: staging files nobody holds, written two minutes ago.
+  const QStringList dead = {".a.jpg.lumora-turn-k2j4", ".b.jpg.lumora-part-9zz", ".c.jpg.lumora-save-1"};
+  for (const QString& n : dead) {
+    WriteFile(Path(n), "dead");
+    SetAge(Path(n), 120);
+  }
+  // A fresh one (a run that may have just begun), a held one of a live run, however old, and
+  // the user's own files, hidden or not.
+  WriteFile(Path(".d.jpg.lumora-turn-abc"), "young");
+  os::StagedFile live(Path("e.jpg"), "turn");
+  ASSERT_TRUE(live.Write("in progress", 11));
+  SetAge(live.Path(), 600);
+  const QStringList own = {"a.jpg", ".hidden", ".notes.lumora-turn", ".x.lumora-Turn-1", "lumora-turn-1"};
+  for (const QString& n : own) {
+    WriteFile(Path(n), "user");
+    SetAge(Path(n), 600);
+  }
+
+  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path()), 3);
+  QStringList expected = own;
+  expected << ".d.jpg.lumora-turn-abc" << QFileInfo(live.Path()).fileName();
+  expected.sort();
+  EXPECT_EQ(AllEntries(tmp.path()), expected);
+  // Once its run is over, the held one goes too.
+  ASSERT_TRUE(live.Commit());
+  EXPECT_EQ(ReadFile(Path("e.jpg")), "in progress");
+  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path()), 0);
+  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path() + "/no such folder"), 0);
+}
+
+}  // namespace
