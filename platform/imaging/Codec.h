@@ -5,8 +5,9 @@
 // worker threads); each call makes its own TurboJPEG or libjpeg handle.
 //
 // Outside files are untrusted: the header is walked with bounded reads, a picture beyond
-// MaxPixels is refused before any pixel memory is taken, a file whose entropy-coded data has no
-// end (cut short) is refused, and progressive files with absurd scan counts are refused.
+// MaxPixels is refused before any pixel memory is taken, and progressive files with absurd scan
+// counts are refused. A file cut short whose header reads is shown as far as it decodes, but
+// never rewritten.
 
 #include <QByteArray>
 #include <QImage>
@@ -20,7 +21,8 @@ namespace imaging {
 // The largest picture the component decodes: 100 megapixels. A header claiming more is refused
 // before any allocation, so a crafted 65500 x 65500 header costs nothing.
 inline constexpr int64_t MaxPixels = 100'000'000;
-// The largest file the component reads into memory.
+// The largest file the component reads whole into memory (a lossless turn needs the whole file;
+// decodes stream it and have no such limit).
 inline constexpr int64_t MaxFileBytes = 512LL * 1024 * 1024;
 // Progressive JPEGs with more scans than this are refused (a known way to make decoders spin).
 inline constexpr int MaxScans = 500;
@@ -84,8 +86,11 @@ QByteArray ReadWholeFile(const QString& path);
 using ProgressCallback = std::function<void(int percent, bool& cancel)>;
 
 // Decodes a JPEG to QImage::Format_RGB32 at 1/scaleDenom of its size (1, 2, 4 or 8), through
-// libjpeg-turbo's DCT scaling. Without a progress callback the TurboJPEG API does the work;
-// with one, the libjpeg API reports progress per band of rows and can be cancelled.
+// libjpeg-turbo's DCT scaling; with a progress callback it reports progress per band of rows and
+// can be cancelled. A picture whose data end early or are corrupt in places decodes as far as it
+// can: the blocks the decoder could not read are grey. The file version streams the file to the
+// decoder, so that it holds the picture and a small block of the file, never the whole file, and
+// never reads what follows the picture's end.
 QImage DecodeJpeg(const QByteArray& data, int scaleDenom = 1, const ProgressCallback& progress = {});
 QImage DecodeJpegFile(const QString& path, int scaleDenom = 1, const ProgressCallback& progress = {});
 

@@ -77,7 +77,8 @@ class Eraser {
 class Utilities {
  public:
   // Pixel size and kind from the file's header alone (kind 1: a JPEG the component decodes).
-  // Throws when the file is missing, no JPEG, larger than MaxPixels or cut short.
+  // Throws when the file is missing, no JPEG, larger than MaxPixels or cut short inside its
+  // header; a file cut short after its header reads (it shows as far as it decodes).
   void GetImageInfo(const QString& path, int& width, int& height, int& kind) const;
   // Rewrites a JPEG turned a quarter without re-encoding: code 5 clockwise, 7 anticlockwise.
   // The further arguments are accepted for the callers and have no effect.

@@ -176,8 +176,7 @@ TEST_F(ImagingTest, BadFilesAreRefusedWithAClearError) {
     const char* error;
   } cases[] = {
       {"zero.jpg", QByteArray(), errors::kNotJpeg},
-      {"half.jpg", good.left(good.size() / 2), errors::kTruncated},
-      {"header-only.jpg", good.left(700), errors::kTruncated},
+      {"cut-in-header.jpg", good.left(testing_support::ScanDataStart(good) - 20), errors::kTruncated},
       {"text.jpg", QByteArray("This is not a picture.\n"), errors::kNotJpeg},
       {"png.jpg", fixtures::ReadBytes(pngPath), errors::kNotJpeg},
       {"huge.jpg", fixtures::PatchSize(good, 65500, 65500), errors::kTooLarge},
@@ -204,6 +203,48 @@ TEST_F(ImagingTest, BadFilesAreRefusedWithAClearError) {
   EXPECT_EQ(FailureOf([&] { obj.Utilities().GetImageInfo(Path("pipe.jpg"), w, h, k); }), errors::kNotJpeg);
   EXPECT_FALSE(FailureOf([&] { obj.Loader().LoadFile(Path("pipe.jpg")); }).isEmpty());
   EXPECT_EQ(FailureOf([&] { obj.Utilities().GetImageInfo(dir.path(), w, h, k); }), errors::kNotFound);
+}
+
+TEST_F(ImagingTest, ACutFileWhoseHeaderReadsShowsWhatDecodesAndTheRestGrey) {
+  const QByteArray whole = fixtures::MakeJpeg(320, 240);
+  const QImage reference = DecodeJpeg(whole);
+  const qsizetype data = testing_support::ScanDataStart(whole);
+  ASSERT_GT(data, 0);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool topDecodes;  // the first rows come out as in the whole file
+    bool greyBottom;  // the data never reach the last rows
+  } cases[] = {
+      {"half.jpg", whole.left(data + (whole.size() - data) / 2), true, true},
+      {"header-only.jpg", whole.left(data), false, true},
+      {"no-end.jpg", whole.left(whole.size() - 2), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = Write(c.name, c.bytes);
+    ImageObject obj;
+    int w = 0, h = 0, k = 0;
+    obj.Utilities().GetImageInfo(file, w, h, k);
+    EXPECT_EQ(QSize(w, h), QSize(320, 240));
+    EXPECT_EQ(k, 1);
+    for (bool progress : {false, true}) {
+      obj.SetProgressEvents(progress);
+      obj.SetProgressHandler([](int, const QString&, bool&) {});
+      ASSERT_TRUE(FailureOf([&] { obj.Loader().LoadFile(file); }).isEmpty());
+      const QImage shown = obj.Picture();
+      ASSERT_EQ(shown.size(), QSize(320, 240));
+      if (c.topDecodes) {
+        EXPECT_EQ(shown.copy(0, 0, 320, 8), reference.copy(0, 0, 320, 8));
+      }
+      // What the data never reached is mid grey.
+      if (c.greyBottom) {
+        for (int x : {0, 100, 319}) EXPECT_TRUE(Near(shown.pixel(x, 239), qRgb(128, 128, 128), 1)) << x;
+      }
+      EXPECT_TRUE(FailureOf([&] { obj.Loader().LoadFileReduced(file, 8); }).isEmpty());
+      EXPECT_EQ(obj.ImageInfo().ImageWidth(), 40);
+    }
+  }
 }
 
 TEST_F(ImagingTest, TheHeaderProbeReadsSizeWithoutDecodingAndAcceptsTrailers) {
