@@ -633,6 +633,15 @@ bool LjReadPixels(LjContext* ctx, uint8_t* bits, size_t stride, int height) {
   return true;
 }
 
+// The whole of the data, as a lossless transform reads it: every coefficient, to the end marker.
+bool LjReadCoefficients(LjContext* ctx) {
+  j_decompress_ptr c = &ctx->cinfo;
+  if (setjmp(ctx->err.jump)) return false;
+  jpeg_read_coefficients(c);
+  jpeg_finish_decompress(c);
+  return true;
+}
+
 void FailOpen(const LjContext& ctx) {
   if (ctx.file && ctx.file->readFailed) Fail(errors::kCannotRead);
   if (ctx.created && int64_t(ctx.cinfo.image_width) * ctx.cinfo.image_height > MaxPixels) Fail(errors::kTooLarge);
@@ -641,7 +650,7 @@ void FailOpen(const LjContext& ctx) {
 
 // Decodes what the data hold. A picture whose data end early or are corrupt in places is given
 // as far as it decodes (the blocks the decoder could not read are grey), as other viewers show
-// it; whether a file may be rewritten is decided where it is rewritten.
+// it; whether a file may be rewritten is the business of JpegDamage.
 QImage DecodeLibjpeg(LjContext& ctx, int denom, const ProgressCallback& progress) {
   // libjpeg passes CMYK through as stored; whether the inks are inverted depends on the Adobe
   // marker, which the header read reports.
@@ -707,6 +716,24 @@ void CheckScale(int scaleDenom) {
   }
 }
 
+// Why data that the header walk accepted cannot be taken for the whole picture.
+QString Damage(LjContext& ctx) {
+  if (!LjOpen(&ctx) || !LjReadCoefficients(&ctx)) {
+    if (ctx.tooManyScans) Fail(errors::kUnsupported);
+    FailOpen(ctx);
+  }
+  if (ctx.err.truncated) return QString::fromLatin1(errors::kTruncated);
+  if (ctx.err.corrupt) return QString::fromLatin1(errors::kDamaged);
+  return QString();
+}
+
+QString DamageOf(const uint8_t* data, size_t size) {
+  LjContext ctx;
+  ctx.data = reinterpret_cast<const unsigned char*>(data);
+  ctx.size = static_cast<unsigned long>(size);
+  return Damage(ctx);
+}
+
 struct TjBuffer {
   unsigned char* p = nullptr;
   unsigned long size = 0;
@@ -734,6 +761,13 @@ void Transform(const uint8_t* data, size_t size, int code, TjBuffer* out) {
                              TJFLAG_LIMITSCANS);
   if (rc != 0 && tjGetErrorCode(t.h) != TJERR_WARNING) Fail(errors::kBadData);
   if (!out->p || out->size == 0) Fail(errors::kBadData);
+  // TurboJPEG says only that the decoder warned, and names the first warning alone. A file
+  // whose data are damaged or end early would be rewritten without what the decoder could not
+  // read, so it is refused; which warnings there were is asked of libjpeg itself.
+  if (rc != 0) {
+    const QString damage = DamageOf(data, size);
+    if (!damage.isEmpty()) throw ImagingError(damage);
+  }
 }
 
 void WriteAtomically(const QString& path, const char* data, size_t size, const QString& modeFrom);
@@ -765,6 +799,12 @@ QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallbac
   LjContext ctx;
   ctx.file = &source;
   return DecodeLibjpeg(ctx, scaleDenom, progress);
+}
+
+QString JpegDamage(const QByteArray& jpeg) {
+  TuneAllocatorOnce();
+  ProbeJpeg(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), false);
+  return DamageOf(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()));
 }
 
 QByteArray LosslessTransform(const QByteArray& jpeg, int code) {

@@ -49,6 +49,7 @@ inline constexpr const char* kPermission = "Permission denied";
 inline constexpr const char* kCannotRead = "Unable to read file";
 inline constexpr const char* kNotJpeg = "Invalid image file format";
 inline constexpr const char* kTruncated = "Image file is incomplete";
+inline constexpr const char* kDamaged = "Image data is damaged";
 inline constexpr const char* kTooLarge = "Image is too large";
 inline constexpr const char* kBadData = "Invalid image data";
 inline constexpr const char* kUnsupported = "Unsupported image type";
@@ -94,11 +95,19 @@ using ProgressCallback = std::function<void(int percent, bool& cancel)>;
 QImage DecodeJpeg(const QByteArray& data, int scaleDenom = 1, const ProgressCallback& progress = {});
 QImage DecodeJpegFile(const QString& path, int scaleDenom = 1, const ProgressCallback& progress = {});
 
+// Why the data of a JPEG cannot be taken for its whole picture: "" when they decode without a
+// sign of damage, errors::kTruncated when they end early, errors::kDamaged when the decoder meets
+// corrupt data. Viewing shows what decodes either way; a command that rewrites the user's file
+// from its data (a turn, a crop, a save) refuses a file for which this is not empty, so that
+// nothing the decoder could not read is lost. Throws ImagingError when the data are no JPEG.
+QString JpegDamage(const QByteArray& jpeg);
+
 // The lossless transforms the component offers, by the IJG transform codes.
 enum TransformCode { kTransformRotate90 = 5, kTransformRotate270 = 7 };
 
 // Turns a JPEG by a quarter without decoding its picture: the edge blocks that cannot turn are
-// trimmed, the markers (EXIF, comments, ICC profile) are kept. The result replaces target
+// trimmed, the markers (EXIF, comments, ICC profile) are kept. A file whose data are damaged or
+// end early (see JpegDamage) is refused with that description. The result replaces target
 // atomically: written to a temporary file beside it, flushed, renamed over it, keeping the
 // source file's permissions. Any failure leaves target untouched.
 void LosslessTransformFile(const QString& source, const QString& target, int code);

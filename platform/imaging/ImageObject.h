@@ -80,7 +80,8 @@ class Utilities {
   // Throws when the file is missing, no JPEG, larger than MaxPixels or cut short inside its
   // header; a file cut short after its header reads (it shows as far as it decodes).
   void GetImageInfo(const QString& path, int& width, int& height, int& kind) const;
-  // Rewrites a JPEG turned a quarter without re-encoding: code 5 clockwise, 7 anticlockwise.
+  // Rewrites a JPEG turned a quarter without re-encoding: code 5 clockwise, 7 anticlockwise. A
+  // file whose data are damaged or end early is refused and left as it is.
   // The further arguments are accepted for the callers and have no effect.
   void LosslessTransform(const QString& source, const QString& target, int code, int = 0, int = 0,
                          bool = true) const;

@@ -244,6 +244,50 @@ TEST_F(ImagingTest, ACutFileWhoseHeaderReadsShowsWhatDecodesAndTheRestGrey) {
       EXPECT_TRUE(FailureOf([&] { obj.Loader().LoadFileReduced(file, 8); }).isEmpty());
       EXPECT_EQ(obj.ImageInfo().ImageWidth(), 40);
     }
+    EXPECT_EQ(JpegDamage(c.bytes), errors::kTruncated);
+  }
+}
+
+TEST_F(ImagingTest, DamagedAndCutFilesAreToldApartFromWholeOnesAndNeverTurned) {
+  using fixtures::Kind;
+  // A file with a header warning that harms nothing: an unknown JFIF revision.
+  QByteArray newerJfif = fixtures::MakeJpeg(320, 240);
+  ASSERT_EQ(newerJfif.mid(6, 5), QByteArray("JFIF\0", 5));
+  newerJfif[11] = char(2);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* damage;
+  } cases[] = {
+      {"whole", fixtures::MakeJpeg(320, 240), ""},
+      {"trailer", fixtures::MakeJpeg(320, 240) + QByteArray(5000, 'v'), ""},
+      {"newer JFIF", newerJfif, ""},
+      {"damaged", testing_support::DamageScanData(fixtures::MakeJpeg(320, 240)), errors::kDamaged},
+      {"damaged progressive", testing_support::DamageScanData(fixtures::MakeJpeg(320, 240, Kind::Progressive)),
+       errors::kDamaged},
+      {"damaged grey", testing_support::DamageScanData(fixtures::MakeJpeg(320, 240, Kind::Grey), 64), errors::kDamaged},
+      {"cut", fixtures::MakeJpeg(320, 240).left(9000), errors::kTruncated},
+      {"cut progressive", fixtures::MakeJpeg(320, 240, Kind::Progressive).left(12000), errors::kTruncated},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.bytes.size(), 1000);
+    EXPECT_EQ(JpegDamage(c.bytes), c.damage);
+    const QString file = Write("f.jpg", c.bytes);
+    // Viewing shows whatever decodes, whole size.
+    ImageObject obj;
+    obj.Loader().LoadFile(file);
+    EXPECT_EQ(obj.ImageInfo().ImageWidth(), 320);
+    // A turn of a damaged file is refused with what is wrong and leaves it byte for byte.
+    const QString failure = FailureOf([&] { obj.Utilities().LosslessTransform(file, file, kTransformRotate90); });
+    EXPECT_EQ(failure, c.damage);
+    if (*c.damage) {
+      EXPECT_EQ(fixtures::ReadBytes(file), c.bytes);
+      EXPECT_EQ(FailureOf([&] { (void)LosslessTransform(c.bytes, kTransformRotate270); }), c.damage);
+    } else {
+      EXPECT_EQ(fixtures::ReadBytes(file), LosslessTransform(c.bytes, kTransformRotate90));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
   }
 }
 
