@@ -311,16 +311,27 @@ void ThumbnailMode(bool bLoad) {
           valid = ValidImage(path, true);
         } catch (...) {
         }
+        QImage picture;
+        if (valid) {
+          const int n = ThumbnailCount + 1;
+          TryStatus(QStringLiteral("Thumbnailing file %1/%2  ").arg(n).arg(lst->SelCount()));
+          try {
+            picture = loader.Take(j);
+          } catch (...) {
+          }
+          // A file whose header reads but whose picture does not decode (a progressive file
+          // with too many scans, say) is as unreadable as one whose header does not: the same
+          // question, and no slot.
+          if (picture.isNull()) valid = UnreadableImage(path, true);
+        }
         if (valid) {
           const int n = ++ThumbnailCount;
-          TryStatus(QStringLiteral("Thumbnailing file %1/%2  ").arg(n).arg(lst->SelCount()));
           imaging::ImageView* v = nullptr;
           try {
             v = ThumbnailGrid::NewView(n);
           } catch (...) {
           }
           try {
-            const QImage picture = loader.Take(j);
             if (v) v->Loader().LoadDecoded(picture, path, kNoUndo);
           } catch (...) {
           }

@@ -12,18 +12,19 @@ namespace modViews {
 
 bool ValidImage(const QString& sPath, bool bAsk) {
   // Nothing here reaches the error window: every failure is simply an invalid image.
+  bool readable = false;
   try {
     int width = 0, height = 0, kind = 0;
-    bool readable = false;
-    try {
-      imaging::ImageObject image;
-      image.Utilities().GetImageInfo(sPath, width, height, kind);
-      readable = kind > 0;
-    } catch (...) {
-      readable = false;
-    }
-    if (readable) return true;
+    imaging::ImageObject image;
+    image.Utilities().GetImageInfo(sPath, width, height, kind);
+    readable = kind > 0;
+  } catch (...) {
+  }
+  return readable || UnreadableImage(sPath, bAsk);
+}
 
+bool UnreadableImage(const QString& sPath, bool bAsk) {
+  try {
     // Start-up lists and shows files silently.
     if (frmAbout::IsVisible()) return false;
 

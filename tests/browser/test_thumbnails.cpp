@@ -210,6 +210,30 @@ TEST_F(ThumbnailModeTest, AnUnreadableFileIsSkippedWithTheQuestion) {
   EXPECT_TRUE(ImageLoaded);
 }
 
+TEST_F(ThumbnailModeTest, AFileWhoseHeaderReadsButWhosePictureDoesNotGetsTheSameQuestion) {
+  Files(5);
+  // A progressive file with more scans than any decoder takes, behind a good header.
+  const QByteArray scans = testing_support::RepeatLastScan(fixtures::MakeJpeg(320, 240, fixtures::Kind::Progressive), 600);
+  ASSERT_FALSE(scans.isEmpty());
+  ASSERT_TRUE(testing_support::WriteFile(Dir() + "t_03.jpg", scans));
+  SelectFirst(5);
+  s.ui.answers.push_back(ui::Answer::Yes);
+  modViews::ThumbnailMode(true);
+  ASSERT_EQ(s.ui.MessageTexts().size(), 1);
+  EXPECT_EQ(s.ui.MessageTexts()[0], Dir() + "t_03.jpg is invalid.\r\n\r\nContinue?");
+  ASSERT_EQ(ThumbnailCount, 4);
+  EXPECT_EQ(ThumbNames(), (QStringList{"t_01.jpg", "t_02.jpg", "t_04.jpg", "t_05.jpg"}));
+  for (int k = 1; k <= 4; ++k) EXPECT_FALSE(Thumb(k)->IsEmpty()) << k;
+  EXPECT_EQ(StatusText(), "Thumbnail complete  ");
+
+  // No stops the grid there, as for any unreadable file.
+  s.ui.messages.clear();
+  s.ui.answers.push_back(ui::Answer::No);
+  modViews::ThumbnailMode(true);
+  EXPECT_EQ(ThumbNames(), (QStringList{"t_01.jpg", "t_02.jpg"}));
+  EXPECT_EQ(StatusText(), "Thumbnails cancelled  ");
+}
+
 TEST_F(ThumbnailModeTest, AFileCutShortGetsItsThumbnailWithTheRestGrey) {
   Files(3);
   const QByteArray whole = views_testing::MakeJpeg(1600, 1200, qRgb(255, 0, 0));
