@@ -742,6 +742,24 @@ struct TjBuffer {
   }
 };
 
+// Baseline Huffman coding holds AC coefficients of at most 10 bits and DC differences of at most
+// 11. Data whose tables decode to larger values (a corrupt table; no encoder writes them) decode
+// without a warning, but libjpeg-turbo would encode them into a damaged file without a word. The
+// turn looks at every coefficient it is about to write and refuses such data.
+int RefuseUnencodable(short* coeffs, tjregion arrayRegion, tjregion, int, int, tjtransform* transform) {
+  const size_t count = size_t(arrayRegion.w) * size_t(arrayRegion.h);
+  for (size_t b = 0; b + 64 <= count; b += 64) {
+    const short* block = coeffs + b;
+    unsigned bad = unsigned(block[0] + 1024) > 2047u;  // DC within -1024..1023
+    for (int k = 1; k < 64; ++k) bad |= unsigned(block[k] + 1023) > 2046u;  // AC within -1023..1023
+    if (bad) {
+      *static_cast<bool*>(transform->data) = true;
+      return -1;
+    }
+  }
+  return 0;
+}
+
 // The turn into a TurboJPEG-owned buffer.
 void Transform(const uint8_t* data, size_t size, int code, TjBuffer* out) {
   TuneAllocatorOnce();
@@ -757,8 +775,12 @@ void Transform(const uint8_t* data, size_t size, int code, TjBuffer* out) {
   xf.op = op;
   // Trim the partial edge blocks that cannot turn; markers are copied (no TJXOPT_COPYNONE).
   xf.options = TJXOPT_TRIM;
+  bool unencodable = false;
+  xf.data = &unencodable;
+  xf.customFilter = RefuseUnencodable;
   const int rc = tjTransform(t.h, data, static_cast<unsigned long>(size), 1, &out->p, &out->size, &xf,
                              TJFLAG_LIMITSCANS);
+  if (unencodable) Fail(errors::kDamaged);
   if (rc != 0 && tjGetErrorCode(t.h) != TJERR_WARNING) Fail(errors::kBadData);
   if (!out->p || out->size == 0) Fail(errors::kBadData);
   // TurboJPEG says only that the decoder warned, and names the first warning alone. A file

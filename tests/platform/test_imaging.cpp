@@ -291,6 +291,17 @@ TEST_F(ImagingTest, DamagedAndCutFilesAreToldApartFromWholeOnesAndNeverTurned) {
   }
 }
 
+TEST_F(ImagingTest, DataThatDecodeButCannotBeWrittenAgainAreNotTurned) {
+  const QByteArray wide = fixtures::WideCoefficientJpeg();
+  ASSERT_EQ(JpegDamage(wide), "") << "it decodes without a warning";
+  EXPECT_EQ(DecodeJpeg(wide).size(), QSize(8, 8));
+  const QString file = Write("wide.jpg", wide);
+  ImageObject obj;
+  EXPECT_EQ(FailureOf([&] { obj.Utilities().LosslessTransform(file, file, kTransformRotate90); }), errors::kDamaged);
+  EXPECT_EQ(fixtures::ReadBytes(file), wide);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
 TEST_F(ImagingTest, TheHeaderProbeReadsSizeWithoutDecodingAndAcceptsTrailers) {
   const QByteArray jpeg = fixtures::MakeJpeg(640, 480);
   // A trailer after the end marker (as phones append a video) does not make the file invalid.
