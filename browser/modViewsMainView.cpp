@@ -283,13 +283,20 @@ void ThumbnailMode(bool bLoad) {
         const QString& path = paths[j];
         bool valid = false;
         IgnoreErrors([&] { valid = ValidImage(path, true); });
+        QImage picture;
+        if (valid) {
+          f->SetStatus(QStringLiteral("Thumbnailing file %1/%2  ").arg(ThumbnailCount + 1).arg(lst->SelCount()));
+          IgnoreErrors([&] { picture = loader.Take(j); });
+          // A file whose header reads but whose picture does not decode (a progressive file
+          // with too many scans, say) is as unreadable as one whose header does not: the same
+          // question, and no slot.
+          if (picture.isNull()) valid = UnreadableImage(path, true);
+        }
         if (valid) {
           const int n = ++ThumbnailCount;
-          f->SetStatus(QStringLiteral("Thumbnailing file %1/%2  ").arg(n).arg(lst->SelCount()));
           imaging::ImageView* v = nullptr;
           IgnoreErrors([&] { v = ThumbnailGrid::NewView(n); });
           IgnoreErrors([&] {
-            const QImage picture = loader.Take(j);
             if (v) v->Loader().LoadDecoded(picture, path, kNoUndo);
           });
           IgnoreErrors([&] { ThumbnailGrid::Place(n, columns, side); });

@@ -14,18 +14,18 @@ namespace modViews {
 
 bool ValidImage(const QString& sPath, bool bAsk) {
   // Nothing here reaches the error window: every failure is simply an invalid image.
-  bool valid = false;
+  bool readable = false;
   IgnoreErrors([&] {
     int width = 0, height = 0, kind = 0;
-    const bool readable = IgnoreErrors([&] {
-      imaging::ImageObject image;
-      image.Utilities().GetImageInfo(sPath, width, height, kind);
-    });
-    if (readable && kind > 0) {
-      valid = true;
-      return;
-    }
+    imaging::ImageObject image;
+    image.Utilities().GetImageInfo(sPath, width, height, kind);
+    readable = kind > 0;
+  });
+  return readable || UnreadableImage(sPath, bAsk);
+}
 
+bool UnreadableImage(const QString& sPath, bool bAsk) {
+  IgnoreErrors([&] {
     // Start-up lists and shows files silently.
     if (frmAbout::IsVisible()) return;
 
@@ -51,7 +51,7 @@ bool ValidImage(const QString& sPath, bool bAsk) {
       ui::MsgBox(os::ShownName(sPath) + reason, ui::Buttons::OK, ui::Icon::Exclamation);
     }
   });
-  return valid;
+  return false;
 }
 
 }  // namespace modViews

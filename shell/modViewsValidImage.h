@@ -14,4 +14,9 @@ namespace modViews {
 // CancelRequested is left alone. Never clears CancelRequested.
 bool ValidImage(const QString& sPath, bool bAsk);
 
+// The second half of ValidImage for a file found unreadable in another way (its header reads but
+// its picture does not decode): the same warning or question, the same cancel rules. Returns
+// False.
+bool UnreadableImage(const QString& sPath, bool bAsk);
+
 }  // namespace modViews

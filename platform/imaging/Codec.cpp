@@ -14,6 +14,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <malloc.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/mman.h>
@@ -261,8 +262,6 @@ struct TjHandle {
   tjhandle h;
 };
 
-int BgrxFormat() { return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB; }
-
 // CMYK pixels (4 bytes each, in place in an RGB32 image) to RGB. Adobe files store the inks
 // inverted, which is what nearly every CMYK JPEG is.
 void CmykToRgb(QImage& img, bool inverted) {
@@ -319,10 +318,10 @@ QImage AllocateImage(int w, int h) {
   return img;
 }
 
-// A picture file opened for reading: a regular file no larger than the limit. Opening never
-// blocks on a named pipe.
+// A picture file opened for reading: a regular file, no larger than the limit when it is to be
+// read whole. Opening never blocks on a named pipe.
 struct CheckedFile {
-  explicit CheckedFile(const QString& path) {
+  explicit CheckedFile(const QString& path, bool whole = true) {
     const QByteArray p = os::PathBytes(path);
     fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) FailErrno(errno);
@@ -332,7 +331,7 @@ struct CheckedFile {
       ::close(fd);
       FailErrno(e);
     }
-    if (!S_ISREG(st.st_mode) || st.st_size > MaxFileBytes) {
+    if (!S_ISREG(st.st_mode) || (whole && st.st_size > MaxFileBytes)) {
       ::close(fd);
       if (!S_ISREG(st.st_mode)) Fail(S_ISDIR(st.st_mode) ? errors::kNotFound : errors::kNotJpeg);
       Fail(errors::kTooLarge);
@@ -414,53 +413,132 @@ FileBytes::FileBytes(const QString& path) {
   size_ = done;
 }
 
-QImage DecodeTurbo(const uint8_t* data, size_t size, int denom, bool adobe) {
-  TjHandle t(tjInitDecompress());
-  if (!t.h) Fail("Not enough memory");
-  auto src = reinterpret_cast<const unsigned char*>(data);
-  const unsigned long n = static_cast<unsigned long>(size);
-  int w = 0, h = 0, subsamp = 0, cs = 0;
-  if (tjDecompressHeader3(t.h, src, n, &w, &h, &subsamp, &cs) != 0) Fail(errors::kBadData);
-  if (int64_t(w) * h > MaxPixels) Fail(errors::kTooLarge);
-  const tjscalingfactor sf{1, denom};
-  const int sw = TJSCALED(w, sf), sh = TJSCALED(h, sf);
-  QImage img = AllocateImage(sw, sh);
-  const bool cmyk = cs == TJCS_CMYK || cs == TJCS_YCCK;
-  const int rc = tjDecompress2(t.h, src, n, img.bits(), sw, int(img.bytesPerLine()), sh,
-                               cmyk ? TJPF_CMYK : BgrxFormat(), TJFLAG_LIMITSCANS);
-  if (rc != 0) {
-    // A warning leaves a complete picture (for example extraneous bytes between markers); a
-    // picture whose data ends early is not complete.
-    const bool warning = tjGetErrorCode(t.h) == TJERR_WARNING;
-    const char* msg = tjGetErrorStr2(t.h);
-    if (!warning) Fail(errors::kBadData);
-    if (msg && std::strstr(msg, "Premature end")) Fail(errors::kTruncated);
-  }
-  if (cmyk) CmykToRgb(img, adobe);
-  return img;
-}
-
-// The libjpeg path: progress per band of rows and cancel. libjpeg reports errors by longjmp;
-// the functions that set a jump point hold no object with a destructor, and the callbacks that
-// run C++ code return before any jump.
+// The libjpeg path, which every decode takes: the data come from memory or are streamed from the
+// file, progress is reported per band of rows and a decode can be cancelled. libjpeg reports
+// errors by longjmp; the functions that set a jump point hold no object with a destructor, and
+// the callbacks that run C++ code return before any jump.
 
 struct LjError {
   jpeg_error_mgr pub;
   jmp_buf jump;
-  bool truncated = false;
+  bool truncated = false;  // the data ended before the picture did
+  bool corrupt = false;    // the decoder met data that make no sense where they stand
 };
+
+// The warnings by which libjpeg says that what it decodes is not what the file was meant to hold:
+// its data end early, or they are corrupt (it then guesses, resynchronises or leaves blocks grey).
+// Besides the codes named here, every warning that libjpeg words as "Corrupt JPEG data" counts
+// (the arithmetic decoder's, whose code the public headers do not name).
+bool IsDamageWarning(const jpeg_error_mgr* err, int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL:
+      return true;
+    default:
+      break;
+  }
+  if (code <= 0 || code > err->last_jpeg_message || !err->jpeg_message_table) return false;
+  const char* text = err->jpeg_message_table[code];
+  return text && qstrnicmp(text, "corrupt jpeg data", 17) == 0;
+}
+
+// A libjpeg data source that reads a file in blocks as the decoder asks for them, so that a decode
+// holds one block of the file and never the whole of it: whatever follows the picture's end (a
+// trailer, padding) is never read. At the end of the file it hands the decoder an end marker
+// with a "premature end" warning, as libjpeg's own sources do, so a file cut short decodes as far
+// as its data go and the rest of the picture stays grey.
+struct LjFileSource {
+  jpeg_source_mgr pub;
+  int fd = -1;
+  int64_t next = 0;  // the file offset of the next block
+  JOCTET* buffer = nullptr;
+  size_t capacity = 0;
+  bool readFailed = false;
+};
+
+constexpr size_t kStreamBlock = 128 * 1024;
+
+void LjInitSource(j_decompress_ptr) {}
+void LjTermSource(j_decompress_ptr) {}
+
+boolean LjFillInput(j_decompress_ptr c) {
+  static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+  LjFileSource* s = reinterpret_cast<LjFileSource*>(c->src);
+  ssize_t r;
+  do {
+    r = ::pread(s->fd, s->buffer, s->capacity, s->next);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) {
+    s->readFailed = true;
+    ERREXIT(c, JERR_FILE_READ);
+  }
+  if (r == 0) {
+    WARNMS(c, JWRN_JPEG_EOF);
+    s->pub.next_input_byte = kEnd;
+    s->pub.bytes_in_buffer = 2;
+    return TRUE;
+  }
+  s->next += r;
+  s->pub.next_input_byte = s->buffer;
+  s->pub.bytes_in_buffer = size_t(r);
+  return TRUE;
+}
+
+void LjSkipInput(j_decompress_ptr c, long n) {
+  if (n <= 0) return;
+  LjFileSource* s = reinterpret_cast<LjFileSource*>(c->src);
+  if (size_t(n) <= s->pub.bytes_in_buffer) {
+    s->pub.next_input_byte += n;
+    s->pub.bytes_in_buffer -= size_t(n);
+    return;
+  }
+  // Past the block: the next read starts there (at or beyond the end it gives the end marker).
+  s->next += int64_t(n) - int64_t(s->pub.bytes_in_buffer);
+  s->pub.bytes_in_buffer = 0;
+}
+
+void LjUseFile(LjFileSource* s, int fd, JOCTET* buffer, size_t capacity) {
+  std::memset(&s->pub, 0, sizeof s->pub);
+  s->pub.init_source = LjInitSource;
+  s->pub.fill_input_buffer = LjFillInput;
+  s->pub.skip_input_data = LjSkipInput;
+  s->pub.resync_to_restart = jpeg_resync_to_restart;
+  s->pub.term_source = LjTermSource;
+  s->fd = fd;
+  s->buffer = buffer;
+  s->capacity = capacity;
+}
 
 struct LjContext {
   jpeg_decompress_struct cinfo;
   LjError err;
   jpeg_progress_mgr progress;
-  const ProgressCallback* callback = nullptr;
+  // The data: a file streamed through its source, or bytes in memory.
+  LjFileSource* file = nullptr;
+  const unsigned char* data = nullptr;
+  unsigned long size = 0;
+  const ProgressCallback* callback = nullptr;  // may be null or empty
   int lastPercent = 0;
   bool cancelled = false;
   bool tooManyScans = false;
   bool callbackThrew = false;
   std::exception_ptr callbackError;
   bool created = false;
+
+  LjContext() {
+    std::memset(&cinfo, 0, sizeof cinfo);
+    std::memset(&progress, 0, sizeof progress);
+  }
+  ~LjContext() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
+  LjContext(const LjContext&) = delete;
+  LjContext& operator=(const LjContext&) = delete;
 };
 
 void LjErrorExit(j_common_ptr cinfo) {
@@ -471,7 +549,9 @@ void LjErrorExit(j_common_ptr cinfo) {
 void LjEmitMessage(j_common_ptr cinfo, int level) {
   if (level < 0) {
     LjError* e = reinterpret_cast<LjError*>(cinfo->err);
-    if (cinfo->err->msg_code == JWRN_JPEG_EOF) e->truncated = true;
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF) e->truncated = true;
+    else if (IsDamageWarning(cinfo->err, code)) e->corrupt = true;
     cinfo->err->num_warnings++;
   }
 }
@@ -499,6 +579,7 @@ void LjProgress(j_common_ptr cinfo) {
     ctx->tooManyScans = true;
     longjmp(ctx->err.jump, 1);
   }
+  if (!ctx->callback || !*ctx->callback) return;
   jpeg_progress_mgr* p = cinfo->progress;
   if (p->total_passes <= 0 || p->pass_limit <= 0) return;
   double frac = (double(p->completed_passes) + double(p->pass_counter) / double(p->pass_limit)) /
@@ -512,9 +593,9 @@ void LjProgress(j_common_ptr cinfo) {
   }
 }
 
-// Phase 1: header and output size. Returns false after a libjpeg error.
-bool LjReadHeader(LjContext* ctx, const unsigned char* data, unsigned long size, int denom, int* w,
-                  int* h, bool* cmyk, bool* adobe) {
+// Phase 1: the decoder and the header. Returns false after a libjpeg error or for a picture
+// beyond the limit.
+bool LjOpen(LjContext* ctx) {
   j_decompress_ptr c = &ctx->cinfo;
   c->err = jpeg_std_error(&ctx->err.pub);
   c->client_data = ctx;
@@ -528,9 +609,16 @@ bool LjReadHeader(LjContext* ctx, const unsigned char* data, unsigned long size,
   c->mem->max_memory_to_use = 1536L * 1024 * 1024;
   ctx->progress.progress_monitor = LjProgress;
   c->progress = &ctx->progress;
-  jpeg_mem_src(c, data, size);
+  if (ctx->file) c->src = &ctx->file->pub;
+  else jpeg_mem_src(c, ctx->data, ctx->size);
   jpeg_read_header(c, TRUE);
-  if (int64_t(c->image_width) * int64_t(c->image_height) > MaxPixels) return false;
+  return int64_t(c->image_width) * int64_t(c->image_height) <= MaxPixels;
+}
+
+// Phase 2: the output format and size.
+bool LjPrepare(LjContext* ctx, int denom, int* w, int* h, bool* cmyk, bool* adobe) {
+  j_decompress_ptr c = &ctx->cinfo;
+  if (setjmp(ctx->err.jump)) return false;
   *cmyk = c->jpeg_color_space == JCS_CMYK || c->jpeg_color_space == JCS_YCCK;
   *adobe = c->saw_Adobe_marker;
   c->out_color_space = *cmyk ? JCS_CMYK : (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB);
@@ -549,7 +637,7 @@ struct LjBand {
 };
 constexpr int kBandRows = 32;
 
-// Phase 2: the picture, band by band, into rows of the prepared image, or through band into
+// Phase 3: the picture, band by band, into rows of the prepared image, or through band into
 // their upright places.
 bool LjReadPixels(LjContext* ctx, uint8_t* bits, size_t stride, int height, const LjBand* band) {
   j_decompress_ptr c = &ctx->cinfo;
@@ -583,32 +671,36 @@ bool LjReadPixels(LjContext* ctx, uint8_t* bits, size_t stride, int height, cons
   return true;
 }
 
-QImage DecodeLibjpeg(const uint8_t* data, size_t size, int denom, const ProgressCallback& progress, int orientation) {
+// The whole of the data, as a lossless transform reads it: every coefficient, to the end marker.
+bool LjReadCoefficients(LjContext* ctx) {
+  j_decompress_ptr c = &ctx->cinfo;
+  if (setjmp(ctx->err.jump)) return false;
+  jpeg_read_coefficients(c);
+  jpeg_finish_decompress(c);
+  return true;
+}
+
+void FailOpen(const LjContext& ctx) {
+  if (ctx.file && ctx.file->readFailed) Fail(errors::kCannotRead);
+  if (ctx.created && int64_t(ctx.cinfo.image_width) * ctx.cinfo.image_height > MaxPixels) Fail(errors::kTooLarge);
+  Fail(errors::kBadData);
+}
+
+// Decodes what the data hold. A picture whose data end early or are corrupt in places is given
+// as far as it decodes (the blocks the decoder could not read are grey), as other viewers show
+// it; whether a file may be rewritten is the business of JpegDamage.
+QImage DecodeLibjpeg(LjContext& ctx, int denom, const ProgressCallback& progress, int orientation) {
   // libjpeg passes CMYK through as stored; whether the inks are inverted depends on the Adobe
   // marker, which the header read reports.
-  LjContext ctx;
-  std::memset(&ctx.cinfo, 0, sizeof ctx.cinfo);
-  std::memset(&ctx.progress, 0, sizeof ctx.progress);
   ctx.callback = &progress;
-  struct Destroy {
-    LjContext& c;
-    ~Destroy() {
-      if (c.created) jpeg_destroy_decompress(&c.cinfo);
-    }
-  } destroy{ctx};
-
   bool cancel = false;
-  if (progress) progress(0, cancel);
-  if (cancel) Fail(kFileReadError);
-
+  if (progress) {
+    progress(0, cancel);
+    if (cancel) Fail(kFileReadError);
+  }
   int w = 0, h = 0;
   bool cmyk = false, adobe = false;
-  const bool headerOk = LjReadHeader(&ctx, reinterpret_cast<const unsigned char*>(data),
-                                     static_cast<unsigned long>(size), denom, &w, &h, &cmyk, &adobe);
-  if (!headerOk) {
-    if (ctx.created && int64_t(ctx.cinfo.image_width) * ctx.cinfo.image_height > MaxPixels) Fail(errors::kTooLarge);
-    Fail(errors::kBadData);
-  }
+  if (!LjOpen(&ctx) || !LjPrepare(&ctx, denom, &w, &h, &cmyk, &adobe)) FailOpen(ctx);
   const QSize upright = UprightSize(w, h, orientation);
   QImage img = AllocateImage(upright.width(), upright.height());
   // A picture shown as stored is decoded into place; any other passes through band buffers.
@@ -623,8 +715,8 @@ QImage DecodeLibjpeg(const uint8_t* data, size_t size, int denom, const Progress
   if (writer) writer->Finish();
   if (ctx.callbackThrew) std::rethrow_exception(ctx.callbackError);
   if (ctx.cancelled) Fail(kFileReadError);
+  if (ctx.file && ctx.file->readFailed) Fail(errors::kCannotRead);
   if (!ok) Fail(ctx.tooManyScans ? errors::kUnsupported : errors::kBadData);
-  if (ctx.err.truncated) Fail(errors::kTruncated);
   if (cmyk) CmykToRgb(img, adobe);
   if (progress) progress(100, cancel);
   return img;
@@ -666,17 +758,28 @@ QByteArray ReadWholeFile(const QString& path) {
 
 namespace {
 
-QImage Decode(const uint8_t* data, size_t size, int scaleDenom, const ProgressCallback& progress) {
-  TuneAllocatorOnce();
+void CheckScale(int scaleDenom) {
   if (!(scaleDenom == 1 || scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8)) {
     Fail("Invalid procedure call or argument");
   }
-  // The same checks as the file probe, so that no decode starts on a picture beyond the limit
-  // or on data that stops early.
-  const HeaderInfo info = ProbeJpeg(data, size, true);
-  // A picture shown turned or mirrored is decoded band by band into its upright place.
-  if (progress || info.orientation != 1) return DecodeLibjpeg(data, size, scaleDenom, progress, info.orientation);
-  return DecodeTurbo(data, size, scaleDenom, info.adobe);
+}
+
+// Why data that the header walk accepted cannot be taken for the whole picture.
+QString Damage(LjContext& ctx) {
+  if (!LjOpen(&ctx) || !LjReadCoefficients(&ctx)) {
+    if (ctx.tooManyScans) Fail(errors::kUnsupported);
+    FailOpen(ctx);
+  }
+  if (ctx.err.truncated) return QString::fromLatin1(errors::kTruncated);
+  if (ctx.err.corrupt) return QString::fromLatin1(errors::kDamaged);
+  return QString();
+}
+
+QString DamageOf(const uint8_t* data, size_t size) {
+  LjContext ctx;
+  ctx.data = reinterpret_cast<const unsigned char*>(data);
+  ctx.size = static_cast<unsigned long>(size);
+  return Damage(ctx);
 }
 
 struct TjBuffer {
@@ -687,6 +790,24 @@ struct TjBuffer {
   }
 };
 
+// Baseline Huffman coding holds AC coefficients of at most 10 bits and DC differences of at most
+// 11. Data whose tables decode to larger values (a corrupt table; no encoder writes them) decode
+// without a warning, but libjpeg-turbo would encode them into a damaged file without a word. The
+// turn looks at every coefficient it is about to write and refuses such data.
+int RefuseUnencodable(short* coeffs, tjregion arrayRegion, tjregion, int, int, tjtransform* transform) {
+  const size_t count = size_t(arrayRegion.w) * size_t(arrayRegion.h);
+  for (size_t b = 0; b + 64 <= count; b += 64) {
+    const short* block = coeffs + b;
+    unsigned bad = unsigned(block[0] + 1024) > 2047u;  // DC within -1024..1023
+    for (int k = 1; k < 64; ++k) bad |= unsigned(block[k] + 1023) > 2046u;  // AC within -1023..1023
+    if (bad) {
+      *static_cast<bool*>(transform->data) = true;
+      return -1;
+    }
+  }
+  return 0;
+}
+
 // One lossless op on a JPEG into a TurboJPEG-owned buffer.
 void TransformOp(const uint8_t* data, size_t size, int op, int options, TjBuffer* out) {
   TjHandle t(tjInitTransform());
@@ -696,10 +817,21 @@ void TransformOp(const uint8_t* data, size_t size, int op, int options, TjBuffer
   xf.op = op;
   // Trim the partial edge blocks that cannot turn; markers are copied (no TJXOPT_COPYNONE).
   xf.options = TJXOPT_TRIM | options;
+  bool unencodable = false;
+  xf.data = &unencodable;
+  xf.customFilter = RefuseUnencodable;
   const int rc = tjTransform(t.h, data, static_cast<unsigned long>(size), 1, &out->p, &out->size, &xf,
                              TJFLAG_LIMITSCANS);
+  if (unencodable) Fail(errors::kDamaged);
   if (rc != 0 && tjGetErrorCode(t.h) != TJERR_WARNING) Fail(errors::kBadData);
   if (!out->p || out->size == 0) Fail(errors::kBadData);
+  // TurboJPEG says only that the decoder warned, and names the first warning alone. A file
+  // whose data are damaged or end early would be rewritten without what the decoder could not
+  // read, so it is refused; which warnings there were is asked of libjpeg itself.
+  if (rc != 0) {
+    const QString damage = DamageOf(data, size);
+    if (!damage.isEmpty()) throw ImagingError(damage);
+  }
 }
 
 bool CodeIsClockwise(int code) {
@@ -754,14 +886,36 @@ void WriteAtomically(const QString& path, const char* data, size_t size, const Q
 }  // namespace
 
 QImage DecodeJpeg(const QByteArray& data, int scaleDenom, const ProgressCallback& progress) {
-  return Decode(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), scaleDenom, progress);
+  TuneAllocatorOnce();
+  CheckScale(scaleDenom);
+  // The header walk first, so that no decode starts on a picture beyond the limit.
+  const HeaderInfo info = ProbeJpeg(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), false);
+  LjContext ctx;
+  ctx.data = reinterpret_cast<const unsigned char*>(data.constData());
+  ctx.size = static_cast<unsigned long>(data.size());
+  return DecodeLibjpeg(ctx, scaleDenom, progress, info.orientation);
 }
 
 QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallback& progress) {
-  // The header first: an oversized or foreign file is refused before the file is read whole.
-  ProbeJpegFile(path, false);
-  const FileBytes bytes(path);
-  return Decode(bytes.data(), bytes.size(), scaleDenom, progress);
+  TuneAllocatorOnce();
+  CheckScale(scaleDenom);
+  // The header first: an oversized or foreign file is refused before any pixel memory is taken.
+  // Then the file is streamed to the decoder block by block, so that memory follows the
+  // picture's size and not the file's.
+  const HeaderInfo info = ProbeJpegFile(path, false);
+  const CheckedFile file(path, false);
+  std::unique_ptr<JOCTET[]> block(new JOCTET[kStreamBlock]);
+  LjFileSource source;
+  LjUseFile(&source, file.fd, block.get(), kStreamBlock);
+  LjContext ctx;
+  ctx.file = &source;
+  return DecodeLibjpeg(ctx, scaleDenom, progress, info.orientation);
+}
+
+QString JpegDamage(const QByteArray& jpeg) {
+  TuneAllocatorOnce();
+  ProbeJpeg(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), false);
+  return DamageOf(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()));
 }
 
 int ReductionToCover(int width, int height, int boxWidth, int boxHeight) {

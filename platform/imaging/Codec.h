@@ -5,8 +5,9 @@
 // worker threads); each call makes its own TurboJPEG or libjpeg handle.
 //
 // Outside files are untrusted: the header is walked with bounded reads, a picture beyond
-// MaxPixels is refused before any pixel memory is taken, a file whose entropy-coded data has no
-// end (cut short) is refused, and progressive files with absurd scan counts are refused.
+// MaxPixels is refused before any pixel memory is taken, and progressive files with absurd scan
+// counts are refused. A file cut short whose header reads is shown as far as it decodes, but
+// never rewritten.
 
 #include <QByteArray>
 #include <QImage>
@@ -20,7 +21,8 @@ namespace imaging {
 // The largest picture the component decodes: 100 megapixels. A header claiming more is refused
 // before any allocation, so a crafted 65500 x 65500 header costs nothing.
 inline constexpr int64_t MaxPixels = 100'000'000;
-// The largest file the component reads into memory.
+// The largest file the component reads whole into memory (a lossless turn needs the whole file;
+// decodes stream it and have no such limit).
 inline constexpr int64_t MaxFileBytes = 512LL * 1024 * 1024;
 // Progressive JPEGs with more scans than this are refused (a known way to make decoders spin).
 inline constexpr int MaxScans = 500;
@@ -47,6 +49,7 @@ inline constexpr const char* kPermission = "Permission denied";
 inline constexpr const char* kCannotRead = "Unable to read file";
 inline constexpr const char* kNotJpeg = "Invalid image file format";
 inline constexpr const char* kTruncated = "Image file is incomplete";
+inline constexpr const char* kDamaged = "Image data is damaged";
 inline constexpr const char* kTooLarge = "Image is too large";
 inline constexpr const char* kBadData = "Invalid image data";
 inline constexpr const char* kUnsupported = "Unsupported image type";
@@ -91,8 +94,11 @@ using ProgressCallback = std::function<void(int percent, bool& cancel)>;
 
 // Decodes a JPEG to QImage::Format_RGB32 at 1/scaleDenom of its size (1, 2, 4 or 8), through
 // libjpeg-turbo's DCT scaling, and turns it upright by its EXIF Orientation: the picture comes
-// out as it is shown. Without a progress callback the TurboJPEG API does the work; with one, the
-// libjpeg API reports progress per band of rows and can be cancelled.
+// out as it is shown. With a progress callback it reports progress per band of rows and can be
+// cancelled. A picture whose data end early or are corrupt in places decodes as far as it can:
+// the blocks the decoder could not read are grey. The file version streams the file to the
+// decoder, so that it holds the picture and a small block of the file, never the whole file, and
+// never reads what follows the picture's end.
 QImage DecodeJpeg(const QByteArray& data, int scaleDenom = 1, const ProgressCallback& progress = {});
 QImage DecodeJpegFile(const QString& path, int scaleDenom = 1, const ProgressCallback& progress = {});
 
@@ -102,6 +108,13 @@ int ReductionToCover(int width, int height, int boxWidth, int boxHeight);
 // The file decoded (upright) at the largest reduction that still covers box.
 QImage DecodeJpegFileToCover(const QString& path, int boxWidth, int boxHeight);
 
+// Why the data of a JPEG cannot be taken for its whole picture: "" when they decode without a
+// sign of damage, errors::kTruncated when they end early, errors::kDamaged when the decoder meets
+// corrupt data. Viewing shows what decodes either way; a command that rewrites the user's file
+// from its data (a turn, a crop, a save) refuses a file for which this is not empty, so that
+// nothing the decoder could not read is lost. Throws ImagingError when the data are no JPEG.
+QString JpegDamage(const QByteArray& jpeg);
+
 // The lossless transforms the component offers, by the IJG transform codes.
 enum TransformCode { kTransformRotate90 = 5, kTransformRotate270 = 7 };
 
@@ -109,7 +122,8 @@ enum TransformCode { kTransformRotate90 = 5, kTransformRotate270 = 7 };
 // the turn combined with the EXIF Orientation, which becomes 1; the edge blocks that cannot turn
 // are trimmed; a progressive file stays progressive. The markers (EXIF, comments, ICC profile)
 // are kept, the EXIF block brought in line (pixel dimensions, its thumbnail turned the same
-// way or removed). The result replaces target atomically: written to a temporary file beside
+// way or removed). A file whose data are damaged or end early (see JpegDamage) is refused with
+// that description. The result replaces target atomically: written to a temporary file beside
 // it, flushed, renamed over it, keeping the source file's permissions. Any failure leaves target
 // untouched.
 void LosslessTransformFile(const QString& source, const QString& target, int code);

@@ -109,7 +109,9 @@ void Eraser::ClearImage(const QString& undoText) {
 // Utilities
 
 void Utilities::GetImageInfo(const QString& path, int& width, int& height, int& kind) const {
-  const HeaderInfo h = ProbeJpegFile(path, true);
+  // A file whose header reads is an image, also when its data end early: it is shown as far as
+  // it decodes (the commands that rewrite files refuse it on their own).
+  const HeaderInfo h = ProbeJpegFile(path, false);
   width = h.shownWidth();
   height = h.shownHeight();
   kind = h.kind;

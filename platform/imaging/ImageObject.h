@@ -78,10 +78,12 @@ class Utilities {
  public:
   // Pixel size as shown (upright by the EXIF Orientation) and kind from the file's header alone
   // (kind 1: a JPEG the component decodes). Throws when the file is missing, no JPEG, larger
-  // than MaxPixels or cut short.
+  // than MaxPixels or cut short inside its header; a file cut short after its header reads (it
+  // shows as far as it decodes).
   void GetImageInfo(const QString& path, int& width, int& height, int& kind) const;
   // Rewrites a JPEG turned a quarter as it is shown, without re-encoding: code 5 clockwise, 7
-  // anticlockwise (the file's orientation becomes 1).
+  // anticlockwise (the file's orientation becomes 1). A file whose data are damaged or end early
+  // is refused and left as it is.
   // The further arguments are accepted for the callers and have no effect.
   void LosslessTransform(const QString& source, const QString& target, int code, int = 0, int = 0,
                          bool = true) const;

@@ -47,15 +47,28 @@ QString DisplayText(const Exiv2::Exifdatum& d, const Exiv2::ExifData& all) {
       return CleanText(d.toString());
     case Exiv2::unsignedRational:
     case Exiv2::signedRational: {
+      // Exiv2 hands every fraction out as a signed pair, which turns an unsigned value above
+      // 2^31 negative (4294967295/1 would read -1/1); unsigned ones are read as they are stored.
+      const auto* unsignedValues = type == Exiv2::unsignedRational
+                                       ? dynamic_cast<const Exiv2::URationalValue*>(&d.value())
+                                       : nullptr;
       QStringList parts;
       for (long i = 0; i < count && i < 8; ++i) {
-        const Exiv2::Rational r = d.toRational(i);
+        int64_t num, den;
+        if (unsignedValues && size_t(i) < unsignedValues->value_.size()) {
+          num = unsignedValues->value_[size_t(i)].first;
+          den = unsignedValues->value_[size_t(i)].second;
+        } else {
+          const Exiv2::Rational r = d.toRational(i);
+          num = r.first;
+          den = r.second;
+        }
         if (d.tag() == kExposureTime) {
-          parts << QString::number(r.first) + "/" + QString::number(r.second);
-        } else if (r.second == 0) {
+          parts << QString::number(num) + "/" + QString::number(den);
+        } else if (den == 0) {
           parts << QString();
         } else {
-          parts << DecimalText(double(r.first) / double(r.second));
+          parts << DecimalText(double(num) / double(den));
         }
       }
       return parts.join(' ').trimmed();

@@ -559,6 +559,31 @@ TEST_F(FileCommandsTest, NoAtTheLastFileReportsTheRunCancelled) {
   EXPECT_EQ(StatusText(), "Rotate Right cancelled  ");
 }
 
+TEST_F(FileCommandsTest, DamagedAndCutFilesAreRefusedWithTheirReasonAndLeftByteForByte) {
+  WriteFiles(4);
+  // b.jpg damaged in the middle of its data, c.jpg cut short; both still show what decodes.
+  const QByteArray big = jpegfiles::Make(640, 480, 7, true);
+  contents["b.jpg"] = testing_support::DamageScanData(big);
+  contents["c.jpg"] = big.left(big.size() * 2 / 3);
+  ASSERT_FALSE(contents["b.jpg"].isEmpty());
+  for (const QString name : {"b.jpg", "c.jpg"}) ASSERT_TRUE(jpegfiles::Write(Dir() + name, contents[name]));
+  frmLumora* f = Open();
+  SetRegistry("General", "Confirm Rotate", false);
+  Select({0, 1, 2, 3});
+  s.ui.answers = {ui::Answer::Yes, ui::Answer::Yes};
+  f->mnuRotateRight_Click();
+  ASSERT_EQ(s.ui.messages.size(), 2u);
+  EXPECT_EQ(s.ui.messages[0].text, "Unable to Right rotate " + Dir() + "b.jpg." + kCrLf + "Image data is damaged." +
+                                       kCrLf + kCrLf + "Continue?");
+  EXPECT_EQ(s.ui.messages[1].text, "Unable to Right rotate " + Dir() + "c.jpg." + kCrLf +
+                                       "Image file is incomplete." + kCrLf + kCrLf + "Continue?");
+  for (const QString name : {"b.jpg", "c.jpg"}) EXPECT_EQ(Read(Dir() + name), contents[name]) << name.toStdString();
+  for (const QString name : {"a.jpg", "d.jpg"})
+    EXPECT_EQ(Read(Dir() + name), imaging::LosslessTransform(contents[name], 5)) << name.toStdString();
+  EXPECT_EQ(StatusText(), "Rotate Right complete  ");
+  EXPECT_EQ(jpegfiles::Entries(Dir()).size(), 4);  // no staging file left
+}
+
 TEST_F(FileCommandsTest, CancelStopsTheRunAndLeavesTheRestUntouched) {
   WriteFiles(5);
   frmLumora* f = Open();

@@ -204,6 +204,27 @@ TEST_F(ImageModeTest, AFileThatFailsTheCheckLeavesTheViewEmptyAndTheMenusEnabled
   EXPECT_TRUE(f->picMain->isVisible());
 }
 
+TEST_F(ImageModeTest, AFileCutShortShowsWhatDecodesWithTheRestGrey) {
+  const QByteArray whole = views_testing::MakeJpeg(640, 480, qRgb(0, 0, 255));
+  const qsizetype data = testing_support::ScanDataStart(whole);
+  ASSERT_GT(data, 0);
+  ASSERT_TRUE(testing_support::WriteFile(Dir() + "cut.jpg", whole.left(data + (whole.size() - data) / 3)));
+  frmLumora* f = Prepare(0);
+  s.ui.messages.clear();
+  modViews::ImageMode(true);
+  EXPECT_TRUE(s.ui.MessageTexts().isEmpty()) << s.ui.MessageTexts().join("|").toStdString();
+  EXPECT_TRUE(ImageLoaded);
+  EXPECT_EQ(StatusText(), "Image load complete  ");
+  const QImage& shown = f->ImgXMain->CurrentImage().Picture();
+  ASSERT_EQ(shown.size(), QSize(640, 480));
+  const QRgb top = shown.pixel(320, 0), bottom = shown.pixel(320, 479);
+  EXPECT_LT(qRed(top), 8);
+  EXPECT_GT(qBlue(top), 247);
+  EXPECT_NEAR(qRed(bottom), 128, 1);
+  EXPECT_NEAR(qGreen(bottom), 128, 1);
+  EXPECT_NEAR(qBlue(bottom), 128, 1);
+}
+
 TEST_F(ImageModeTest, NothingSelectedLeavesBothViewsHidden) {
   WriteMany(3);
   frmLumora* f = OpenActive();

@@ -7,8 +7,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <QProcess>
+#include <QTemporaryDir>
+#include <unistd.h>
+
 #include "browser/ThumbnailLoader.h"
 #include "browser/ViewsFixture.h"
+#include "platform/ImagingFixtures.h"
 #include "platform/imaging/Codec.h"
 
 using views_testing::Recorder;
@@ -102,6 +107,29 @@ TEST_F(ThumbnailLoaderFiles, CancelStopsEveryFurtherTake) {
   loader.reset();
 }
 
+#ifdef LUMORA_THUMBNAIL_MEMORY
+TEST(ThumbnailMemory, FilesPaddedToHalfAGigabyteDecodeOnEightWorkersUnderATwoGigabyteCap) {
+  // Eight good pictures, each padded with zeros to 500 MB (sparse, so the test writes little):
+  // read whole on eight workers they would need 4 GB. A helper program built without the
+  // sanitizers runs the thumbnail decodes under a 2 GB address-space limit.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray picture = views_testing::MakeJpeg(2000, 1500, qRgb(0, 0, 255), true);
+  for (int i = 0; i < 8; ++i) {
+    const QString path = dir.path() + QStringLiteral("/padded_%1.jpg").arg(i);
+    ASSERT_TRUE(testing_support::WriteFile(path, picture));
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 500LL * 1000 * 1000), 0);
+  }
+  QProcess helper;
+  helper.start(QStringLiteral(LUMORA_THUMBNAIL_MEMORY), {QStringLiteral("2000000000"), dir.path()});
+  ASSERT_TRUE(helper.waitForFinished(120000));
+  const QString out = QString::fromLocal8Bit(helper.readAllStandardOutput());
+  EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(helper.exitCode(), 0) << out.toStdString() << helper.readAllStandardError().toStdString();
+  EXPECT_EQ(out.count(QStringLiteral("ok 144x108")), 8) << out.toStdString();
+}
+#endif
+
 // ---- the grid in the main window ------------------------------------------------------------
 
 class ThumbnailModeTest : public ViewsTest {
@@ -181,6 +209,50 @@ TEST_F(ThumbnailModeTest, AnUnreadableFileIsSkippedWithTheQuestion) {
   EXPECT_EQ(rec.bar.back(), 88);
   EXPECT_EQ(StatusText(), "Thumbnail complete  ");
   EXPECT_TRUE(ImageLoaded);
+}
+
+TEST_F(ThumbnailModeTest, AFileWhoseHeaderReadsButWhosePictureDoesNotGetsTheSameQuestion) {
+  Files(5);
+  // A progressive file with more scans than any decoder takes, behind a good header.
+  const QByteArray scans = testing_support::RepeatLastScan(fixtures::MakeJpeg(320, 240, fixtures::Kind::Progressive), 600);
+  ASSERT_FALSE(scans.isEmpty());
+  ASSERT_TRUE(testing_support::WriteFile(Dir() + "t_03.jpg", scans));
+  SelectFirst(5);
+  s.ui.answers.push_back(ui::Answer::Yes);
+  modViews::ThumbnailMode(true);
+  ASSERT_EQ(s.ui.MessageTexts().size(), 1);
+  EXPECT_EQ(s.ui.MessageTexts()[0], Dir() + "t_03.jpg is invalid.\r\n\r\nContinue?");
+  ASSERT_EQ(ThumbnailCount, 4);
+  EXPECT_EQ(ThumbNames(), (QStringList{"t_01.jpg", "t_02.jpg", "t_04.jpg", "t_05.jpg"}));
+  for (int k = 1; k <= 4; ++k) EXPECT_FALSE(Thumb(k)->IsEmpty()) << k;
+  EXPECT_EQ(StatusText(), "Thumbnail complete  ");
+
+  // No stops the grid there, as for any unreadable file.
+  s.ui.messages.clear();
+  s.ui.answers.push_back(ui::Answer::No);
+  modViews::ThumbnailMode(true);
+  EXPECT_EQ(ThumbNames(), (QStringList{"t_01.jpg", "t_02.jpg"}));
+  EXPECT_EQ(StatusText(), "Thumbnails cancelled  ");
+}
+
+TEST_F(ThumbnailModeTest, AFileCutShortGetsItsThumbnailWithTheRestGrey) {
+  Files(3);
+  const QByteArray whole = views_testing::MakeJpeg(1600, 1200, qRgb(255, 0, 0));
+  const qsizetype data = testing_support::ScanDataStart(whole);
+  ASSERT_GT(data, 0);
+  ASSERT_TRUE(testing_support::WriteFile(Dir() + "t_02.jpg", whole.left(data + (whole.size() - data) / 3)));
+  SelectFirst(3);
+  modViews::ThumbnailMode(true);
+  EXPECT_TRUE(s.ui.MessageTexts().isEmpty()) << s.ui.MessageTexts().join("|").toStdString();
+  ASSERT_EQ(ThumbnailCount, 3);
+  const imaging::ImageInfo& info = Thumb(2)->ImageInfo();
+  ASSERT_EQ(info.ImageWidth(), 144);
+  const imaging::ColorObject top = info.GetPixel(72, 0), bottom = info.GetPixel(72, info.ImageHeight() - 1);
+  EXPECT_GT(top.Red, 247);
+  EXPECT_LT(top.Green, 8);
+  EXPECT_NEAR(bottom.Red, 128, 2);
+  EXPECT_NEAR(bottom.Green, 128, 2);
+  EXPECT_EQ(StatusText(), "Thumbnail complete  ");
 }
 
 TEST_F(ThumbnailModeTest, NoToTheQuestionStopsTheGrid) {

@@ -176,8 +176,7 @@ TEST_F(ImagingTest, BadFilesAreRefusedWithAClearError) {
     const char* error;
   } cases[] = {
       {"zero.jpg", QByteArray(), errors::kNotJpeg},
-      {"half.jpg", good.left(good.size() / 2), errors::kTruncated},
-      {"header-only.jpg", good.left(700), errors::kTruncated},
+      {"cut-in-header.jpg", good.left(testing_support::ScanDataStart(good) - 20), errors::kTruncated},
       {"text.jpg", QByteArray("This is not a picture.\n"), errors::kNotJpeg},
       {"png.jpg", fixtures::ReadBytes(pngPath), errors::kNotJpeg},
       {"huge.jpg", fixtures::PatchSize(good, 65500, 65500), errors::kTooLarge},
@@ -204,6 +203,103 @@ TEST_F(ImagingTest, BadFilesAreRefusedWithAClearError) {
   EXPECT_EQ(FailureOf([&] { obj.Utilities().GetImageInfo(Path("pipe.jpg"), w, h, k); }), errors::kNotJpeg);
   EXPECT_FALSE(FailureOf([&] { obj.Loader().LoadFile(Path("pipe.jpg")); }).isEmpty());
   EXPECT_EQ(FailureOf([&] { obj.Utilities().GetImageInfo(dir.path(), w, h, k); }), errors::kNotFound);
+}
+
+TEST_F(ImagingTest, ACutFileWhoseHeaderReadsShowsWhatDecodesAndTheRestGrey) {
+  const QByteArray whole = fixtures::MakeJpeg(320, 240);
+  const QImage reference = DecodeJpeg(whole);
+  const qsizetype data = testing_support::ScanDataStart(whole);
+  ASSERT_GT(data, 0);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool topDecodes;  // the first rows come out as in the whole file
+    bool greyBottom;  // the data never reach the last rows
+  } cases[] = {
+      {"half.jpg", whole.left(data + (whole.size() - data) / 2), true, true},
+      {"header-only.jpg", whole.left(data), false, true},
+      {"no-end.jpg", whole.left(whole.size() - 2), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = Write(c.name, c.bytes);
+    ImageObject obj;
+    int w = 0, h = 0, k = 0;
+    obj.Utilities().GetImageInfo(file, w, h, k);
+    EXPECT_EQ(QSize(w, h), QSize(320, 240));
+    EXPECT_EQ(k, 1);
+    for (bool progress : {false, true}) {
+      obj.SetProgressEvents(progress);
+      obj.SetProgressHandler([](int, const QString&, bool&) {});
+      ASSERT_TRUE(FailureOf([&] { obj.Loader().LoadFile(file); }).isEmpty());
+      const QImage shown = obj.Picture();
+      ASSERT_EQ(shown.size(), QSize(320, 240));
+      if (c.topDecodes) {
+        EXPECT_EQ(shown.copy(0, 0, 320, 8), reference.copy(0, 0, 320, 8));
+      }
+      // What the data never reached is mid grey.
+      if (c.greyBottom) {
+        for (int x : {0, 100, 319}) EXPECT_TRUE(Near(shown.pixel(x, 239), qRgb(128, 128, 128), 1)) << x;
+      }
+      EXPECT_TRUE(FailureOf([&] { obj.Loader().LoadFileReduced(file, 8); }).isEmpty());
+      EXPECT_EQ(obj.ImageInfo().ImageWidth(), 40);
+    }
+    EXPECT_EQ(JpegDamage(c.bytes), errors::kTruncated);
+  }
+}
+
+TEST_F(ImagingTest, DamagedAndCutFilesAreToldApartFromWholeOnesAndNeverTurned) {
+  using fixtures::Kind;
+  // A file with a header warning that harms nothing: an unknown JFIF revision.
+  QByteArray newerJfif = fixtures::MakeJpeg(320, 240);
+  ASSERT_EQ(newerJfif.mid(6, 5), QByteArray("JFIF\0", 5));
+  newerJfif[11] = char(2);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* damage;
+  } cases[] = {
+      {"whole", fixtures::MakeJpeg(320, 240), ""},
+      {"trailer", fixtures::MakeJpeg(320, 240) + QByteArray(5000, 'v'), ""},
+      {"newer JFIF", newerJfif, ""},
+      {"damaged", testing_support::DamageScanData(fixtures::MakeJpeg(320, 240)), errors::kDamaged},
+      {"damaged progressive", testing_support::DamageScanData(fixtures::MakeJpeg(320, 240, Kind::Progressive)),
+       errors::kDamaged},
+      {"damaged grey", testing_support::DamageScanData(fixtures::MakeJpeg(320, 240, Kind::Grey), 64), errors::kDamaged},
+      {"cut", fixtures::MakeJpeg(320, 240).left(9000), errors::kTruncated},
+      {"cut progressive", fixtures::MakeJpeg(320, 240, Kind::Progressive).left(12000), errors::kTruncated},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.bytes.size(), 1000);
+    EXPECT_EQ(JpegDamage(c.bytes), c.damage);
+    const QString file = Write("f.jpg", c.bytes);
+    // Viewing shows whatever decodes, whole size.
+    ImageObject obj;
+    obj.Loader().LoadFile(file);
+    EXPECT_EQ(obj.ImageInfo().ImageWidth(), 320);
+    // A turn of a damaged file is refused with what is wrong and leaves it byte for byte.
+    const QString failure = FailureOf([&] { obj.Utilities().LosslessTransform(file, file, kTransformRotate90); });
+    EXPECT_EQ(failure, c.damage);
+    if (*c.damage) {
+      EXPECT_EQ(fixtures::ReadBytes(file), c.bytes);
+      EXPECT_EQ(FailureOf([&] { (void)LosslessTransform(c.bytes, kTransformRotate270); }), c.damage);
+    } else {
+      EXPECT_EQ(fixtures::ReadBytes(file), LosslessTransform(c.bytes, kTransformRotate90));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  }
+}
+
+TEST_F(ImagingTest, DataThatDecodeButCannotBeWrittenAgainAreNotTurned) {
+  const QByteArray wide = fixtures::WideCoefficientJpeg();
+  ASSERT_EQ(JpegDamage(wide), "") << "it decodes without a warning";
+  EXPECT_EQ(DecodeJpeg(wide).size(), QSize(8, 8));
+  const QString file = Write("wide.jpg", wide);
+  ImageObject obj;
+  EXPECT_EQ(FailureOf([&] { obj.Utilities().LosslessTransform(file, file, kTransformRotate90); }), errors::kDamaged);
+  EXPECT_EQ(fixtures::ReadBytes(file), wide);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(ImagingTest, TheHeaderProbeReadsSizeWithoutDecodingAndAcceptsTrailers) {

@@ -85,6 +85,38 @@ TEST_F(ExifTest, EveryFieldTakesItsTextForm) {
   EXPECT_TRUE(sandbox.errors.reports.isEmpty());
 }
 
+TEST_F(ExifTest, UnsignedFractionsAbove2To31ReadAsStored) {
+  // Each row: the tags written as unsigned fractions, and the fields they give.
+  const struct {
+    uint32_t num, den;
+    const char* tag;
+    QString ExifInfo::*field;
+    const char* text;
+  } cases[] = {
+      {4294967295u, 1, "Exif.Photo.ExposureTime", &ExifInfo::Shutter, "4294967295.0"},
+      {2147483648u, 1000, "Exif.Photo.ExposureTime", &ExifInfo::Shutter, "2147483.6"},
+      {3000000000u, 1000000000u, "Exif.Photo.FNumber", &ExifInfo::FStop, "3.0"},
+      {4294967295u, 100000000u, "Exif.Photo.FocalLength", &ExifInfo::FocalLength, "42.9"},
+      {4294967295u, 1000000000u, "Exif.Photo.SubjectDistance", &ExifInfo::SubjectDistance, "4.3"},
+      {2147483649u, 1000000000u, "Exif.Photo.MaxApertureValue", &ExifInfo::MaxAperture, "2.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.num) + "/" + std::to_string(c.den));
+    const QString file = Write("big.jpg", fixtures::WithExif(fixtures::MakeJpeg(64, 48), [&](Exiv2::ExifData& e) {
+      e["Exif.Image.Make"] = "Test";
+      e[c.tag] = Exiv2::URational(c.num, c.den);
+    }));
+    const ExifInfo e = modEXIF::GetEXIF(file);
+    EXPECT_EQ(e.*(c.field), c.text);
+  }
+  // Signed fractions keep their sign.
+  const QString file = Write("bias.jpg", fixtures::WithExif(fixtures::MakeJpeg(64, 48), [](Exiv2::ExifData& e) {
+    e["Exif.Photo.ExposureBiasValue"] = Exiv2::Rational(-2000000000, 1000000000);
+  }));
+  EXPECT_EQ(modEXIF::GetEXIF(file).ExposureBias, "-2.0");
+  EXPECT_TRUE(sandbox.errors.reports.isEmpty()) << sandbox.errors.reports.join("\n").toStdString();
+}
+
 TEST_F(ExifTest, TheDateFollowsTheExifDateSetting) {
   const QString file = CameraFile();
   struct Case {

@@ -36,9 +36,13 @@ class ValidImageTest : public ::testing::Test {
 
 TEST_F(ValidImageTest, AReadableJpegIsValidSilently) {
   const QString hidden = Write(".hidden.jpg", fixtures::MakeJpeg(16, 16));
+  // Cut short after its header: shown as far as it decodes.
+  const QByteArray whole = fixtures::MakeJpeg(320, 240);
+  const QString cut = Write("cut.jpg", whole.left(whole.size() / 2));
   for (bool ask : {false, true}) {
     EXPECT_TRUE(modViews::ValidImage(good, ask));
     EXPECT_TRUE(modViews::ValidImage(hidden, ask)) << "a hidden file that reads is valid";
+    EXPECT_TRUE(modViews::ValidImage(cut, ask)) << "a file whose header reads is valid";
   }
   EXPECT_TRUE(sandbox.ui.messages.empty());
   EXPECT_FALSE(CancelRequested);
@@ -47,7 +51,8 @@ TEST_F(ValidImageTest, AReadableJpegIsValidSilently) {
 TEST_F(ValidImageTest, FailuresAreWarnedOrAskedByKind) {
   const QString text = Write("notes.jpg", "shopping list\n");
   const QString hiddenText = Write(".secret.jpg", "not an image");
-  const QString cut = Write("cut.jpg", fixtures::MakeJpeg(64, 48).left(300));
+  const QByteArray whole = fixtures::MakeJpeg(64, 48);
+  const QString cut = Write("cut.jpg", whole.left(testing_support::ScanDataStart(whole) - 40));  // in its header
   const QString missing = dir.path() + "/missing.jpg";
   const QString folder = dir.path() + "/folder.jpg";
   ASSERT_TRUE(QDir().mkdir(folder));

@@ -15,6 +15,16 @@ namespace testing_support {
 QByteArray EncodeJpeg(const std::vector<unsigned char>& pixels, int width, int height, int pixelFormat,
                       int subsampling, int quality, int flags = 0);
 
+// Damaged copies of a JPEG, as a failing card, disk or transfer leaves them.
+// The JPEG with `count` bytes in the middle of its largest scan's entropy-coded data changed;
+// no marker is made or undone, so the decoder meets corrupt data, not a cut.
+QByteArray DamageScanData(const QByteArray& jpeg, int count = 8);
+// The JPEG with its last scan repeated `extra` times before the end marker (for a progressive
+// JPEG: a file with more scans than a decoder accepts, behind a perfectly good header).
+QByteArray RepeatLastScan(const QByteArray& jpeg, int extra);
+// Where the entropy-coded data of the first scan begin; -1 when the markers do not lead there.
+qsizetype ScanDataStart(const QByteArray& jpeg);
+
 // Writes data as the whole file at path; false when it cannot be written in full.
 bool WriteFile(const QString& path, const QByteArray& data);
 // The whole file at path; empty when it cannot be read.
