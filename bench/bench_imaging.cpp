@@ -1,12 +1,13 @@
 // The imaging component beside the tools a user would otherwise run on the same files in the
 // same run: full and reduced decodes beside djpeg, the lossless turn beside jpegtran, the EXIF
-// record beside exiftool, and the header probe against its per-file budget. The files are
-// camera-sized JPEGs made here.
+// record beside exiftool, and the header probe against its per-file budget; the lossless turn
+// also beside the in-process floor (tjTransform alone). The files are camera-sized JPEGs made here.
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageObject.h"
 #include "shell/modEXIF.h"
+#include "support/DecodeFloor.h"
 #include "support/ImagingBenchSupport.h"
 
 using namespace imaging_bench;
@@ -90,15 +92,23 @@ int main(int argc, char** argv) {
     const QString work = dir.path() + "/turn.jpg";
     const QString out = dir.path() + "/turned.jpg";
     QFile::copy(files[0], work);
+    double oursBest = 0;  // the best of the runs per file, beside the floor's best
     const double ours = perFile([&](const QString& f) {
       QFile::remove(work);
       QFile::copy(f, work);
-      return MedianSeconds(3, [&] { imaging::LosslessTransformFile(work, work, imaging::kTransformRotate90); });
+      std::vector<double> t =
+          RunSeconds(3, [&] { imaging::LosslessTransformFile(work, work, imaging::kTransformRotate90); });
+      oursBest += *std::min_element(t.begin(), t.end()) / double(files.size());
+      std::nth_element(t.begin(), t.begin() + 1, t.end());
+      return t[1];
     });
     const double jpegtran = perFile([&](const QString& f) {
       return MedianSeconds(3, [&] { TimeProgram("jpegtran", {"-rotate", "90", "-copy", "all", "-outfile", out, f}); });
     });
     Report("lossless rotate 12MP", ours, "jpegtran -rotate 90 -copy all", jpegtran);
+    // The floor: tjTransform alone on the file read whole, nothing written.
+    const double floor = perFile([](const QString& f) { return TransformFloor({f}, imaging::kTransformRotate90); });
+    Report("lossless rotate 12MP", oursBest, "in-process floor", floor);
   }
 
   // The EXIF record of 200 files.

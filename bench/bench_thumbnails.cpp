@@ -3,6 +3,8 @@
 // parallel on every core (the floor: decoding and nothing else) and beside vipsthumbnail, one
 // process per core and one process alone; the grid's answer to Cancel and its memory for 1,000
 // thumbnails against their targets; and one image shown whole beside djpeg decoding it.
+// The grid (of camera-sized files and of small ones) and the image shown whole also stand
+// beside the in-process floor: the same files decoded by TurboJPEG alone, nothing else around.
 //
 // The window runs on the offscreen platform; no display is needed.
 
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "browser/frmLumora.h"
+#include "browser/ThumbnailGrid.h"
 #include "browser/modViews.h"
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageView.h"
@@ -33,6 +36,7 @@
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "shell/modStartup.h"
+#include "support/DecodeFloor.h"
 #include "support/ImagingBenchSupport.h"
 
 extern char** environ;
@@ -85,6 +89,26 @@ double RunParallel(const std::vector<std::vector<std::string>>& commands, int pa
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Beside the floor, which is a best of runs, ours is the best of its runs too.
+double Best(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+// Writes count files of width x height made on every core, named photo_NNNN.jpg in dir; their
+// paths, and the total of their sizes in bytes.
+QStringList MakeAlbum(const QString& dir, int count, int width, int height, qint64* bytes) {
+  QDir().mkpath(dir);
+  QStringList files;
+  for (int i = 0; i < count; ++i) files << dir + QStringLiteral("photo_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+  std::atomic<qint64> total{0};
+  QtConcurrent::blockingMap(files, [&](const QString& path) {
+    const QByteArray jpeg = MakeCameraJpeg(int(files.indexOf(path)), width, height);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(jpeg);
+    total += jpeg.size();
+  });
+  *bytes = total;
+  return files;
 }
 
 double RssMb() {
@@ -147,17 +171,9 @@ int main(int argc, char** argv) {
   // 200 camera-sized files, made on every core.
   QTemporaryDir work;
   const QString album = work.path() + "/album/";
-  QDir().mkpath(album);
   const int kFiles = 200;
-  QStringList files;
-  for (int i = 0; i < kFiles; ++i) files << album + QStringLiteral("photo_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
-  std::atomic<qint64> bytes{0};
-  QtConcurrent::blockingMap(files, [&](const QString& path) {
-    const QByteArray jpeg = MakeCameraJpeg(int(files.indexOf(path)));
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(jpeg);
-    bytes += jpeg.size();
-  });
+  qint64 bytes = 0;
+  const QStringList files = MakeAlbum(album, kFiles, 4000, 3000, &bytes);
   std::printf("%d generated 4000x3000 JPEGs, %.2f MB each on average, %d cores\n", kFiles,
               double(bytes) / 1048576.0 / kFiles, cores);
   for (const QString& f : files) (void)imaging::ReadWholeFile(f);  // warm the page cache
@@ -186,6 +202,7 @@ int main(int argc, char** argv) {
 
   // ---- the whole grid ---------------------------------------------------------------------------
   std::vector<double> ours;
+  QSize box;  // the picture box of one thumbnail, which picks the decode's scale
   {
     frmLumora* f = OpenWindow(album);
     for (int run = 0; run < 3; ++run) {
@@ -195,6 +212,7 @@ int main(int argc, char** argv) {
       ours.push_back(Since(t));
       if (ThumbnailCount != kFiles) std::fprintf(stderr, "only %d thumbnails\n", ThumbnailCount);
     }
+    box = ThumbnailGrid::PictureBox();
 
     // Cancel: pressed half a second into a grid; the time from the press to the end of the grid.
     std::vector<double> answers;
@@ -250,6 +268,39 @@ int main(int argc, char** argv) {
   Report(QStringLiteral("thumbnail grid %1x12MP").arg(kFiles), grid, "vipsthumbnail -s 150, one process",
          Median(vipsOne));
 
+  // ---- the grid beside the in-process floor: camera-sized files, then small ones -----------------
+  {
+    const int denom = ThumbnailScaleDenom(QSize(4000, 3000), box);
+    Report(QStringLiteral("thumbnail grid %1x12MP (1/%2)").arg(kFiles).arg(denom), Best(ours), "in-process floor",
+           DecodeFloor(files, denom));
+  }
+  {
+    const int kSmallW = 640, kSmallH = 480;
+    qint64 smallBytes = 0;
+    const QStringList small = MakeAlbum(work.path() + "/small/", kFiles, kSmallW, kSmallH, &smallBytes);
+    for (const QString& f : small) (void)imaging::ReadWholeFile(f);
+    frmLumora* f = OpenWindow(work.path() + "/small/");
+    std::vector<double> smallRuns;
+    for (int run = 0; run < 5; ++run) {
+      SelectAll(f);
+      const auto t = Clock::now();
+      modViews::LoadJPGs(true, true);
+      smallRuns.push_back(Since(t));
+      if (ThumbnailCount != kFiles) std::fprintf(stderr, "only %d thumbnails\n", ThumbnailCount);
+    }
+    const QSize smallBox = ThumbnailGrid::PictureBox();
+    Unload();
+    const int denom = ThumbnailScaleDenom(QSize(kSmallW, kSmallH), smallBox);
+    Report(QStringLiteral("thumbnail grid %1x%2x%3 (1/%4, box %5x%6)")
+               .arg(kFiles)
+               .arg(kSmallW)
+               .arg(kSmallH)
+               .arg(denom)
+               .arg(smallBox.width())
+               .arg(smallBox.height()),
+           Best(smallRuns), "in-process floor", DecodeFloor(small, denom));
+  }
+
   // ---- one image shown whole ------------------------------------------------------------------
   {
     frmLumora* f = OpenWindow(album);
@@ -268,6 +319,9 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 7; ++run)
       theirs.push_back(RunParallel({{"djpeg", "-outfile", "/dev/null", files[(run + 1) % 2].toStdString()}}, 1));
     Report("image mode 12MP whole view", Median(shown), "djpeg", Median(theirs));
+    // The floor of the view: the same two files decoded whole on one core.
+    const double floorOne = std::min(DecodeFloor({files[1]}, 1, 1), DecodeFloor({files[0]}, 1, 1));
+    Report("image mode 12MP (full decode, one core)", Best(shown), "in-process floor", floorOne);
     Unload();
   }
   return 0;
