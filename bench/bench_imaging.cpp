@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -92,23 +92,36 @@ int main(int argc, char** argv) {
     const QString work = dir.path() + "/turn.jpg";
     const QString out = dir.path() + "/turned.jpg";
     QFile::copy(files[0], work);
-    double oursBest = 0;  // the best of the runs per file, beside the floor's best
     const double ours = perFile([&](const QString& f) {
       QFile::remove(work);
       QFile::copy(f, work);
-      std::vector<double> t =
-          RunSeconds(3, [&] { imaging::LosslessTransformFile(work, work, imaging::kTransformRotate90); });
-      oursBest += *std::min_element(t.begin(), t.end()) / double(files.size());
-      std::nth_element(t.begin(), t.begin() + 1, t.end());
-      return t[1];
+      return MedianSeconds(3, [&] { imaging::LosslessTransformFile(work, work, imaging::kTransformRotate90); });
     });
     const double jpegtran = perFile([&](const QString& f) {
       return MedianSeconds(3, [&] { TimeProgram("jpegtran", {"-rotate", "90", "-copy", "all", "-outfile", out, f}); });
     });
     Report("lossless rotate 12MP", ours, "jpegtran -rotate 90 -copy all", jpegtran);
-    // The floor: tjTransform alone on the file read whole, nothing written.
-    const double floor = perFile([](const QString& f) { return TransformFloor({f}, imaging::kTransformRotate90); });
-    Report("lossless rotate 12MP", oursBest, "in-process floor", floor);
+
+    // Beside the floor, tjTransform alone on the file read whole, nothing written: per file, one
+    // file at a time as the command turns one.
+    DecodeFloor floor(1);
+    QStringList all;
+    for (const QString& f : files) all << f;
+    ReportBesideFloor(
+        "lossless rotate 12MP", 3,
+        [&] {
+          double total = 0;
+          for (const QString& f : files) {
+            QFile::remove(work);
+            QFile::copy(f, work);
+            QElapsedTimer timer;
+            timer.start();
+            imaging::LosslessTransformFile(work, work, imaging::kTransformRotate90);
+            total += timer.nsecsElapsed() / 1e9;
+          }
+          return total / double(files.size());
+        },
+        [&] { return floor.Transform(all, imaging::kTransformRotate90) / double(files.size()); });
   }
 
   // The EXIF record of 200 files.

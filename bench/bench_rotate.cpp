@@ -2,8 +2,8 @@
 // every core, committed one by one in order, each file synced and renamed into place) beside what
 // a user would otherwise run, `jpegtran -rotate 90 -copy all` on the files one after another.
 // The ratio is ours divided by theirs; the speed-up to reach is half the number of cores.
-// Then the same loop, best of three, beside the in-process floor: tjTransform alone on every
-// file, on every core, nothing written.
+// Then the same loop beside the in-process floor: tjTransform alone on every file, on every
+// core, nothing written.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -118,14 +117,11 @@ int main(int argc, char** argv) {
               ourTime / theirTime);
   std::fflush(stdout);
 
-  // Beside the floor: two more runs of ours (each turns the files on by a quarter, the same work).
-  double ourBest = ourTime;
-  for (int run = 0; run < 2; ++run) {
-    const double t = rotateAll();
-    if (t < 0) return 1;
-    ourBest = std::min(ourBest, t);
-  }
-  const double floorTime = imaging_bench::TransformFloor(ourPaths, imaging::kTransformRotate90);
-  imaging_bench::Report(QString("batch rotate %1x12MP").arg(kFiles), ourBest, "in-process floor", floorTime);
-  return floorTime > 0 ? 0 : 1;
+  // Beside the floor, by turns with it (each run of ours turns the files on by a quarter: the
+  // same work again).
+  imaging_bench::DecodeFloor floor;
+  const bool ok = imaging_bench::ReportBesideFloor(QString("batch rotate %1x12MP").arg(kFiles), 3, rotateAll, [&] {
+    return floor.Transform(ourPaths, imaging::kTransformRotate90);
+  });
+  return ok ? 0 : 1;
 }

@@ -91,9 +91,6 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Beside the floor, which is a best of runs, ours is the best of its runs too.
-double Best(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
-
 // Writes count files of width x height made on every core, named photo_NNNN.jpg in dir; their
 // paths, and the total of their sizes in bytes.
 QStringList MakeAlbum(const QString& dir, int count, int width, int height, qint64* bytes) {
@@ -141,6 +138,32 @@ void SelectAll(frmLumora* f) {
   QVector<int> all(f->lstFiles->ListCount());
   for (int i = 0; i < all.size(); ++i) all[i] = i;
   f->lstFiles->SelectIndexes(all);
+}
+
+// Seconds for one whole grid of every file in the window's folder; -1 when a thumbnail is missing.
+double GridRun(frmLumora* f) {
+  SelectAll(f);
+  const auto t = Clock::now();
+  modViews::LoadJPGs(true, true);
+  const double s = Since(t);
+  if (ThumbnailCount != f->lstFiles->ListCount()) {
+    std::fprintf(stderr, "only %d thumbnails\n", ThumbnailCount);
+    return -1;
+  }
+  return s;
+}
+
+// Seconds for showing file `index` of the first two in image mode, the other one shown before.
+double ShowImage(frmLumora* f, int index) {
+  f->lstFiles->SetSelected(1 - index, false);
+  f->lstFiles->SetSelected(index, true);
+  modViews::UpdateSelected();
+  const auto t = Clock::now();
+  modViews::ImageMode(true);
+  f->ImgXMain->repaint();  // the picture on screen, scaled to the view
+  const double s = Since(t);
+  if (!ImageLoaded) std::fprintf(stderr, "the image did not load\n");
+  return s;
 }
 
 void Unload() {
@@ -268,60 +291,48 @@ int main(int argc, char** argv) {
   Report(QStringLiteral("thumbnail grid %1x12MP").arg(kFiles), grid, "vipsthumbnail -s 150, one process",
          Median(vipsOne));
 
-  // ---- the grid beside the in-process floor: camera-sized files, then small ones -----------------
+  // ---- the grid beside the in-process floor: camera-sized files, then small ones --------------
+  // The floor decodes at the scale the grid picks for the thumbnail box.
   {
+    DecodeFloor floor;
     const int denom = ThumbnailScaleDenom(QSize(4000, 3000), box);
-    Report(QStringLiteral("thumbnail grid %1x12MP (1/%2)").arg(kFiles).arg(denom), Best(ours), "in-process floor",
-           DecodeFloor(files, denom));
-  }
-  {
+    frmLumora* f = OpenWindow(album);
+    ReportBesideFloor(QStringLiteral("thumbnail grid %1x12MP (1/%2)").arg(kFiles).arg(denom), 3,
+                      [&] { return GridRun(f); }, [&] { return floor.Decode(files, denom); });
+    Unload();
+
     const int kSmallW = 640, kSmallH = 480;
     qint64 smallBytes = 0;
     const QStringList small = MakeAlbum(work.path() + "/small/", kFiles, kSmallW, kSmallH, &smallBytes);
-    for (const QString& f : small) (void)imaging::ReadWholeFile(f);
-    frmLumora* f = OpenWindow(work.path() + "/small/");
-    std::vector<double> smallRuns;
-    for (int run = 0; run < 5; ++run) {
-      SelectAll(f);
-      const auto t = Clock::now();
-      modViews::LoadJPGs(true, true);
-      smallRuns.push_back(Since(t));
-      if (ThumbnailCount != kFiles) std::fprintf(stderr, "only %d thumbnails\n", ThumbnailCount);
-    }
-    const QSize smallBox = ThumbnailGrid::PictureBox();
+    for (const QString& file : small) (void)imaging::ReadWholeFile(file);
+    const int smallDenom = ThumbnailScaleDenom(QSize(kSmallW, kSmallH), box);
+    f = OpenWindow(work.path() + "/small/");
+    ReportBesideFloor(QStringLiteral("thumbnail grid %1x%2x%3 (1/%4 for a box of %5x%6)")
+                          .arg(kFiles)
+                          .arg(kSmallW)
+                          .arg(kSmallH)
+                          .arg(smallDenom)
+                          .arg(box.width())
+                          .arg(box.height()),
+                      3, [&] { return GridRun(f); }, [&] { return floor.Decode(small, smallDenom); });
     Unload();
-    const int denom = ThumbnailScaleDenom(QSize(kSmallW, kSmallH), smallBox);
-    Report(QStringLiteral("thumbnail grid %1x%2x%3 (1/%4, box %5x%6)")
-               .arg(kFiles)
-               .arg(kSmallW)
-               .arg(kSmallH)
-               .arg(denom)
-               .arg(smallBox.width())
-               .arg(smallBox.height()),
-           Best(smallRuns), "in-process floor", DecodeFloor(small, denom));
   }
 
   // ---- one image shown whole ------------------------------------------------------------------
   {
     frmLumora* f = OpenWindow(album);
     std::vector<double> shown;
-    for (int run = 0; run < 7; ++run) {
-      f->lstFiles->SetSelected(run % 2, false);
-      f->lstFiles->SetSelected((run + 1) % 2, true);
-      modViews::UpdateSelected();
-      const auto t = Clock::now();
-      modViews::ImageMode(true);
-      f->ImgXMain->repaint();  // the picture on screen, scaled to the view
-      shown.push_back(Since(t));
-      if (!ImageLoaded) std::fprintf(stderr, "the image did not load\n");
-    }
+    for (int run = 0; run < 7; ++run) shown.push_back(ShowImage(f, (run + 1) % 2));
     std::vector<double> theirs;
     for (int run = 0; run < 7; ++run)
       theirs.push_back(RunParallel({{"djpeg", "-outfile", "/dev/null", files[(run + 1) % 2].toStdString()}}, 1));
     Report("image mode 12MP whole view", Median(shown), "djpeg", Median(theirs));
-    // The floor of the view: the same two files decoded whole on one core.
-    const double floorOne = std::min(DecodeFloor({files[1]}, 1, 1), DecodeFloor({files[0]}, 1, 1));
-    Report("image mode 12MP (full decode, one core)", Best(shown), "in-process floor", floorOne);
+    // Beside the floor: the file shown, decoded whole on one core, by turns with showing it.
+    DecodeFloor one(1);
+    int index = 1;
+    ReportBesideFloor(
+        "image mode 12MP (full decode, one core)", 3, [&] { return ShowImage(f, index = 1 - index); },
+        [&] { return one.Decode({files[index]}, 1); });
     Unload();
   }
   return 0;

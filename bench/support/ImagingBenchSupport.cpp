@@ -98,7 +98,7 @@ double TimeProgram(const QString& program, const QStringList& arguments) {
   return s;
 }
 
-std::vector<double> RunSeconds(int runs, const std::function<void()>& f) {
+double MedianSeconds(int runs, const std::function<void()>& f) {
   std::vector<double> t;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer timer;
@@ -106,11 +106,6 @@ std::vector<double> RunSeconds(int runs, const std::function<void()>& f) {
     f();
     t.push_back(timer.nsecsElapsed() / 1e9);
   }
-  return t;
-}
-
-double MedianSeconds(int runs, const std::function<void()>& f) {
-  std::vector<double> t = RunSeconds(runs, f);
   std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
   return t[t.size() / 2];
 }

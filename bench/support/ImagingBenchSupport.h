@@ -22,8 +22,6 @@ double TimeProgram(const QString& program, const QStringList& arguments);
 // True when the program can be found on PATH.
 bool HaveProgram(const QString& program);
 
-// The wall time in seconds of each of runs calls of f.
-std::vector<double> RunSeconds(int runs, const std::function<void()>& f);
 // Median wall time in seconds of runs calls of f.
 double MedianSeconds(int runs, const std::function<void()>& f);
 
