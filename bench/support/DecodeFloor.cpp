@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -20,17 +22,49 @@
 
 namespace imaging_bench {
 
+namespace {
+
+// A buffer that only grows, mapped apart from the heap: kept in a thread's heap, tens of
+// megabytes would crowd out the working arrays TurboJPEG allocates and frees per picture, and
+// those would then come back as fresh pages every time (which is not decoding).
+class Buffer {
+ public:
+  Buffer() = default;
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  ~Buffer() {
+    if (p_) ::munmap(p_, size_);
+  }
+  // At least n bytes, or null when they cannot be had.
+  unsigned char* Reserve(size_t n) {
+    if (n <= size_) return p_;
+    if (p_) ::munmap(p_, size_);
+    // Twice the size, so that a run of files each a little larger than the last does not map
+    // (and fault in) a new buffer for every one of them.
+    const size_t want = std::max(n, 2 * size_);
+    void* p = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    p_ = p == MAP_FAILED ? nullptr : static_cast<unsigned char*>(p);
+    size_ = p_ ? want : 0;
+    return p_;
+  }
+  unsigned char* data() const { return p_; }
+  size_t size() const { return size_; }
+
+ private:
+  unsigned char* p_ = nullptr;
+  size_t size_ = 0;
+};
+
+}  // namespace
+
 // What one worker keeps from file to file and from run to run, so that no run pays for fresh
 // memory: its handles, the bytes of the file it reads, and its output.
 struct DecodeFloor::Worker {
   tjhandle decoder = nullptr;
   tjhandle transformer = nullptr;
-  std::vector<unsigned char> in;
-  std::vector<unsigned char> pixels;
-  unsigned char* jpeg = nullptr;  // a turned file, in TurboJPEG's own allocation
-  unsigned long jpegCapacity = 0;
+  Buffer in;
+  Buffer out;  // decoded pixels, or a turned file
   ~Worker() {
-    if (jpeg) tjFree(jpeg);
     if (decoder) tjDestroy(decoder);
     if (transformer) tjDestroy(transformer);
   }
@@ -39,7 +73,7 @@ struct DecodeFloor::Worker {
 namespace {
 
 // The whole file into in, as the program reads it: open, size, read to the end.
-bool ReadWhole(const QByteArray& path, std::vector<unsigned char>& in, unsigned long* size) {
+bool ReadWhole(const QByteArray& path, Buffer& in, unsigned long* size) {
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
@@ -48,7 +82,10 @@ bool ReadWhole(const QByteArray& path, std::vector<unsigned char>& in, unsigned 
     return false;
   }
   const size_t want = size_t(st.st_size);
-  if (in.size() < want) in.resize(want);
+  if (!in.Reserve(std::max<size_t>(want, 1))) {
+    ::close(fd);
+    return false;
+  }
   size_t done = 0;
   while (done < want) {
     const ssize_t r = ::read(fd, in.data() + done, want - done);
@@ -83,6 +120,7 @@ double DecodeFloor::Run(const QStringList& files, const std::function<bool(const
   std::vector<std::thread> pool;
   for (size_t t = 0; t < n; ++t)
     pool.emplace_back([&, t] {
+      pthread_setname_np(pthread_self(), "floor");  // apart from the program's threads in a profile
       for (size_t i = next++; i < paths.size(); i = next++)
         if (!one(paths[i], *workers_[t])) failed = true;
     });
@@ -100,10 +138,9 @@ double DecodeFloor::Decode(const QStringList& files, int scaleDenom) {
     if (tjDecompressHeader3(w.decoder, w.in.data(), size, &width, &height, &subsamp, &colorspace) != 0) return false;
     const tjscalingfactor sf{1, scaleDenom};
     const int sw = TJSCALED(width, sf), sh = TJSCALED(height, sf);
-    const size_t bytes = size_t(sw) * size_t(sh) * 4;
-    if (w.pixels.size() < bytes) w.pixels.resize(bytes);
-    return Succeeded(w.decoder, tjDecompress2(w.decoder, w.in.data(), size, w.pixels.data(), sw, sw * 4, sh,
-                                              TJPF_BGRX, TJFLAG_LIMITSCANS));
+    if (!w.out.Reserve(size_t(sw) * size_t(sh) * 4)) return false;
+    return Succeeded(w.decoder, tjDecompress2(w.decoder, w.in.data(), size, w.out.data(), sw, sw * 4, sh, TJPF_BGRX,
+                                              TJFLAG_LIMITSCANS));
   });
 }
 
@@ -119,19 +156,14 @@ double DecodeFloor::Transform(const QStringList& files, int code) {
     // Told not to grow it, TurboJPEG fills a buffer of the worst-case size for the turned
     // picture; the markers it copies fit in that bound's slack.
     const int side = std::max(width, height);
-    const unsigned long need = tjBufSize(side, side, subsamp);
-    if (w.jpegCapacity < need) {
-      if (w.jpeg) tjFree(w.jpeg);
-      w.jpeg = tjAlloc(int(need));
-      w.jpegCapacity = w.jpeg ? need : 0;
-      if (!w.jpeg) return false;
-    }
-    unsigned long outSize = w.jpegCapacity;
+    if (!w.out.Reserve(tjBufSize(side, side, subsamp))) return false;
+    unsigned char* jpeg = w.out.data();
+    unsigned long outSize = static_cast<unsigned long>(w.out.size());
     tjtransform xf;
     std::memset(&xf, 0, sizeof xf);
     xf.op = op;
     xf.options = TJXOPT_TRIM;
-    return Succeeded(w.transformer, tjTransform(w.transformer, w.in.data(), size, 1, &w.jpeg, &outSize, &xf,
+    return Succeeded(w.transformer, tjTransform(w.transformer, w.in.data(), size, 1, &jpeg, &outSize, &xf,
                                                 TJFLAG_LIMITSCANS | TJFLAG_NOREALLOC));
   });
 }
