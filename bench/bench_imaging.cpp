@@ -1,10 +1,11 @@
 // The imaging component beside the tools a user would otherwise run on the same files in the
 // same run: full and reduced decodes beside djpeg, the lossless turn beside jpegtran, the EXIF
-// record beside exiftool, and the header probe against its per-file budget. The files are
-// camera-sized JPEGs made here.
+// record beside exiftool, and the header probe against its per-file budget; the lossless turn
+// also beside the in-process floor (tjTransform alone). The files are camera-sized JPEGs made here.
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageObject.h"
 #include "shell/modEXIF.h"
+#include "support/DecodeFloor.h"
 #include "support/ImagingBenchSupport.h"
 
 using namespace imaging_bench;
@@ -99,6 +101,27 @@ int main(int argc, char** argv) {
       return MedianSeconds(3, [&] { TimeProgram("jpegtran", {"-rotate", "90", "-copy", "all", "-outfile", out, f}); });
     });
     Report("lossless rotate 12MP", ours, "jpegtran -rotate 90 -copy all", jpegtran);
+
+    // Beside the floor, tjTransform alone on the file read whole, nothing written: per file, one
+    // file at a time as the command turns one.
+    DecodeFloor floor(1);
+    QStringList all;
+    for (const QString& f : files) all << f;
+    ReportBesideFloor(
+        "lossless rotate 12MP", 3,
+        [&] {
+          double total = 0;
+          for (const QString& f : files) {
+            QFile::remove(work);
+            QFile::copy(f, work);
+            QElapsedTimer timer;
+            timer.start();
+            imaging::LosslessTransformFile(work, work, imaging::kTransformRotate90);
+            total += timer.nsecsElapsed() / 1e9;
+          }
+          return total / double(files.size());
+        },
+        [&] { return floor.Transform(all, imaging::kTransformRotate90) / double(files.size()); });
   }
 
   // The EXIF record of 200 files.

@@ -2,6 +2,8 @@
 // every core, committed one by one in order, each file synced and renamed into place) beside what
 // a user would otherwise run, `jpegtran -rotate 90 -copy all` on the files one after another.
 // The ratio is ours divided by theirs; the speed-up to reach is half the number of cores.
+// Then the same loop beside the in-process floor: tjTransform alone on every file, on every
+// core, nothing written.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +17,7 @@
 
 #include "browser/RotatePipeline.h"
 #include "platform/imaging/Codec.h"
+#include "support/DecodeFloor.h"
 #include "support/ImagingBenchSupport.h"
 
 namespace {
@@ -84,32 +87,41 @@ int main(int argc, char** argv) {
   const double theirTime = Seconds(t0);
 
   // Ours: the rotate loop as the main window runs it: per file the header check, then the commit
-  // of the turn the workers made ahead, in order.
-  t0 = std::chrono::steady_clock::now();
-  int failed = 0;
-  {
-    RotatePipeline pipeline(ourPaths, imaging::kTransformRotate90);
-    for (int i = 0; i < kFiles; ++i) {
-      try {
-        imaging::ProbeJpegFile(ourPaths[i], true);
-      } catch (const imaging::ImagingError&) {
-        ++failed;
-        pipeline.Discard(i);
-        continue;
+  // of the turn the workers made ahead, in order. Seconds, or -1 when a turn failed.
+  auto rotateAll = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    int failed = 0;
+    {
+      RotatePipeline pipeline(ourPaths, imaging::kTransformRotate90);
+      for (int i = 0; i < kFiles; ++i) {
+        try {
+          imaging::ProbeJpegFile(ourPaths[i], true);
+        } catch (const imaging::ImagingError&) {
+          ++failed;
+          pipeline.Discard(i);
+          continue;
+        }
+        if (!pipeline.Commit(i).ok) ++failed;
       }
-      if (!pipeline.Commit(i).ok) ++failed;
     }
-  }
-  const double ourTime = Seconds(t0);
-  if (failed) {
-    std::fprintf(stderr, "%d turns failed\n", failed);
-    return 1;
-  }
+    if (failed) std::fprintf(stderr, "%d turns failed\n", failed);
+    return failed ? -1.0 : Seconds(start);
+  };
+  const double ourTime = rotateAll();
+  if (ourTime < 0) return 1;
 
   // The core count stands beside the figure: the speed-up to reach is half of it.
   std::printf("rotate %dx12MP (%.0f MB) on %d cores: ours %.2f s, jpegtran -rotate 90 -copy all one after another "
               "%.2f s, speed-up %.1fx (to reach %.1fx), ratio %.2f\n",
               kFiles, double(bytes) / 1e6, cores, ourTime, theirTime, theirTime / ourTime, cores / 2.0,
               ourTime / theirTime);
-  return 0;
+  std::fflush(stdout);
+
+  // Beside the floor, by turns with it (each run of ours turns the files on by a quarter: the
+  // same work again).
+  imaging_bench::DecodeFloor floor;
+  const bool ok = imaging_bench::ReportBesideFloor(QString("batch rotate %1x12MP").arg(kFiles), 3, rotateAll, [&] {
+    return floor.Transform(ourPaths, imaging::kTransformRotate90);
+  });
+  return ok ? 0 : 1;
 }

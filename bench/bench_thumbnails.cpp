@@ -6,6 +6,8 @@
 // thumbnails against their targets; and one image shown whole beside djpeg decoding it. Every
 // file carries Orientation 6, as a phone's portrait shots do, so the pictures are turned upright
 // on the way (djpeg does not turn them; vipsthumbnail does).
+// The grid (of camera-sized files and of small ones) and the image shown whole also stand
+// beside the in-process floor: the same files decoded by TurboJPEG alone, nothing else around.
 //
 // The window runs on the offscreen platform; no display is needed.
 
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "browser/frmLumora.h"
+#include "browser/ThumbnailGrid.h"
 #include "browser/modViews.h"
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageView.h"
@@ -36,6 +39,7 @@
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "shell/modStartup.h"
+#include "support/DecodeFloor.h"
 #include "support/ImagingBenchSupport.h"
 
 extern char** environ;
@@ -90,6 +94,23 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Writes count files of width x height made on every core, named photo_NNNN.jpg in dir; their
+// paths, and the total of their sizes in bytes.
+QStringList MakeAlbum(const QString& dir, int count, int width, int height, qint64* bytes) {
+  QDir().mkpath(dir);
+  QStringList files;
+  for (int i = 0; i < count; ++i) files << dir + QStringLiteral("photo_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+  std::atomic<qint64> total{0};
+  QtConcurrent::blockingMap(files, [&](const QString& path) {
+    const QByteArray jpeg = MakeCameraJpeg(int(files.indexOf(path)), width, height, 6);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(jpeg);
+    total += jpeg.size();
+  });
+  *bytes = total;
+  return files;
+}
+
 double RssMb() {
   QFile f("/proc/self/status");
   if (!f.open(QIODevice::ReadOnly)) return 0;
@@ -122,6 +143,32 @@ void SelectAll(frmLumora* f) {
   f->lstFiles->SelectIndexes(all);
 }
 
+// Seconds for one whole grid of every file in the window's folder; -1 when a thumbnail is missing.
+double GridRun(frmLumora* f) {
+  SelectAll(f);
+  const auto t = Clock::now();
+  modViews::LoadJPGs(true, true);
+  const double s = Since(t);
+  if (ThumbnailCount != f->lstFiles->ListCount()) {
+    std::fprintf(stderr, "only %d thumbnails\n", ThumbnailCount);
+    return -1;
+  }
+  return s;
+}
+
+// Seconds for showing file `index` of the first two in image mode, the other one shown before.
+double ShowImage(frmLumora* f, int index) {
+  f->lstFiles->SetSelected(1 - index, false);
+  f->lstFiles->SetSelected(index, true);
+  modViews::UpdateSelected();
+  const auto t = Clock::now();
+  modViews::ImageMode(true);
+  f->ImgXMain->repaint();  // the picture on screen, scaled to the view
+  const double s = Since(t);
+  if (!ImageLoaded) std::fprintf(stderr, "the image did not load\n");
+  return s;
+}
+
 void Unload() {
   if (frmLumora::Loaded()) frmLumora::Unload();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -150,17 +197,9 @@ int main(int argc, char** argv) {
   // 200 camera-sized files, made on every core.
   QTemporaryDir work;
   const QString album = work.path() + "/album/";
-  QDir().mkpath(album);
   const int kFiles = 200;
-  QStringList files;
-  for (int i = 0; i < kFiles; ++i) files << album + QStringLiteral("photo_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
-  std::atomic<qint64> bytes{0};
-  QtConcurrent::blockingMap(files, [&](const QString& path) {
-    const QByteArray jpeg = MakeCameraJpeg(int(files.indexOf(path)), 4000, 3000, 6);
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(jpeg);
-    bytes += jpeg.size();
-  });
+  qint64 bytes = 0;
+  const QStringList files = MakeAlbum(album, kFiles, 4000, 3000, &bytes);
   std::printf("%d generated 4000x3000 JPEGs, %.2f MB each on average, %d cores\n", kFiles,
               double(bytes) / 1048576.0 / kFiles, cores);
   for (const QString& f : files) (void)imaging::ReadWholeFile(f);  // warm the page cache
@@ -189,6 +228,7 @@ int main(int argc, char** argv) {
 
   // ---- the whole grid ---------------------------------------------------------------------------
   std::vector<double> ours;
+  QSize box;  // the picture box of one thumbnail, which picks the decode's scale
   {
     frmLumora* f = OpenWindow(album);
     for (int run = 0; run < 3; ++run) {
@@ -198,6 +238,7 @@ int main(int argc, char** argv) {
       ours.push_back(Since(t));
       if (ThumbnailCount != kFiles) std::fprintf(stderr, "only %d thumbnails\n", ThumbnailCount);
     }
+    box = ThumbnailGrid::PictureBox();
 
     // Cancel: pressed half a second into a grid; the time from the press to the end of the grid.
     std::vector<double> answers;
@@ -255,7 +296,7 @@ int main(int argc, char** argv) {
 
   // ---- a grid of small files --------------------------------------------------------------------
   {
-    const QString smallAlbum = work.path() + "/small/";
+    const QString smallAlbum = work.path() + "/small-vips/";
     QDir().mkpath(smallAlbum);
     QStringList small;
     for (int i = 0; i < kFiles; ++i) small << smallAlbum + QStringLiteral("small_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
@@ -285,24 +326,48 @@ int main(int argc, char** argv) {
            QStringLiteral("vipsthumbnail -s 150, %1 processes").arg(cores), Median(smallVips));
   }
 
+  // ---- the grid beside the in-process floor: camera-sized files, then small ones --------------
+  // The floor decodes at the scale the grid picks for the thumbnail box.
+  {
+    DecodeFloor floor;
+    const int denom = ThumbnailScaleDenom(QSize(4000, 3000), box);
+    frmLumora* f = OpenWindow(album);
+    ReportBesideFloor(QStringLiteral("thumbnail grid %1x12MP (1/%2)").arg(kFiles).arg(denom), 3,
+                      [&] { return GridRun(f); }, [&] { return floor.Decode(files, denom); });
+    Unload();
+
+    const int kSmallW = 640, kSmallH = 480;
+    qint64 smallBytes = 0;
+    const QStringList small = MakeAlbum(work.path() + "/small/", kFiles, kSmallW, kSmallH, &smallBytes);
+    for (const QString& file : small) (void)imaging::ReadWholeFile(file);
+    const int smallDenom = ThumbnailScaleDenom(QSize(kSmallW, kSmallH), box);
+    f = OpenWindow(work.path() + "/small/");
+    ReportBesideFloor(QStringLiteral("thumbnail grid %1x%2x%3 (1/%4 for a box of %5x%6)")
+                          .arg(kFiles)
+                          .arg(kSmallW)
+                          .arg(kSmallH)
+                          .arg(smallDenom)
+                          .arg(box.width())
+                          .arg(box.height()),
+                      3, [&] { return GridRun(f); }, [&] { return floor.Decode(small, smallDenom); });
+    Unload();
+  }
+
   // ---- one image shown whole ------------------------------------------------------------------
   {
     frmLumora* f = OpenWindow(album);
     std::vector<double> shown;
-    for (int run = 0; run < 7; ++run) {
-      f->lstFiles->SetSelected(run % 2, false);
-      f->lstFiles->SetSelected((run + 1) % 2, true);
-      modViews::UpdateSelected();
-      const auto t = Clock::now();
-      modViews::ImageMode(true);
-      f->ImgXMain->repaint();  // the picture on screen, scaled to the view
-      shown.push_back(Since(t));
-      if (!ImageLoaded) std::fprintf(stderr, "the image did not load\n");
-    }
+    for (int run = 0; run < 7; ++run) shown.push_back(ShowImage(f, (run + 1) % 2));
     std::vector<double> theirs;
     for (int run = 0; run < 7; ++run)
       theirs.push_back(RunParallel({{"djpeg", "-outfile", "/dev/null", files[(run + 1) % 2].toStdString()}}, 1));
     Report("image mode 12MP whole view", Median(shown), "djpeg", Median(theirs));
+    // Beside the floor: the file shown, decoded whole on one core, by turns with showing it.
+    DecodeFloor one(1);
+    int index = 1;
+    ReportBesideFloor(
+        "image mode 12MP (full decode, one core)", 3, [&] { return ShowImage(f, index = 1 - index); },
+        [&] { return one.Decode({files[index]}, 1); });
     Unload();
   }
   return 0;

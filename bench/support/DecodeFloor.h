@@ -1,0 +1,53 @@
+#pragma once
+// The in-process floor of a decode-bound job: the same files decoded (or turned) by TurboJPEG
+// alone, with nothing else around it. No window, no queue, no order to keep, no scaling to a
+// view, no writing: one work item per file handed to the next free worker, each worker with its
+// own TurboJPEG handle and its own buffers kept from file to file and from run to run. A job's
+// distance from this figure is what its own machinery costs.
+//
+// Files are read the way the program reads them for these jobs: each one whole into memory
+// (open, read to the end), then decoded from there.
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace imaging_bench {
+
+class DecodeFloor {
+ public:
+  // threads: the workers, 0 for one per core.
+  explicit DecodeFloor(int threads = 0);
+  ~DecodeFloor();
+  DecodeFloor(const DecodeFloor&) = delete;
+  DecodeFloor& operator=(const DecodeFloor&) = delete;
+
+  // Seconds for one run of decoding every file once at 1/scaleDenom (1, 2, 4 or 8) through
+  // TurboJPEG's DCT scaling into 32-bit pixels; -1 when a file could not be read or decoded.
+  double Decode(const QStringList& files, int scaleDenom);
+  // The same for the lossless turn by a quarter (transform code 5 clockwise, 7 anticlockwise,
+  // the edge blocks trimmed as the program does) through tjTransform; the result stays in memory.
+  double Transform(const QStringList& files, int code);
+
+ private:
+  struct Worker;
+  double Run(const QStringList& files, const std::function<bool(const QByteArray&, Worker&)>& one);
+  std::vector<std::unique_ptr<Worker>> workers_;
+};
+
+// The DCT scale the thumbnail grid decodes a picture of the given size at for a thumbnail box:
+// the grid's own choice, the largest reduction whose picture still covers what fitting keeps.
+// Returns the denominator.
+int ThumbnailScaleDenom(const QSize& picture, const QSize& box);
+
+// Runs ours and the floor by turns, `pairs` times each, so that on a shared machine both see the
+// same load, and prints the best of each: "<job>: ours X s, in-process floor Y s, ratio R". Each
+// function gives the seconds of one run, or below 0 when the run failed. Returns false when a
+// run failed.
+bool ReportBesideFloor(const QString& job, int pairs, const std::function<double()>& ours,
+                       const std::function<double()>& floor);
+
+}  // namespace imaging_bench
