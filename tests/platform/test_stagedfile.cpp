@@ -17,21 +17,14 @@
 
 #include "platform/os/StagedFile.h"
 
+#include "JpegFixtures.h"
+
 namespace {
 
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
 QByteArray Enc(const QString& p) { return QFile::encodeName(p); }
-
-void WriteFile(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  f.write(data);
-}
-
-QByteArray ReadFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
-  return f.readAll();
-}
 
 QStringList AllEntries(const QString& dir) {
   return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -64,7 +57,7 @@ class StagedFileTest : public ::testing::Test {
 
 TEST_F(StagedFileTest, CommitReplacesTheTargetWholeWithItsModeAndLeavesNothingElse) {
   const QString target = Path("photo.jpg");
-  WriteFile(target, "old bytes");
+  ASSERT_TRUE(WriteFile(target, "old bytes"));
   ::chmod(Enc(target).constData(), 0640);
   {
     os::StagedFile staged(target, "save");
@@ -90,7 +83,7 @@ TEST_F(StagedFileTest, CommitReplacesTheTargetWholeWithItsModeAndLeavesNothingEl
 
 TEST_F(StagedFileTest, NotCommittedIsRemovedAlsoWhenAnExceptionPasses) {
   const QString target = Path("keep.jpg");
-  WriteFile(target, "original");
+  ASSERT_TRUE(WriteFile(target, "original"));
   QString staging;
   try {
     os::StagedFile staged(target, "turn");
@@ -118,7 +111,7 @@ TEST_F(StagedFileTest, NotCommittedIsRemovedAlsoWhenAnExceptionPasses) {
 
 TEST_F(StagedFileTest, NoReplaceCommitNeverOverwritesAndStaysStaged) {
   const QString taken = Path("taken.jpg");
-  WriteFile(taken, "somebody's file");
+  ASSERT_TRUE(WriteFile(taken, "somebody's file"));
   os::StagedFile staged(taken, "part");
   ASSERT_TRUE(staged.Write("mine", 4));
   EXPECT_FALSE(staged.CommitNoReplace());
@@ -136,7 +129,7 @@ TEST_F(StagedFileTest, TheLongestValidNamesGetShortStagingNames) {
     const QString name = NameOfBytes(bytes);
     ASSERT_EQ(Enc(name).size(), bytes);
     const QString target = Path(name);
-    WriteFile(target, "before");
+    ASSERT_TRUE(WriteFile(target, "before"));
     os::StagedFile staged(target, "turn");
     ASSERT_TRUE(staged.IsOpen()) << std::strerror(staged.Error());
     EXPECT_LE(Enc(QFileInfo(staged.Path()).fileName()).size(), 128);
@@ -156,18 +149,18 @@ TEST_F(StagedFileTest, LeftoversOfAKilledRunAreRemovedButLiveYoungAndForeignFile
   // A killed run: staging files nobody holds, written two minutes ago.
   const QStringList dead = {".a.jpg.lumora-turn-k2j4", ".b.jpg.lumora-part-9zz", ".c.jpg.lumora-save-1"};
   for (const QString& n : dead) {
-    WriteFile(Path(n), "dead");
+    ASSERT_TRUE(WriteFile(Path(n), "dead"));
     SetAge(Path(n), 120);
   }
   // A fresh one (a run that may have just begun), a held one of a live run, however old, and
   // the user's own files, hidden or not.
-  WriteFile(Path(".d.jpg.lumora-turn-abc"), "young");
+  ASSERT_TRUE(WriteFile(Path(".d.jpg.lumora-turn-abc"), "young"));
   os::StagedFile live(Path("e.jpg"), "turn");
   ASSERT_TRUE(live.Write("in progress", 11));
   SetAge(live.Path(), 600);
   const QStringList own = {"a.jpg", ".hidden", ".notes.lumora-turn", ".x.lumora-Turn-1", "lumora-turn-1"};
   for (const QString& n : own) {
-    WriteFile(Path(n), "user");
+    ASSERT_TRUE(WriteFile(Path(n), "user"));
     SetAge(Path(n), 600);
   }
 

@@ -15,19 +15,12 @@
 #include "TmpfsMount.h"
 #include "platform/os/Trash.h"
 
+#include "JpegFixtures.h"
+
 namespace {
 
-void WriteFile(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  f.write(data);
-}
-
-QByteArray ReadFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray();
-  return f.readAll();
-}
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 // The key=value lines of a .trashinfo record.
 QMap<QString, QString> ReadInfo(const QString& path) {
@@ -51,7 +44,7 @@ class TrashTest : public ::testing::Test {
 TEST_F(TrashTest, FileGoesToHomeTrashWithRestorableRecord) {
   // Names that need escaping in the record: blanks, a percent sign, non-ASCII letters.
   const QString path = work.path() + QString::fromUtf8("/Ferien 100% Öl.jpg");
-  WriteFile(path, "picture bytes");
+  ASSERT_TRUE(WriteFile(path, "picture bytes"));
   const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
 
   os::TrashOutcome out = os::MoveToTrash(path);
@@ -76,8 +69,8 @@ TEST_F(TrashTest, SameNameTwiceKeepsBothWithTheirOrigins) {
   QDir(work.path()).mkpath("b");
   const QString first = work.path() + "/a/IMG_1.jpg";
   const QString second = work.path() + "/b/IMG_1.jpg";
-  WriteFile(first, "first");
-  WriteFile(second, "second");
+  ASSERT_TRUE(WriteFile(first, "first"));
+  ASSERT_TRUE(WriteFile(second, "second"));
 
   os::TrashOutcome a = os::MoveToTrash(first);
   os::TrashOutcome b = os::MoveToTrash(second);
@@ -108,7 +101,7 @@ TEST_F(TrashTest, TheLongestNamesGoToTheTrashAndKeepTheirOriginInTheRecord) {
   QStringList stored;
   for (const QString& dir : {QStringLiteral("a"), QStringLiteral("b")}) {
     const QString path = work.path() + '/' + dir + '/' + name;
-    WriteFile(path, dir.toLatin1());
+    ASSERT_TRUE(WriteFile(path, dir.toLatin1()));
     os::TrashOutcome out = os::MoveToTrash(path);
     ASSERT_EQ(out.status, os::TrashStatus::Trashed) << out.error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path));
@@ -137,7 +130,7 @@ TEST_F(TrashTest, FileInUnwritableFolderFailsAndStays) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
   const QString dir = work.path() + "/locked";
   QDir().mkpath(dir);
-  WriteFile(dir + "/a.jpg", "x");
+  ASSERT_TRUE(WriteFile(dir + "/a.jpg", "x"));
   ::chmod(QFile::encodeName(dir).constData(), 0555);
   os::TrashOutcome out = os::MoveToTrash(dir + "/a.jpg");
   ::chmod(QFile::encodeName(dir).constData(), 0755);
@@ -151,7 +144,7 @@ TEST_F(TrashTest, OtherVolumeUsesItsOwnTrashWithRelativePath) {
   REQUIRE_TMPFS(vol);
   QDir(vol.Path()).mkpath("photos");
   const QString path = vol.Path() + "/photos/a.jpg";
-  WriteFile(path, "on the other volume");
+  ASSERT_TRUE(WriteFile(path, "on the other volume"));
 
   os::TrashOutcome out = os::MoveToTrash(path);
 
@@ -173,7 +166,7 @@ TEST_F(TrashTest, AdministratorsStickyTrashIsPreferred) {
   const QString admin = vol.Path() + "/.Trash";
   QDir().mkpath(admin);
   ::chmod(QFile::encodeName(admin).constData(), 01777);
-  WriteFile(vol.Path() + "/b.jpg", "b");
+  ASSERT_TRUE(WriteFile(vol.Path() + "/b.jpg", "b"));
 
   os::TrashOutcome out = os::MoveToTrash(vol.Path() + "/b.jpg");
 
@@ -188,8 +181,8 @@ TEST_F(TrashTest, VolumeWithoutUsableTrashIsReportedAndFileStays) {
   // own trash would go blocks that too.
   QDir().mkpath(vol.Path() + "/.Trash");
   ::chmod(QFile::encodeName(vol.Path() + "/.Trash").constData(), 0777);
-  WriteFile(vol.Path() + "/.Trash-" + QString::number(::getuid()), "not a folder");
-  WriteFile(vol.Path() + "/c.jpg", "keep me");
+  ASSERT_TRUE(WriteFile(vol.Path() + "/.Trash-" + QString::number(::getuid()), "not a folder"));
+  ASSERT_TRUE(WriteFile(vol.Path() + "/c.jpg", "keep me"));
 
   os::TrashOutcome out = os::MoveToTrash(vol.Path() + "/c.jpg");
 
@@ -201,7 +194,7 @@ TEST_F(TrashTest, VolumeWithoutUsableTrashIsReportedAndFileStays) {
 
 TEST_F(TrashTest, DeletePermanentlyRemovesOrExplains) {
   const QString path = work.path() + "/d.jpg";
-  WriteFile(path, "d");
+  ASSERT_TRUE(WriteFile(path, "d"));
   QString error;
   EXPECT_TRUE(os::DeletePermanently(path, &error));
   EXPECT_FALSE(QFileInfo::exists(path));
