@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/imaging/Codec.h"
+
 namespace fuzz_inputs {
 
 inline QByteArray Encode(int w, int h, int pf, int subsamp, int flags) {
@@ -48,6 +50,17 @@ inline QByteArray Splice(const uint8_t* raw, size_t size) {
   }
   if (size >= 1) return QByteArray(reinterpret_cast<const char*>(raw + 1), qsizetype(size - 1));
   return QByteArray();
+}
+
+// The header of input when it reads and its picture is small enough to be worth decoding (big
+// pictures are legal but slow to fill; the fuzzer's time goes to the decoders' paths).
+inline bool ProbeSmall(const QByteArray& input, imaging::HeaderInfo* h) {
+  try {
+    *h = imaging::ProbeJpeg(reinterpret_cast<const uint8_t*>(input.constData()), size_t(input.size()), false);
+  } catch (const imaging::ImagingError&) {
+    return false;
+  }
+  return int64_t(h->width) * h->height <= 4'000'000;
 }
 
 }  // namespace fuzz_inputs

@@ -45,13 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* rawData, size_t rawSize) {
   const uint8_t mode = rawData[0];
   const QByteArray input = fuzz_inputs::Splice(rawData + 1, rawSize - 1);
   HeaderInfo h;
-  try {
-    h = ProbeJpeg(reinterpret_cast<const uint8_t*>(input.constData()), size_t(input.size()), false);
-  } catch (const ImagingError&) {
-    return 0;
-  }
-  // Big pictures are legal but slow to fill; the fuzzer's time goes to the decoder's paths.
-  if (int64_t(h.width) * h.height > 4'000'000) return 0;
+  if (!fuzz_inputs::ProbeSmall(input, &h)) return 0;
   const MemoryFile file(input);
   const int scale = 1 << (mode & 3);
   try {
@@ -63,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* rawData, size_t rawSize) {
     } else {
       picture = DecodeJpegFile(file.path, scale);
     }
-    const int w = (h.width + scale - 1) / scale, hh = (h.height + scale - 1) / scale;
+    // The picture comes out upright, as its orientation shows it.
+    const int w = (h.shownWidth() + scale - 1) / scale, hh = (h.shownHeight() + scale - 1) / scale;
     if (picture.width() != w || picture.height() != hh || picture.format() != QImage::Format_RGB32) __builtin_trap();
   } catch (const ImagingError&) {
   }

@@ -16,12 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* rawData, size_t rawSize) {
   const int code = (rawData[0] & 1) ? kTransformRotate90 : kTransformRotate270;
   const QByteArray input = fuzz_inputs::Splice(rawData + 1, rawSize - 1);
   HeaderInfo h;
-  try {
-    h = ProbeJpeg(reinterpret_cast<const uint8_t*>(input.constData()), size_t(input.size()), false);
-  } catch (const ImagingError&) {
-    return 0;
-  }
-  if (int64_t(h.width) * h.height > 4'000'000) return 0;
+  if (!fuzz_inputs::ProbeSmall(input, &h)) return 0;
   QString damage;
   bool readable = true;
   try {
@@ -39,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* rawData, size_t rawSize) {
   try {
     if (!JpegDamage(turned).isEmpty()) __builtin_trap();
     const HeaderInfo t = ProbeJpeg(reinterpret_cast<const uint8_t*>(turned.constData()), size_t(turned.size()), true);
-    // A quarter turn swaps the sides; the trim takes off at most one block's partial edge.
-    if (t.width > h.height || t.height > h.width || t.width < h.height - 31 || t.height < h.width - 31) __builtin_trap();
+    // The picture as shown is turned a quarter, which swaps its sides, and stored upright; the
+    // trim takes off at most one block's partial edge.
+    const int w = h.shownHeight(), hh = h.shownWidth();
+    if (t.orientation != 1 || t.width > w || t.height > hh || t.width < w - 31 || t.height < hh - 31) __builtin_trap();
   } catch (const ImagingError&) {
     __builtin_trap();
   }
