@@ -840,13 +840,49 @@ bool CodeIsClockwise(int code) {
   Fail("Invalid procedure call or argument");
 }
 
+// Where the picture's data end: just past the end-of-image marker that closes them, 0 when the
+// structure leads to none (a file cut short). The walk goes from the first scan's data through
+// the further segments and scans the way a decoder reads them (stuffed bytes, restarts and fill
+// bytes passed over, segments skipped by their length), so that bytes that only look like an
+// end marker inside a segment, or in what follows the picture, are not taken for it.
+size_t PictureEnd(const uint8_t* data, size_t size, size_t from) {
+  size_t pos = from;
+  while (pos < size) {
+    const void* ff = std::memchr(data + pos, 0xFF, size - pos);
+    if (!ff) return 0;
+    pos = size_t(static_cast<const uint8_t*>(ff) - data) + 1;
+    while (pos < size && data[pos] == 0xFF) ++pos;
+    if (pos >= size) return 0;
+    const uint8_t marker = data[pos++];
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (marker == 0xD9) return pos;
+    if (marker == 0xD8 || size - pos < 2) return 0;
+    const size_t len = (size_t(data[pos]) << 8) | data[pos + 1];
+    if (len < 2 || len > size - pos) return 0;
+    pos += len;
+  }
+  return 0;
+}
+
+QByteArray TurnPicture(const uint8_t* data, size_t size, const HeaderInfo& info, int op);
+
 // The turn of the picture as shown: the stored pixels get the turn combined with the
-// orientation, and the EXIF block is brought in line with them.
+// orientation, and the EXIF block is brought in line with them. What follows the picture's end
+// (phones append a video or other data there, found by their distance from the file's end) is
+// kept after the turned picture byte for byte.
 QByteArray Transform(const uint8_t* data, size_t size, int code) {
   TuneAllocatorOnce();
   const bool clockwise = CodeIsClockwise(code);
   const HeaderInfo info = ProbeJpeg(data, size, true);
   const int op = TurnOpForShown(info.orientation, clockwise);
+  const size_t end = PictureEnd(data, size, size_t(info.scanOffset));
+  if (end == 0 || end == size) return TurnPicture(data, size, info, op);
+  QByteArray out = TurnPicture(data, end, info, op);
+  out.append(reinterpret_cast<const char*>(data + end), qsizetype(size - end));
+  return out;
+}
+
+QByteArray TurnPicture(const uint8_t* data, size_t size, const HeaderInfo& info, int op) {
   TjBuffer turned;
   TransformOp(data, size, op, info.progressive ? TJXOPT_PROGRESSIVE : 0, &turned);
   const QByteArray result(reinterpret_cast<const char*>(turned.p), qsizetype(turned.size));

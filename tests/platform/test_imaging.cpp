@@ -316,6 +316,87 @@ TEST_F(ImagingTest, TheHeaderProbeReadsSizeWithoutDecodingAndAcceptsTrailers) {
   EXPECT_EQ(obj.ImageInfo().ImageWidth(), 640);
 }
 
+TEST_F(ImagingTest, TheTurnKeepsWhatFollowsThePictureByteForByte) {
+  // What a phone appends after the end marker (a motion photo's video, found by its distance
+  // from the file's end). It holds bytes that look like markers, end markers among them and at
+  // its very end, so that only the picture's own structure tells where the picture ends.
+  QByteArray trailer("\0\0\0\x18" "ftypmp42", 12);
+  for (int i = 0; i < 5000; ++i) trailer.append(char((i * 37 + i / 251) & 0xFF));
+  trailer.append(QByteArray("\xFF\xD9\xFF\xD8\xFF\xE1\x00\x10 not a segment \xFF\xD9", 25));
+  trailer.append(QByteArray(300, 'v'));
+  trailer.append("\xFF\xD9");
+  ASSERT_GT(trailer.count("\xFF\xD9"), 2);
+
+  const QByteArray plain = fixtures::MakeJpeg(640, 480);
+  // A comment between the last scan and the end marker whose text holds an end marker.
+  const QByteArray comment = plain.left(plain.size() - 2) + QByteArray("\xFF\xFE\x00\x08" "a\xFF\xD9" "bcd", 10) +
+                             plain.right(2);
+  const struct {
+    const char* name;
+    QByteArray picture;
+  } cases[] = {
+      {"baseline", plain},
+      {"progressive", fixtures::MakeJpeg(640, 480, fixtures::Kind::Progressive)},
+      {"turned by EXIF", fixtures::WithExif(plain, [](Exiv2::ExifData& e) {
+         e["Exif.Image.Orientation"] = uint16_t(6);
+         e["Exif.Image.Make"] = "Lumora Test Camera";
+       })},
+      {"comment after the scans", comment},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(JpegDamage(c.picture), "");
+    const QString file = Write("motion.jpg", c.picture + trailer);
+    QByteArray picture = c.picture;
+    QImage shown = DecodeJpeg(picture);
+    for (int code : {kTransformRotate90, kTransformRotate270}) {
+      SCOPED_TRACE(code);
+      LosslessTransformFile(file, file, code);
+      const QByteArray turned = fixtures::ReadBytes(file);
+      // The turned picture, exactly as the picture alone turns, then the trailer once.
+      const QByteArray alone = LosslessTransform(picture, code);
+      EXPECT_EQ(turned.size(), alone.size() + trailer.size());
+      EXPECT_TRUE(turned.startsWith(alone));
+      EXPECT_TRUE(turned.endsWith(trailer));
+      EXPECT_EQ(LosslessTransform(picture + trailer, code), turned);
+      // It shows the picture turned a quarter.
+      const QImage expected = shown.transformed(QTransform().rotate(code == kTransformRotate90 ? 90 : -90));
+      const QImage after = DecodeJpeg(turned);
+      ASSERT_EQ(after.size(), expected.size());
+      EXPECT_LE(MaxDifference(after, expected), 3);
+      picture = alone;
+      shown = after;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  }
+}
+
+TEST_F(ImagingTest, APictureWithNothingAfterItsEndTurnsToTheTurnedDataAlone) {
+  for (auto kind : {fixtures::Kind::Color420, fixtures::Kind::Grey}) {
+    const QByteArray jpeg = fixtures::MakeJpeg(640, 480, kind);
+    for (const auto& [code, op] : {std::pair{kTransformRotate90, TJXOP_ROT90}, std::pair{kTransformRotate270, TJXOP_ROT270}}) {
+      SCOPED_TRACE(code);
+      tjhandle t = tjInitTransform();
+      ASSERT_NE(t, nullptr);
+      tjtransform xf{};
+      xf.op = op;
+      xf.options = TJXOPT_TRIM;
+      unsigned char* out = nullptr;
+      unsigned long outSize = 0;
+      ASSERT_EQ(tjTransform(t, reinterpret_cast<const unsigned char*>(jpeg.constData()), (unsigned long)jpeg.size(), 1, &out,
+                            &outSize, &xf, 0),
+                0);
+      const QByteArray direct(reinterpret_cast<const char*>(out), qsizetype(outSize));
+      tjFree(out);
+      tjDestroy(t);
+      const QString file = Write("plain.jpg", jpeg);
+      LosslessTransformFile(file, file, code);
+      EXPECT_EQ(fixtures::ReadBytes(file), direct);
+      EXPECT_EQ(LosslessTransform(jpeg, code), direct);
+    }
+  }
+}
+
 TEST_F(ImagingTest, DamagedExifDoesNotStopTheLoadOrTheMetadataRead) {
   const QByteArray jpeg = fixtures::MakeJpeg(64, 48);
   auto le16 = [](QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
