@@ -184,20 +184,18 @@ TEST_F(FileNamesTest, EveryCommandActsOnExactlyItsOwnFile) {
   struct Command {
     const char* verb;
     void (frmLumora::*click)();
-    bool longNames;  // whether the command is run on the 255-byte name
   };
-  // Delete, copy and rotate write a companion name (trash record, temporary file) longer than
-  // the file's own; the 255-byte name runs through move, which only renames.
+  // The 255-byte name runs through every command too: the staging, temporary and trash names
+  // they write beside it must still fit within a name's 255 bytes.
   const Command commands[] = {
-      {"Delete", &frmLumora::mnuDelete_Click, false},
-      {"Move", &frmLumora::mnuMove_Click, true},
-      {"Copy", &frmLumora::mnuCopy_Click, false},
-      {"Rotate Right", &frmLumora::mnuRotateRight_Click, false},
+      {"Delete", &frmLumora::mnuDelete_Click},
+      {"Move", &frmLumora::mnuMove_Click},
+      {"Copy", &frmLumora::mnuCopy_Click},
+      {"Rotate Right", &frmLumora::mnuRotateRight_Click},
   };
   int runs = 0;
   for (const Command& c : commands) {
     for (const OddName& n : Names()) {
-      if (n.bytes.size() > 200 && !c.longNames) continue;
       SCOPED_TRACE(std::string(c.verb) + " on " + n.label);
       WriteAll();
       frmLumora* f = Open();
@@ -232,10 +230,22 @@ TEST_F(FileNamesTest, EveryCommandActsOnExactlyItsOwnFile) {
         EXPECT_EQ(Entries(Destination()), there);
       }
       if (verb == "Delete") {
-        EXPECT_EQ(Entries(HomeTrash() + "files/"), std::set<QByteArray>({n.bytes}));
-        EXPECT_EQ(ReadBytes(HomeTrash() + "files/" + n.bytes), contents[n.bytes]);
+        // The file keeps its own name in the trash where that leaves room for the record's
+        // ".trashinfo"; a longer name is cut short there, still ending in its own suffix.
+        const std::set<QByteArray> trashed = Entries(HomeTrash() + "files/");
+        ASSERT_EQ(trashed.size(), 1u);
+        const QByteArray as = *trashed.begin();
+        if (n.bytes.size() + 10 <= 255) {
+          EXPECT_EQ(as, n.bytes);
+        } else {
+          EXPECT_LE(as.size() + 10, 255);
+          EXPECT_TRUE(as.endsWith(".jpg")) << as.toStdString();
+          EXPECT_TRUE(n.bytes.startsWith(as.left(100))) << as.toStdString();
+        }
+        EXPECT_EQ(ReadBytes(HomeTrash() + "files/" + as), contents[n.bytes]);
+        EXPECT_EQ(Entries(HomeTrash() + "info/"), std::set<QByteArray>({as + ".trashinfo"}));
         // The record names the file's own bytes, so the trash restores it under its own name.
-        const QByteArray record = ReadBytes(HomeTrash() + "info/" + n.bytes + ".trashinfo");
+        const QByteArray record = ReadBytes(HomeTrash() + "info/" + as + ".trashinfo");
         EXPECT_TRUE(record.contains("\nPath=" + (Folder() + n.bytes).toPercentEncoding("/") + "\n"))
             << record.toStdString();
       }
@@ -243,7 +253,7 @@ TEST_F(FileNamesTest, EveryCommandActsOnExactlyItsOwnFile) {
       CloseMain();
     }
   }
-  EXPECT_EQ(runs, 21);  // every pair of the table ran
+  EXPECT_EQ(runs, 24);  // every pair of the table ran
 }
 
 // The wallpaper is made from the selected file itself, not from the one that looks alike.

@@ -44,7 +44,7 @@ TEST_P(ToolEntry, MainWindowIsDisabledWhileOpenAndComesBackWithTheFocus) {
   tool.unload();
   EXPECT_TRUE(main.window.isEnabled());
   EXPECT_EQ(main.status, (QStringList{word + " mode  ", word + " exited  "}));
-  QTRY_VERIFY(main.window.isActiveWindow());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(tool.form(), nullptr);
   EXPECT_TRUE(sb.errors.reports.isEmpty());
@@ -102,7 +102,7 @@ TEST(ToolWindowBase, AFailedOpeningGivesTheMainWindowBackAndReportsIt) {
   EXPECT_TRUE(main.window.isEnabled()) << "the main window is not left disabled";
   EXPECT_EQ(main.status, (QStringList{"Faulty mode  ", "Faulty exited  "}));
   EXPECT_EQ(sb.errors.reports, QStringList{"frmFaulty.Entry - the window could not be made"});
-  QTRY_VERIFY(main.window.isActiveWindow());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
 }
 
 TEST(ToolWindowBase, AFailingCloseStillGivesTheMainWindowBack) {

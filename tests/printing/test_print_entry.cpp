@@ -26,7 +26,7 @@ TEST(frmPrintImagesEntry, ClosingHidesTheWindowAndGivesTheMainWindowBack) {
   EXPECT_EQ(frmPrintImages::Form(), f) << "the window stays loaded and keeps its state";
   EXPECT_FALSE(f->isVisible());
   EXPECT_TRUE(main.window.isEnabled());
-  QTRY_VERIFY(main.window.isActiveWindow());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
 
   // Opened again, the same window shows.
   frmPrintImages::Entry();

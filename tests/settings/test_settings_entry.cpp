@@ -24,12 +24,14 @@ TEST(SettingsEntry, TheSettingsDialogMarksTheMainWindowWhileLoaded) {
   EXPECT_FALSE(main.window.isEnabled()) << "loading alone disables the main window";
   EXPECT_EQ(main.status, QStringList{"Lumora settings mode  "});
   f->show();
-  QTRY_COMPARE(ui::ScreenMousePointer(), ui::vbDefault);  // activation shows the normal pointer
+  // Activation shows the normal pointer.
+  ASSERT_TRUE(QTest::qWaitFor([] { return ui::ScreenMousePointer() == ui::vbDefault; }, 5000))
+      << "pointer " << int(ui::ScreenMousePointer());
   EXPECT_TRUE(f->isEnabled());
   frmLumoraSettings::Unload();
   EXPECT_TRUE(main.window.isEnabled());
   EXPECT_EQ(main.status, (QStringList{"Lumora settings mode  ", "Lumora settings exited  "}));
-  QTRY_VERIFY(main.window.isActiveWindow());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(frmLumoraSettings::Form(), nullptr);
 }
@@ -45,7 +47,7 @@ TEST(SettingsEntry, TheFavoritesManagerClearsTheCancelFlagWhenItCloses) {
   EXPECT_FALSE(CancelRequested);
   EXPECT_TRUE(main.window.isEnabled());
   EXPECT_EQ(main.status, (QStringList{"Favorite directories  ", "Favorite directories exited  "}));
-  QTRY_VERIFY(main.window.isActiveWindow());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
   EXPECT_TRUE(sb.errors.reports.isEmpty());
 }
 

@@ -65,7 +65,7 @@ TEST_F(AboutTest, SplashShowsTheTitleGrowingByADotPerStageAboveEverything) {
   EXPECT_FALSE(frmAbout::IsVisible());
   EXPECT_EQ(frmAbout::Form(), nullptr);
   EXPECT_TRUE(main.window.isEnabled());
-  QTRY_VERIFY(main.window.isActiveWindow());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
   EXPECT_TRUE(sb.errors.reports.isEmpty());
 }
 
@@ -85,7 +85,9 @@ TEST_F(AboutTest, OkEnterAndEscCloseTheBoxAndTheMainWindowComesBackWithTheFocus)
       EXPECT_EQ(f->cmdOK->text(), "OK");
       EXPECT_TRUE(frmAbout::IsVisible());
       EXPECT_TRUE(QTest::qWaitForWindowActive(f));
-      QTRY_COMPARE(ui::ScreenMousePointer(), ui::vbDefault);  // the box shows the normal pointer
+      // The box shows the normal pointer; the box is closed below whatever it shows.
+      EXPECT_TRUE(QTest::qWaitFor([] { return ui::ScreenMousePointer() == ui::vbDefault; }, 5000))
+          << "pointer " << int(ui::ScreenMousePointer());
       switch (how) {
         case ClickOK: QTest::mouseClick(f->cmdOK, Qt::LeftButton); break;
         case Enter: QTest::keyClick(f, Qt::Key_Return); break;
@@ -96,7 +98,7 @@ TEST_F(AboutTest, OkEnterAndEscCloseTheBoxAndTheMainWindowComesBackWithTheFocus)
     EXPECT_TRUE(seen);
     EXPECT_FALSE(frmAbout::IsVisible()) << how;
     EXPECT_TRUE(main.window.isEnabled()) << how;
-    QTRY_VERIFY(main.window.isActiveWindow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   EXPECT_TRUE(sb.errors.reports.isEmpty());

@@ -128,7 +128,7 @@ TEST_F(DialogHostTest, TheOverlayHandsTheFocusBackToTheEditor) {
 
   QTest::mouseClick(f, Qt::LeftButton, {}, QPoint(10, 10));
   f->activateWindow();
-  QTRY_VERIFY(editor.isActiveWindow());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isActiveWindow(); }, 5000));
   f->hide();
   EXPECT_TRUE(frmTransparent::IsLoaded()) << "hiding keeps the overlay loaded";
 }

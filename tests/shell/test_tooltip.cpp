@@ -171,7 +171,7 @@ TEST_F(TooltipTest, RestingOverTheControlShowsItAndLeavingHidesIt) {
   QPoint local(15, 15);
   QMouseEvent move(QEvent::MouseMove, local, h.image->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(h.image, &move);
-  QTRY_VERIFY(w->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }, 5000));
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(h.image, &leave);
   EXPECT_FALSE(w->isVisible());

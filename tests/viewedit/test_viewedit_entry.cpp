@@ -30,7 +30,7 @@ TEST(ViewEditEntry, TheEditorReturnsAtOnceAndHoldsTheMainWindowUntilItCloses) {
   EXPECT_FALSE(CancelRequested);
   EXPECT_TRUE(main.window.isEnabled());
   EXPECT_EQ(main.status, (QStringList{"Edit mode  ", "Edit exited  "}));
-  QTRY_VERIFY(main.window.isActiveWindow());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
   EXPECT_TRUE(sb.errors.reports.isEmpty());
 }
 
