@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
@@ -54,6 +56,26 @@ class MainWindowTest : public ::testing::Test {
     CloseMain();
     SetAppPathForTesting(QString());
     frmLumora::SetEndProgram(nullptr);
+    RemoveFilesByBytes(photos.path());
+  }
+
+  // Names that are not UTF-8 cannot be removed through Qt's names, which would leave the
+  // temporary folder behind: what the folder holds goes by the bytes the system lists.
+  static void RemoveFilesByBytes(const QString& dir) { RemoveContentsByBytes(QFile::encodeName(dir)); }
+  static void RemoveContentsByBytes(const QByteArray& dir) {
+    const QByteArray folder = dir + "/";
+    DIR* d = ::opendir(folder.constData());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+      const QByteArray name(e->d_name);
+      if (name == "." || name == "..") continue;
+      const QByteArray path = folder + name;
+      if (::unlink(path.constData()) != 0) {
+        RemoveContentsByBytes(path);
+        ::rmdir(path.constData());
+      }
+    }
+    ::closedir(d);
   }
 
   // The photo folder, qualified.

@@ -101,6 +101,11 @@ class FileNamesTest : public browser_testing::MainWindowTest {
   }
 
   QByteArray Folder() const { return Bytes(Dir()); }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    RemoveFilesByBytes(other.path());
+  }
+
   QByteArray Destination() const { return Bytes(other.path() + "/"); }
   QByteArray HomeTrash() const { return qgetenv("XDG_DATA_HOME") + "/Trash/"; }
 
