@@ -1,0 +1,330 @@
+#include "rename/FilenameMask.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <random>
+
+#include "shell/Rounding.h"
+
+namespace FilenameMask {
+
+namespace {
+
+const QString kMissingSeparator = QStringLiteral(", ");
+
+QString TzTag(const char* kind, int n) { return QStringLiteral("<%1%2>").arg(QLatin1String(kind)).arg(n); }
+
+// Week of the year with Sunday as the first day and the week holding 1 January as week 1.
+int WeekOfYear(const QDate& d) {
+  const int jan1 = QDate(d.year(), 1, 1).dayOfWeek() % 7;  // Sunday = 0
+  return (d.dayOfYear() - 1 + jan1) / 7 + 1;
+}
+
+}  // namespace
+
+const QList<TagGuideRow>& TagGuide() {
+  static const QList<TagGuideRow> rows = {
+      {"<0>", "Counter, (0-9)"},
+      {"<00>", "Counter, (00-99)"},
+      {"<000>", "Counter, (000-999)"},
+      {"<0000>", "Counter, (0000-9999)"},
+      {"<00000>", "Counter, (00000-99999)"},
+      {"<000000>", "Counter, (000000-999999)"},
+      {"<random>", "Random, (000000-999999)"},
+      {"", ""},
+      {"<d>", "Day, (1-31)"},
+      {"<dd>", "Day, (01-31)"},
+      {"<sun>", "Day, (Sun-Sat)"},
+      {"<sunday>", "Day, (Sunday-Saturday)"},
+      {"<w>", "Day, (1-7)"},
+      {"<ww>", "Day, (01-07)"},
+      {"<j>", "Day, (1-366)"},
+      {"<jj>", "Day, (01-366)"},
+      {"<jjj>", "Day, (001-366)"},
+      {"<m>", "Month, (1-12) "},
+      {"<mm>", "Month, (01-12)"},
+      {"<jan>", "Month, (Jan-Dec)"},
+      {"<january>", "Month, (January-December)"},
+      {"<q>", "Quarter, (1-4)"},
+      {"<qq>", "Quarter, (01-04)"},
+      {"<yy>", "Year, (2 digits)"},
+      {"<yyyy>", "Year, (4 digits)"},
+      {"<h12>", "Hour, (1-12)"},
+      {"<hh12>", "Hour, (01-12)"},
+      {"<h24>", "Hour, (1-23)"},
+      {"<hh24>", "Hour, (01-23)"},
+      {"<n>", "Minute, (1-59)"},
+      {"<nn>", "Minute, (01-59)"},
+      {"<s>", "Second, (1-59)"},
+      {"<ss>", "Second, (01-59)"},
+      {"<ap>", "AM/PM, (a-p)"},
+      {"<AP>", "AM/PM, (A-P)"},
+      {"<tza#>", "Time Zone Add Hour (1-23)"},
+      {"<tzs#>", "Time Zone Subtract Hour (1-23)"},
+      {"", ""},
+      {"<dimensions>", "Width x Height"},
+      {"<size>", "Size (KB)"},
+      {"<make>", "Manufacturer"},
+      {"<model>", "Model"},
+      {"<firmware>", "Firmware"},
+      {"<shutter>", "Shutter (Denominator)"},
+      {"<fstop>", "FStop"},
+      {"<expp>", "Exposure Program"},
+      {"<meter>", "Meter"},
+      {"<ev>", "EV"},
+      {"<iso>", "ISO"},
+      {"<focal>", "Focal Length"},
+      {"<sd>", "Subject Distance"},
+      {"<flash>", "Flash Used"},
+      {"<maxaper>", "Maximum Aperture"},
+  };
+  return rows;
+}
+
+QString ReplaceTag(const QString& text, const QString& tag, const QString& value, bool emptyAllowed,
+                   QString& missing) {
+  const qsizetype at = text.indexOf(tag, 0, Qt::CaseSensitive);
+  if (at < 0) return text;
+  if (value.isEmpty() && !emptyAllowed) {
+    if (!missing.isEmpty()) missing += kMissingSeparator;
+    missing += tag;
+  }
+  return text.left(at) + value + text.mid(at + tag.size());
+}
+
+QString StripRightChar(const QString& text) { return text.size() > 1 ? text.left(text.size() - 1) : text; }
+
+bool IsNoDate(const QString& dateText) {
+  for (QChar c : dateText) {
+    if (c == u'0' || c == u' ' || c == u':' || c == u'-' || c == u'/' || c == u'.' || c == u'T') continue;
+    return false;
+  }
+  return true;
+}
+
+std::optional<QDateTime> ReadDateText(const QString& dateText) {
+  const QString s = dateText.trimmed();
+  if (IsNoDate(s)) return std::nullopt;
+  // Date and time are read apart and joined without a time zone, so that no local clock change
+  // (a time skipped in spring) can make a camera's date unreadable or move it.
+  const qsizetype split = s.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+  const QString datePart = split < 0 ? s : s.left(split);
+  const QString timePart = split < 0 ? QString() : s.mid(split + 1).trimmed();
+  QDate d;
+  for (const char* form : {"yyyy:MM:dd", "yyyy-MM-dd"}) {
+    d = QDate::fromString(datePart, QLatin1String(form));
+    if (d.isValid()) break;
+  }
+  if (d.isValid()) {
+    if (timePart.isEmpty()) return QDateTime(d, QTime(0, 0), Qt::UTC);
+    for (const char* form : {"HH:mm:ss", "HH:mm"}) {
+      const QTime t = QTime::fromString(timePart, QLatin1String(form));
+      if (t.isValid()) return QDateTime(d, t, Qt::UTC);
+    }
+    return std::nullopt;
+  }
+  const QLocale loc;
+  for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
+    const QDateTime dt = loc.toDateTime(s, f);
+    if (dt.isValid()) return QDateTime(dt.date(), dt.time(), Qt::UTC);
+    const QDate dOnly = loc.toDate(s, f);
+    if (dOnly.isValid()) return QDateTime(dOnly, QTime(0, 0), Qt::UTC);
+  }
+  return std::nullopt;
+}
+
+QString NumberPattern(int64_t value, int digits) {
+  const bool negative = value < 0;
+  const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+  QString s = QString::number(magnitude).rightJustified(digits, u'0');
+  return negative ? u'-' + s : s;
+}
+
+QString ProcessDates(const QString& mask, const QString& dateText, const QDateTime& modified,
+                     bool useModifiedDate, QString& missing) {
+  // A date text that is no real date (zeros or blanks from an unset camera clock, a day that does
+  // not exist, text that is no date at all) counts as no date: the fallback applies.
+  std::optional<QDateTime> date = ReadDateText(dateText);
+  if (!date && useModifiedDate && modified.isValid())
+    date = QDateTime(modified.date(), modified.time(), Qt::UTC);
+
+  int64_t shiftHours = 0;
+  for (int n = 1; n <= 23; ++n) {
+    if (mask.contains(TzTag("tza", n))) shiftHours += n;
+    if (mask.contains(TzTag("tzs", n))) shiftHours -= n;
+  }
+  if (date) *date = date->addSecs(shiftHours * 3600);
+
+  QString text = mask;
+  auto put = [&](const char* tag, auto&& value) {
+    text = ReplaceTag(text, QLatin1String(tag), date ? QString(value()) : QString(), false, missing);
+  };
+  const QLocale loc;
+  const QDate d = date ? date->date() : QDate();
+  const QTime t = date ? date->time() : QTime();
+  const int h12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+  const QString ap = t.hour() < 12 ? QStringLiteral("a") : QStringLiteral("p");
+  put("<d>", [&] { return QString::number(d.day()); });
+  put("<dd>", [&] { return NumberPattern(d.day(), 2); });
+  put("<sun>", [&] { return loc.dayName(d.dayOfWeek(), QLocale::ShortFormat); });
+  put("<sunday>", [&] { return loc.dayName(d.dayOfWeek(), QLocale::LongFormat); });
+  put("<w>", [&] { return QString::number(d.dayOfWeek() % 7 + 1); });
+  put("<ww>", [&] { return QString::number(WeekOfYear(d)); });
+  put("<j>", [&] { return QString::number(d.dayOfYear()); });
+  put("<jj>", [&] { return NumberPattern(d.dayOfYear(), 2); });
+  put("<jjj>", [&] { return NumberPattern(d.dayOfYear(), 3); });
+  put("<m>", [&] { return QString::number(d.month()); });
+  put("<mm>", [&] { return NumberPattern(d.month(), 2); });
+  put("<jan>", [&] { return loc.monthName(d.month(), QLocale::ShortFormat); });
+  put("<january>", [&] { return loc.monthName(d.month(), QLocale::LongFormat); });
+  put("<q>", [&] { return QString::number((d.month() - 1) / 3 + 1); });
+  put("<qq>", [&] { return NumberPattern((d.month() - 1) / 3 + 1, 2); });
+  put("<yy>", [&] { return NumberPattern(((d.year() % 100) + 100) % 100, 2); });
+  put("<yyyy>", [&] { return NumberPattern(d.year(), 4); });
+  put("<h12>", [&] { return StripRightChar(QString::number(h12) + ap); });
+  put("<hh12>", [&] { return StripRightChar(NumberPattern(h12, 2) + ap); });
+  put("<h24>", [&] { return QString::number(t.hour()); });
+  put("<hh24>", [&] { return NumberPattern(t.hour(), 2); });
+  put("<n>", [&] { return QString::number(t.minute()); });
+  put("<nn>", [&] { return NumberPattern(t.minute(), 2); });
+  put("<s>", [&] { return QString::number(t.second()); });
+  put("<ss>", [&] { return NumberPattern(t.second(), 2); });
+  put("<ap>", [&] { return ap; });
+  put("<AP>", [&] { return ap.toUpper(); });
+
+  for (int n = 1; n <= 23; ++n) {
+    text = ReplaceTag(text, TzTag("tza", n), QString(), true, missing);
+    text = ReplaceTag(text, TzTag("tzs", n), QString(), true, missing);
+  }
+  return text;
+}
+
+QString ProcessEXIF(const QString& mask, const ExifInfo& exif, QString& missing) {
+  QString shutter = exif.Shutter;
+  if (shutter.contains(u'/')) {
+    const qsizetype at = shutter.indexOf(QLatin1String("1/"));
+    if (at >= 0) shutter.remove(at, 2);
+  }
+  const std::pair<const char*, const QString*> fields[] = {
+      {"<dimensions>", &exif.Dimensions}, {"<size>", &exif.FileSizeKb},
+      {"<make>", &exif.Make},             {"<model>", &exif.Model},
+      {"<firmware>", &exif.Firmware},     {"<shutter>", &shutter},
+      {"<fstop>", &exif.FStop},           {"<expp>", &exif.ExposureProgram},
+      {"<meter>", &exif.Meter},           {"<ev>", &exif.ExposureBias},
+      {"<iso>", &exif.Iso},               {"<focal>", &exif.FocalLength},
+      {"<sd>", &exif.SubjectDistance},    {"<flash>", &exif.Flash},
+      {"<maxaper>", &exif.MaxAperture},
+  };
+  QString text = mask;
+  for (const auto& [tag, value] : fields) text = ReplaceTag(text, QLatin1String(tag), *value, false, missing);
+  return text;
+}
+
+QString ProcessIndex(const QString& mask, int32_t counter, float random, QString& missing) {
+  QString text = mask;
+  static const char* const kCounters[] = {"<0>", "<00>", "<000>", "<0000>", "<00000>", "<000000>"};
+  int digits = 1;
+  for (const char* tag : kCounters) text = ReplaceTag(text, QLatin1String(tag), NumberPattern(counter, digits++), false, missing);
+  const int64_t drawn = std::clamp<int64_t>(int64_t(std::floor(double(random) * 1000000.0)), 0, 999999);
+  return ReplaceTag(text, QStringLiteral("<random>"), NumberPattern(drawn, 6), false, missing);
+}
+
+float NextRandom() {
+  static std::mutex lock;
+  static std::mt19937 generator{std::random_device{}()};
+  std::lock_guard guard(lock);
+  return std::uniform_real_distribution<float>(0.0f, 1.0f)(generator);
+}
+
+std::optional<int32_t> StartCounter(const QString& startIndexText) {
+  qsizetype i = 0;
+  while (i < startIndexText.size() && startIndexText[i] == u' ') ++i;
+  bool negative = false;
+  if (i < startIndexText.size() && (startIndexText[i] == u'-' || startIndexText[i] == u'+'))
+    negative = startIndexText[i++] == u'-';
+  double value = 0;
+  for (; i < startIndexText.size() && startIndexText[i].isDigit() && startIndexText[i].unicode() < 128; ++i)
+    value = value * 10 + (startIndexText[i].unicode() - u'0');
+  if (i < startIndexText.size() && startIndexText[i] == u'.') {
+    double scale = 0.1;
+    for (++i; i < startIndexText.size() && startIndexText[i].unicode() >= u'0' && startIndexText[i].unicode() <= u'9'; ++i, scale /= 10)
+      value += scale * (startIndexText[i].unicode() - u'0');
+  }
+  value = RoundHalfEven(negative ? -value : value);
+  if (value < double(std::numeric_limits<int32_t>::min()) || value > double(std::numeric_limits<int32_t>::max()))
+    return std::nullopt;
+  return int32_t(value);
+}
+
+bool IsSafeFileName(const QString& name) {
+  if (name.isEmpty() || name.startsWith(u'.')) return false;
+  for (QChar c : name) {
+    if (c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control) return false;
+  }
+  const QByteArray encoded = QFile::encodeName(name);
+  return encoded.size() <= 255 && !encoded.contains('\0') && QFile::decodeName(encoded) == name;
+}
+
+std::optional<QDateTime> StatListedFile(const QString& directory, const QString& name) {
+  if (name.isEmpty() || name.startsWith(u'.') || name.contains(u'/') || name.contains(QChar(0))) return std::nullopt;
+  const QByteArray encodedName = QFile::encodeName(name);
+  if (QFile::decodeName(encodedName) != name) return std::nullopt;
+  const QByteArray path = QFile::encodeName(directory) + encodedName;
+  struct stat st {};
+  if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+NameChecks::NameChecks(const QStringList& listedNames) {
+  m_listed.reserve(listedNames.size());
+  for (const QString& n : listedNames) m_listed.insert(n.toLower());
+}
+
+QString NameChecks::Check(const QString& proposedName, const QString& ownName) {
+  const QString lower = proposedName.toLower();
+  // The first listed entry equal to the name decides; its lower-cased text is the name's, so
+  // "<No Change>" exactly when the name is the row's own name in another case.
+  if (m_listed.contains(lower)) return lower == ownName.toLower() ? QStringLiteral("<No Change>") : QStringLiteral("<Exists>");
+  if (m_proposed.contains(lower)) return QStringLiteral("<Duplicate>");
+  m_proposed.insert(lower);
+  return proposedName;
+}
+
+RowResult ProposeRow(const QString& mask, const RowInputs& in, int32_t& counter, float random,
+                     NameChecks& checks) {
+  RowResult r;
+  if (!in.Modified) {
+    r.Proposal = QStringLiteral("<Does not exist>");
+    return r;
+  }
+  QString text = mask;
+  if (text.contains(u'<')) {
+    if (counter == std::numeric_limits<int32_t>::max()) {
+      r.Error = QStringLiteral("frmRename.Apply - Overflow");
+      r.Abort = true;
+      return r;
+    }
+    text = ProcessDates(text, in.Exif.DateTaken, *in.Modified, in.UseModifiedDate, r.MissingTags);
+    text = ProcessEXIF(text, in.Exif, r.MissingTags);
+    text = ProcessIndex(text, counter, random, r.MissingTags);
+    ++counter;
+  }
+  const QString name = text + QStringLiteral(".jpg");
+  const bool blank = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' '; });
+  if (blank || text.contains(u'<') || text.contains(u'>') || !IsSafeFileName(name)) {
+    r.Proposal = QStringLiteral("<Invalid>");
+    return r;
+  }
+  r.Proposal = checks.Check(name, in.Name);
+  return r;
+}
+
+}  // namespace FilenameMask

@@ -1,0 +1,113 @@
+#pragma once
+// The filename-mask tag language of the rename window and the proposal of one file's new name,
+// as plain functions without widgets: the window calls them once per listed file and paints what
+// they return.
+//
+// Every expansion step takes the text so far and returns the new text; the tags that found no data
+// are appended to `missing` ("<make>, <model>"), which the caller empties before each file.
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+#include "shell/modEXIF.h"
+
+namespace FilenameMask {
+
+// One row of the tag guide: the tag and its description, both empty for a separator row.
+struct TagGuideRow {
+  QString Tag;
+  QString Description;
+};
+
+// The 53 rows of the tag guide in order.
+const QList<TagGuideRow>& TagGuide();
+
+// Replaces the first occurrence of `tag` (exact, case-sensitive) by `value`; an empty value with
+// `emptyAllowed` off records the tag as missing. A text without the tag is returned unchanged.
+QString ReplaceTag(const QString& text, const QString& tag, const QString& value, bool emptyAllowed,
+                   QString& missing);
+
+// Drops the last character of a text longer than one character.
+QString StripRightChar(const QString& text);
+
+// Reads a date text (the EXIF form "2024:02:29 23:59:59", ISO forms, or the locale's short or long
+// date-and-time form). nullopt when it is no real date, including the all-zero and blank dates
+// that cameras with an unset clock write.
+std::optional<QDateTime> ReadDateText(const QString& dateText);
+
+// True for a date text that stands for no date at all: empty, blanks, or only zeros and separators.
+bool IsNoDate(const QString& dateText);
+
+// Expands the date, time and time-zone tags. `modified` stands in for a missing date when
+// `useModifiedDate` is on; a date text that is no real date counts as missing. Day and month names
+// come from the default QLocale.
+QString ProcessDates(const QString& mask, const QString& dateText, const QDateTime& modified,
+                     bool useModifiedDate, QString& missing);
+
+// Expands the fifteen EXIF tags from the record.
+QString ProcessEXIF(const QString& mask, const ExifInfo& exif, QString& missing);
+
+// Expands the six counter tags and "<random>"; `random` is the drawn value, 0 <= random < 1.
+QString ProcessIndex(const QString& mask, int32_t counter, float random, QString& missing);
+
+// The next value of the program's pseudo-random generator, 0 <= r < 1, seeded once per run.
+float NextRandom();
+
+// The whole number `value` with at least `digits` digits, zeros added on the left.
+QString NumberPattern(int64_t value, int digits);
+
+// The counter's start from the counter box text: the number at its beginning, rounded, 0 when
+// there is none; nullopt when it does not fit the 32-bit counter.
+std::optional<int32_t> StartCounter(const QString& startIndexText);
+
+// Whether `name` (with its extension) is one plain file name that is safe to create: no "/",
+// NUL or control character, not beginning with ".", at most 255 bytes in the file-name encoding,
+// and surviving the round trip through that encoding unchanged.
+bool IsSafeFileName(const QString& name);
+
+// The modified date of the listed file `name` in `directory` (ending in "/"), or nullopt when it
+// does not count as found: missing, no regular file (a folder, a FIFO, a device), hidden (a
+// dot-file), or a name that does not survive the file-name encoding. Never opens the file.
+std::optional<QDateTime> StatListedFile(const QString& directory, const QString& name);
+
+// The names that a proposal is checked against: the main window's list and the proposals of the
+// rows above, both lower-cased.
+class NameChecks {
+ public:
+  explicit NameChecks(const QStringList& listedNames);
+  // "<No Change>", "<Exists>", "<Duplicate>" or the name itself; a name is remembered for the rows
+  // below.
+  QString Check(const QString& proposedName, const QString& ownName);
+
+ private:
+  QSet<QString> m_listed;
+  QSet<QString> m_proposed;
+};
+
+// The inputs of one row.
+struct RowInputs {
+  QString Name;                         // the file's current name, as listed
+  std::optional<QDateTime> Modified;    // nullopt: the file is not found
+  ExifInfo Exif;                        // read only when the mask holds "<"
+  bool UseModifiedDate = false;
+};
+
+// The outcome of one row.
+struct RowResult {
+  QString Proposal;       // the name with ".jpg" or a status text beginning with "<"
+  QString MissingTags;    // ", "-joined
+  QString Error;          // the counter's overflow ("frmRename.Apply - Overflow"), to be reported
+  bool Abort = false;     // the counter overflowed: the proposal ends here, this row stays empty
+};
+
+// Proposes one row: expands the mask (advancing `counter` when the mask holds "<"), then checks
+// the result. `random` is drawn by the caller once per expanded row.
+RowResult ProposeRow(const QString& mask, const RowInputs& in, int32_t& counter, float random,
+                     NameChecks& checks);
+
+}  // namespace FilenameMask
