@@ -420,3 +420,38 @@ TEST(WebPages, SlideShowPlaysInChromium) {
   run("slideshow.htm", 9000, &err);
   EXPECT_FALSE(err.contains("Uncaught")) << err.toStdString();
 }
+
+// Every address written for a hostile name leads back to the file of that name.
+TEST(WebPages, AddressesDecodeToTheFileNames) {
+  auto htmlDecode = [](QString v) {
+    return v.replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">").replace("&amp;", "&");
+  };
+  auto urlDecode = [](const QString& v) { return QUrl::fromPercentEncoding(v.toUtf8()); };
+  auto scriptDecode = [](const QString& v) {
+    QString out;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+      if (v[i] == '\\' && i + 1 < v.size() && v[i + 1] == 'u') {
+        out += QChar(char16_t(v.mid(i + 2, 4).toUShort(nullptr, 16)));
+        i += 5;
+      } else if (v[i] == '\\') {
+        out += v[++i];
+      } else {
+        out += v[i];
+      }
+    }
+    return out;
+  };
+  const QStringList names = {"a'b\"c&d%e#f?g\\h.jpg", " lead trail .jpg", QString::fromUtf8("日本 é€😀.jpg"),
+                             "x<img src=q onerror=alert(1)>.jpg", "%41%5C.jpg", "tab\there.jpg"};
+  Settings s = Ordinary();
+  for (const QString& n : names) {
+    const QString image = ImageName(s, n), thumb = ThumbnailName(s, n);
+    EXPECT_EQ(urlDecode(htmlDecode(UrlName(thumb))), thumb) << n.toStdString();
+    EXPECT_EQ(urlDecode(htmlDecode(UrlName(image))), image) << n.toStdString();
+    EXPECT_EQ(urlDecode(htmlDecode(UrlName(image, false))), image) << n.toStdString();
+    // The script's literal, read by the browser, then resolved as an address.
+    const QString literal = ScriptName(image);
+    EXPECT_FALSE(literal.contains(QRegularExpression("(^|[^\\\\])'"))) << literal.toStdString();
+    EXPECT_EQ(urlDecode(scriptDecode(literal)), image) << n.toStdString();
+  }
+}
