@@ -416,6 +416,16 @@ TEST(WebPages, SlideShowPlaysInChromium) {
   const QString ended = run("slideshow.htm", 20000, &err);
   EXPECT_TRUE(ended.contains("<font size=\"4\">1/3</font>")) << ended.toStdString();
   EXPECT_TRUE(ended.contains(">Play</font>"));
+  // The index and image pages of names holding markup show it as text.
+  const QStringList hostile = {"x<img src=q onerror=alert(1)>.jpg", "</script><b>.jpg"};
+  write("index.htm", PageBytes(IndexPageLines(s, hostile)));
+  write("image1.htm", PageBytes(ImagePageLines(s, hostile, 1)));
+  for (const QString& page : {QStringLiteral("index.htm"), QStringLiteral("image1.htm")}) {
+    const QString text = run(page, 1000, &err);
+    EXPECT_FALSE(err.contains("Uncaught")) << err.toStdString();
+    EXPECT_FALSE(text.contains("<img src=\"q\"")) << text.toStdString();
+    EXPECT_FALSE(text.contains("<b>")) << text.toStdString();
+  }
   write("slideshow.htm", PageBytes(SlideShowPageLines(s, {})));
   run("slideshow.htm", 9000, &err);
   EXPECT_FALSE(err.contains("Uncaught")) << err.toStdString();
