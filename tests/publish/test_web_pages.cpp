@@ -398,7 +398,8 @@ TEST(WebPages, SlideShowPlaysInChromium) {
   };
   auto run = [&](const QString& page, int budget, QString* err) {
     QProcess p;
-    p.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--enable-logging=stderr", "--v=0",
+    p.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                       "--disable-component-update", "--disable-sync", "--disable-quic", "--enable-logging=stderr", "--v=0",
                        QStringLiteral("--virtual-time-budget=%1").arg(budget), "--user-data-dir=" + dir.filePath(".profile"),
                        "--dump-dom", QUrl::fromLocalFile(dir.filePath(page)).toString()});
     EXPECT_TRUE(p.waitForFinished(60000));
