@@ -14,8 +14,6 @@
 
 namespace {
 
-QByteArray Enc(const QString& p) { return os::PathBytes(p); }
-
 QString WriteErrorText(int err) {
   if (err == ENOSPC || err == EDQUOT) return QStringLiteral("Disk full");
   if (err == EACCES || err == EPERM || err == EROFS) return QString::fromLatin1(imaging::errors::kPermission);
@@ -51,7 +49,7 @@ RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code) {
   QString error;
   try {
     struct stat st;
-    const bool known = ::stat(Enc(path).constData(), &st) == 0;
+    const bool known = ::stat(os::PathBytes(path).constData(), &st) == 0;
     if (known) {
       out.size = st.st_size;
       out.mtimeNs = MtimeNs(st);
@@ -100,7 +98,7 @@ RotatePipeline::Result RotatePipeline::Commit(int index, const std::function<voi
   const QString& path = paths_[index];
 
   struct stat now;
-  if (::stat(Enc(path).constData(), &now) != 0) {
+  if (::stat(os::PathBytes(path).constData(), &now) != 0) {
     const int err = errno;
     result.error = err == ENOENT ? QString::fromLatin1(imaging::errors::kNotFound) : WriteErrorText(err);
     return result;

@@ -932,13 +932,11 @@ QImage DecodeJpeg(const QByteArray& data, int scaleDenom, const ProgressCallback
   return DecodeLibjpeg(ctx, scaleDenom, progress, info.orientation);
 }
 
-QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallback& progress) {
-  TuneAllocatorOnce();
-  CheckScale(scaleDenom);
-  // The header first: an oversized or foreign file is refused before any pixel memory is taken.
-  // Then the file is streamed to the decoder block by block, so that memory follows the
-  // picture's size and not the file's.
-  const HeaderInfo info = ProbeJpegFile(path, false);
+namespace {
+
+// Streams a file whose header has been read to the decoder block by block, so that memory
+// follows the picture's size and not the file's.
+QImage DecodeProbedFile(const QString& path, const HeaderInfo& info, int scaleDenom, const ProgressCallback& progress) {
   const CheckedFile file(path, false);
   std::unique_ptr<JOCTET[]> block(new JOCTET[kStreamBlock]);
   LjFileSource source;
@@ -946,6 +944,15 @@ QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallbac
   LjContext ctx;
   ctx.file = &source;
   return DecodeLibjpeg(ctx, scaleDenom, progress, info.orientation);
+}
+
+}  // namespace
+
+QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallback& progress) {
+  TuneAllocatorOnce();
+  CheckScale(scaleDenom);
+  // The header first: an oversized or foreign file is refused before any pixel memory is taken.
+  return DecodeProbedFile(path, ProbeJpegFile(path, false), scaleDenom, progress);
 }
 
 QString JpegDamage(const QByteArray& jpeg) {
@@ -975,8 +982,10 @@ int ReductionToCover(int width, int height, int boxWidth, int boxHeight) {
 }
 
 QImage DecodeJpegFileToCover(const QString& path, int boxWidth, int boxHeight) {
+  TuneAllocatorOnce();
+  // One read of the header serves both the choice of reduction and the decode.
   const HeaderInfo h = ProbeJpegFile(path, false);
-  return DecodeJpegFile(path, ReductionToCover(h.shownWidth(), h.shownHeight(), boxWidth, boxHeight));
+  return DecodeProbedFile(path, h, ReductionToCover(h.shownWidth(), h.shownHeight(), boxWidth, boxHeight), {});
 }
 
 QByteArray LosslessTransform(const QByteArray& jpeg, int code) {

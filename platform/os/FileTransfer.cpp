@@ -17,8 +17,6 @@ namespace os {
 
 namespace {
 
-QByteArray Enc(const QString& p) { return PathBytes(p); }
-
 // Closes a descriptor when it goes out of scope.
 struct Fd {
   int fd = -1;
@@ -38,7 +36,7 @@ struct Fd {
 // Copies source's bytes, permission bits and times into the staging file and flushes it.
 // False with *err set.
 bool CopyInto(const QString& source, StagedFile* out, int* err) {
-  Fd in(::open(Enc(source).constData(), O_RDONLY | O_CLOEXEC));
+  Fd in(::open(PathBytes(source).constData(), O_RDONLY | O_CLOEXEC));
   if (in.fd < 0) {
     *err = errno;
     return false;
@@ -74,7 +72,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 QString ErrorText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 void SyncFolder(const QString& dir) {
-  int fd = ::open(Enc(dir.isEmpty() ? QStringLiteral(".") : dir).constData(),
+  int fd = ::open(PathBytes(dir.isEmpty() ? QStringLiteral(".") : dir).constData(),
                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
@@ -82,7 +80,7 @@ void SyncFolder(const QString& dir) {
 }
 
 bool RenameNoReplace(const QString& from, const QString& to, int* err) {
-  const QByteArray f = Enc(from), t = Enc(to);
+  const QByteArray f = PathBytes(from), t = PathBytes(to);
   if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return true;
   int e = errno;
   if (e != EINVAL && e != ENOSYS && e != ENOTSUP) {
@@ -131,7 +129,7 @@ bool TransferFile(const QString& source, const QString& destinationDir, bool mov
   const QString sourceDir = QFileInfo(source).absolutePath();
 
   struct stat src;
-  if (::lstat(Enc(source).constData(), &src) != 0) {
+  if (::lstat(PathBytes(source).constData(), &src) != 0) {
     *error = ErrorText(errno);
     return false;
   }
@@ -140,14 +138,14 @@ bool TransferFile(const QString& source, const QString& destinationDir, bool mov
     return false;
   }
   struct stat dst;
-  if (::stat(Enc(dir).constData(), &dst) != 0 || !S_ISDIR(dst.st_mode)) {
+  if (::stat(PathBytes(dir).constData(), &dst) != 0 || !S_ISDIR(dst.st_mode)) {
     *error = QStringLiteral("Destination directory not found");
     return false;
   }
 
   bool replace = false;
   struct stat existing;
-  if (::lstat(Enc(target).constData(), &existing) == 0) {
+  if (::lstat(PathBytes(target).constData(), &existing) == 0) {
     if (SameFile(existing, src)) {
       *error = QStringLiteral("The source and destination file are the same");
       return false;
@@ -171,7 +169,7 @@ bool TransferFile(const QString& source, const QString& destinationDir, bool mov
   int err = 0;
   if (move) {
     // Within one file system a move is one atomic rename.
-    bool renamed = replace ? ::rename(Enc(source).constData(), Enc(target).constData()) == 0
+    bool renamed = replace ? ::rename(PathBytes(source).constData(), PathBytes(target).constData()) == 0
                            : RenameNoReplace(source, target, &err);
     if (!renamed && replace) err = errno;
     if (renamed) {
@@ -207,7 +205,7 @@ bool TransferFile(const QString& source, const QString& destinationDir, bool mov
     }
   }
   if (move) {
-    if (::unlink(Enc(source).constData()) != 0) {
+    if (::unlink(PathBytes(source).constData()) != 0) {
       // The copy is whole at the destination; the source stays too. Report it, lose nothing.
       *error = QStringLiteral("Copied, but the original could not be removed: ") + ErrorText(errno);
       return false;

@@ -22,8 +22,6 @@ namespace os {
 
 namespace {
 
-QByteArray Enc(const QString& p) { return PathBytes(p); }
-
 // The longest part of the target's name a staging name carries.
 constexpr int kStagingNameBytes = 96;
 
@@ -37,7 +35,7 @@ bool IsStagingName(const char* name) {
 }  // namespace
 
 QString ShortName(const QString& name, int maxBytes) {
-  const QByteArray encoded = Enc(name);
+  const QByteArray encoded = PathBytes(name);
   if (encoded.size() <= maxBytes) return name;
   const QString hash =
       QString::fromLatin1(QCryptographicHash::hash(encoded, QCryptographicHash::Sha1).toHex().left(16));
@@ -46,7 +44,7 @@ QString ShortName(const QString& name, int maxBytes) {
   for (int i = 0; i < name.size();) {
     const int step = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
     const QString next = head + name.mid(i, step);
-    if (Enc(next).size() > room) break;
+    if (PathBytes(next).size() > room) break;
     head = next;
     i += step;
   }
@@ -59,7 +57,7 @@ StagedFile::StagedFile(const QString& target, const char* kind, mode_t createMod
                          QStringLiteral(".lumora-") + QLatin1String(kind) + QLatin1Char('-');
   for (int attempt = 0; attempt < 100; ++attempt) {
     const QString candidate = prefix + QString::number(QRandomGenerator::global()->generate64(), 36);
-    const int fd = ::open(Enc(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+    const int fd = ::open(PathBytes(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
     if (fd < 0) {
       err_ = errno;
       if (err_ == EEXIST) continue;
@@ -168,7 +166,7 @@ bool StagedFile::Flush() {
 bool StagedFile::Commit(const QString& as) {
   if (fd_ < 0 || !Flush()) return false;
   const QString to = as.isEmpty() ? target_ : as;
-  if (::rename(Enc(path_).constData(), Enc(to).constData()) != 0) {
+  if (::rename(PathBytes(path_).constData(), PathBytes(to).constData()) != 0) {
     err_ = errno;
     return false;
   }
@@ -193,7 +191,7 @@ bool StagedFile::CommitNoReplace(const QString& as) {
 }
 
 void StagedFile::Discard() {
-  if (!committed_ && !path_.isEmpty()) ::unlink(Enc(path_).constData());
+  if (!committed_ && !path_.isEmpty()) ::unlink(PathBytes(path_).constData());
   path_.clear();
   Close();
 }
@@ -202,8 +200,8 @@ bool ReplaceFileWith(const QString& path, const char* data, size_t size, const Q
   const QString target = QFileInfo(path).absoluteFilePath();
   struct stat st;
   bool haveMode = false;
-  if (!modeFrom.isEmpty() && ::stat(Enc(modeFrom).constData(), &st) == 0) haveMode = true;
-  else if (::stat(Enc(target).constData(), &st) == 0) haveMode = true;
+  if (!modeFrom.isEmpty() && ::stat(PathBytes(modeFrom).constData(), &st) == 0) haveMode = true;
+  else if (::stat(PathBytes(target).constData(), &st) == 0) haveMode = true;
 
   StagedFile staged(target, "save", haveMode ? 0600 : 0666);
   bool ok = staged.IsOpen();
@@ -217,7 +215,7 @@ bool ReplaceFileWith(const QString& path, const char* data, size_t size, const Q
 }
 
 int RemoveStagingLeftovers(const QString& dir, int minAgeSeconds) {
-  const int dirFd = ::open(Enc(dir.isEmpty() ? QStringLiteral(".") : dir).constData(),
+  const int dirFd = ::open(PathBytes(dir.isEmpty() ? QStringLiteral(".") : dir).constData(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return 0;
   DIR* d = ::fdopendir(dirFd);

@@ -18,8 +18,6 @@ namespace os {
 
 namespace {
 
-QByteArray Enc(const QString& p) { return PathBytes(p); }
-
 const QString kInfoSuffix = QStringLiteral(".trashinfo");
 // A trashed file's name leaves room for its record's suffix within the 255 bytes of a name.
 constexpr int kTrashNameBytes = 255 - 10;
@@ -48,15 +46,15 @@ QString HomeTrash() {
 // shared volume's trash needs: a real folder (no symbolic link) owned by the user, on the volume.
 bool EnsureTrash(const QString& trash, bool strict, dev_t volume) {
   if (strict) {
-    if (::mkdir(Enc(trash).constData(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(PathBytes(trash).constData(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st;
-    if (::lstat(Enc(trash).constData(), &st) != 0) return false;
+    if (::lstat(PathBytes(trash).constData(), &st) != 0) return false;
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || st.st_dev != volume) return false;
   } else if (!QDir().mkpath(trash)) {
     return false;
   }
   for (const char* sub : {"/files", "/info"}) {
-    const QByteArray p = Enc(trash + QLatin1String(sub));
+    const QByteArray p = PathBytes(trash + QLatin1String(sub));
     if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st;
     if (::stat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
@@ -70,7 +68,7 @@ QString TopDirOf(const QString& dir, dev_t volume) {
   while (current != QLatin1String("/")) {
     QString parent = QFileInfo(current).path();
     struct stat st;
-    if (::stat(Enc(parent).constData(), &st) != 0 || st.st_dev != volume) return current;
+    if (::stat(PathBytes(parent).constData(), &st) != 0 || st.st_dev != volume) return current;
     current = parent;
   }
   return current;
@@ -80,12 +78,12 @@ QString TrashFor(const QString& absolutePath, QString* topDir) {
   topDir->clear();
   const QString dir = QFileInfo(absolutePath).path();
   struct stat fileDir;
-  if (::stat(Enc(dir).constData(), &fileDir) != 0) return QString();
+  if (::stat(PathBytes(dir).constData(), &fileDir) != 0) return QString();
 
   const QString home = HomeTrash();
   if (EnsureTrash(home, false, 0)) {
     struct stat st;
-    if (::stat(Enc(home).constData(), &st) == 0 && st.st_dev == fileDir.st_dev) return home;
+    if (::stat(PathBytes(home).constData(), &st) == 0 && st.st_dev == fileDir.st_dev) return home;
   }
 
   const QString top = TopDirOf(dir, fileDir.st_dev);
@@ -94,7 +92,7 @@ QString TrashFor(const QString& absolutePath, QString* topDir) {
   // The administrator's shared trash: a real folder with the sticky bit, one folder per user.
   struct stat admin;
   const QString adminTrash = base + QStringLiteral("/.Trash");
-  if (::lstat(Enc(adminTrash).constData(), &admin) == 0 && S_ISDIR(admin.st_mode) &&
+  if (::lstat(PathBytes(adminTrash).constData(), &admin) == 0 && S_ISDIR(admin.st_mode) &&
       (admin.st_mode & S_ISVTX) && admin.st_dev == fileDir.st_dev) {
     const QString t = adminTrash + '/' + uid;
     if (EnsureTrash(t, true, fileDir.st_dev)) {
@@ -123,7 +121,7 @@ TrashOutcome MoveToTrash(const QString& path) {
   TrashOutcome out;
   const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
   struct stat st;
-  if (::lstat(Enc(absolute).constData(), &st) != 0) {
+  if (::lstat(PathBytes(absolute).constData(), &st) != 0) {
     out.error = ErrorText(errno);
     return out;
   }
@@ -166,20 +164,20 @@ TrashOutcome MoveToTrash(const QString& path) {
       return out;
     }
     struct stat taken;
-    if (::lstat(Enc(filesPath).constData(), &taken) == 0) {
+    if (::lstat(PathBytes(filesPath).constData(), &taken) == 0) {
       // A file without a record holds the name: give the record back to staging and go on.
       record = StagedFile(infoPath, "info");
       if (!record.IsOpen() || !record.Write(info.constData(), size_t(info.size())) || !record.Flush()) {
         out.error = ErrorText(record.Error());
-        ::unlink(Enc(infoPath).constData());
+        ::unlink(PathBytes(infoPath).constData());
         return out;
       }
-      ::unlink(Enc(infoPath).constData());
+      ::unlink(PathBytes(infoPath).constData());
       continue;
     }
     int err = 0;
     if (!RenameNoReplace(absolute, filesPath, &err)) {
-      ::unlink(Enc(infoPath).constData());
+      ::unlink(PathBytes(infoPath).constData());
       if (err == EEXIST) {
         record = StagedFile(infoPath, "info");
         if (record.IsOpen() && record.Write(info.constData(), size_t(info.size())) && record.Flush()) continue;
@@ -205,7 +203,7 @@ TrashOutcome MoveToTrash(const QString& path) {
 }
 
 bool DeletePermanently(const QString& path, QString* error) {
-  if (::unlink(Enc(path).constData()) == 0) {
+  if (::unlink(PathBytes(path).constData()) == 0) {
     SyncFolder(QFileInfo(path).path());
     return true;
   }

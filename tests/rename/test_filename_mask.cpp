@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -88,6 +90,8 @@ struct DateCase {
   const char* text;
   const char* missing;
 };
+
+void PrintTo(const DateCase& c, std::ostream* os) { *os << '"' << c.date << "\" " << c.mask; }
 
 class DateTags : public English, public ::testing::WithParamInterface<DateCase> {};
 
