@@ -370,11 +370,8 @@ void frmLumora::RotateFiles(const QString& sDirection) {
       // A file whose size is not a whole number of blocks cannot keep its partial edge blocks.
       for (int k = 1; k < SelectedFiles.size(); ++k) {
         bool trims = false;
-        try {
-          trims = imaging::LosslessTransformTrims(CurrentDirectory + SelectedFiles[k].FileName, code);
-        } catch (...) {
-          // A file that cannot be read is reported when the run reaches it.
-        }
+        // A file that cannot be read is reported when the run reaches it.
+        IgnoreErrors([&] { trims = imaging::LosslessTransformTrims(CurrentDirectory + SelectedFiles[k].FileName, code); });
         if (trims) {
           text += kCrLf + "Files whose size is not a whole number of JPEG blocks lose up to 15 pixels at the edge.";
           break;
