@@ -64,7 +64,13 @@ QString RoundedNumberText(const QString& displayText) {
 
 ExifInfo GetEXIF(const QString& sPath) {
   ExifInfo info;
-  Guard("modExif.GetEXIF", [&] {
+  Guard("modExif.GetEXIF", [&] { info = ReadEXIF(sPath, modRegistry::GetLong("General", "EXIF Date", 0)); });
+  return info;
+}
+
+ExifInfo ReadEXIF(const QString& sPath, double dateChoice) {
+  ExifInfo info;
+  [&] {
     imaging::ImageObject image;
 
     try {
@@ -98,7 +104,6 @@ ExifInfo GetEXIF(const QString& sPath) {
     if (!meta.ExifPresent()) return;
 
     info.HasExif = true;
-    const double dateChoice = modRegistry::GetLong("General", "EXIF Date", 0);
     const int dateTag = dateChoice == 1 ? 36868 : dateChoice == 2 ? 306 : 36867;
     auto text = [&](int tag) { return meta.GetTag(tag, 23).DisplayText; };
 
@@ -116,7 +121,7 @@ ExifInfo GetEXIF(const QString& sPath) {
     info.SubjectDistance = OneDecimalText(text(37382));
     info.Flash = text(37385).trimmed();
     info.MaxAperture = OneDecimalText(text(37381));
-  });
+  }();
   return info;
 }
 

@@ -31,6 +31,10 @@ namespace modEXIF {
 // The record of the file at sPath (a full path). A file that cannot be read, measured or parsed
 // gives "?" texts or a record without EXIF values; other failures are reported.
 ExifInfo GetEXIF(const QString& sPath);
+// The same record without the settings store and without reporting: the choice of date tag is
+// given ("General"/"EXIF Date"), and an unexpected failure is thrown to the caller. Safe on a
+// worker thread.
+ExifInfo ReadEXIF(const QString& sPath, double dateChoice);
 
 // The tooltip lines for the file, by the "Tooltip" switches; "" for a file that is no readable
 // image (after the image check's warning), " " when every line is switched off.

@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "platform/ui/Twips.h"
@@ -170,19 +171,37 @@ QDateTime AsDate(const QVariant& v) {
 }
 }  // namespace
 
+bool GridModel::NumberOf(const QVariant& value, double* number) {
+  if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int ||
+      value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Float) {
+    bool ok = false;
+    *number = value.toDouble(&ok);
+    return ok;
+  }
+  // A plain decimal number, or one with its thousands grouped by commas ("1,234"): the forms the
+  // grid's number columns are filled with. Anything else ("?", "f/2.8", "") is no number.
+  static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+|\\d{1,3}(,\\d{3})+)(\\.\\d*)?$"));
+  QString t = TextOf(value).trimmed();
+  if (!form.match(t).hasMatch()) return false;
+  bool ok = false;
+  *number = t.remove(',').toDouble(&ok);
+  return ok;
+}
+
 int GridModel::Compare(const QVariant& a, const QVariant& b, int dataType) {
   QString ta = TextOf(a);
   QString tb = TextOf(b);
-  if (ta.isEmpty() || tb.isEmpty()) return ta.isEmpty() == tb.isEmpty() ? 0 : (ta.isEmpty() ? -1 : 1);
   if (dataType == sgtNumber) {
-    bool oa = false, ob = false;
-    double da = ta.trimmed().toDouble(&oa);
-    double db = tb.trimmed().toDouble(&ob);
-    if (a.typeId() == QMetaType::Double || a.typeId() == QMetaType::Int) da = a.toDouble(&oa);
-    if (b.typeId() == QMetaType::Double || b.typeId() == QMetaType::Int) db = b.toDouble(&ob);
+    // Numbers by value first, then other texts ("?"), then empty cells.
+    double da = 0, db = 0;
+    bool oa = NumberOf(a, &da);
+    bool ob = NumberOf(b, &db);
     if (oa && ob) return da < db ? -1 : (da > db ? 1 : 0);
-    if (oa != ob) return oa ? -1 : 1;  // numbers before other texts
-  } else if (dataType == sgtDate) {
+    if (oa != ob) return oa ? -1 : 1;
+    if (ta.isEmpty() || tb.isEmpty()) return ta.isEmpty() == tb.isEmpty() ? 0 : (ta.isEmpty() ? 1 : -1);
+  }
+  if (ta.isEmpty() || tb.isEmpty()) return ta.isEmpty() == tb.isEmpty() ? 0 : (ta.isEmpty() ? -1 : 1);
+  if (dataType == sgtDate) {
     QDateTime da = AsDate(a);
     QDateTime db = AsDate(b);
     if (da.isValid() && db.isValid()) return da < db ? -1 : (da > db ? 1 : 0);
