@@ -18,6 +18,9 @@
 #include <algorithm>
 
 #include "platform/grid/SGGrid.h"
+#include "platform/os/FileName.h"
+#include "platform/ui/UiService.h"
+#include "shell/frmCommonDialog.h"
 #include "platform/pipeline/OrderedPipeline.h"
 #include "platform/ui/ActiveSizer.h"
 #include "platform/ui/KeyCodes.h"
@@ -599,4 +602,49 @@ void frmList::sggList_ColMove(int, int, int) {
 
 // ---- Export ----
 
-void frmList::mnuExportToExcel_Click() {}
+void frmList::mnuExportToExcel_Click() {
+  clsMousePointer pointer;
+  Guard("frmList.mnuExportToExcel_Click", [&] {
+    pointer.Hourglass();
+    if (bSettingsChanged) {
+      const ui::Answer a = ui::MsgBox(
+          "The settings have changed but not been previewed.\r\n"
+          "The export operation uses the current list as the output.\r\n"
+          "Do you want to update the list with the current settings before exporting?",
+          ui::Buttons::YesNoCancel, ui::Icon::Question);
+      if (a == ui::Answer::Yes) cmdPreview_Click();
+      else if (a != ui::Answer::No) return;
+    }
+    // Each step of the dialog runs even when an earlier one failed; a failure is remembered.
+    bool failed = false;
+    auto step = [&](const std::function<void()>& f) {
+      if (!IgnoreErrors(f)) failed = true;
+    };
+    CommonDialog* dlg = nullptr;
+    QString path;
+    step([&] { dlg = &frmCommonDialog::dlgMain(); });
+    step([&] { dlg->CancelError = true; });
+    step([&] { dlg->DialogTitle = AppTitle() + " - Export to Excel"; });
+    step([&] { dlg->FileName = AppTitle() + " EXIF.xls"; });
+    step([&] { dlg->Flags = cdlOFNOverwritePrompt | cdlOFNHideReadOnly | cdlOFNExplorer; });
+    step([&] { dlg->Filter = "Excel Workbook (*.xls)|*.xls"; });
+    step([&] { dlg->InitDir = CurrentDirectory; });
+    step([&] { dlg->ShowSave(); });
+    step([&] { path = dlg->FileName; });
+    step([&] { frmCommonDialog::Unload(); });
+    if (failed) {
+      staStatus->SetPanelText("Status", "Export to Excel cancelled  ");
+      return;
+    }
+    try {
+      sggList->ExportFile(path, grid::sgExportExcel, 18);
+    } catch (...) {
+      const QString description = CurrentErrorDescription();
+      ui::MsgBox("Could not export " + os::ShownName(path) + ".\r\n" + description + ".", ui::Buttons::OK,
+                 ui::Icon::Exclamation);
+      staStatus->SetPanelText("Status", "Export to Excel failed  ");
+      return;
+    }
+    staStatus->SetPanelText("Status", "Created " + os::ShownName(path) + "  ");
+  });
+}

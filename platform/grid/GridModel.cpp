@@ -2,7 +2,6 @@
 
 #include <QBrush>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <algorithm>
 
 #include "platform/ui/Twips.h"
@@ -180,11 +179,33 @@ bool GridModel::NumberOf(const QVariant& value, double* number) {
   }
   // A plain decimal number, or one with its thousands grouped by commas ("1,234"): the forms the
   // grid's number columns are filled with. Anything else ("?", "f/2.8", "") is no number.
-  static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+|\\d{1,3}(,\\d{3})+)(\\.\\d*)?$"));
-  QString t = TextOf(value).trimmed();
-  if (!form.match(t).hasMatch()) return false;
+  const QString text = TextOf(value);
+  QStringView t = QStringView(text).trimmed();
+  qsizetype i = 0;
+  if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
+  const qsizetype intStart = i;
+  qsizetype group = -1;  // digits since the last comma; -1 before any comma
+  bool grouped = false;
+  while (i < t.size() && (t[i].isDigit() || t[i] == u',')) {
+    if (t[i] == u',') {
+      if (i == intStart || (grouped && group != 3) || (!grouped && i - intStart > 3)) return false;
+      grouped = true;
+      group = 0;
+    } else if (t[i].unicode() > u'9' || t[i].unicode() < u'0') {
+      return false;
+    } else if (grouped) {
+      ++group;
+    }
+    ++i;
+  }
+  if (i == intStart || (grouped && group != 3)) return false;
+  if (i < t.size() && t[i] == u'.') {
+    ++i;
+    while (i < t.size() && t[i].unicode() >= u'0' && t[i].unicode() <= u'9') ++i;
+  }
+  if (i != t.size()) return false;
   bool ok = false;
-  *number = t.remove(',').toDouble(&ok);
+  *number = grouped ? t.toString().remove(u',').toDouble(&ok) : t.toDouble(&ok);
   return ok;
 }
 

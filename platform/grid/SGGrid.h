@@ -58,6 +58,8 @@ inline constexpr int sgSortAscending = 1;
 inline constexpr int sgSortDescending = 2;
 // SortColumn mode: compare as the column's data type says.
 inline constexpr int sgSortByDataType = 3;
+// ExportFile format: a .xls workbook.
+inline constexpr int sgExportExcel = 3;
 
 // Dispatch identifiers of the options that have a named member here; SetProperty and Property
 // reach every option by its identifier, the named ones included.
@@ -368,6 +370,18 @@ class SGGrid : public QWidget {
   QModelIndex ShownIndex(int sourceRow, int logical) const;
   int ModelRowOfShown(int shownRow) const;
 
+  // ---- Spreadsheet export (SGGridExport.cpp) ----
+ public:
+  // Writes the grid as shown (the shown columns in display order under a bold heading row, the
+  // rows in shown order with the group heading rows) to a workbook at path, replacing a file there
+  // only once the new one is complete. format: sgExportExcel. Fails with the runtime error of the
+  // cause (70 "Permission denied", 76 "Path not found", 61 "Disk full", 75 "Path/File access
+  // error"); an existing read-only file is left alone.
+  void ExportFile(const QString& path, int format, int options);
+  // The "Workbook" stream of the grid as shown.
+  QByteArray WorkbookOfShownGrid() const;
+
+ private:
   GroupedRows* shown_ = nullptr;
   GroupingArea* groupArea_ = nullptr;
   QLabel* dragLabel_ = nullptr;

@@ -180,3 +180,28 @@ TEST(GridGrouping, OnlyTheUsersColumnMovesRaiseColMove) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which texts of a number column are numbers, and their values.
+TEST(GridGrouping, NumberCellsReadPlainAndGroupedDecimals) {
+  struct Case {
+    const char* text;
+    bool number;
+    double value;
+  };
+  const Case cases[] = {{"1,234", true, 1234},      {"12,345,678.5", true, 12345678.5}, {" 42 ", true, 42},
+                        {"-3.5", true, -3.5},       {"+1", true, 1},                   {"12.", true, 12},
+                        {"12,34", false, 0},        {"1,2345", false, 0},              {",123", false, 0},
+                        {"1234,567", false, 0},     {"1.2.3", false, 0},               {"f/2.8", false, 0},
+                        {"?", false, 0},            {"", false, 0},                    {".5", false, 0}};
+  for (const Case& c : cases) {
+    double v = -1;
+    EXPECT_EQ(grid::GridModel::NumberOf(QString(c.text), &v), c.number) << c.text;
+    if (c.number) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+}  // namespace
