@@ -151,6 +151,10 @@ frmEditSettings::~frmEditSettings() {
 }
 
 void frmEditSettings::Build() {
+  // The dialog's texts are 8.25 point, so the eight tab captions fit across its width.
+  QFont small = font();
+  small.setPointSizeF(8.25);
+  setFont(small);
   tabSettings = new ui::TabStrip(this);
   tabSettings->resize(ui::TwipsToPixelsX(8472), ui::TwipsToPixelsY(5052));
   QVBoxLayout* frames[kTabCount];
@@ -164,8 +168,10 @@ void frmEditSettings::Build() {
     pageLayout->addWidget(frame);
     frames[t] = new QVBoxLayout(frame);
   }
-  // The children of the bold frames take the dialog's regular font again.
-  const QFont regular = font();
+  // The children of the bold frames take the dialog's regular font again (set explicitly, or
+  // they would inherit the frame's bold).
+  QFont regular = font();
+  regular.setBold(false);
   auto add = [&](int tab, QWidget* w) {
     w->setFont(regular);
     frames[tab]->addWidget(w);
