@@ -14,6 +14,7 @@
 #include "maskedit/test_control_support.h"
 #include "platform/component/ControlHost.h"
 #include "platform/ui/CheckBox.h"
+#include "platform/ui/Pointer.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/TabStrip.h"
 #include "shell/modGlobals.h"
@@ -79,7 +80,10 @@ class EditSettings : public ::testing::Test {
 };
 
 TEST_F(EditSettings, AnEmptyStoreShowsEveryDefaultWithTwoBlanksBeforeTheNumberAndTheCropTab) {
+  ui::SetScreenMousePointer(ui::vbHourglass);  // the editor's command shows the busy pointer
   Open([&](frmEditSettings& f) {
+    // Active, the dialog ends the busy pointer of its opener.
+    EXPECT_TRUE(QTest::qWaitFor([] { return ui::ScreenMousePointer() == ui::vbDefault; }, 5000));
     const std::vector<std::pair<QLabel*, QString>> captions = {
         {f.lblSaveCompression, "Save Compression =  25%"},
         {f.lblSaveAsCompression, "Save As Compression =  25%"},
@@ -244,8 +248,11 @@ TEST_F(EditSettings, AThirdDigitBeforeThePointIsRefusedByTheControl) {
 struct RestoreCase {
   const char* stored;  // "Crop"/"Width" before the dialog opens, null for none
   double restored;
+  bool pasted;         // a pasted "123" left red in the box, instead of the entry deleted
 };
-void PrintTo(const RestoreCase& c, std::ostream* os) { *os << (c.stored ? c.stored : "none"); }
+void PrintTo(const RestoreCase& c, std::ostream* os) {
+  *os << (c.stored ? c.stored : "none") << (c.pasted ? " pasted 123" : " deleted");
+}
 
 class EditSettingsRestore : public EditSettings, public testing::WithParamInterface<RestoreCase> {};
 
@@ -256,8 +263,12 @@ TEST_P(EditSettingsRestore, AnEmptiedBoxLeftGetsTheStoredValueBackAndFlagsTheCro
     ASSERT_NE(w, nullptr);
     f.CropChanged = false;  // set by the load; Apply would store the boxes and spoil the case
     w->SetFocus();
-    QTest::keyClick(Entry(w), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(Entry(w), Qt::Key_Delete);
+    if (GetParam().pasted) {
+      Entry(w)->setText("123");  // a paste is not filtered by the keys
+    } else {
+      QTest::keyClick(Entry(w), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(Entry(w), Qt::Key_Delete);
+    }
     EXPECT_EQ(w->Get("Text").StringValue(), "");
     f.cmdApply->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(w->Get("Value").Number(), GetParam().restored);
@@ -268,8 +279,9 @@ TEST_P(EditSettingsRestore, AnEmptiedBoxLeftGetsTheStoredValueBackAndFlagsTheCro
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EditSettingsRestore,
-                         testing::Values(RestoreCase{nullptr, 1.0}, RestoreCase{"4", 4.0},
-                                         RestoreCase{"7.5", 7.5}));
+                         testing::Values(RestoreCase{nullptr, 1.0, false}, RestoreCase{"4", 4.0, false},
+                                         RestoreCase{"7.5", 7.5, false}, RestoreCase{nullptr, 1.0, true},
+                                         RestoreCase{"4", 4.0, true}));
 
 TEST_F(EditSettings, ABoxThatCannotGiveItsValueKeepsTheStoredOneAndTheOtherIsStillWritten) {
   SetRegistry("Crop", "Width", "4");
