@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
 class QWidget;
 
 namespace ui {
@@ -47,6 +48,12 @@ struct FileRequest {
   bool overwritePrompt = true;
 };
 
+// The page setup dialog or the print dialog on a printer: on OK the printer holds the choice.
+struct PrinterDialogRequest {
+  QPrinter* printer = nullptr;
+  bool pageSetup = false;  // the page setup dialog; otherwise the print dialog
+};
+
 class UiService {
  public:
   virtual ~UiService() = default;
@@ -58,6 +65,8 @@ class UiService {
   // Returns the chosen file paths, empty when cancelled.
   virtual QStringList File(const FileRequest& request) = 0;
   virtual void Beep() = 0;
+  // True when the user chose OK; a service without printer dialogs cancels.
+  virtual bool PrinterDialog(const PrinterDialogRequest&) { return false; }
   // The window that owns the dialogs shown from now on (the active form), may be null.
   virtual void SetOwner(QWidget* owner) { owner_ = owner; }
   QWidget* Owner() const { return owner_; }
@@ -83,6 +92,7 @@ class QtUiService : public UiService {
   QString Folder(const FolderRequest& request) override;
   QStringList File(const FileRequest& request) override;
   void Beep() override;
+  bool PrinterDialog(const PrinterDialogRequest& request) override;  // PrinterDialogs.cpp
 };
 
 // Converts a "Description|*.ext|..." filter to Qt's "Description (*.ext);;..." form.
