@@ -28,6 +28,7 @@ class ScriptedUi : public ui::UiService {
   QStringList File(const ui::FileRequest& request) override;
   void Beep() override { ++beeps; }
   bool PrinterDialog(const ui::PrinterDialogRequest& request) override;
+  bool Color(const ui::ColorRequest& request, uint32_t* chosen) override;
 
   std::deque<ui::Answer> answers;
   std::deque<QString> inputs;         // a null QString means "cancelled"
@@ -37,6 +38,7 @@ class ScriptedUi : public ui::UiService {
   // and returns true for OK; an unscripted dialog cancels. Records true for a page setup dialog.
   std::deque<std::function<bool(QPrinter&)>> printerDialogs;
   std::vector<bool> printerDialogRequests;
+  std::deque<int64_t> colors;         // a negative number means "cancelled"
   // Runs instead of answering, when set (for checking state while the question is open).
   std::function<void(const ui::MessageRequest&)> onMessage;
 
@@ -44,6 +46,7 @@ class ScriptedUi : public ui::UiService {
   std::vector<ui::InputRequest> inputRequests;
   std::vector<ui::FolderRequest> folderRequests;
   std::vector<ui::FileRequest> fileRequests;
+  std::vector<ui::ColorRequest> colorRequests;
   int beeps = 0;
 
   QStringList MessageTexts() const;
