@@ -39,6 +39,7 @@
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "shell/modViewsListGrids.h"
+#include "viewedit/frmQuickView.h"
 
 namespace {
 
@@ -570,7 +571,7 @@ void frmRename::sggRename_MouseUp(int, int, int X, int Y) {
     if (sggRename->CellByIndex(row, sggRename->MouseCol()).Style().ForeColor() != modViews::LinkForeColor) return;
     const QString path = CurrentDirectory + sggRename->CellByIndex(row, ColumnPosition(kFiles)).Text();
     if (!modViews::ValidImage(path, false)) return;
-    ShowQuickView(path);
+    frmQuickView::Entry(path, this);
   });
 }
 
@@ -717,8 +718,6 @@ void frmRename::Apply(const QString& sMask) {
 
 // ==============================================================================================
 // Renaming and favorites
-
-void frmRename::ShowQuickView(const QString& path) { (void)path; }
 
 void frmRename::mnuRename_Click() {}
 

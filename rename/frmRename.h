@@ -122,7 +122,6 @@ class frmRename : public ToolWindow<frmRename> {
   void RestoreFavorites();
   void SetStatus(const QString& text);
   int ColumnPosition(const QString& key);
-  void ShowQuickView(const QString& path);
 
   bool activated_ = false;
   bool settingsChanged_ = false;

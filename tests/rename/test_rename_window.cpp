@@ -15,9 +15,12 @@
 #include "platform/grid/GridModel.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/Twips.h"
+#include "platform/imaging/ImageView.h"
+#include "platform/ui/Owner.h"
 #include "rename/RenameFixture.h"
 #include "shell/modRegistry.h"
 #include "shell/modViewsListGrids.h"
+#include "viewedit/frmQuickView.h"
 
 using namespace rename_testing;
 using testing_support::LocalTime;
@@ -329,6 +332,40 @@ TEST_F(RenameWindowTest, LinkCellsOfTheTwoGridsAndATagGuideClickInsertsItsTag) {
   // The settings frame clears the rename grid's link.
   r->famSettings_MouseMove();
   EXPECT_EQ(list->CellByIndex(1, Pos(list, "Proposed Filenames")).Style().ForeColor(), 0u);
+}
+
+TEST_F(RenameWindowTest, ALinkClickOnAProposalShowsTheRowsCurrentFileInTheQuickView) {
+  WritePhoto("a.jpg", "2020:01:02 03:04:05");
+  WritePhoto("b.jpg", "2020:01:02 03:04:05");
+  frmRename* r = OpenRename();
+  ASSERT_NE(r, nullptr);
+  r->resize(1200, 800);
+  QApplication::processEvents();
+  grid::SGGrid* list = r->sggRename;
+  const int proposedLogical = list->Columns().Item("Proposed Filenames").Index() - 1;
+  const QRect cell = list->View()->visualRect(list->Model()->index(1, proposedLogical));
+  const QPoint at = list->View()->viewport()->mapTo(list, cell.center());
+  QString shown;
+  QWidget* owner = nullptr;
+  QTimer once;
+  once.setSingleShot(true);
+  QObject::connect(&once, &QTimer::timeout, [&] {
+    if (frmQuickView* q = frmQuickView::Form()) {
+      shown = q->imgXQuickView->ImageInfo().SourceFileName();
+      owner = ui::OwnerWindow(q);
+      q->close();
+    }
+  });
+  // A click on a cell that is not the link opens nothing.
+  r->sggRename_MouseUp(1, 0, at.x(), at.y());
+  EXPECT_TRUE(shown.isEmpty());
+  r->sggRename_MouseMove(0, 0, at.x(), at.y());
+  once.start(0);
+  r->sggRename_MouseUp(1, 0, at.x(), at.y());
+  EXPECT_EQ(shown, "b.jpg") << "the row's current file, not its proposed name";
+  EXPECT_EQ(owner, r);
+  EXPECT_EQ(frmQuickView::Form(), nullptr);
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }
 
 }  // namespace
