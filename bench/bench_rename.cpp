@@ -1,6 +1,10 @@
 // The rename window over 10,000 small JPEGs with EXIF dates, selected in the main window:
-// Preview (a mask of date tags and a counter) beside one `exiftool -d FORMAT
-// '-TestName<DateTimeOriginal'` dry run computing the equivalent names over the same files.
+// - Preview (a mask of date tags and a counter) beside one `exiftool -d FORMAT
+//   '-TestName<DateTimeOriginal'` dry run computing the equivalent names over the same files;
+// - Rename File(s) after a Preview, timed alone, beside a shell loop of `mv -n OLD NEW` over the
+//   same pairs of names;
+// - Preview and Rename File(s) together beside one `exiftool -d FORMAT
+//   '-FileName<DateTimeOriginal'` run renaming a copy of the same files to the equivalent names.
 
 #include <exiv2/exiv2.hpp>
 
@@ -140,6 +144,48 @@ int main(int argc, char** argv) {
                           QStringLiteral("exiftool -TestName dry run"), theirs);
   } else {
     std::printf("rename preview %d files: ours %.3f s (exiftool missing)\n", n, preview);
+  }
+
+  // The pairs of the proposal, for the shell loop over a copy of the same files.
+  const QString loop = work.path() + "/loop/";
+  if (!WriteAlbum(loop, photos)) return 1;
+  QFile pairs(work.path() + "/pairs.txt");
+  if (!pairs.open(QIODevice::WriteOnly)) return 1;
+  for (int row = 1; row <= n; ++row)
+    pairs.write((loop + r->sggRename->CellByIndex(row, 0).Text() + "\t" + loop + r->sggRename->CellByIndex(row, 1).Text() + "\n").toUtf8());
+  pairs.close();
+
+  t0 = std::chrono::steady_clock::now();
+  r->mnuRename_Click();
+  const double rename = Seconds(t0);
+  if (QDir(ours).entryList({"IMG_*"}, QDir::Files).size() != 0) {
+    std::fprintf(stderr, "the files were not all renamed\n");
+    return 1;
+  }
+  const double mv = imaging_bench::TimeProgram(
+      "bash", {"-c", "while IFS=$'\\t' read -r a b; do mv -n -- \"$a\" \"$b\"; done < \"$1\"", "bench", pairs.fileName()});
+  imaging_bench::Report(QStringLiteral("rename %1 files after preview").arg(n), rename, QStringLiteral("shell loop of mv -n"), mv);
+  frmRename::Unload();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // Preview and renaming together, on fresh copies.
+  const QString again = work.path() + "/again/", theirs = work.path() + "/theirs/";
+  if (!WriteAlbum(again, photos) || !WriteAlbum(theirs, photos)) return 1;
+  r = OpenOver(again);
+  if (!r || r->sggRename->RowCount() != n) return 1;
+  t0 = std::chrono::steady_clock::now();
+  r->cmdPreview_Click();
+  r->mnuRename_Click();
+  const double both = Seconds(t0);
+  if (QDir(again).entryList({"IMG_*"}, QDir::Files).size() != 0) {
+    std::fprintf(stderr, "the files were not all renamed\n");
+    return 1;
+  }
+  if (imaging_bench::HaveProgram("exiftool")) {
+    const double theirsBoth =
+        imaging_bench::TimeProgram("exiftool", {"-q", "-d", format, "-FileName<DateTimeOriginal", theirs});
+    imaging_bench::Report(QStringLiteral("rename preview + rename %1 files").arg(n), both,
+                          QStringLiteral("exiftool -FileName"), theirsBoth);
   }
   frmRename::Unload();
   return 0;

@@ -17,10 +17,14 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "browser/FileCommands.h"
 #include "browser/modViews.h"
 #include "browser/modViewsListed.h"
 #include "platform/grid/SGGrid.h"
+#include "platform/os/FileName.h"
+#include "platform/os/FileTransfer.h"
 #include "platform/pipeline/OrderedPipeline.h"
+#include "platform/registry/Reg.h"
 #include "platform/ui/ActiveSizer.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/StatusBar.h"
@@ -35,6 +39,7 @@
 #include "shell/clsMousePointer.h"
 #include "shell/frmProgress.h"
 #include "shell/modEXIF.h"
+#include "shell/modFile.h"
 #include "shell/modForms.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
@@ -217,7 +222,7 @@ frmRename::frmRename() : ToolWindow(9885, 7275) {
   txtMask->setTabChangesFocus(true);
   place(txtMask, 120, 600, 3555, 1080);
   chkUseModifiedDate = new QCheckBox(QStringLiteral("Use Modified Date if No EXIF Date"), famSettings);
-  place(chkUseModifiedDate, 120, 1800, 2895 + 400, 375);
+  place(chkUseModifiedDate, 120, 1800, 3555, 375);
   Label1 = new QLabel(QStringLiteral("Counter"), famSettings);
   place(Label1, 120, 2160, 900, 240);
   txtStartIndex = new QLineEdit(famSettings);
@@ -465,8 +470,6 @@ void frmRename::LoadRenameList() {
 }
 
 int frmRename::ColumnPosition(const QString& key) { return sggRename->Columns().Item(key).Position(); }
-
-void frmRename::RestoreFavorites() {}
 
 // ==============================================================================================
 // The settings: stored the moment they change
@@ -719,10 +722,233 @@ void frmRename::Apply(const QString& sMask) {
 // ==============================================================================================
 // Renaming and favorites
 
-void frmRename::mnuRename_Click() {}
+namespace {
+const QString kFavorites = QStringLiteral("Favorite Settings - Rename");
+const QString kCrLf = QStringLiteral("\r\n");
 
-void frmRename::mnuAddCurrentSettings_Click() {}
+// The characters the first platform refuses in a file name: only EXIF text or a pasted mask
+// brings them into a proposal, and such a rename fails as it always did there.
+bool HasRefusedCharacter(const QString& name) {
+  for (QChar c : name)
+    if (c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'|') return true;
+  return false;
+}
 
+// A menu caption shows "&" as itself; the name is kept in the action's data.
+QString MenuText(const QString& name) { return QString(name).replace(u'&', QStringLiteral("&&")); }
+}  // namespace
+
+void frmRename::mnuRename_Click() {
+  Command("frmRename.mnuRename_Click", [&] {
+    const bool result = RenameTheFiles();
+    if (stopped_ || (!result && failedNames_.isEmpty())) SetStatus(QStringLiteral("Rename cancelled  "));
+    else if (!failedNames_.isEmpty()) SetStatus(fileCommands::FailureStatus(QStringLiteral("Rename"), failedNames_));
+    else SetStatus(QStringLiteral("Rename complete  "));
+    modViews::RefreshDirectory(false, true);
+    // Every listed file is selected again under its current name, renamed or not.
+    QStringList names;
+    const int filesAt = ColumnPosition(kFiles);
+    for (int r = 1; r <= sggRename->RowCount(); ++r) names << sggRename->CellByIndex(r, filesAt).Text();
+    modViews::SelectListedFiles(names);
+    modViews::UpdateSelected();
+  });
+}
+
+bool frmRename::RenameTheFiles() {
+  bool result = false;
+  failedNames_.clear();
+  stopped_ = false;
+  clsMousePointer busy;
+  busy.Hourglass();
+  Guard("frmRename.RenameTheFiles", [&] {
+    if (settingsChanged_) {
+      const ui::Answer a = ui::MsgBox(
+          QStringLiteral("The settings have changed but not been previewed.") + kCrLf +
+              QStringLiteral("The rename operation uses the proposed filename(s) list to rename.") + kCrLf +
+              QStringLiteral("Do you want to update the list with the current settings before renaming?"),
+          ui::Buttons::YesNoCancel, ui::Icon::Question);
+      if (a == ui::Answer::Yes) {
+        cmdPreview_Click();
+      } else if (a != ui::Answer::No) {
+        stopped_ = true;
+        return;
+      }
+    }
+    ui::Answer go = ui::Answer::OK;
+    if (!invalidRows_ && !missingData_) {
+      if (modRegistry::GetBool("General", "Confirm Rename", true))
+        go = ui::MsgBox(QStringLiteral("Rename file(s)?"), ui::Buttons::OKCancel, ui::Icon::Question);
+    } else if (invalidRows_) {
+      go = ui::MsgBox(QStringLiteral("Rename file(s)?") + kCrLf + kCrLf + QStringLiteral("Some proposed filename(s) are not valid.") +
+                          kCrLf + QStringLiteral("These files(s) will not be renamed!"),
+                      ui::Buttons::OKCancel, ui::Icon::Exclamation);
+    } else {
+      go = ui::MsgBox(QStringLiteral("Rename file(s)?") + kCrLf + kCrLf +
+                          QStringLiteral("Some file(s) have tags that were not filled with data!"),
+                      ui::Buttons::OKCancel, ui::Icon::Exclamation);
+    }
+    if (go != ui::Answer::OK) {
+      stopped_ = true;
+      return;
+    }
+
+    CancelRequested = false;
+    ProgressScope progress(this, QStringLiteral("Renaming File(s)"), true, false);
+    const QString dir = CurrentDirectory;
+    const int rows = sggRename->RowCount();
+    const int filesAt = ColumnPosition(kFiles), proposedAt = ColumnPosition(kProposed), missingAt = ColumnPosition(kMissing);
+    bool anyRenamed = false;
+    auto outcome = [&](int row, const QString& text, uint32_t colour) {
+      grid::Cell proposed = sggRename->CellByIndex(row, proposedAt);
+      proposed.SetValue(text);
+      proposed.Style().SetBackColor(colour);
+      grid::Cell missing = sggRename->CellByIndex(row, missingAt);
+      missing.SetValue(QString());
+      missing.Style().SetBackColor(Neutral);
+    };
+    // A failed row: its cells, then the question; false when the user stops the run.
+    auto failed = [&](int row, const QString& oldName, const QString& why) {
+      outcome(row, QStringLiteral("<Error>"), Failed);
+      const ui::Answer a = ui::MsgBox(QStringLiteral("Unable to rename ") + os::ShownName(oldName) + "." + kCrLf + why +
+                                          kCrLf + kCrLf + QStringLiteral("Continue?"),
+                                      ui::Buttons::YesNo, ui::Icon::Question);
+      if (a == ui::Answer::Yes) {
+        failedNames_ << os::ShownName(oldName);
+        return true;
+      }
+      result = false;
+      stopped_ = true;
+      return false;
+    };
+
+    for (int row = 1; row <= rows; ++row) {
+      if (CancelRequested) {
+        result = false;
+        stopped_ = true;
+        break;
+      }
+      const QString proposal = sggRename->CellByIndex(row, proposedAt).Text();
+      if (!proposal.isEmpty() && !proposal.contains(u'<')) {
+        const QString oldName = sggRename->CellByIndex(row, filesAt).Text();
+        const QString oldPath = dir + oldName;
+        bool goOn = true;
+        if (!modFile::ClearReadAttr(oldPath)) {
+          goOn = failed(row, oldName, QStringLiteral("Not able to clear Read-Only attribute."));
+        } else {
+          // The name is checked again as one plain file name just before it is used, and the
+          // rename never replaces a file that took the name since the proposal.
+          QString why;
+          int err = 0;
+          if (!FilenameMask::IsSafeFileName(proposal) || HasRefusedCharacter(proposal))
+            why = StandardErrorDescription(52) + ".";
+          else if (!os::RenameNoReplace(oldPath, dir + proposal, &err))
+            why = os::ErrorText(err) + ".";
+          if (!why.isEmpty()) {
+            goOn = failed(row, oldName, why);
+          } else {
+            sggRename->CellByIndex(row, filesAt).SetValue(proposal);
+            outcome(row, QStringLiteral("<Complete>"), Done);
+            invalidRows_ = true;
+            renamed_ = true;
+            anyRenamed = true;
+            result = true;
+          }
+        }
+        if (!goOn) break;
+      }
+      if (row % 10 == 0) {
+        frmProgress::SetValue(int(RoundHalfEven(double(row) / rows * 100.0)));
+        DoEvents();
+      }
+    }
+    // The folder's entries reach the disk once, after the last rename.
+    if (anyRenamed) os::SyncFolder(dir);
+    frmProgress::Unload();
+    IgnoreErrors([&] { activateWindow(); });
+  });
+  return result;
+}
+
+// ==============================================================================================
+// Favorites
+
+void frmRename::RestoreFavorites() {
+  Guard("frmRename.RestoreFavorites", [&] {
+    registry::Reg& reg = registry::SettingsObject();
+    reg.hkey = registry::HiveUser;
+    reg.keypath = modRegistry::SectionPath(kFavorites);
+    if (!reg.keyexists()) return;
+    const QStringList names = reg.enumvalues();
+    if (reg.resultcode == registry::ResultNothingToEnumerate) return;
+    for (const QString& name : names) {
+      QAction* item = mnuFavoritesRoot->addAction(MenuText(name));
+      item->setData(name);
+      const int index = int(mnuFavorites.size());
+      connect(item, &QAction::triggered, this, [this, index] { mnuFavorites_Click(index); });
+      mnuFavorites << item;
+    }
+  });
+}
+
+QString frmRename::FavoriteCaption(int index) const {
+  return index > 0 && index < mnuFavorites.size() ? mnuFavorites[index]->data().toString() : QString();
+}
+
+void frmRename::mnuAddCurrentSettings_Click() {
+  Command("frmRename.mnuAddCurrentSettings_Click", [&] {
+    bool ok = false;
+    const QString name =
+        ui::Ui().Input(ui::InputRequest{QStringLiteral("Please enter favorite name."), AppTitle(), QString()}, &ok).trimmed();
+    if (name.isEmpty()) {
+      SetStatus(QStringLiteral("Add favorite cancelled  "));
+      return;
+    }
+    const QString lower = name.toLower();
+    for (int i = 1; i < mnuFavorites.size(); ++i) {
+      if (FavoriteCaption(i).toLower() != lower) continue;
+      if (ui::MsgBox(QStringLiteral("This name is already a favorite.") + kCrLf + QStringLiteral("Do you want to overwrite it?"),
+                     ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
+        return;
+      break;
+    }
+    SetRegistry(kFavorites, name,
+                txtMask->toPlainText() + "|" + QString::number(CheckValue(chkUseModifiedDate)) + "|" + txtStartIndex->text());
+    while (mnuFavorites.size() > 1) delete mnuFavorites.takeLast();
+    RestoreFavorites();
+    SetStatus(name + QStringLiteral(" added to favorites  "));
+  });
+}
+
+void frmRename::mnuFavorites_Click(int Index) {
+  Command("frmRename.mnuFavorites_Click", [&] {
+    QString name = FavoriteCaption(Index);
+    SetFavoriteRename(name);
+    SetStatus(QStringLiteral("Favorite ") + name + QStringLiteral(" selected  "));
+  });
+}
+
+void frmRename::SetFavoriteRename(QString& sFavorite) {
+  Command("frmRename.SetFavoriteRename", [&] {
+    QString data = GetRegistry(kFavorites, sFavorite, QString(), "String").toString();
+    if (!data.isEmpty()) {
+      // Cut from the left at each first bar; the counter is the whole rest, bars included.
+      qsizetype bar = data.indexOf(u'|');
+      if (bar < 0) RaiseError(errInvalidCall);
+      txtMask->setPlainText(data.left(bar));
+      data = data.mid(bar + 1);
+      bar = data.indexOf(u'|');
+      if (bar < 0) RaiseError(errInvalidCall);
+      const QString check = data.left(bar);
+      if (!IsNumericText(check)) RaiseError(errTypeMismatch);
+      const double value = LeadingNumber(check);
+      if (value != RoundHalfEven(value) || value < 0 || value > 2) RaiseError(errInvalidPropertyValue);
+      SetCheckValue(chkUseModifiedDate, int(value));
+      txtStartIndex->setText(data.mid(bar + 1));
+    }
+    cmdPreview_Click();
+  });
+}
+
+// The favorite-settings manager is reached from here once it exists; until then the command
+// does nothing.
 void frmRename::mnuManage_Click() {}
-
-void frmRename::mnuFavorites_Click(int) {}

@@ -9,6 +9,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include "shell/ToolWindow.h"
@@ -93,6 +94,14 @@ class frmRename : public ToolWindow<frmRename> {
   void mnuManage_Click();
   void mnuFavorites_Click(int Index);
 
+  // Renames the rows whose proposal is a name; true when the last thing that decided it was a
+  // renamed row (a later cancel or No makes it false).
+  bool RenameTheFiles();
+  // Applies the favorite of that name and runs the Preview.
+  void SetFavoriteRename(QString& sFavorite);
+  // The name of favorites menu item Index (1 and up).
+  QString FavoriteCaption(int index) const;
+
   // Fills the result columns of every row from the mask.
   void Apply(const QString& sMask);
 
@@ -128,6 +137,8 @@ class frmRename : public ToolWindow<frmRename> {
   bool renamed_ = false;
   bool invalidRows_ = false;
   bool missingData_ = false;
+  bool stopped_ = false;      // the last rename run was declined, cancelled or stopped by a No
+  QStringList failedNames_;   // the files whose rename failed and was passed over in the last run
   QString renameRow_, renameCol_;  // the link cell of sggRename
   QString guideRow_, guideCol_;    // the link cell of sggTagGuide
   QVector<QIcon> imlTop;
