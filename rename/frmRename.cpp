@@ -531,8 +531,9 @@ bool frmRename::eventFilter(QObject* watched, QEvent* e) {
     auto* k = static_cast<QKeyEvent*>(e);
     // A typed character: what the key puts into the box (Backspace is 8, control keys below 32).
     // Keys without a character (arrows, Delete, function keys) reach the box unfiltered.
+    // Tab moves the focus; it is no typed character.
     const QString text = k->text();
-    if (!text.isEmpty() && k->key() != Qt::Key_Delete) {
+    if (!text.isEmpty() && k->key() != Qt::Key_Delete && k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab) {
       const int code = text.at(0).unicode();
       const bool pass = watched == txtMask ? txtMask_KeyPress(code) : txtStartIndex_KeyPress(code);
       if (!pass) return true;

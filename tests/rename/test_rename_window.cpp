@@ -124,6 +124,11 @@ TEST_F(RenameWindowTest, TheMaskRefusesTwelveCharactersWithAMessageAndTheCounter
   EXPECT_EQ(r->txtStartIndex->text(), "123456") << "no seventh digit";
   QTest::keyClick(r->txtStartIndex, Qt::Key_Backspace);
   EXPECT_EQ(r->txtStartIndex->text(), "12345");
+  const int beepsBeforeTab = s.ui.beeps;
+  r->txtStartIndex->setFocus();
+  QTest::keyClick(r->txtStartIndex, Qt::Key_Tab);
+  EXPECT_EQ(s.ui.beeps, beepsBeforeTab) << "Tab moves on; it is no refused character";
+  EXPECT_EQ(r->txtStartIndex->text(), "12345");
   EXPECT_EQ(modRegistry::GetString("Rename", "Start Index", "?"), "12345");
   r->chkUseModifiedDate->click();
   EXPECT_EQ(modRegistry::GetString("Rename", "Use Modified Date", "?"), "1");
