@@ -479,9 +479,9 @@ void frmList::cmdPreview_Click() {
       QVector<QString> paths(rowCount);
       const int namePosition = sggList->Columns().Item("Name").Position();
       for (int i = 1; i <= rowCount; ++i) paths[i - 1] = CurrentDirectory + sggList->CellByIndex(i, namePosition).Text();
-      const double dateChoice = modRegistry::GetLong("General", "EXIF Date", 0);
-      pipeline::OrderedPipeline<ExifInfo> records(
-          rowCount, [paths, dateChoice](int i) { return modEXIF::ReadEXIF(paths[i], dateChoice); });
+      const int dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
+      pipeline::OrderedPipeline<modEXIF::ExifTexts> records(
+          rowCount, [paths](int i) { return modEXIF::ReadExifTexts(paths[i]); });
       // The switches, read once for the build: the list window and the main window are disabled
       // while it runs, so nothing writes them meanwhile.
       QVector<bool> shown;
@@ -495,7 +495,7 @@ void frmList::cmdPreview_Click() {
           ExifInfo e;
           if (path == paths[i - 1]) {
             try {
-              e = records.Take(i - 1);
+              e = modEXIF::ExifFromTexts(records.Take(i - 1), dateChoice);
             } catch (...) {
               e = modEXIF::GetEXIF(path);  // reports its own failure
             }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/grid/ColumnWidths.h"
 #include "platform/grid/GridModel.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Twips.h"
@@ -249,6 +250,7 @@ SGGrid::SGGrid(QWidget* parent) : QWidget(parent) {
   model_ = new GridModel(this);
   model_->baseFont = view_->font();
   view_->setModel(MakeShownRows());
+  widths_ = new ColumnWidths(view_, model_);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -456,8 +458,11 @@ void SGGrid::SortColumn(int firstRow, int lastRow, const QString& key, int direc
 void SGGrid::AutoSizeColumns(int firstColumn, int lastColumn) {
   QHeaderView* h = view_->horizontalHeader();
   int n = model_->columnCount();
-  for (int pos = qMax(0, firstColumn); pos <= qMin(lastColumn, n - 1); ++pos)
-    view_->resizeColumnToContents(h->logicalIndex(pos));
+  // Only the cells written since the last fit are measured (ColumnWidths).
+  for (int pos = qMax(0, firstColumn); pos <= qMin(lastColumn, n - 1); ++pos) {
+    const int l = h->logicalIndex(pos);
+    h->resizeSection(l, widths_->FittingWidth(l));
+  }
 }
 
 void SGGrid::ScrollBy(int rows, int columns) {

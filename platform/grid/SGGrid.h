@@ -29,6 +29,7 @@ class QTableView;
 
 namespace grid {
 
+class ColumnWidths;
 class GridModel;
 class SGGrid;
 
@@ -324,6 +325,7 @@ class SGGrid : public QWidget {
   QLabel* caption_;
   QTableView* view_;
   GridModel* model_;
+  ColumnWidths* widths_;
   QPointer<QWidget> dockedIn_;
   uint32_t backColor_ = 0x80000005;
   int align_ = 0;
