@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 class QWidget;
 
@@ -47,6 +48,11 @@ struct FileRequest {
   bool overwritePrompt = true;
 };
 
+struct ColorRequest {
+  uint32_t color = 0;     // the OLE colour the dialog opens on
+  bool fullOpen = false;  // open with the custom-colour part shown
+};
+
 class UiService {
  public:
   virtual ~UiService() = default;
@@ -58,6 +64,13 @@ class UiService {
   // Returns the chosen file paths, empty when cancelled.
   virtual QStringList File(const FileRequest& request) = 0;
   virtual void Beep() = 0;
+  // The full colour dialog. Returns true with the chosen OLE colour in *chosen; false when
+  // cancelled. A service that has no colour dialog cancels.
+  virtual bool Color(const ColorRequest& request, uint32_t* chosen) {
+    (void)request;
+    (void)chosen;
+    return false;
+  }
   // The window that owns the dialogs shown from now on (the active form), may be null.
   virtual void SetOwner(QWidget* owner) { owner_ = owner; }
   QWidget* Owner() const { return owner_; }
@@ -83,6 +96,7 @@ class QtUiService : public UiService {
   QString Folder(const FolderRequest& request) override;
   QStringList File(const FileRequest& request) override;
   void Beep() override;
+  bool Color(const ColorRequest& request, uint32_t* chosen) override;
 };
 
 // Converts a "Description|*.ext|..." filter to Qt's "Description (*.ext);;..." form.

@@ -51,6 +51,16 @@ QString ScriptedUi::Folder(const ui::FolderRequest& request) {
   return f;
 }
 
+bool ScriptedUi::Color(const ui::ColorRequest& request, uint32_t* chosen) {
+  colorRequests.push_back(request);
+  if (colors.empty()) return false;
+  int64_t c = colors.front();
+  colors.pop_front();
+  if (c < 0) return false;
+  *chosen = uint32_t(c);
+  return true;
+}
+
 QStringList ScriptedUi::File(const ui::FileRequest& request) {
   fileRequests.push_back(request);
   if (files.empty()) return {};

@@ -27,11 +27,13 @@ class ScriptedUi : public ui::UiService {
   QString Folder(const ui::FolderRequest& request) override;
   QStringList File(const ui::FileRequest& request) override;
   void Beep() override { ++beeps; }
+  bool Color(const ui::ColorRequest& request, uint32_t* chosen) override;
 
   std::deque<ui::Answer> answers;
   std::deque<QString> inputs;         // a null QString means "cancelled"
   std::deque<QString> folders;        // "" means cancelled
   std::deque<QStringList> files;      // empty means cancelled
+  std::deque<int64_t> colors;         // a negative number means "cancelled"
   // Runs instead of answering, when set (for checking state while the question is open).
   std::function<void(const ui::MessageRequest&)> onMessage;
 
@@ -39,6 +41,7 @@ class ScriptedUi : public ui::UiService {
   std::vector<ui::InputRequest> inputRequests;
   std::vector<ui::FolderRequest> folderRequests;
   std::vector<ui::FileRequest> fileRequests;
+  std::vector<ui::ColorRequest> colorRequests;
   int beeps = 0;
 
   QStringList MessageTexts() const;
