@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
+#include <QTabBar>
+#include <algorithm>
 
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
@@ -68,7 +70,11 @@ W* At(W* w, double left, double top, double width = 0, double height = 0) {
 QGroupBox* Frame(QWidget* parent, const QString& caption, double left, double top, double width, double height,
                  bool bold = false) {
   auto* f = new QGroupBox(caption, parent);
-  if (bold) f->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
+  if (bold) {
+    // Only the tab's own frame has a bold caption; the frames inside it keep the plain one.
+    f->setObjectName(QStringLiteral("TabFrame"));
+    f->setStyleSheet(QStringLiteral("QGroupBox#TabFrame { font-weight: bold; }"));
+  }
   return At(f, left, top, width, height);
 }
 
@@ -114,6 +120,10 @@ frmLumoraSettings::frmLumoraSettings() : ToolWindow(8490, 5580) {
   setFixedSize(ui::TwipsToPixelsX(8490), ui::TwipsToPixelsY(5580));
 
   tabSettings = At(new ui::TabStrip(this), 0, 0, 8472, 5052);
+  // All six tabs in view at once: compact tabs, no scroll arrows.
+  tabSettings->setUsesScrollButtons(false);
+  tabSettings->setElideMode(Qt::ElideNone);
+  tabSettings->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
   QStyle* st = style();
   const struct {
     const char* caption;
@@ -130,9 +140,17 @@ frmLumoraSettings::frmLumoraSettings() : ToolWindow(8490, 5580) {
     (this->*t.build)(page);
   }
 
+  // Where this system's font makes the tabs wider than the design, the dialog and the tab control
+  // grow with them (the buttons keep their place from the right edge).
+  const int extra = std::max(0, tabSettings->tabBar()->sizeHint().width() - tabSettings->width());
+  if (extra > 0) {
+    setFixedSize(width() + extra, height());
+    tabSettings->resize(tabSettings->width() + extra, tabSettings->height());
+  }
   cmdOK = At(new QPushButton(QStringLiteral("OK"), this), 5490, 5130, 855, 375);
   cmdApply = At(new QPushButton(QStringLiteral("Apply"), this), 6450, 5130, 855, 375);
   cmdCancel = At(new QPushButton(QStringLiteral("Cancel"), this), 7410, 5130, 855, 375);
+  for (QPushButton* b : {cmdOK, cmdApply, cmdCancel}) b->move(b->x() + extra, b->y());
   cmdOK->setDefault(true);
   connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
   connect(cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });
@@ -156,25 +174,25 @@ void frmLumoraSettings::BuildGeneral(QWidget* page) {
   QGroupBox* sortBy = Frame(main, QStringLiteral("Sort File(s) By"), 240, 360, 1815, 1575);
   optSortBy = new ui::OptionGroup(this);
   int i = 0;
-  for (const char* c : {"Name", "Size", "Modified Date"}) At(optSortBy->Add(c, sortBy), 240, 360 + 360 * i++, 1335, 255);
+  for (const char* c : {"Name", "Size", "Modified Date"}) At(optSortBy->Add(c, sortBy), 240, 300 + 360 * i++);
   QGroupBox* order = Frame(main, QStringLiteral("Sort Order"), 240, 2160, 1815, 1215);
   optSortOrder = new ui::OptionGroup(this);
   i = 0;
-  for (const char* c : {"Ascending", "Descending"}) At(optSortOrder->Add(c, order), 240, 360 + 360 * i++, 1335, 255);
+  for (const char* c : {"Ascending", "Descending"}) At(optSortOrder->Add(c, order), 240, 300 + 360 * i++);
   QGroupBox* exif = Frame(main, QStringLiteral("EXIF Date"), 2280, 360, 1815, 1575);
   optEXIFDate = new ui::OptionGroup(this);
   i = 0;
-  for (const char* c : {"Original", "Digitized", "Modified"}) At(optEXIFDate->Add(c, exif), 240, 360 + 360 * i++, 1335, 255);
+  for (const char* c : {"Original", "Digitized", "Modified"}) At(optEXIFDate->Add(c, exif), 240, 300 + 360 * i++);
   QGroupBox* confirm = Frame(main, QStringLiteral("Confirmations"), 4320, 360, 3255, 3015);
   lsvGeneral = At(new ui::CheckListView(confirm), 240, 360, 2760, 2040);
-  Label(confirm, QStringLiteral("Delete moves files to the trash"), 360, 2640, 2535, 255);
+  Label(confirm, QStringLiteral("Delete moves files to the trash"), 360, 2520, 2535, 390, true);
 }
 
 void frmLumoraSettings::BuildImage(QWidget* page) {
   QGroupBox* main = Frame(page, QStringLiteral("Image Settings"), 240, 240, 7845, 3750, true);
   optSelectView = new ui::OptionGroup(this);
-  At(optSelectView->Add(QStringLiteral("Auto-Fit"), main), 480, 600, 1000, 255);
-  At(optSelectView->Add(QStringLiteral("Fit"), main), 1560, 600, 1000, 255);
+  At(optSelectView->Add(QStringLiteral("Auto-Fit"), main), 480, 600);
+  At(optSelectView->Add(QStringLiteral("Fit"), main), 1560, 600);
   Label(main, QStringLiteral("Auto-Fit resizes images that are larger than the display window."), 480, 960, 6375, 255);
   lblImagePreLoad = Label(main, QStringLiteral("Image Pre-Load Rate"), 480, 1560);
   sldImagePreLoad = MakeSlider(main, 0, 3, 1, 360, 1800, 7095, 630);
@@ -218,7 +236,7 @@ void frmLumoraSettings::BuildTooltip(QWidget* page) {
   sldToolTipDelayImage = MakeSlider(delay, -1, 15, 1, 240, 600, 2112, 636);
   sldToolTipDelayThumbs = MakeSlider(delay, -1, 15, 1, 2640, 600, 2112, 636);
   sldToolTipDelayEdit = MakeSlider(delay, 0, 15, 1, 5040, 600, 2112, 636);
-  Label(delay, QStringLiteral("Edit mode is enabled/disabled from the edit toolbar."), 360, 1200);
+  Label(delay, QStringLiteral("Edit mode is enabled/disabled from the edit toolbar."), 360, 1260);
 }
 
 void frmLumoraSettings::BuildWallpaper(QWidget* page) {
