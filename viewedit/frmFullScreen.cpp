@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Pointer.h"
@@ -103,9 +104,21 @@ void frmFullScreen::LoadOnActivation() {
   }
   // Nothing more is loaded for a window that has been closed meanwhile.
   if (Unloading()) return;
+  // The whole picture as this screen can show it: the view fits it to the screen and offers no
+  // zoom, so a picture larger than the screen is decoded at the largest reduction that still
+  // covers the screen's device pixels, with the same progress and cancel; the result on the
+  // screen is the same, sooner and in less memory.
+  int scale = 1;
   IgnoreErrors([&] {
-    if (LoadHook) LoadHook(sImagePath, 1);
-    imgXFull->Loader().LoadFile(sImagePath, 0, imaging::kNoUndo);
+    int w = 0, h = 0, kind = 0;
+    imgXFull->CurrentImage().Utilities().GetImageInfo(sImagePath, w, h, kind);
+    const QSize device = imgXFull->size() * imgXFull->devicePixelRatioF();
+    scale = imaging::ReductionToCover(w, h, device.width(), device.height());
+  });
+  IgnoreErrors([&] {
+    if (LoadHook) LoadHook(sImagePath, scale);
+    if (scale > 1) imgXFull->Loader().LoadFileReduced(sImagePath, scale, imaging::kNoUndo);
+    else imgXFull->Loader().LoadFile(sImagePath, 0, imaging::kNoUndo);
   });
 }
 

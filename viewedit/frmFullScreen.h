@@ -2,7 +2,8 @@
 // Full screen: one picture alone on a black screen with no frame and no visible pointer, modal
 // over the main window until a click, or Esc or F12 coming up. Opened with a path, the window
 // loads the file itself once it is active (a reduced picture first when "Image Pre-Load Rate"
-// asks for one, then the whole file); opened with the main view's picture, it shows that at once.
+// asks for one, then the whole picture at the screen's resolution); opened with the main view's
+// picture, it shows that at once.
 // Esc or F12 going down and a click on the picture cancel a running load.
 
 #include <QString>
@@ -29,8 +30,9 @@ class frmFullScreen : public ScreenWindow<frmFullScreen> {
   int iScreenWidth = 0;
   int iScreenHeight = 0;
 
-  // Called before each load the window starts, with the scale (1 for the whole file); tests count
-  // the loads through it.
+  // Called before each load the window starts, with its reduction (1 for the whole file, and for
+  // the whole picture of a file larger than the screen the reduction that still covers the
+  // screen); tests count the loads through it.
   static inline std::function<void(const QString& path, int scale)> LoadHook;
   // True while the activation's loads run.
   bool LoadRunning() const { return loading_; }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cmath>
 #include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -29,6 +30,22 @@ bool IsNavigationKey(int k) {
   return (k >= 33 && k <= 40) || (k >= 48 && k <= 57) || (k >= 65 && k <= 90) || (k >= 96 && k <= 105);
 }
 
+// The picture as the show puts it on a screen of `screen` device pixels: a picture larger than
+// the screen is decoded at the reduction that still covers it and brought to the size it is
+// shown at, so that the change of slide is a copy and the paint a plain blit; a smaller one is
+// kept whole (the view enlarges it).
+QImage DecodeForScreen(const QString& path, const QSize& screen) {
+  if (screen.isEmpty()) return imaging::DecodeJpegFile(path);
+  QImage img = imaging::DecodeJpegFileToCover(path, screen.width(), screen.height());
+  if (img.isNull()) return img;
+  const double s = std::min(double(screen.width()) / img.width(), double(screen.height()) / img.height());
+  if (s < 1.0) {
+    const QSize fit(std::max(1, int(std::lround(img.width() * s))), std::max(1, int(std::lround(img.height() * s))));
+    img = img.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  return img;
+}
+
 int BinaryInteger(const char* name) {
   return GetRegistry("SlideShow", name, 0, "BinaryInteger").toInt();
 }
@@ -39,6 +56,7 @@ struct frmSlideShow::FillResult {
   quint64 generation = 0;
   int index = -1;
   QString path;
+  QSize screen;
   QImage picture;
   bool ok = false;
 };
@@ -303,12 +321,13 @@ void frmSlideShow::StartFill() {
   job.generation = ++fillGeneration_;
   job.index = index;
   job.path = ItemPath(index);
+  job.screen = imgXSlideShow->size() * imgXSlideShow->devicePixelRatioF();
   fillIndex_ = index;
   fillRunning_ = true;
   IgnoreErrors([&] { objBuffer->Eraser().ClearImage(imaging::kNoUndo); });
   fillWatcher_->setFuture(QtConcurrent::run([job]() mutable {
     try {
-      job.picture = imaging::DecodeJpegFile(job.path);
+      job.picture = DecodeForScreen(job.path, job.screen);
       job.ok = !job.picture.isNull();
     } catch (...) {
       job.ok = false;

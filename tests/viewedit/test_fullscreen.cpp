@@ -34,7 +34,8 @@ class FullScreen : public ::testing::Test {
   void SetUp() override {
     CurrentDirectory = sb.env.Root() + "/";
     path = CurrentDirectory + "IMG_0001.jpg";
-    ASSERT_TRUE(viewer_files::Write(path, viewer_files::Plain(1600, 1200, qRgb(250, 250, 250))));
+    // Smaller than the screen: its whole picture is the file at full resolution.
+    ASSERT_TRUE(viewer_files::Write(path, viewer_files::Plain(640, 480, qRgb(250, 250, 250))));
     frmFullScreen::LoadHook = [this](const QString& p, int scale) {
       EXPECT_EQ(p, path);
       loads.push_back(scale);
@@ -90,7 +91,7 @@ TEST_P(FullScreenPreLoad, LoadsAReducedPictureFirstWhenAskedThenTheWholeFile) {
   const PreLoad& c = GetParam();
   SetRegistry("Image", "Image Pre-Load Rate", c.rate);
   Open(path, nullptr, [&](frmFullScreen* f) {
-    EXPECT_EQ(f->imgXFull->CurrentImage().Picture().size(), QSize(1600, 1200));
+    EXPECT_EQ(f->imgXFull->CurrentImage().Picture().size(), QSize(640, 480));
     Close(f);
   });
   EXPECT_EQ(loads, c.loads);
@@ -102,17 +103,34 @@ TEST_P(FullScreenPreLoad, LoadsAReducedPictureFirstWhenAskedThenTheWholeFile) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, FullScreenPreLoad,
                          ::testing::Values(PreLoad{"off", 0, {1}, QSize(0, 0)},
-                                           PreLoad{"half", 2, {2, 1}, QSize(800, 600)},
-                                           PreLoad{"quarter", 4, {4, 1}, QSize(400, 300)},
-                                           PreLoad{"eighth", 8, {8, 1}, QSize(200, 150)}),
+                                           PreLoad{"half", 2, {2, 1}, QSize(320, 240)},
+                                           PreLoad{"quarter", 4, {4, 1}, QSize(160, 120)},
+                                           PreLoad{"eighth", 8, {8, 1}, QSize(80, 60)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FullScreen, APictureLargerThanTheScreenIsLoadedAsLargeAsTheScreenShowsIt) {
+  const QSize screen = frmFullScreen::DeviceScreenSize(&main.window);
+  const QSize big = screen * 3;
+  ASSERT_TRUE(viewer_files::Write(path, viewer_files::Plain(big.width(), big.height(), qRgb(250, 250, 250))));
+  Open(path, nullptr, [&](frmFullScreen* f) {
+    const QSize got = f->imgXFull->CurrentImage().Picture().size();
+    const QSizeF shown = f->imgXFull->ImageRect().size();
+    // Not smaller than it is shown, and not twice as large: every pixel shown is a pixel decoded.
+    EXPECT_GE(got.width(), int(shown.width()));
+    EXPECT_GE(got.height(), int(shown.height()));
+    EXPECT_LT(got.width(), 2 * shown.width());
+    Close(f);
+  });
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_GT(loads[0], 1);
+}
 
 TEST_F(FullScreen, TheMainViewsPictureShowsAtOnceAndActivationLoadsNothing) {
   SetRegistry("Image", "Image Pre-Load Rate", 4);
   imaging::ImageObject mainImage;
   mainImage.Loader().LoadFile(path);
   Open("", &mainImage, [&](frmFullScreen* f) {
-    EXPECT_EQ(f->imgXFull->CurrentImage().Picture().size(), QSize(1600, 1200));
+    EXPECT_EQ(f->imgXFull->CurrentImage().Picture().size(), QSize(640, 480));
     EXPECT_EQ(f->imgXFull->ImageInfo().SourceFileName(), "IMG_0001.jpg");
     Close(f);
   });
