@@ -132,8 +132,10 @@ int main(int argc, char** argv) {
     for (const QString& n : names) {
       QElapsedTimer t;
       t.start();
-      frmFullScreen::LoadHook = [&](const QString&, int scale) {
-        if (scale != 1) return;
+      int calls = 0;
+      frmFullScreen::LoadHook = [&](const QString&, int) {
+        // The second load starts once the reduced picture is in the view.
+        if (++calls != 2) return;
         frmFullScreen::Form()->imgXFull->grab();
         first.push_back(t.nsecsElapsed() / 1e9);
       };
