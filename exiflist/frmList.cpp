@@ -39,6 +39,7 @@
 #include "shell/modRegistry.h"
 #include "shell/modViewsListGrids.h"
 #include "shell/modViewsValidImage.h"
+#include "viewedit/frmQuickView.h"
 
 namespace {
 
@@ -419,6 +420,7 @@ void frmList::sggList_MouseUp(int, int, int X, int Y) {
     const QString path = CurrentDirectory + sggList->CellByKey(rowId, "Name").Text();
     if (!modViews::ValidImage(path, false)) return;
     if (QuickViewEntry) QuickViewEntry(path, this);
+    else frmQuickView::Entry(path, this);
   });
 }
 

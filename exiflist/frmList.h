@@ -30,8 +30,8 @@ class frmList : public ToolWindow<frmList> {
   // Opens the window modeless, owned by the main window, and builds the list.
   static void Entry();
 
-  // The quick view the link cell opens (the path, the window that owns it); installed by the
-  // viewers. Without one the click opens nothing.
+  // What the link cell's click opens in place of the quick view (the path, the owner), when set;
+  // for tests that look at the clicks without the modal window.
   static inline std::function<void(const QString& path, QWidget* owner)> QuickViewEntry;
 
   frmList();

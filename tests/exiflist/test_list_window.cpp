@@ -12,6 +12,8 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
 #include "shell/frmProgress.h"
+#include "platform/ui/Owner.h"
+#include "viewedit/frmQuickView.h"
 #include "platform/ui/ProgressBar.h"
 
 using namespace list_tests;
@@ -262,6 +264,33 @@ TEST_F(ListTest, TheLinkCellOpensTheQuickViewOfItsRow) {
   EXPECT_EQ(f->sLinkColumnKey, "Model");
   f->famSettings_MouseMove(0, 0, 1, 1);
   EXPECT_EQ(f->sLinkColumnKey, "");
+}
+
+TEST_F(ListTest, TheLinkCellOpensTheRealQuickViewModalOverTheList) {
+  FourFiles();
+  frmList* f = Open();
+  ASSERT_NE(f, nullptr);
+  grid::SGGrid* g = Grid();
+  QTableView* v = g->View();
+  const int logical = g->Columns().Item("Make").Index() - 1;
+  const QPoint make = v->viewport()->mapTo(g, v->visualRect(v->model()->index(2, logical)).center());
+  f->sggList_MouseMove(0, 0, make.x(), make.y());
+  bool modal = false;
+  QWidget* parent = nullptr;
+  QTimer once;
+  once.setSingleShot(true);
+  QObject::connect(&once, &QTimer::timeout, [&] {
+    frmQuickView* q = frmQuickView::Form();
+    if (!q) return;
+    modal = QApplication::activeModalWidget() == q;
+    parent = ui::OwnerWindow(q);
+    q->close();
+  });
+  once.start(0);
+  f->sggList_MouseUp(2, 0, make.x(), make.y());
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(parent, f) << "owned by the list window";
+  EXPECT_EQ(frmQuickView::Form(), nullptr);
 }
 
 TEST_F(ListTest, PlacementFirstRunOffScreenAndMaximised) {
