@@ -45,6 +45,8 @@ struct FileRequest {
   bool save = false;
   bool multiSelect = false;
   bool overwritePrompt = true;
+  // Added to a name typed without a suffix, before the overwrite question (save dialogs).
+  QString defaultSuffix;
 };
 
 class UiService {
