@@ -5,7 +5,7 @@
 namespace modViews {
 
 void SelectOnlyFile(const QString& path) {
-  frmLumora* f = frmLumora::Form();
+  frmLumora* f = frmLumora::Loaded();
   if (!f) return;
   ui::ListBox* lst = f->lstFiles;
   int found = -1;

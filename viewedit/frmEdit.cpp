@@ -576,7 +576,7 @@ bool frmEdit::SaveFile(const QString& sSavePath, int lCompression, const QString
   bTouchUpUnsaved = false;
   bSaved = true;
   CurrentDirectory = sNewDirectory;
-  if (frmLumora::Form()) {
+  if (frmLumora::Loaded()) {
     IgnoreErrors([&] { modViews::RefreshDirectory(false, false); });
     IgnoreErrors([&] { modViews::SelectOnlyFile(sSavePath); });
   }
@@ -678,5 +678,5 @@ void frmEdit::Form_Unload() {
   bActivated = false;
   if (progressOpen_) frmProgress::Unload();
   CancelRequested = false;
-  if (bSaved && frmLumora::Form()) modViews::RefreshDirectory(true, false);
+  if (bSaved && frmLumora::Loaded()) modViews::RefreshDirectory(true, false);
 }

@@ -455,7 +455,8 @@ TEST_F(EditWindow, LeavingAsksAndAFailedSaveKeepsTheWindowOpen) {
   EXPECT_NE(ReadFile(Dir() + "a.jpg"), before);
   EXPECT_EQ(imaging::JpegDamage(ReadFile(Dir() + "a.jpg")), QString());
   EXPECT_TRUE(main.window.isEnabled());
-  EXPECT_EQ(main.status.last(), "Edit exited  ");
+  EXPECT_EQ(main.status.join("|").toStdString(), "Edit mode  |Edit exited  ");
+  EXPECT_EQ(sb.errors.reports.join("|").toStdString(), "");
 }
 
 TEST_F(EditWindow, RevertReloadsTheFileAndKeepsTheEditsWhenTheFileHasGone) {
