@@ -155,6 +155,34 @@ TEST_F(EditWindow, EntryBuildsTheToolbarAndTheTooltipsOfAnEmptyStore) {
   EXPECT_EQ(f->iBrushEven, 1);
 }
 
+TEST_F(EditWindow, TheStoredCursorGivesTheMouseToolAndTheStoredSwitchesPressTheirButtons) {
+  Write("a.jpg", Photo(64, 48));
+  struct Case { const char* cursor; int tool; bool reverseShown; const char* zoomOn; int pressed; };
+  const Case cases[] = {{"1", imaging::kToolSelect, true, "True", 1}, {"2", imaging::kToolPan, false, "False", 0},
+                        {"12", imaging::kToolMagnifier, false, "x", 0}, {"5", imaging::kToolZoom, false, "True", 1},
+                        {"", imaging::kToolZoom, false, "", 0}};
+  for (const Case& c : cases) {
+    modRegistry::SetRegistry("Edit", "Cursor", c.cursor);
+    modRegistry::SetRegistry("Zoom", "On", c.zoomOn);
+    frmEdit* f = Open("a.jpg");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ImgXEdit->MouseTool(), c.tool) << c.cursor;
+    EXPECT_EQ(f->mnuPopUpReverseCropRatio->isVisible(), c.reverseShown) << c.cursor;
+    EXPECT_EQ(B(f, "Zoom Window")->Value(), c.pressed) << c.zoomOn;
+    Close();
+  }
+}
+
+TEST_F(EditWindow, TheTooltipButtonTurnsTheStoredSwitch) {
+  Write("a.jpg", Photo(64, 48));
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  Click(f, "Tooltip");
+  EXPECT_EQ(modRegistry::GetRegistry("Tooltip", "On", "", "String").toString(), "True");
+  Click(f, "Tooltip");
+  EXPECT_EQ(modRegistry::GetRegistry("Tooltip", "On", "", "String").toString(), "False");
+}
+
 TEST_F(EditWindow, EveryActivationReadsTheTooltipsAgain) {
   Write("a.jpg", Photo(64, 48));
   frmEdit* f = Open("a.jpg");
