@@ -97,10 +97,8 @@ void ImageObject::UndoLast() {
   if (s.Spilled()) {
     picture = QImage(s.width, s.height, QImage::Format_RGB32);
     if (picture.isNull()) Fail("Not enough memory");
-    const size_t row = size_t(s.width) * 4;
-    for (int y = 0; y < s.height; ++y) {
-      if (!ReadAll(s.fd, picture.scanLine(y), row, off_t(row) * y)) Fail("Unable to read the undo data");
-    }
+    // Rows of an RGB32 picture follow each other without padding: one read takes them all.
+    if (!ReadAll(s.fd, picture.bits(), size_t(s.width) * 4 * size_t(s.height), 0)) Fail("Unable to read the undo data");
   }
   picture_ = std::move(picture);
   sourcePath_ = s.sourcePath;
@@ -110,6 +108,8 @@ void ImageObject::UndoLast() {
   sourceSegments_ = s.segments;
   segmentsRead_ = s.segmentsRead;
   undo_.pop_front();
+  // The next step to take back, when it is on disk, is read ahead while the user looks.
+  if (!undo_.empty() && undo_.front()->Spilled()) ::posix_fadvise(undo_.front()->fd, 0, 0, POSIX_FADV_WILLNEED);
   // Memory freed by this step may take back a step that had to go to disk; that is left as it is.
   if (changedHandler_) changedHandler_();
 }
@@ -143,7 +143,11 @@ void ImageObject::SpillUndo() {
     const int fd = OpenUnlinked();
     bool ok = fd >= 0;
     const size_t row = size_t(s.picture.width()) * 4;
-    for (int y = 0; ok && y < s.picture.height(); ++y) ok = WriteAll(fd, s.picture.constScanLine(y), row, off_t(row) * y);
+    if (ok && size_t(s.picture.bytesPerLine()) == row) {
+      ok = WriteAll(fd, s.picture.constBits(), row * size_t(s.picture.height()), 0);
+    } else {
+      for (int y = 0; ok && y < s.picture.height(); ++y) ok = WriteAll(fd, s.picture.constScanLine(y), row, off_t(row) * y);
+    }
     if (ok) {
       s.fd = fd;
       s.width = s.picture.width();
