@@ -1,6 +1,9 @@
 #include "platform/ui/UiService.h"
 
+#include "platform/ui/Twips.h"
+
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -132,5 +135,13 @@ QStringList QtUiService::File(const FileRequest& request) {
 }
 
 void QtUiService::Beep() { QApplication::beep(); }
+
+bool QtUiService::Color(const ColorRequest& request, uint32_t* chosen) {
+  // Qt's colour dialog always shows its custom part, so fullOpen asks for nothing more here.
+  QColorDialog dlg(FromOleColor(request.color), Owner() ? Owner() : QApplication::activeWindow());
+  if (dlg.exec() != QDialog::Accepted) return false;
+  *chosen = OleColor(dlg.currentColor());
+  return true;
+}
 
 }  // namespace ui

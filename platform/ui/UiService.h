@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
+class QPrinter;
 class QWidget;
 
 namespace ui {
@@ -49,6 +51,17 @@ struct FileRequest {
   QString defaultSuffix;
 };
 
+// The page setup dialog or the print dialog on a printer: on OK the printer holds the choice.
+struct PrinterDialogRequest {
+  QPrinter* printer = nullptr;
+  bool pageSetup = false;  // the page setup dialog; otherwise the print dialog
+};
+
+struct ColorRequest {
+  uint32_t color = 0;     // the OLE colour the dialog opens on
+  bool fullOpen = false;  // open with the custom-colour part shown
+};
+
 class UiService {
  public:
   virtual ~UiService() = default;
@@ -60,6 +73,15 @@ class UiService {
   // Returns the chosen file paths, empty when cancelled.
   virtual QStringList File(const FileRequest& request) = 0;
   virtual void Beep() = 0;
+  // True when the user chose OK; a service without printer dialogs cancels.
+  virtual bool PrinterDialog(const PrinterDialogRequest&) { return false; }
+  // The full colour dialog. Returns true with the chosen OLE colour in *chosen; false when
+  // cancelled. A service that has no colour dialog cancels.
+  virtual bool Color(const ColorRequest& request, uint32_t* chosen) {
+    (void)request;
+    (void)chosen;
+    return false;
+  }
   // The window that owns the dialogs shown from now on (the active form), may be null.
   virtual void SetOwner(QWidget* owner) { owner_ = owner; }
   QWidget* Owner() const { return owner_; }
@@ -85,6 +107,8 @@ class QtUiService : public UiService {
   QString Folder(const FolderRequest& request) override;
   QStringList File(const FileRequest& request) override;
   void Beep() override;
+  bool PrinterDialog(const PrinterDialogRequest& request) override;  // PrinterDialogs.cpp
+  bool Color(const ColorRequest& request, uint32_t* chosen) override;
 };
 
 // Converts a "Description|*.ext|..." filter to Qt's "Description (*.ext);;..." form.

@@ -51,12 +51,30 @@ QString ScriptedUi::Folder(const ui::FolderRequest& request) {
   return f;
 }
 
+bool ScriptedUi::Color(const ui::ColorRequest& request, uint32_t* chosen) {
+  colorRequests.push_back(request);
+  if (colors.empty()) return false;
+  int64_t c = colors.front();
+  colors.pop_front();
+  if (c < 0) return false;
+  *chosen = uint32_t(c);
+  return true;
+}
+
 QStringList ScriptedUi::File(const ui::FileRequest& request) {
   fileRequests.push_back(request);
   if (files.empty()) return {};
   QStringList f = files.front();
   files.pop_front();
   return f;
+}
+
+bool ScriptedUi::PrinterDialog(const ui::PrinterDialogRequest& request) {
+  printerDialogRequests.push_back(request.pageSetup);
+  if (printerDialogs.empty() || !request.printer) return false;
+  std::function<bool(QPrinter&)> answer = printerDialogs.front();
+  printerDialogs.pop_front();
+  return answer(*request.printer);
 }
 
 QStringList ScriptedUi::MessageTexts() const {
