@@ -10,7 +10,8 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       clang xvfb xauth x11-apps imagemagick fonts-dejavu-core openbox chromium
       cups printer-driver-cups-pdf poppler-utils
-      libfreexl-dev libreoffice-calc-nogui)
+      libfreexl-dev libreoffice-calc-nogui
+      libjpeg-turbo-progs libimage-exiftool-perl)
 if [ "${1:-build}" = bench ]; then
   pkgs+=(libjpeg-turbo-progs libvips-tools libimage-exiftool-perl imagemagick)
 fi

@@ -219,6 +219,7 @@ void ImageView::PictureChanged() {
   scaled_ = QImage();
   scaledKey_ = 0;
   Relayout();
+  emit Changed();
 }
 
 QRectF ImageView::ImageRect() const { return image_.IsEmpty() ? QRectF() : ComputeLayout().image; }
@@ -290,6 +291,7 @@ void ImageView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth && l.zoom < 1.0);
     painter.drawImage(visible, p, src);
   }
+  PaintSelection(painter, l.image, l.zoom);
   if (magnifying_) {
     // The loupe: twice the shown magnification (at least 2:1) around the mouse.
     const double z = std::max(2.0, l.zoom * 2.0);
