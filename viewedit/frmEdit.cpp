@@ -1,5 +1,7 @@
 #include "viewedit/frmEdit.h"
 
+#include "viewedit/frmEditSettings.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -426,6 +428,7 @@ void frmEdit::tolTop_ButtonClick(ui::ToolbarButton* Button) {
       // The edit settings dialog is shown here, modal, between the two pushes; activation then
       // reads the settings again.
       PushWindows(false);
+      frmEditSettings::Entry(this);
       PushWindows(true);
     }
   });

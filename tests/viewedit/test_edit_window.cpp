@@ -25,6 +25,11 @@
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "viewedit/frmEdit.h"
+#include "viewedit/frmEditSettings.h"
+#include "maskedit/test_control_support.h"
+#include "platform/ui/Slider.h"
+#include <QLineEdit>
+#include <QTimer>
 
 using namespace testing_support;
 
@@ -269,6 +274,40 @@ TEST_F(EditWindow, ACancelAtHalfWayLeavesEverythingAsBefore) {
     EXPECT_TRUE(f->tolTop->isEnabled()) << key;
     EXPECT_TRUE(f->isEnabled()) << key;
   }
+}
+
+// The Settings button shows the edit settings dialog over the editor; what OK stores is what the
+// editor's tooltips, its next step and its brush use from then on.
+TEST_F(EditWindow, TheSettingsButtonOpensTheDialogAndTheEditorTakesWhatOkStored) {
+  velmira_test::ComponentRegistry components;
+  ASSERT_EQ(velmira_test::ComponentRegistry::Register(velmira_test::LibraryPath()), component::S_OK);
+  Write("a.jpg", Photo(64, 48));
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    frmEditSettings* s = frmEditSettings::Form();
+    ASSERT_NE(s, nullptr);
+    ran = true;
+    EXPECT_EQ(QApplication::activeModalWidget(), s);
+    s->sldSharpen->SetValue(10);
+    s->sldTouchUpBrushSize->SetValue(3);
+    for (auto [box, text] : {std::pair{s->mskCropWidth(), "5"}, std::pair{s->mskCropHeight(), "7"}}) {
+      ASSERT_NE(box, nullptr);
+      box->SetFocus();
+      QTest::keyClicks(box->Widget()->findChild<QLineEdit*>(), text);
+    }
+    QTest::mouseClick(s->cmdOK, Qt::LeftButton);
+  });
+  Click(f, "Settings");
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(frmEditSettings::Form(), nullptr);
+  f->Form_Activate();
+  EXPECT_EQ(B(f, "Sharpen")->ToolTipText(), "Sharpen (10%)");
+  EXPECT_EQ(B(f, "Crop")->ToolTipText(), "Crop Image (5 x 7)");
+  EXPECT_EQ(f->iBrushHalf, 1);
+  Click(f, "Sharpen");
+  EXPECT_EQ(f->ImgXEdit->UndoText(0), "Sharpen (10%)");
 }
 
 TEST_F(EditWindow, ThirtyOneStepsKeepThirtyNamedByTheirTooltipsAndUndoingAllGivesTheLoadedPixels) {
