@@ -238,10 +238,15 @@ int frmFavoriteDirectories::AppendRow(const QString& path, bool remove) {
   grid::SGGrid* g = sggFavoriteDirs;
   g->SetRowCount(g->RowCount() + 1);
   const int id = g->Rows().Item(g->RowCount()).Id();
-  paths_.insert(id, path);
-  g->CellByKey(id, QStringLiteral("Remove")).SetValue(remove);
-  g->CellByKey(id, QStringLiteral("Directory")).SetValue(os::ShownName(path));
+  FillRow(id, path, remove);
   return id;
+}
+
+void frmFavoriteDirectories::FillRow(int rowId, const QString& path, bool remove) {
+  grid::SGGrid* g = sggFavoriteDirs;
+  paths_.insert(rowId, path);
+  g->CellByKey(rowId, QStringLiteral("Remove")).SetValue(remove);
+  g->CellByKey(rowId, QStringLiteral("Directory")).SetValue(os::ShownName(path));
 }
 
 void frmFavoriteDirectories::RowStatistics(clsSearch& search, int rowId, double& files, double& bytes) {
@@ -346,13 +351,18 @@ void frmFavoriteDirectories::mnuFindJPGs_Click() {
     // listed paths answers the duplicate test for every found file.
     QSet<QString> listed;
     for (int i = 1; i <= g->RowCount(); ++i) listed.insert(paths_.value(g->Rows().Item(i).Id()));
+    QStringList found;
     const int64_t count = search.Count();
     for (int64_t k = 1; k <= count; ++k) {
       const QString folder = DirectoryStatistics::FolderOfFile(search.FileArray(double(k)));
       if (folder.isEmpty() || listed.contains(folder)) continue;
       listed.insert(folder);
-      AppendRow(folder, true);
+      found << folder;
     }
+    // The new rows are appended at once, checked, in the order the search found their folders.
+    const int first = g->RowCount() + 1;
+    g->SetRowCount(g->RowCount() + int(found.size()));
+    for (int k = 0; k < found.size(); ++k) FillRow(g->Rows().Item(first + k).Id(), found[k], true);
     for (const auto& [id, value] : marks) g->CellByKey(id, QStringLiteral("Remove")).SetValue(value);
     RefreshGrid();
     SetStatus(QStringLiteral("Find complete  "));

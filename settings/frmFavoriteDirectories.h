@@ -94,6 +94,8 @@ class frmFavoriteDirectories : public ToolWindow<frmFavoriteDirectories> {
   void RefreshGrid();
   // Appends a row for a folder and returns its identifier.
   int AppendRow(const QString& path, bool remove);
+  // Puts a folder into an empty row: its check mark and its path.
+  void FillRow(int rowId, const QString& path, bool remove);
   // The three statistic cells of one row; adds to the totals when the folder is there.
   void RowStatistics(clsSearch& search, int rowId, double& files, double& bytes);
   void WriteTotals(double files, double bytes);
