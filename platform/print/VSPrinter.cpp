@@ -1,4 +1,4 @@
-// The print and preview control as a widget: the pane's zoom mode and the document's discarding.
+// The print and preview control as a widget: construction and the pane's zoom mode.
 
 #include "platform/print/VSPrinter.h"
 
@@ -6,32 +6,27 @@
 #include <QPrinter>
 
 #include "platform/error/RuntimeError.h"
+#include "platform/print/PreviewDocument.h"
+#include "platform/print/PreviewPane.h"
 #include "platform/ui/Twips.h"
 
 namespace print {
 
-VSPrinter::VSPrinter(QWidget* parent) : QWidget(parent) {
+VSPrinter::VSPrinter(QWidget* parent)
+    : QWidget(parent), doc_(std::make_unique<PreviewDocument>()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   // The control starts on the system's default queue (a PDF file when there is none).
   SetDeviceName(QString());
+  SetUpPane();
 }
 
 VSPrinter::~VSPrinter() = default;
 
 void VSPrinter::SetZoomMode(int32_t mode) {
-  if (mode < 0) RaiseError(errInvalidPropertyValue);
+  if (!IsPreviewZoom(mode)) RaiseError(errInvalidPropertyValue);
   zoomMode_ = mode;
-}
-
-void VSPrinter::ClearDocument() {
-  pageCount_ = 0;
+  SyncScroll();
   update();
-}
-
-void VSPrinter::paintEvent(QPaintEvent*) {
-  // Without a document the pane shows its empty background.
-  QPainter p(this);
-  p.fillRect(rect(), ui::FromOleColor(ui::SysColorAppWorkspace));
 }
 
 }  // namespace print

@@ -8,8 +8,8 @@
 // The control is built in halves, each in files of its own:
 //   VSPrinterSettings.cpp  the printer settings, their checks and the page setup and print dialogs
 //   VSPrinter.cpp          the widget, the pane's zoom mode and the display settings
-// The document (StartDoc, NewPage, EndDoc, drawing, PrintDoc) and the pane's pages belong beside
-// them in files of their own; ClearDocument is the one document member the window needs now.
+//   VSPrinterDocument.cpp  the document, drawing on its pages and the pane's paging and zoom, over
+//                          PreviewDocument (page records) and PreviewPane (layout of the pages)
 //
 // Lengths are twips (1440 to the inch). Codes keep the printer device mode's numbers: paper sizes
 // are the Windows paper-size codes (256 for a paper without one), quality -4 high, -3 medium,
@@ -17,6 +17,8 @@
 // orientation 0 portrait and 1 landscape. A value the control cannot take raises error 380 and
 // changes nothing.
 
+#include <QFont>
+#include <QImage>
 #include <QPageSize>
 #include <QString>
 #include <QVariant>
@@ -26,8 +28,11 @@
 #include <vector>
 
 class QPrinter;
+class QScrollBar;
 
 namespace print {
+
+class PreviewDocument;
 
 // The Windows paper-size code of a paper without one.
 inline constexpr int32_t PaperCustom = 256;
@@ -94,7 +99,57 @@ class VSPrinter : public QWidget {
   void SetZoomMode(int32_t mode);
   // Discards the document: no pages.
   void ClearDocument();
-  int32_t PageCount() const { return pageCount_; }
+  int32_t PageCount() const;
+
+  // --- document and pane (VSPrinterDocument.cpp) ---
+
+  // A new document of one blank page of the current paper, open for drawing and shown.
+  void StartDoc();
+  // One more blank page, open for drawing.
+  void NewPage();
+  // Ends the document; its pages stay in the pane and can be reopened.
+  void EndDoc();
+  // Repaints the pane.
+  void Refresh();
+  // The first page shown (from 1) and the pages shown at once.
+  int32_t PreviewPage() const { return previewPage_; }
+  void SetPreviewPage(int32_t page);
+  int32_t PreviewPagesShown() const;
+  // Opens page `page` of the document for drawing (the flag is kept for its callers); 380 when
+  // there is no such page. ClosePage ends drawing on it.
+  void ReopenPage(int32_t page, bool flag);
+  void ClosePage();
+  // Readies the open page for drawing; 5 when none is open.
+  void PrepareDrawing();
+  // The area inside the margins of the paper, in twips.
+  double AreaLeft() const;
+  double AreaTop() const;
+  double AreaRight() const;
+  double AreaBottom() const;
+  // Fills the rectangle (twips) with FillColor.
+  void DrawRectangle(double left, double top, double right, double bottom);
+  // Lengths are texts of inches followed by "in" ("1.25in"); any other text raises 380. The
+  // picture is drawn within the box, shape kept and centred, on the box filled with FillColor.
+  void DrawPicture(const QImage& picture, const QString& left, const QString& top,
+                   const QString& width, const QString& height, int32_t mode, bool fill);
+  // The text as plain text, bottom-centred in the box, elided when too long, in TextFont.
+  void DrawTextBox(const QString& text, const QString& left, const QString& top,
+                   const QString& width, const QString& height, bool a, bool b, bool c);
+  // The font of DrawTextBox; its point size is in points of the paper.
+  QFont TextFont;
+  // A length text in inches; raises 380 when the text is not one.
+  static double LengthInches(const QString& text);
+  // The document, for painting a page elsewhere (and for tests).
+  const PreviewDocument& Document() const { return *doc_; }
+
+ signals:
+  // The user moved to other pages or changed the zoom in the pane.
+  void AfterUserPage();
+  void AfterUserZoom();
+  // The control reports a failure of its own.
+  void Error();
+
+ public:
 
   // The drawing style (4 preview, 5 printing) and the fill colour (an OLE colour).
   int32_t DrawStyle = 4;
@@ -124,6 +179,9 @@ class VSPrinter : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void SetMargin(int which, double twips);
@@ -141,7 +199,15 @@ class VSPrinter : public QWidget {
   QString outputFile_;
 
   int32_t zoomMode_ = 3;
-  int32_t pageCount_ = 0;
+  std::unique_ptr<PreviewDocument> doc_;
+  int32_t previewPage_ = 1;
+  QScrollBar* scroll_ = nullptr;
+  bool settingScroll_ = false;
+  void SyncScroll();
+  // Moves the view by the user's hand: `page` clamped, then AfterUserPage when it moved.
+  void UserPage(int32_t page);
+  void UserZoom(bool in);
+  void SetUpPane();
 };
 
 }  // namespace print

@@ -1,0 +1,141 @@
+#include "platform/print/PreviewDocument.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+#include "platform/error/RuntimeError.h"
+
+namespace print {
+
+QRectF FitCentred(const QSizeF& picture, const QRectF& box) {
+  if (picture.isEmpty() || box.isEmpty()) return QRectF(box.center(), QSizeF(0, 0));
+  const double s = std::min(box.width() / picture.width(), box.height() / picture.height());
+  const QSizeF size(picture.width() * s, picture.height() * s);
+  return QRectF(box.left() + (box.width() - size.width()) / 2,
+                box.top() + (box.height() - size.height()) / 2, size.width(), size.height());
+}
+
+void PreviewDocument::Start(QSizeF paperInches) {
+  pages_.clear();
+  paper_ = paperInches;
+  pages_.push_back(PreviewPageRecord{paper_, {}});
+  open_ = 1;
+  started_ = true;
+}
+
+void PreviewDocument::NewPage() {
+  if (!started_) RaiseError(errInvalidCall);
+  pages_.push_back(PreviewPageRecord{paper_, {}});
+  open_ = PageCount();
+}
+
+void PreviewDocument::End() {
+  started_ = false;
+  open_ = 0;
+}
+
+void PreviewDocument::Clear() {
+  pages_.clear();
+  started_ = false;
+  open_ = 0;
+}
+
+void PreviewDocument::Reopen(int page) {
+  if (page < 1 || page > PageCount()) RaiseError(errInvalidPropertyValue);
+  open_ = page;
+}
+
+PreviewPageRecord& PreviewDocument::OpenRecord() {
+  if (open_ < 1 || open_ > PageCount()) RaiseError(errInvalidCall);
+  return pages_[open_ - 1];
+}
+
+void PreviewDocument::AddRectangle(const QRectF& inches, const QColor& fill) {
+  PreviewPageRecord& r = OpenRecord();
+  PreviewItem it;
+  it.kind = PreviewItem::Rectangle;
+  it.box = inches.normalized();
+  it.fill = fill;
+  r.items.push_back(std::move(it));
+}
+
+void PreviewDocument::AddPicture(const QImage& picture, const QRectF& inches, const QColor& fill) {
+  PreviewPageRecord& r = OpenRecord();
+  PreviewItem it;
+  it.kind = PreviewItem::Picture;
+  it.box = inches.normalized();
+  it.fill = fill;
+  if (!picture.isNull()) {
+    // Keep no more pixels than the box shows at the largest zoom.
+    const QRectF shown = FitCentred(picture.size(), it.box);
+    const int w = std::max(1, static_cast<int>(std::ceil(shown.width() * PreviewMaxDotsPerInch)));
+    const int h = std::max(1, static_cast<int>(std::ceil(shown.height() * PreviewMaxDotsPerInch)));
+    if (picture.width() > w || picture.height() > h)
+      it.picture = picture.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    else
+      it.picture = picture;
+    it.picture = it.picture.convertToFormat(QImage::Format_RGB32);
+  }
+  r.items.push_back(std::move(it));
+}
+
+void PreviewDocument::AddText(const QString& text, const QRectF& inches, const QFont& font) {
+  PreviewPageRecord& r = OpenRecord();
+  PreviewItem it;
+  it.kind = PreviewItem::Text;
+  it.box = inches.normalized();
+  it.text = text;
+  it.font = font;
+  r.items.push_back(std::move(it));
+}
+
+void PreviewDocument::PaintPage(QPainter& p, int page, const QRectF& target) const {
+  const PreviewPageRecord& r = Page(page);
+  p.save();
+  p.fillRect(target, Qt::white);
+  if (r.paper.isEmpty()) {
+    p.restore();
+    return;
+  }
+  const double sx = target.width() / r.paper.width();
+  const double sy = target.height() / r.paper.height();
+  auto map = [&](const QRectF& in) {
+    return QRectF(target.left() + in.left() * sx, target.top() + in.top() * sy, in.width() * sx,
+                  in.height() * sy);
+  };
+  p.setClipRect(target);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  for (const PreviewItem& it : r.items) {
+    const QRectF box = map(it.box);
+    switch (it.kind) {
+      case PreviewItem::Rectangle:
+        p.fillRect(box, it.fill);
+        break;
+      case PreviewItem::Picture:
+        p.fillRect(box, it.fill);
+        if (!it.picture.isNull()) p.drawImage(FitCentred(it.picture.size(), box), it.picture);
+        break;
+      case PreviewItem::Text: {
+        QFont f = it.font;
+        // The font's size is in points of the paper: scale it with the page.
+        const double px = f.pointSizeF() > 0 ? f.pointSizeF() / 72.0 * sy : 10.0 / 72.0 * sy;
+        if (px < 1) break;
+        f.setPixelSize(std::max(1, static_cast<int>(std::lround(px))));
+        p.setFont(f);
+        p.setPen(Qt::black);
+        const QFontMetricsF fm(f);
+        // Plain text: no mnemonic, markup or tab handling.
+        const QString shown = fm.elidedText(it.text, Qt::ElideMiddle, box.width());
+        p.save();
+        p.setClipRect(box, Qt::IntersectClip);
+        p.drawText(box, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, shown);
+        p.restore();
+        break;
+      }
+    }
+  }
+  p.restore();
+}
+
+}  // namespace print

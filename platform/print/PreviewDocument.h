@@ -1,0 +1,80 @@
+#pragma once
+// The document of the print and preview control: a list of page records. A page is its paper size
+// and what was drawn on it, in drawing order; a blank page costs nothing but its size. Pictures are
+// kept with no more pixels than the pane's largest zoom shows, so a long document of drawn pages
+// stays small. Painting replays one page's records into any rectangle, scaled.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <vector>
+
+class QPainter;
+
+namespace print {
+
+// The pane's largest zoom shows a page at this many pixels per inch; a kept picture never has
+// more pixels than its box shows at it.
+inline constexpr double PreviewMaxDotsPerInch = 192;
+
+struct PreviewItem {
+  enum Kind { Rectangle, Picture, Text };
+  Kind kind = Rectangle;
+  QRectF box;       // inches from the paper's top-left corner
+  QColor fill;      // Rectangle and Picture: the box's background
+  QImage picture;   // Picture
+  QString text;     // Text, shown as plain text
+  QFont font;       // Text; its point size is in points of the paper
+};
+
+struct PreviewPageRecord {
+  QSizeF paper;  // inches
+  std::vector<PreviewItem> items;
+};
+
+class PreviewDocument {
+ public:
+  // A new document of one page of this paper, open for drawing.
+  void Start(QSizeF paperInches);
+  // One more page of the same paper, open for drawing.
+  void NewPage();
+  // Ends the document: its pages stay and can be reopened.
+  void End();
+  void Clear();
+
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  // The page open for drawing (from 1), 0 when none is.
+  int OpenPage() const { return open_; }
+  bool Started() const { return started_; }
+  // Reopens page `page` (from 1) for drawing; raises 380 when there is no such page.
+  void Reopen(int page);
+  void Close() { open_ = 0; }
+
+  // Drawing on the open page; each raises 5 when no page is open.
+  void AddRectangle(const QRectF& inches, const QColor& fill);
+  // The picture within the box keeping its shape, centred, on the box filled with `fill`.
+  void AddPicture(const QImage& picture, const QRectF& inches, const QColor& fill);
+  // The text as plain text, bottom-centred in the box, elided when too long.
+  void AddText(const QString& text, const QRectF& inches, const QFont& font);
+
+  const PreviewPageRecord& Page(int page) const { return pages_.at(page - 1); }
+
+  // Paints page `page` (from 1) into `target`, the paper's rectangle on the painter's device:
+  // white paper, then the page's records in drawing order.
+  void PaintPage(QPainter& p, int page, const QRectF& target) const;
+
+ private:
+  PreviewPageRecord& OpenRecord();
+  std::vector<PreviewPageRecord> pages_;
+  QSizeF paper_;
+  int open_ = 0;
+  bool started_ = false;
+};
+
+// Where a picture of this size lands in a box: fitted inside, shape kept, centred.
+QRectF FitCentred(const QSizeF& picture, const QRectF& box);
+
+}  // namespace print

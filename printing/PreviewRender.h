@@ -1,0 +1,82 @@
+#pragma once
+// The drawing of template pages on the print and preview control: the page steps (page
+// background, print background, placements) and the placement steps (check, size, load at a
+// reduced scale, best-fit turn, picture, file name). Preview and printing share them and differ
+// only in their load-scale rule. The preview's drawing run, which draws the pages in view that
+// are not drawn yet, is here as well; the print window hands it its inputs.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "printing/PageTemplate.h"
+
+class QWidget;
+namespace print { class VSPrinter; }
+namespace imaging { class ImageView; }
+
+namespace PreviewRender {
+
+// Rounds to the nearest whole number, a half to the even one.
+int64_t RoundHalfEven(double v);
+// The cell side the load-scale rules use: the larger side rounded to whole inches.
+int CellSide(double width, double height);
+
+// A load-scale rule: 1 loads the whole image, 2, 4 or 8 that fraction of its sides.
+using LoadScaleRule = int (*)(int cellSide, int longSide);
+// The preview's rule: never more than a quarter of a long side above 1280 pixels.
+int PreviewLoadScale(int cellSide, int longSide);
+
+// What the drawing reads of the print window. The check boxes are read for every placement, the
+// colours for every page.
+struct Inputs {
+  print::VSPrinter* control = nullptr;
+  imaging::ImageView* view = nullptr;
+  QString directory;  // ends in "/"
+  double centerOffsetX = 0;
+  double centerOffsetY = 0;
+  std::function<uint32_t()> pageBackground;
+  std::function<uint32_t()> printBackground;
+  std::function<bool()> rotateBestFit;
+  std::function<bool()> showFilename;
+  // Called with the path and the scale before every load (tests count loads with it).
+  std::function<void(const QString& path, int scale)> onLoad;
+};
+
+// The file and cell width of the last placement whose image was loaded and turned; held by one
+// run. Set only after a good load, so a failed one is never drawn again from the view.
+struct ReuseKey {
+  bool valid = false;
+  QString fileName;
+  double width = 0;
+};
+
+// Draws a template page on the control's open page. `afterPlacement` gets the percentage of the
+// page's placements done and lets pending events run. Stops before a placement when
+// CancelRequested is set.
+void DrawPage(const Inputs& in, LoadScaleRule rule, const PageTemplate::TemplatePage& page,
+              ReuseKey& key, const std::function<void(int percent)>& afterPlacement);
+
+// The preview's drawing run over the pages in view that are not drawn yet.
+struct RunWindow {
+  Inputs inputs;
+  QWidget* owner = nullptr;
+  std::vector<PageTemplate::TemplatePage>* pages = nullptr;
+  std::function<void(const QString&)> status;
+  std::function<void()> focusGrid;
+  std::function<void()> focusWindow;
+};
+// Returns false when an unexpected failure ended the run (it has been reported under `label`).
+bool RunPreview(RunWindow& w, const char* label);
+
+// Preview: `buildTemplate` rebuilds the template (true when it made pages); the control then gets a
+// document of one blank page for each template page and the pages in view are drawn. Returns the
+// caption of the pages label, with the control's page count.
+QString Preview(RunWindow& w, const std::function<bool()>& buildTemplate);
+
+// The user's zoom: "Zoom Mode" is stored before anything is drawn, then the pages now in view
+// are drawn.
+void ZoomChanged(RunWindow& w, const char* label);
+
+}  // namespace PreviewRender

@@ -1,0 +1,383 @@
+// The drawing of template pages on the preview control: the load scales, one load for a run of
+// duplicates, the pixels of a drawn page, the questions of a failed check or load, and the
+// preview's drawing run over the pages in view.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <turbojpeg.h>
+
+#include "Fakes.h"
+#include "JpegFixtures.h"
+#include "platform/imaging/ImageView.h"
+#include "platform/print/PreviewDocument.h"
+#include "platform/print/VSPrinter.h"
+#include "printing/PreviewRender.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+
+using PageTemplate::PrintPlacement;
+using PageTemplate::TemplatePage;
+
+namespace {
+
+QByteArray SolidJpeg(int w, int h, QColor c, int flags = 0) {
+  std::vector<unsigned char> px(size_t(w) * h * 3);
+  for (size_t i = 0; i < px.size(); i += 3) {
+    px[i] = c.red();
+    px[i + 1] = c.green();
+    px[i + 2] = c.blue();
+  }
+  return testing_support::EncodeJpeg(px, w, h, TJPF_RGB, TJSAMP_444, 95, flags);
+}
+
+class PreviewRenderTest : public ::testing::Test {
+ protected:
+  PreviewRenderTest() {
+    qputenv("CUPS_SERVER", QFile::encodeName(cups.path() + "/no-server.sock"));
+    dirPath = dir.path() + "/";
+    control.SetMarginLeft(720);
+    control.SetMarginRight(720);
+    control.SetMarginTop(720);
+    control.SetMarginBottom(720);
+    in.control = &control;
+    in.view = &view;
+    in.directory = dirPath;
+    in.pageBackground = [this] { return pageBg; };
+    in.printBackground = [this] { return printBg; };
+    in.rotateBestFit = [this] { return rotate; };
+    in.showFilename = [this] { return showName; };
+    in.onLoad = [this](const QString& path, int scale) {
+      loads.emplace_back(QFileInfo(path).fileName(), scale);
+    };
+    CancelRequested = false;
+    // The check tells a missing file from a missing folder by the browsed folder.
+    CurrentDirectory = dirPath;
+  }
+  ~PreviewRenderTest() override { CancelRequested = false; }
+
+  void Write(const QString& name, const QByteArray& data) {
+    ASSERT_TRUE(testing_support::WriteFile(dirPath + name, data));
+  }
+  // One page of the given placements drawn on a one-page document.
+  void DrawOne(const TemplatePage& page) {
+    control.StartDoc();
+    control.EndDoc();
+    control.ReopenPage(1, false);
+    PreviewRender::ReuseKey key;
+    PreviewRender::DrawPage(in, PreviewRender::PreviewLoadScale, page, key, nullptr);
+    control.ClosePage();
+  }
+  QImage Render(double dpi) {
+    const QSizeF paper = control.Document().Page(1).paper;
+    QImage img(qRound(paper.width() * dpi), qRound(paper.height() * dpi), QImage::Format_RGB32);
+    QPainter p(&img);
+    control.Document().PaintPage(p, 1, QRectF(0, 0, img.width(), img.height()));
+    return img;
+  }
+
+  QTemporaryDir cups;
+  testing_support::Sandbox sb;
+  QTemporaryDir dir;
+  QString dirPath;
+  print::VSPrinter control;
+  imaging::ImageView view;
+  PreviewRender::Inputs in;
+  uint32_t pageBg = 0x00FFFF;   // yellow
+  uint32_t printBg = 0x00FF00;  // green
+  bool rotate = false;
+  bool showName = false;
+  std::vector<std::pair<QString, int>> loads;
+};
+
+bool Near(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+         std::abs(a.blue() - b.blue()) < 24;
+}
+
+TEST(PreviewLoadScale, TheRuleByCellSideAndLongSide) {
+  struct Case {
+    double w, h;
+    int side, longSide, scale;
+  };
+  const Case cases[] = {
+      {4.5, 3, 4, 320, 1},   {4.5, 3, 4, 321, 2},   {4.5, 3, 4, 1280, 4},  {4.5, 3, 4, 1281, 8},
+      {4.6, 3, 5, 640, 1},   {4.6, 3, 5, 641, 2},   {5.5, 3.5, 6, 1281, 4}, {3.5, 2, 4, 640, 2},
+      {2.5, 1.5, 2, 641, 4}, {6, 4, 6, 3000, 4},    {5, 7, 7, 1280, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PreviewRender::CellSide(c.w, c.h), c.side) << c.w << "x" << c.h;
+    EXPECT_EQ(PreviewRender::PreviewLoadScale(c.side, c.longSide), c.scale)
+        << c.w << "x" << c.h << " " << c.longSide;
+  }
+}
+
+TEST_F(PreviewRenderTest, LoadScalesAsTheLoaderSeesThem) {
+  struct Case {
+    double w, h;
+    int pw, ph, scale;
+  };
+  const Case cases[] = {{4.4, 3, 4000, 3000, 8}, {2.5, 1.5, 640, 480, 2}, {4.5, 4.5, 1281, 900, 8},
+                        {5, 7, 1000, 700, 2},    {5.5, 3, 641, 400, 2},   {5.5, 3, 1281, 800, 4}};
+  TemplatePage page;
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString name = QString("p%1.jpg").arg(n++);
+    Write(name, SolidJpeg(c.pw, c.ph, Qt::red));
+    page.Placements.push_back(PrintPlacement{name, 0.5, 0.5, c.w, c.h});
+  }
+  DrawOne(page);
+  ASSERT_EQ(loads.size(), std::size(cases));
+  for (size_t i = 0; i < loads.size(); ++i) EXPECT_EQ(loads[i].second, cases[i].scale) << i;
+  EXPECT_TRUE(sb.ui.messages.empty());
+}
+
+TEST_F(PreviewRenderTest, DuplicatesInEqualCellsLoadOnce) {
+  Write("a.jpg", SolidJpeg(300, 200, Qt::red));
+  Write("A.jpg", SolidJpeg(300, 200, Qt::blue));
+  TemplatePage page;
+  page.Placements = {{"a.jpg", 0.5, 0.5, 2, 3}, {"a.jpg", 0.5, 3, 2, 3},
+                     {"a.jpg", 4, 0.5, 3, 2},  // the same file in a turned cell
+                     {"A.jpg", 4, 3, 3, 2}};    // another file whose name differs in case
+  DrawOne(page);
+  const std::vector<std::pair<QString, int>> want = {{"a.jpg", 1}, {"a.jpg", 1}, {"A.jpg", 1}};
+  EXPECT_EQ(loads, want);
+  // Four pictures drawn; the last one is blue, the file of its own name.
+  const QImage img = Render(40);
+  EXPECT_TRUE(Near(img.pixelColor(200, 200), Qt::blue));
+  EXPECT_TRUE(Near(img.pixelColor(60, 80), Qt::red));
+}
+
+TEST_F(PreviewRenderTest, APagesPixels) {
+  Write("wide.jpg", SolidJpeg(300, 100, Qt::red));
+  Write("tall.jpg", SolidJpeg(100, 300, Qt::blue));
+  in.centerOffsetX = 0.25;
+  in.centerOffsetY = 0.5;
+  struct Case {
+    bool rotate, showName;
+  };
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
+    rotate = c.rotate;
+    showName = c.showName;
+    loads.clear();
+    TemplatePage page;
+    // Cells at left 1 and 4, top 1, plus the offsets: 3 x 2 inches, landscape.
+    page.Placements = {{"wide.jpg", 1, 1, 3, 2}, {"tall.jpg", 1, 4, 3, 2}};
+    DrawOne(page);
+    const double dpi = 40;
+    const QImage img = Render(dpi);
+    auto at = [&](double x, double y) { return img.pixelColor(qRound(x * dpi), qRound(y * dpi)); };
+    EXPECT_EQ(at(0.2, 0.2), QColor(Qt::white)) << "outside the margins";
+    EXPECT_EQ(at(0.7, 0.7), QColor(Qt::yellow)) << "page background";
+    // The wide picture fills its cell's width: 3 x 1 inches centred in 3 x 2, at (1.25, 1.5).
+    EXPECT_TRUE(Near(at(2.75, 2.5), Qt::red)) << "picture";
+    EXPECT_EQ(at(2.75, 1.7), QColor(Qt::green)) << "print background above the picture";
+    EXPECT_EQ(at(1.1, 2.5), QColor(Qt::yellow)) << "left of the cell: the offset moved it";
+    // The tall picture in a landscape cell at (4.25, 1.5): turned only with best fit.
+    if (c.rotate) {
+      EXPECT_TRUE(Near(at(4.5, 2.5), Qt::blue)) << "turned: fills the width";
+    } else {
+      EXPECT_EQ(at(4.5, 2.5), QColor(Qt::green)) << "upright: the cell's side is free";
+      EXPECT_TRUE(Near(at(5.75, 2.5), Qt::blue));
+    }
+    // The file name: in the cell's bottom band, only when asked.
+    bool dark = false;
+    for (double x = 1.3; x < 4.2; x += 1 / dpi)
+      for (double y = 3.1; y < 3.45; y += 1 / dpi)
+        if (at(x, y).lightness() < 60) dark = true;
+    EXPECT_EQ(dark, c.showName);
+  }
+}
+
+TEST_F(PreviewRenderTest, AMissingFileAnsweredYesKeepsThePageBackgroundAndNoStops) {
+  Write("b.jpg", SolidJpeg(200, 100, Qt::red));
+  for (ui::Answer answer : {ui::Answer::Yes, ui::Answer::No}) {
+    CancelRequested = false;
+    loads.clear();
+    sb.ui.messages.clear();
+    sb.ui.answers = {answer};
+    TemplatePage page;
+    page.Placements = {{"gone.jpg", 1, 1, 3, 2}, {"b.jpg", 4, 1, 3, 2}};
+    DrawOne(page);
+    ASSERT_EQ(sb.ui.messages.size(), 1u);
+    const QImage img = Render(40);
+    EXPECT_EQ(img.pixelColor(2.5 * 40, 2 * 40), QColor(Qt::yellow)) << "the missing file's cell";
+    EXPECT_EQ(loads.size(), answer == ui::Answer::Yes ? 1u : 0u);
+    EXPECT_EQ(CancelRequested, answer == ui::Answer::No);
+  }
+}
+
+TEST_F(PreviewRenderTest, AFailedLoadAsksDrawsNothingAndLoadsAgainForTheNextDuplicate) {
+  Write("good.jpg", SolidJpeg(200, 100, Qt::red));
+  Write("dup.jpg", SolidJpeg(200, 100, Qt::blue));
+  const QString path = dirPath + "dup.jpg", away = dirPath + "elsewhere";
+  // The file goes away between its check and its first load, and is back for the next duplicate.
+  int dupLoads = 0;
+  in.onLoad = [&](const QString& p, int scale) {
+    loads.emplace_back(QFileInfo(p).fileName(), scale);
+    if (p == path && dupLoads++ == 0) {
+      ASSERT_TRUE(QFile::rename(path, away));
+    }
+  };
+  sb.ui.answers = {ui::Answer::Yes};
+  TemplatePage page;
+  page.Placements = {{"good.jpg", 1, 1, 3, 2}, {"dup.jpg", 1, 4, 3, 2}, {"dup.jpg", 4, 4, 3, 2}};
+  control.StartDoc();
+  control.EndDoc();
+  control.ReopenPage(1, false);
+  PreviewRender::ReuseKey key;
+  PreviewRender::DrawPage(in, PreviewRender::PreviewLoadScale, page, key, [&](int) {
+    if (QFile::exists(away)) QFile::rename(away, path);
+  });
+  control.ClosePage();
+  const std::vector<std::pair<QString, int>> want = {{"good.jpg", 1}, {"dup.jpg", 1}, {"dup.jpg", 1}};
+  EXPECT_EQ(loads, want);
+  ASSERT_EQ(sb.ui.messages.size(), 1u);
+  const QString text = sb.ui.messages[0].text;
+  EXPECT_TRUE(text.startsWith("Unable to load " + path + ".\r\n")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(".\r\nContinue?")) << text.toStdString();
+  EXPECT_GT(text.size(), QString("Unable to load " + path + ".\r\n.\r\nContinue?").size());
+  EXPECT_EQ(sb.ui.messages[0].buttons, ui::Buttons::YesNo);
+  EXPECT_EQ(sb.ui.messages[0].icon, ui::Icon::Question);
+  // The failed cell keeps the page background, not the earlier picture; the duplicate after it
+  // shows its own.
+  const QImage img = Render(40);
+  EXPECT_EQ(img.pixelColor(5.5 * 40, 2 * 40), QColor(Qt::yellow));
+  EXPECT_TRUE(Near(img.pixelColor(5.5 * 40, 5 * 40), Qt::blue));
+  EXPECT_FALSE(CancelRequested);
+}
+
+// The drawing run: a long template whose pages are drawn only when in view.
+class PreviewRunTest : public PreviewRenderTest {
+ protected:
+  void Make(int pageCount, int perPage) {
+    Write("x.jpg", SolidJpeg(120, 80, Qt::red));
+    pages.assign(pageCount, TemplatePage{});
+    for (auto& p : pages)
+      for (int j = 0; j < perPage; ++j) p.Placements.push_back({"x.jpg", 1, 1 + 3.0 * j, 3, 2});
+    control.StartDoc();
+    for (int i = 1; i < pageCount; ++i) control.NewPage();
+    control.EndDoc();
+    control.SetPreviewPage(1);
+    run.inputs = in;
+    run.pages = &pages;
+    run.status = [this](const QString& s) { status << s; };
+  }
+  std::vector<TemplatePage> pages;
+  PreviewRender::RunWindow run;
+  QStringList status;
+};
+
+TEST_F(PreviewRunTest, OnlyThePagesInViewAreDrawnEachOnce) {
+  Make(1000, 2);
+  control.SetZoomMode(2);
+  EXPECT_TRUE(PreviewRender::RunPreview(run, "frmPrintImages.vspPreview_AfterUserPage"));
+  EXPECT_EQ(pages[0].Drawn, -1);
+  EXPECT_EQ(pages[1].Drawn, -1);
+  EXPECT_EQ(pages[2].Drawn, 0);
+  EXPECT_EQ(control.Document().Page(3).items.size(), 0u);
+  EXPECT_EQ(control.Document().Page(1).items.size(), 3u);  // the area and two pictures
+  // One load for the run: every placement is the same file in cells of the same width.
+  EXPECT_EQ(loads.size(), 1u);
+  EXPECT_EQ(status, QStringList({"Previewing...  ", "Previewing...  ", "Preview complete  "}));
+  EXPECT_TRUE(view.IsEmpty());
+  // Everything in view drawn: nothing is drawn again.
+  status.clear();
+  loads.clear();
+  EXPECT_TRUE(PreviewRender::RunPreview(run, "frmPrintImages.vspPreview_AfterUserPage"));
+  EXPECT_EQ(status, QStringList({"Preview complete  "}));
+  EXPECT_TRUE(loads.empty());
+  // The last page in view with two shown: only it.
+  control.SetPreviewPage(1000);
+  status.clear();
+  EXPECT_TRUE(PreviewRender::RunPreview(run, "frmPrintImages.vspPreview_AfterUserPage"));
+  EXPECT_EQ(pages[999].Drawn, -1);
+  EXPECT_EQ(pages[998].Drawn, 0);
+  EXPECT_EQ(status.size(), 2);
+}
+
+TEST_F(PreviewRunTest, CancelDuringTheFirstPageLeavesTheSecondBlank) {
+  Make(3, 2);
+  control.SetZoomMode(2);
+  run.inputs.onLoad = [](const QString&, int) { CancelRequested = true; };
+  PreviewRender::RunPreview(run, "frmPrintImages.vspPreview_AfterUserPage");
+  EXPECT_EQ(status.back(), "Preview cancelled  ");
+  EXPECT_EQ(pages[0].Drawn, -1);
+  EXPECT_EQ(pages[1].Drawn, 0);
+  // The first page keeps what was drawn before the cancel: the area and one picture.
+  EXPECT_EQ(control.Document().Page(1).items.size(), 2u);
+  EXPECT_TRUE(control.Document().Page(2).items.empty());
+  // The next run draws page 2 and leaves page 1 as it is.
+  run.inputs.onLoad = nullptr;
+  PreviewRender::RunPreview(run, "frmPrintImages.vspPreview_AfterUserPage");
+  EXPECT_EQ(status.back(), "Preview complete  ");
+  EXPECT_EQ(control.Document().Page(1).items.size(), 2u);
+  EXPECT_EQ(control.Document().Page(2).items.size(), 3u);
+}
+
+TEST_F(PreviewRunTest, ADocumentThatDoesNotMatchTheTemplateIsNotDrawnOn) {
+  Make(2, 1);
+  control.ClearDocument();
+  EXPECT_TRUE(PreviewRender::RunPreview(run, "frmPrintImages.vspPreview_AfterUserPage"));
+  EXPECT_TRUE(loads.empty());
+  EXPECT_EQ(pages[0].Drawn, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PreviewRunTest, PreviewMakesBlankPagesDrawsThoseInViewAndCountsThem) {
+  Make(1, 1);
+  control.SetZoomMode(2);
+  pages.clear();
+  // The template build makes 5 pages of one placement.
+  auto build = [&] {
+    control.ClearDocument();
+    pages.assign(5, TemplatePage{});
+    for (auto& p : pages) p.Placements.push_back({"x.jpg", 1, 1, 3, 2});
+    return true;
+  };
+  control.DrawStyle = 5;
+  EXPECT_EQ(PreviewRender::Preview(run, build), "Page(s) Generated: 5");
+  EXPECT_EQ(control.DrawStyle, 4);
+  EXPECT_EQ(control.PageCount(), 5);
+  EXPECT_EQ(control.PreviewPage(), 1);
+  EXPECT_EQ(status, QStringList({"Building template...  ", "Previewing...  ", "Previewing...  ",
+                                 "Preview complete  ", "Template complete  "}));
+  EXPECT_EQ(pages[1].Drawn, -1);
+  EXPECT_EQ(pages[2].Drawn, 0);
+}
+
+TEST_F(PreviewRunTest, AFailedBuildDrawsNothingAndLaterEventsDrawNothing) {
+  Make(3, 1);
+  // A failed build discards the document and leaves the earlier template.
+  auto build = [&] {
+    control.ClearDocument();
+    return false;
+  };
+  EXPECT_EQ(PreviewRender::Preview(run, build), "Page(s) Generated: 0");
+  EXPECT_EQ(status, QStringList({"Building template...  ", "Template cancelled  "}));
+  PreviewRender::ZoomChanged(run, "frmPrintImages.vspPreview_AfterUserZoom");
+  EXPECT_TRUE(loads.empty());
+  EXPECT_EQ(pages[0].Drawn, 0);
+}
+
+TEST_F(PreviewRunTest, ZoomModeIsStoredBeforeAnythingIsDrawn) {
+  Make(4, 1);
+  control.SetZoomMode(4);
+  QString storedAtFirstLoad;
+  run.inputs.onLoad = [&](const QString&, int) {
+    if (storedAtFirstLoad.isEmpty())
+      storedAtFirstLoad = modRegistry::GetString("Print Images", "Zoom Mode", "<missing>");
+  };
+  PreviewRender::ZoomChanged(run, "frmPrintImages.vspPreview_AfterUserZoom");
+  EXPECT_EQ(storedAtFirstLoad, "4");
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(pages[p].Drawn, -1) << p;
+}
+
+}  // namespace
