@@ -1,6 +1,8 @@
 #include "platform/grid/ColumnWidths.h"
 
+#include <QAbstractProxyModel>
 #include <QHeaderView>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include "platform/grid/GridModel.h"
@@ -52,6 +54,18 @@ void ColumnWidths::Forget(int first, int last) {
   }
 }
 
+// The view may show the rows through a proxy (grouping): the cell is measured as the view shows
+// it, with the view's delegate; a row hidden from the view is measured by the same delegate.
+int ColumnWidths::SizeHint(const QModelIndex& cell) const {
+  QModelIndex shown = cell;
+  if (auto* proxy = qobject_cast<QAbstractProxyModel*>(view_->model())) shown = proxy->mapFromSource(cell);
+  if (shown.isValid()) return view_->sizeHintForIndex(shown).width();
+  QStyleOptionViewItem option;
+  option.initFrom(view_);
+  option.font = view_->font();
+  return view_->itemDelegate()->sizeHint(option, cell).width();
+}
+
 int ColumnWidths::FittingWidth(int logical) {
   if (allDirty_) {
     allDirty_ = false;
@@ -67,7 +81,7 @@ int ColumnWidths::FittingWidth(int logical) {
     if (const auto m = measured_.find(key); m != measured_.end()) {
       if (auto w = counts.find(*m); w != counts.end() && --w->second == 0) counts.erase(w);
     }
-    const int width = view_->sizeHintForIndex(model_->index(row, column)).width() + (view_->showGrid() ? 1 : 0);
+    const int width = SizeHint(model_->index(row, column)) + (view_->showGrid() ? 1 : 0);
     measured_.insert(key, width);
     ++counts[width];
   }

@@ -29,6 +29,7 @@ class ColumnWidths : public QObject {
   int FittingWidth(int logical);
 
  private:
+  int SizeHint(const QModelIndex& cell) const;
   static quint64 KeyOf(int rowId, int serial) { return (quint64(uint32_t(rowId)) << 32) | uint32_t(serial); }
   void MarkRows(int first, int last);
   void Forget(int first, int last);

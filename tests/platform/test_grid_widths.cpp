@@ -42,14 +42,15 @@ struct Shown {
     const int logical = v->horizontalHeader()->logicalIndex(column);
     int w = v->horizontalHeader()->sectionSizeHint(logical);
     for (int r = 0; r < g->RowCount(); ++r)
-      w = std::max(w, v->sizeHintForIndex(g->Model()->index(r, logical)).width() + (v->showGrid() ? 1 : 0));
+      w = std::max(w, v->sizeHintForIndex(v->model()->index(r, logical)).width() + (v->showGrid() ? 1 : 0));
     return w;
   }
 };
 
 TEST(GridWidths, AFitFollowsEveryChangeAsAFreshMeasureWould) {
   Shown s;
-  const QString longText(60, 'W'), midText(20, 'W');
+  // The long text stays under the fitting cap of about sixty average characters.
+  const QString longText(26, 'W'), midText(20, 'W');
   s.Put(1, 0, "a");
   s.Put(2, 0, midText);
   s.Put(3, 0, "b");

@@ -300,7 +300,7 @@ TEST_F(RenameWindowTest, LinkCellsOfTheTwoGridsAndATagGuideClickInsertsItsTag) {
   grid::SGGrid* guide = r->sggTagGuide;
   grid::SGGrid* list = r->sggRename;
   auto centre = [](grid::SGGrid* g, int row, const char* key) {
-    const QRect cell = g->View()->visualRect(g->Model()->index(row - 1, g->Columns().Item(key).Index() - 1));
+    const QRect cell = g->View()->visualRect(g->View()->model()->index(row - 1, g->Columns().Item(key).Index() - 1));
     return g->View()->viewport()->mapTo(g, cell.center());
   };
   // Hover a description of the guide: it becomes the link.
@@ -348,7 +348,7 @@ TEST_F(RenameWindowTest, ALinkClickOnAProposalShowsTheRowsCurrentFileInTheQuickV
   QApplication::processEvents();
   grid::SGGrid* list = r->sggRename;
   const int proposedLogical = list->Columns().Item("Proposed Filenames").Index() - 1;
-  const QRect cell = list->View()->visualRect(list->Model()->index(1, proposedLogical));
+  const QRect cell = list->View()->visualRect(list->View()->model()->index(1, proposedLogical));
   const QPoint at = list->View()->viewport()->mapTo(list, cell.center());
   QString shown;
   QWidget* owner = nullptr;

@@ -170,7 +170,7 @@ class FavoritesTest : public MainWindowTest {
     grid::SGGrid* g = m->sggFavoriteDirs;
     QTableView* v = g->View();
     const int col = g->Columns().Item(QString::fromLatin1(key)).Position();
-    const QRect r = v->visualRect(g->Model()->index(row - 1, v->horizontalHeader()->logicalIndex(col)));
+    const QRect r = v->visualRect(v->model()->index(row - 1, v->horizontalHeader()->logicalIndex(col)));
     return v->viewport()->mapTo(g, r.center());
   }
   static void Hover(Manager* m, int row, const char* key) {
