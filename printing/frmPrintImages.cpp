@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <array>
@@ -207,6 +208,13 @@ frmPrintImages::frmPrintImages() : ToolWindow(9885, 7275, OnClose::Hide) {
 
   MakeBoxes();
   MakeSettingsControls();
+  ConnectSettingsControls();
+  connect(sggPrintImages, &grid::SGGrid::MouseMove, this,
+          [this](int b, int s, int x, int y) { sggPrintImages_MouseMove(b, s, x, y); });
+  connect(sggPrintImages, &grid::SGGrid::MouseUp, this,
+          [this](int b, int s, int x, int y) { sggPrintImages_MouseUp(b, s, x, y); });
+  famSettings->setMouseTracking(true);
+  famSettings->installEventFilter(this);
 }
 
 frmPrintImages::~frmPrintImages() = default;
@@ -379,12 +387,16 @@ void frmPrintImages::Opening() {
   // 15.
   UpdateStatusBar();
 
-  // 18.
+  // 17, 18.
+  AddPrintImagesColumns();
   SetTooltips();
 
   // 19. Shown modeless over the main window, and active.
   modForms::ShowOwnedByMain(this);
   Form_Activate();
+
+  // 20.
+  LoadPrintImagesList();
 }
 
 void frmPrintImages::LoadSettings() {
@@ -662,6 +674,14 @@ void frmPrintImages::closeEvent(QCloseEvent* event) {
 bool frmPrintImages::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate && isVisible() && !entering_) Form_Activate();
   return ToolWindow::event(e);
+}
+
+bool frmPrintImages::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == famSettings && e->type() == QEvent::MouseMove) {
+    auto* m = static_cast<QMouseEvent*>(e);
+    famSettings_MouseMove(int(m->buttons()), 0, int(m->position().x()), int(m->position().y()));
+  }
+  return ToolWindow::eventFilter(watched, e);
 }
 
 void frmPrintImages::resizeEvent(QResizeEvent* e) {

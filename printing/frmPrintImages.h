@@ -157,6 +157,7 @@ class frmPrintImages : public ToolWindow<frmPrintImages> {
   void Form_Unload() override;
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
