@@ -64,6 +64,11 @@ class frmPrintImages : public ToolWindow<frmPrintImages> {
   void mnuPageSetup_Click();
   void SavePrinterSettings();
 
+  // Lays the usable rows of the list out on pages from the boxes, the check boxes and the page
+  // setup (frmPrintImagesTemplate.cpp): true when the template was built. A refused run keeps the
+  // previous template and offsets when it stops before laying out (no prints, zero size).
+  bool Template();
+
   // The print list (frmPrintImagesList.cpp).
   void AddPrintImagesColumns();
   void LoadPrintImagesList();
