@@ -286,13 +286,16 @@ TEST_F(PrintWindowTest, MalformedPrinterValuesLeaveTheControlsOwn) {
 TEST_F(PrintWindowTest, AStoredNumberABoxRefusesIsReportedAndTheBoxTakesItsDefault) {
   Store("Print Width", "123.456");
   Store("Duplicates", "5");
+  Store("Show Filename", "7");
   frmPrintImages* f = Open();
   ASSERT_NE(f, nullptr);
-  ASSERT_EQ(sb.errors.reports.size(), 1);
-  EXPECT_TRUE(sb.errors.reports[0].startsWith("frmPrintImages.Entry - ")) << sb.errors.reports[0].toStdString();
+  ASSERT_EQ(sb.errors.reports.size(), 2);
+  for (const QString& r : sb.errors.reports)
+    EXPECT_TRUE(r.startsWith("frmPrintImages.Entry - Invalid property value")) << r.toStdString();
   EXPECT_TRUE(f->isVisible());
   EXPECT_EQ(Box(f->mskWidth), 4);
   EXPECT_EQ(Box(f->mskDuplicates), 5);
+  EXPECT_EQ(f->chkShowFilename->Value(), 0);
 }
 
 TEST_F(PrintWindowTest, AnOpeningThatFailsBeforeShowingGivesTheMainWindowBack) {
