@@ -68,6 +68,12 @@ void frmPrintImages::LoadPrintImagesList() {
     pointer.Hourglass();
     CancelRequested = false;
     grid::SGGrid* g = sggPrintImages;
+    // The grid is not repainted row by row: it is drawn once, filled and sized, at the end.
+    struct Painting {
+      QWidget* w;
+      ~Painting() { w->setUpdatesEnabled(true); }
+    } painting{g};
+    g->setUpdatesEnabled(false);
     {
       // The progress window closes, and this window comes back, however the listing ends.
       ProgressScope progress(this, "Preparing Print List", true, false);
