@@ -7,19 +7,24 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <array>
+#include <tuple>
 #include <cmath>
 
 #include "platform/component/ControlHost.h"
 #include "platform/grid/SGGrid.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/print/VSPrinter.h"
+#include "platform/ui/CheckBox.h"
+#include "platform/ui/ColorPicker.h"
 #include "platform/ui/ActiveSizer.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
+#include "printing/PrintSettingsBoxes.h"
 #include "printing/PrintSettingsText.h"
 #include "shell/RuntimeError.h"
 #include "shell/Rounding.h"
@@ -106,19 +111,6 @@ const std::array<const char*, 68> kPaperNames = {
     "A3 Extra Transverse 322 x 445 mm",
 };
 
-// A box of the settings frame: its store name, its default and its mask.
-struct BoxSpec {
-  const char* valueName;
-  const char* defaultText;
-  const char* mask;
-  int onInvalidEntry;  // 1 keeps the focus, 0 drops the invalid entry
-  int left, top, width;
-};
-constexpr BoxSpec kWidthBox{"Print Width", "4", "##.##", 1, 240, 600, 720};
-constexpr BoxSpec kHeightBox{"Print Height", "6", "##.##", 0, 1440, 600, 705};
-constexpr BoxSpec kSpacingBox{"Spacing", "0.25", "##.##", 0, 2520, 600, 720};
-constexpr BoxSpec kDuplicatesBox{"Duplicates", "1", "###", 0, 3480, 600, 720};
-
 QIcon ToolbarPicture(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
 
 // A failing step of the printer settings is passed over without a message.
@@ -181,6 +173,10 @@ frmPrintImages::frmPrintImages() : ToolWindow(9885, 7275, OnClose::Hide) {
   left->setSpacing(0);
   famSettings = new QGroupBox("Settings (Measurements in Inches)", colLeft);
   famSettings->setFixedSize(ui::TwipsToPixelsX(4393), ui::TwipsToPixelsY(3043));
+  // The frame's places are laid out for a small dialog font.
+  QFont small = famSettings->font();
+  small.setPointSizeF(7.5);
+  famSettings->setFont(small);
   left->addWidget(famSettings);
   sggPrintImages = new grid::SGGrid(colLeft);
   sggPrintImages->setMinimumHeight(ui::TwipsToPixelsY(1200));
@@ -211,12 +207,22 @@ frmPrintImages::frmPrintImages() : ToolWindow(9885, 7275, OnClose::Hide) {
   layout->addWidget(staStatus);
 
   MakeBoxes();
+  MakeSettingsControls();
+  ConnectSettingsControls();
+  connect(sggPrintImages, &grid::SGGrid::MouseMove, this,
+          [this](int b, int s, int x, int y) { sggPrintImages_MouseMove(b, s, x, y); });
+  connect(sggPrintImages, &grid::SGGrid::MouseUp, this,
+          [this](int b, int s, int x, int y) { sggPrintImages_MouseUp(b, s, x, y); });
+  famSettings->setMouseTracking(true);
+  famSettings->installEventFilter(this);
 }
 
 frmPrintImages::~frmPrintImages() = default;
 
 void frmPrintImages::MakeBoxes() {
-  auto make = [this](const BoxSpec& spec) {
+  std::unique_ptr<component::ControlHost>* boxes[4] = {&mskWidth, &mskHeight, &mskSpacing, &mskDuplicates};
+  for (size_t i = 0; i < printing::kBoxes.size(); ++i) {
+    const printing::BoxSpec& spec = printing::kBoxes[i];
     std::unique_ptr<component::ControlHost> box =
         component::ControlHost::Create(QStringLiteral("Velmira.MaskedTextBox"), famSettings);
     box->Load({{"InputFormat", component::Variant::Long(1)},
@@ -225,12 +231,8 @@ void frmPrintImages::MakeBoxes() {
                {"FontName", component::Variant::String("MS Sans Serif")},
                {"FontSize", component::Variant::Single(9.75f)}});
     box->Move(spec.left, spec.top, spec.width, 360);
-    return box;
-  };
-  mskWidth = make(kWidthBox);
-  mskHeight = make(kHeightBox);
-  mskSpacing = make(kSpacingBox);
-  mskDuplicates = make(kDuplicatesBox);
+    *boxes[i] = std::move(box);
+  }
 
   auto label = [this](const QString& text, int leftTwips, int topTwips, bool boldText = false) {
     auto* l = new QLabel(text, famSettings);
@@ -246,6 +248,49 @@ void frmPrintImages::MakeBoxes() {
   label("X", 1080, 720, true);
   label("Spacing", 2520, 360);
   label("Duplicates", 3480, 360);
+}
+
+void frmPrintImages::MakeSettingsControls() {
+  auto check = [this](const char* caption, int left, int top, int value) {
+    auto* c = new ui::CheckBox(caption, famSettings);
+    c->setGeometry(ui::TwipsRect(left, top, 2175, 255));
+    c->SetValue(value);
+    return c;
+  };
+  chkFillToMargins = check("Fill to Margins", 240, 1080, 0);
+  chkMaximizePrintsPerPage = check("Maximize Prints Per Page", 240, 1320, 0);
+  chkOnePrintPerPage = check("One Print Per Page", 240, 1560, 0);
+  chkCenter = check("Center", 240, 1800, 1);
+  chkRotateImageForBestFit = check("Rotate Image for Best Fit", 240, 2040, 1);
+  chkShowFilename = check("Show Filename", 240, 2280, 0);
+
+  auto picker = [this](const char* caption, int labelTop, int top) {
+    auto* l = new QLabel(caption, famSettings);
+    l->move(ui::TwipsToPixelsX(2520), ui::TwipsToPixelsY(labelTop));
+    auto* p = new ui::ColorPicker(famSettings);
+    p->setGeometry(ui::TwipsRect(2520, top, 1695, 315));
+    QFont f = p->font();
+    f.setPointSizeF(8.25);
+    p->setFont(f);
+    return p;
+  };
+  cpkPrintBackground = picker("Print Background Color", 1080, 1320);
+  cpkPageBackground = picker("Page Background Color", 1680, 1920);
+}
+
+void frmPrintImages::SetTooltips() {
+  for (int i = 0; i < 4; ++i) BoxOf(i)->Widget()->setToolTip(printing::kBoxes[size_t(i)].tooltip);
+  cpkPrintBackground->setToolTip("The Background Color of the Prints");
+  cpkPageBackground->setToolTip("The Background Color of the Page Less the Margins");
+  chkFillToMargins->setToolTip(
+      "Overrides the Print Size by Either Reducing or Stretching the Image(s) to Fit the Print Area");
+  chkMaximizePrintsPerPage->setToolTip(
+      "Automatically Flips the Print Size to Maximize the Number of Prints That Will Fit on Each Page");
+  chkOnePrintPerPage->setToolTip("Allows Only One Print on Each Page");
+  chkCenter->setToolTip("Centers the Group of Print(s) on the Page");
+  chkRotateImageForBestFit->setToolTip("Automatically Flips the Image(s) to Best Fit the Print Size");
+  chkShowFilename->setToolTip("Shows the Filename at the Bottom Center of Each Print");
+  cmdPreview->setToolTip("Update Preview Pane");
 }
 
 // ==============================================================================================
@@ -331,6 +376,9 @@ void frmPrintImages::Opening() {
   t->SetDisplayOption('F', 1);
   t->SetUndoLevels(0);
 
+  // 11. The colour pickers.
+  for (ui::ColorPicker* p : {cpkPrintBackground, cpkPageBackground}) p->SetOtherButtonCaption("Other...");
+
   // 12, 13, 14.
   LoadSettings();
   LoadPrinterSettings();
@@ -339,26 +387,58 @@ void frmPrintImages::Opening() {
   // 15.
   UpdateStatusBar();
 
-  // 18. Tooltips.
-  mskWidth->Widget()->setToolTip("The Print Size Width in Inches");
-  mskHeight->Widget()->setToolTip("The Print Size Height in Inches");
-  mskSpacing->Widget()->setToolTip("The Amount of Space Between Prints in Inches");
-  mskDuplicates->Widget()->setToolTip("The Number of Times Each Image is Printed");
-  cmdPreview->setToolTip("Update Preview Pane");
+  // 17, 18.
+  AddPrintImagesColumns();
+  SetTooltips();
 
   // 19. Shown modeless over the main window, and active.
   modForms::ShowOwnedByMain(this);
   Form_Activate();
+
+  // 20.
+  LoadPrintImagesList();
 }
 
 void frmPrintImages::LoadSettings() {
   // The boxes: a stored number a box refuses (a hand-edited or older store) is reported, and
   // the box takes its default instead, so that no later opening fails on it.
-  for (auto [box, spec] : {std::pair{mskWidth.get(), kWidthBox}, std::pair{mskHeight.get(), kHeightBox},
-                           std::pair{mskSpacing.get(), kSpacingBox}, std::pair{mskDuplicates.get(), kDuplicatesBox}}) {
+  for (int i = 0; i < 4; ++i) {
+    const printing::BoxSpec& spec = printing::kBoxes[size_t(i)];
+    component::ControlHost* box = BoxOf(i);
     const QString stored = GetRegistry(kSection, spec.valueName, QString(spec.defaultText), "String").toString();
     if (!Guard("frmPrintImages.Entry", [&] { box->Put("Value", LeadingNumber(stored)); }))
       box->Put("Value", LeadingNumber(spec.defaultText));
+  }
+
+  // The pickers and the check boxes; a stored value a control refuses is reported like a box's,
+  // and the control keeps its design value.
+  const std::pair<ui::ColorPicker*, const char*> pickers[] = {{cpkPrintBackground, "Print Background"},
+                                                              {cpkPageBackground, "Page Background"}};
+  for (const auto& [picker, name] : pickers) {
+    Guard("frmPrintImages.Entry", [&] {
+      picker->SetPickedColor(uint32_t(RoundToLong(GetRegistry(kSection, name, 0xFFFFFF, "Long").toDouble())));
+    });
+  }
+  const std::tuple<ui::CheckBox*, const char*, int> checks[] = {
+      {chkFillToMargins, "Fill to Margins", 0},
+      {chkMaximizePrintsPerPage, "Maximize Prints Per Page", 1},
+      {chkOnePrintPerPage, "One Print Per Page", 0},
+      {chkCenter, "Center", 1},
+      {chkRotateImageForBestFit, "Rotate Image For Best Fit", 1},
+      {chkShowFilename, "Show Filename", 0},
+  };
+  for (const auto& [chk, name, def] : checks) {
+    Guard("frmPrintImages.Entry",
+          [&] { chk->SetValue(RoundToInteger(GetRegistry(kSection, name, def, "Long").toDouble())); });
+  }
+}
+
+component::ControlHost* frmPrintImages::BoxOf(int box) const {
+  switch (box) {
+    case 0: return mskWidth.get();
+    case 1: return mskHeight.get();
+    case 2: return mskSpacing.get();
+    default: return mskDuplicates.get();
   }
 }
 
@@ -594,6 +674,14 @@ void frmPrintImages::closeEvent(QCloseEvent* event) {
 bool frmPrintImages::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate && isVisible() && !entering_) Form_Activate();
   return ToolWindow::event(e);
+}
+
+bool frmPrintImages::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == famSettings && e->type() == QEvent::MouseMove) {
+    auto* m = static_cast<QMouseEvent*>(e);
+    famSettings_MouseMove(int(m->buttons()), 0, int(m->position().x()), int(m->position().y()));
+  }
+  return ToolWindow::eventFilter(watched, e);
 }
 
 void frmPrintImages::resizeEvent(QResizeEvent* e) {

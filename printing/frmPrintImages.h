@@ -26,6 +26,8 @@ namespace imaging { class ImageView; }
 namespace print { class VSPrinter; }
 namespace ui {
 class ActiveSizer;
+class CheckBox;
+class ColorPicker;
 class StatusBar;
 class Toolbar;
 class ToolbarButton;
@@ -61,6 +63,42 @@ class frmPrintImages : public ToolWindow<frmPrintImages> {
   void mnuExit_Click();
   void mnuPageSetup_Click();
   void SavePrinterSettings();
+
+  // Lays the usable rows of the list out on pages from the boxes, the check boxes and the page
+  // setup (frmPrintImagesTemplate.cpp): true when the template was built. A refused run keeps the
+  // previous template and offsets when it stops before laying out (no prints, zero size).
+  bool Template();
+
+  // The print list (frmPrintImagesList.cpp).
+  void AddPrintImagesColumns();
+  void LoadPrintImagesList();
+  void sggPrintImages_MouseMove(int Button, int Shift, int X, int Y);
+  void sggPrintImages_MouseUp(int Button, int Shift, int X, int Y);
+  void famSettings_MouseMove(int Button, int Shift, int X, int Y);
+
+  // The settings controls (frmPrintImagesSettings.cpp).
+  void mskWidth_GotFocus();
+  void mskHeight_GotFocus();
+  void mskSpacing_GotFocus();
+  void mskDuplicates_GotFocus();
+  void mskWidth_Change();
+  void mskHeight_Change();
+  void mskSpacing_Change();
+  void mskDuplicates_Change();
+  void mskWidth_LostFocus();
+  void mskHeight_LostFocus();
+  void mskSpacing_LostFocus();
+  void mskDuplicates_LostFocus();
+  void cpkPrintBackground_BeforeShowColorDialog(bool* bFullOpen, uint32_t* lColor);
+  void cpkPageBackground_BeforeShowColorDialog(bool* bFullOpen, uint32_t* lColor);
+  void cpkPrintBackground_Change(uint32_t lColor);
+  void cpkPageBackground_Change(uint32_t lColor);
+  void chkCenter_Click();
+  void chkRotateImageForBestFit_Click();
+  void chkShowFilename_Click();
+  void chkFillToMargins_Click();
+  void chkMaximizePrintsPerPage_Click();
+  void chkOnePrintPerPage_Click();
 
   // Placement in twips (the outer frame) and the client size.
   double LeftTwips() const;
@@ -101,6 +139,14 @@ class frmPrintImages : public ToolWindow<frmPrintImages> {
   QGroupBox* famSettings;
   QLabel* lblPagesGenerated;
   QPushButton* cmdPreview;
+  ui::CheckBox* chkFillToMargins;
+  ui::CheckBox* chkMaximizePrintsPerPage;
+  ui::CheckBox* chkOnePrintPerPage;
+  ui::CheckBox* chkCenter;
+  ui::CheckBox* chkRotateImageForBestFit;
+  ui::CheckBox* chkShowFilename;
+  ui::ColorPicker* cpkPrintBackground;
+  ui::ColorPicker* cpkPageBackground;
   grid::SGGrid* sggPrintImages;
   print::VSPrinter* vspPreview;
   imaging::ImageView* ImgXPreview;
@@ -116,12 +162,24 @@ class frmPrintImages : public ToolWindow<frmPrintImages> {
   void Form_Unload() override;
   void closeEvent(QCloseEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
   void Opening();
   void MakeBoxes();
+  void MakeSettingsControls();
+  void ConnectSettingsControls();
+  void SetTooltips();
+  // Rules shared by the four boxes; `box` is 0 width, 1 height, 2 spacing, 3 duplicates.
+  component::ControlHost* BoxOf(int box) const;
+  void SelectBox(int box);
+  void StoreBox(int box);
+  void RefillBox(int box);
+  void StoreCheckBox(const char* label, ui::CheckBox* chk, const char* valueName);
+  void Interlock(const char* label, ui::CheckBox* clicked, const char* clickedName, ui::CheckBox* other,
+                 const char* otherName);
   void LoadSettings();
   void LoadPrinterSettings();
 

@@ -11,6 +11,8 @@
 
 #include "PrintWindowFixture.h"
 #include "platform/print/VSPrinter.h"
+#include "platform/ui/CheckBox.h"
+#include "platform/ui/ColorPicker.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
@@ -49,6 +51,15 @@ TEST_F(PrintWindowTest, FirstOpeningTakesEveryDefault) {
   EXPECT_EQ(Box(f->mskHeight), 6);
   EXPECT_EQ(Box(f->mskSpacing), 0.25);
   EXPECT_EQ(Box(f->mskDuplicates), 1);
+  EXPECT_EQ(f->cpkPrintBackground->PickedColor(), 0xFFFFFFu);
+  EXPECT_EQ(f->cpkPageBackground->PickedColor(), 0xFFFFFFu);
+  EXPECT_EQ(f->cpkPrintBackground->OtherButtonCaption(), QString("Other..."));
+  const std::pair<ui::CheckBox*, int> checks[] = {{f->chkFillToMargins, 0}, {f->chkMaximizePrintsPerPage, 1},
+                                                  {f->chkOnePrintPerPage, 0}, {f->chkCenter, 1},
+                                                  {f->chkRotateImageForBestFit, 1}, {f->chkShowFilename, 0}};
+  for (const auto& [chk, value] : checks) EXPECT_EQ(chk->Value(), value) << chk->text().toStdString();
+  EXPECT_EQ(f->chkOnePrintPerPage->toolTip(), QString("Allows Only One Print on Each Page"));
+  EXPECT_EQ(f->cmdPreview->toolTip(), QString("Update Preview Pane"));
   print::VSPrinter* v = f->vspPreview;
   EXPECT_EQ(v->DeviceName(), QString());
   EXPECT_EQ(v->PageOrientation(), 0);
@@ -73,6 +84,28 @@ TEST_F(PrintWindowTest, FirstOpeningTakesEveryDefault) {
   EXPECT_EQ(f->mnuExit->shortcut(), QKeySequence(Qt::Key_F12));
   ASSERT_EQ(f->mnuFavorites.size(), 1);
   EXPECT_TRUE(f->mnuFavorites[0]->isSeparator());
+}
+
+TEST_F(PrintWindowTest, StoredSettingsComeBackIntoTheControls) {
+  Store("Print Height", "12.5");
+  Store("Spacing", ".25");
+  Store("Print Background", "8421504");
+  Store("Page Background", "-2147483633");  // the button-face system colour
+  Store("Maximize Prints Per Page", "1");
+  Store("One Print Per Page", "2");
+  Store("Center", "0");
+  Store("Show Filename", "1");
+  frmPrintImages* f = Open();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Box(f->mskHeight), 12.5);
+  EXPECT_EQ(Box(f->mskSpacing), 0.25);
+  EXPECT_EQ(f->cpkPrintBackground->PickedColor(), 8421504u);
+  EXPECT_EQ(f->cpkPageBackground->PickedColor(), 0x8000000Fu);
+  EXPECT_EQ(f->chkMaximizePrintsPerPage->Value(), 1);
+  EXPECT_EQ(f->chkOnePrintPerPage->Value(), 2) << "a greyed pair opens greyed, without interlocking";
+  EXPECT_EQ(f->chkCenter->Value(), 0);
+  EXPECT_EQ(f->chkShowFilename->Value(), 1);
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
 }
 
 TEST_F(PrintWindowTest, PanelsFollowTheStoredPrinter) {
@@ -253,13 +286,16 @@ TEST_F(PrintWindowTest, MalformedPrinterValuesLeaveTheControlsOwn) {
 TEST_F(PrintWindowTest, AStoredNumberABoxRefusesIsReportedAndTheBoxTakesItsDefault) {
   Store("Print Width", "123.456");
   Store("Duplicates", "5");
+  Store("Show Filename", "7");
   frmPrintImages* f = Open();
   ASSERT_NE(f, nullptr);
-  ASSERT_EQ(sb.errors.reports.size(), 1);
-  EXPECT_TRUE(sb.errors.reports[0].startsWith("frmPrintImages.Entry - ")) << sb.errors.reports[0].toStdString();
+  ASSERT_EQ(sb.errors.reports.size(), 2);
+  for (const QString& r : sb.errors.reports)
+    EXPECT_TRUE(r.startsWith("frmPrintImages.Entry - Invalid property value")) << r.toStdString();
   EXPECT_TRUE(f->isVisible());
   EXPECT_EQ(Box(f->mskWidth), 4);
   EXPECT_EQ(Box(f->mskDuplicates), 5);
+  EXPECT_EQ(f->chkShowFilename->Value(), 0);
 }
 
 TEST_F(PrintWindowTest, AnOpeningThatFailsBeforeShowingGivesTheMainWindowBack) {
