@@ -215,6 +215,10 @@ frmPrintImages::frmPrintImages() : ToolWindow(9885, 7275, OnClose::Hide) {
           [this](int b, int s, int x, int y) { sggPrintImages_MouseUp(b, s, x, y); });
   famSettings->setMouseTracking(true);
   famSettings->installEventFilter(this);
+  connect(cmdPreview, &QPushButton::clicked, this, [this] { cmdPreview_Click(); });
+  connect(vspPreview, &print::VSPrinter::AfterUserPage, this, [this] { vspPreview_AfterUserPage(); });
+  connect(vspPreview, &print::VSPrinter::AfterUserZoom, this, [this] { vspPreview_AfterUserZoom(); });
+  connect(vspPreview, &print::VSPrinter::Error, this, [this] { vspPreview_Error(); });
 }
 
 frmPrintImages::~frmPrintImages() = default;
@@ -397,6 +401,9 @@ void frmPrintImages::Opening() {
 
   // 20.
   LoadPrintImagesList();
+
+  // 21. The window always opens with a current preview.
+  cmdPreview_Click();
 }
 
 void frmPrintImages::LoadSettings() {
@@ -560,6 +567,7 @@ void frmPrintImages::mnuPageSetup_Click() {
     if (vspPreview->PrinterDialog(1) != 0) {
       SavePrinterSettings();
       UpdateStatusBar();
+      cmdPreview_Click();
       staStatus->SetPanelText("Status", "Page setup complete  ");
     } else {
       staStatus->SetPanelText("Status", "Page setup cancelled  ");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "printing/PageTemplate.h"
+#include "printing/PreviewRender.h"
 #include "shell/ToolWindow.h"
 
 class QAction;
@@ -68,6 +69,13 @@ class frmPrintImages : public ToolWindow<frmPrintImages> {
   // setup (frmPrintImagesTemplate.cpp): true when the template was built. A refused run keeps the
   // previous template and offsets when it stops before laying out (no prints, zero size).
   bool Template();
+
+  // Preview and the preview control's events (frmPrintImagesPreview.cpp).
+  void cmdPreview_Click();
+  void vspPreview_AfterUserPage();
+  void vspPreview_AfterUserZoom();
+  void vspPreview_Error();
+  PreviewRender::RunWindow PreviewRunWindow();
 
   // The print list (frmPrintImagesList.cpp).
   void AddPrintImagesColumns();

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <sys/stat.h>
 #include <turbojpeg.h>
@@ -13,6 +15,8 @@
 #include "JpegFixtures.h"
 #include "PrintWindowFixture.h"
 #include "platform/grid/SGGrid.h"
+#include "platform/print/VSPrinter.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/Twips.h"
 #include "printing/AspectRatio.h"
@@ -139,6 +143,8 @@ TEST_F(PrintListTest, ProgressFollowsEachFileAndCancelKeepsTheRowsListedSoFar) {
     frmProgress* p = frmProgress::Form();
     f = frmPrintImages::Form();
     if (!p || !f) return;
+    // The opening's preview runs after the listing, in a progress window of its own.
+    if (p->lblTaskName->text() != "Preparing Print List") return;
     const int value = p->prgProgress->ProgressValue();
     if (bars.isEmpty() || bars.last() != value) bars << value;
     if (f->sggPrintImages->RowCount() == 2 && !CancelRequested) p->cmdCancel->click();
@@ -208,4 +214,33 @@ TEST_F(PrintListTest, TheLinkCellFollowsThePointerAndAReleaseOnItOpensTheQuickVi
   EXPECT_EQ(sb.ui.messages.size(), 1u);
 }
 
+}  // namespace
+
+namespace {
+// The window opens with a current preview: the listed photos laid out and drawn, and a Preview
+// click or a page setup OK builds it again.
+TEST_F(PrintListTest, OpeningPreviewsTheListedPhotosAndPreviewBuildsAgain) {
+  std::vector<unsigned char> grey(64 * 48 * 3, 128);
+  const QByteArray photo = EncodeJpeg(grey, 64, 48, TJPF_RGB, TJSAMP_420, 90);
+  ASSERT_FALSE(photo.isEmpty());
+  QStringList names;
+  for (int i = 1; i <= 3; ++i) {
+    names << QString("p%1.jpg").arg(i);
+    ASSERT_TRUE(WriteFile(Path(names.last()), photo));
+  }
+  Select(names);
+  frmPrintImages* f = Open();
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->TemplatePages.empty());
+  EXPECT_EQ(f->vspPreview->PageCount(), int(f->TemplatePages.size()));
+  EXPECT_EQ(f->lblPagesGenerated->text(), "Page(s) Generated: " + QString::number(f->TemplatePages.size()));
+  EXPECT_EQ(f->staStatus->Panel("Status")->Text(), "Template complete  ");
+  EXPECT_FALSE(f->bSettingsChanged);
+
+  f->bSettingsChanged = true;
+  f->lblPagesGenerated->setText(QString());
+  f->cmdPreview->click();
+  EXPECT_FALSE(f->bSettingsChanged);
+  EXPECT_EQ(f->lblPagesGenerated->text(), "Page(s) Generated: " + QString::number(f->TemplatePages.size()));
+}
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(PrintWindowTest, FirstOpeningTakesEveryDefault) {
   EXPECT_EQ(v->DrawStyle, 4);
   EXPECT_EQ(v->FillColor, 0xFFFFFFu);
   EXPECT_EQ(Panels(f), (QStringList{"  ", "Portrait  ", "Letter 8 1/2 x 11 in  ", "8.5\" x 11\"  ", "6.5\" x 9\"  ",
-                                    "1\", 1\", 1\", 1\"  ", "Ready  "}));
+                                    "1\", 1\", 1\", 1\"  ", "Template cancelled  "}));
   // Nothing of the printer is stored while the stored printer could be selected.
   EXPECT_TRUE(PrinterValuesInOrder().isEmpty());
   // The toolbar and the menus.
