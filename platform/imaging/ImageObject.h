@@ -124,6 +124,7 @@ class Geometry {
   void RotateImage(double angle, const ColorObject* background = nullptr, bool = false,
                    const QString& undoText = QString());
   // Resamples to exactly width x height (Lanczos-3; the mode argument is accepted for callers).
+  // A height of 0 keeps the proportions with the longer side width pixels, enlarging too.
   void ResizeImage(int width, int height, int mode = 13, const QString& undoText = QString());
 
  private:
