@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
@@ -95,6 +96,16 @@ void ImageView::SetBorderColor(uint32_t ole) {
 void ImageView::SetMouseTool(int tool) {
   mouseTool_ = tool;
   panning_ = magnifying_ = false;
+  UpdateCursor();
+}
+
+void ImageView::SetMousePointer(int code) {
+  mousePointer_ = code;
+  UpdateCursor();
+}
+
+void ImageView::SetMouseIcon(const QCursor& icon) {
+  mouseIcon_ = icon;
   UpdateCursor();
 }
 
@@ -236,7 +247,10 @@ void ImageView::UpdateCursor() {
     case kToolPan: setCursor(panning_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor); break;
     case kToolZoom: setCursor(Qt::CrossCursor); break;
     case kToolMagnifier: setCursor(magnifying_ ? Qt::BlankCursor : Qt::CrossCursor); break;
-    default: unsetCursor(); break;
+    default:
+      if (mousePointer_ == 99) setCursor(mouseIcon_);
+      else unsetCursor();
+      break;
   }
 }
 
@@ -295,6 +309,7 @@ void ImageView::paintEvent(QPaintEvent*) {
 
 void ImageView::mousePressEvent(QMouseEvent* event) {
   const QPointF pos = event->position();
+  if (event->button() == Qt::LeftButton) clickPressed_ = true;
   emit MouseDown(ui::ButtonMask(event->button()), ui::ShiftMask(event->modifiers()), pos.x(), pos.y());
   if (event->button() != Qt::LeftButton || image_.IsEmpty()) return;
   switch (mouseTool_) {
@@ -350,7 +365,12 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
     UpdateCursor();
   }
   const QPointF pos = event->position();
+  const bool click = event->button() == Qt::LeftButton && clickPressed_ && rect().contains(pos.toPoint());
+  if (event->button() == Qt::LeftButton) clickPressed_ = false;
+  const QPointer<ImageView> alive(this);
   emit MouseUp(ui::ButtonMask(event->button()), ui::ShiftMask(event->modifiers()), pos.x(), pos.y());
+  // Click comes after MouseUp, unless a MouseUp handler has done away with the view.
+  if (click && alive) emit Click();
 }
 
 }  // namespace imaging

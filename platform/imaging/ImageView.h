@@ -6,8 +6,10 @@
 // Events are Qt signals. Progress carries a cancel flag by reference and is delivered only to
 // direct connections (the load runs on the thread that owns the view). Mouse events give the
 // button (1 left, 2 right, 4 middle), the shift state (1 Shift, 2 Ctrl, 4 Alt) and the position
-// in view pixels; MouseMovePixel gives the image pixel under the mouse.
+// in view pixels; MouseMovePixel gives the image pixel under the mouse. Click follows a left
+// button pressed and released over the view.
 
+#include <QCursor>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -63,6 +65,11 @@ class ImageView : public QWidget {
   // 2 pan, 3 zoom, 12 magnifier (0 none, 1 select); reads back as put.
   int MouseTool() const { return mouseTool_; }
   void SetMouseTool(int tool);
+  // The pointer over the view while no mouse tool sets one: 0 the default, 99 the custom
+  // MouseIcon.
+  int MousePointer() const { return mousePointer_; }
+  void SetMousePointer(int code);
+  void SetMouseIcon(const QCursor& icon);
   // The image point at the view's top left while zoomed beyond the view.
   double ScrollX() const { return scrollX_; }
   double ScrollY() const { return scrollY_; }
@@ -93,6 +100,7 @@ class ImageView : public QWidget {
   void MouseMove(int button, int shift, double x, double y);
   void MouseUp(int button, int shift, double x, double y);
   void MouseMovePixel(int button, int shift, int x, int y);
+  void Click();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -138,6 +146,9 @@ class ImageView : public QWidget {
   double panScrollX_ = 0, panScrollY_ = 0;
   bool magnifying_ = false;
   QPointF magnifierAt_;
+  bool clickPressed_ = false;
+  int mousePointer_ = 0;
+  QCursor mouseIcon_;  // the left button went down over the view
 
   // The picture scaled for display, kept while size and picture stay the same.
   mutable QImage scaled_;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 
+class QPrinter;
 class QWidget;
 
 namespace ui {
@@ -48,6 +49,12 @@ struct FileRequest {
   bool overwritePrompt = true;
 };
 
+// The page setup dialog or the print dialog on a printer: on OK the printer holds the choice.
+struct PrinterDialogRequest {
+  QPrinter* printer = nullptr;
+  bool pageSetup = false;  // the page setup dialog; otherwise the print dialog
+};
+
 struct ColorRequest {
   uint32_t color = 0;     // the OLE colour the dialog opens on
   bool fullOpen = false;  // open with the custom-colour part shown
@@ -64,6 +71,8 @@ class UiService {
   // Returns the chosen file paths, empty when cancelled.
   virtual QStringList File(const FileRequest& request) = 0;
   virtual void Beep() = 0;
+  // True when the user chose OK; a service without printer dialogs cancels.
+  virtual bool PrinterDialog(const PrinterDialogRequest&) { return false; }
   // The full colour dialog. Returns true with the chosen OLE colour in *chosen; false when
   // cancelled. A service that has no colour dialog cancels.
   virtual bool Color(const ColorRequest& request, uint32_t* chosen) {
@@ -96,6 +105,7 @@ class QtUiService : public UiService {
   QString Folder(const FolderRequest& request) override;
   QStringList File(const FileRequest& request) override;
   void Beep() override;
+  bool PrinterDialog(const PrinterDialogRequest& request) override;  // PrinterDialogs.cpp
   bool Color(const ColorRequest& request, uint32_t* chosen) override;
 };
 

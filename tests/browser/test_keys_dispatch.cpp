@@ -10,6 +10,7 @@
 #include "BrowserFixture.h"
 #include "exiflist/frmList.h"
 #include "platform/ui/Pointer.h"
+#include "maskedit/test_control_support.h"
 #include "printing/frmPrintImages.h"
 #include "publish/frmPublish.h"
 #include "rename/frmRename.h"
@@ -303,6 +304,9 @@ TEST_F(Dispatch, SelectAllSelectsEveryFileAndShowsThem) {
 }
 
 TEST_F(Dispatch, ToolButtonsOpenTheirWindowsWhichKeepTheMainWindowDisabled) {
+  // The print window's boxes are Velmira controls.
+  velmira_test::ComponentRegistry components;
+  ASSERT_EQ(velmira_test::ComponentRegistry::Register(velmira_test::LibraryPath()), component::S_OK);
   WriteMany(3);
   frmLumora* f = Active();
   Select({0, 1});

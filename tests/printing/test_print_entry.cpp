@@ -4,18 +4,16 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "Fakes.h"
-#include "printing/frmPrintImages.h"
+#include "PrintWindowFixture.h"
 #include "shell/modGlobals.h"
 
-using namespace testing_support;
-using MainWindow = testing_support::FakeMainWindow;
+using print_test::PrintWindowTest;
 
 namespace {
 
-TEST(frmPrintImagesEntry, ClosingHidesTheWindowAndGivesTheMainWindowBack) {
-  Sandbox sb;
-  MainWindow main;
+using frmPrintImagesEntry = PrintWindowTest;
+
+TEST_F(frmPrintImagesEntry, ClosingHidesTheWindowAndGivesTheMainWindowBack) {
   frmPrintImages::Entry();
   frmPrintImages* f = frmPrintImages::Form();
   ASSERT_NE(f, nullptr);
@@ -35,7 +33,6 @@ TEST(frmPrintImagesEntry, ClosingHidesTheWindowAndGivesTheMainWindowBack) {
   frmPrintImages::Unload();
   EXPECT_EQ(main.status, (QStringList{"Print mode  ", "Print exited  ", "Print mode  ", "Print exited  "}));
   EXPECT_TRUE(sb.errors.reports.isEmpty());
-  delete f;
 }
 
 }  // namespace

@@ -69,6 +69,14 @@ QStringList ScriptedUi::File(const ui::FileRequest& request) {
   return f;
 }
 
+bool ScriptedUi::PrinterDialog(const ui::PrinterDialogRequest& request) {
+  printerDialogRequests.push_back(request.pageSetup);
+  if (printerDialogs.empty() || !request.printer) return false;
+  std::function<bool(QPrinter&)> answer = printerDialogs.front();
+  printerDialogs.pop_front();
+  return answer(*request.printer);
+}
+
 QStringList ScriptedUi::MessageTexts() const {
   QStringList out;
   for (const auto& m : messages) out << m.text;

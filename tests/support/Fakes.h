@@ -27,12 +27,17 @@ class ScriptedUi : public ui::UiService {
   QString Folder(const ui::FolderRequest& request) override;
   QStringList File(const ui::FileRequest& request) override;
   void Beep() override { ++beeps; }
+  bool PrinterDialog(const ui::PrinterDialogRequest& request) override;
   bool Color(const ui::ColorRequest& request, uint32_t* chosen) override;
 
   std::deque<ui::Answer> answers;
   std::deque<QString> inputs;         // a null QString means "cancelled"
   std::deque<QString> folders;        // "" means cancelled
   std::deque<QStringList> files;      // empty means cancelled
+  // The page setup and print dialogs: each scripted answer changes the printer as the user would
+  // and returns true for OK; an unscripted dialog cancels. Records true for a page setup dialog.
+  std::deque<std::function<bool(QPrinter&)>> printerDialogs;
+  std::vector<bool> printerDialogRequests;
   std::deque<int64_t> colors;         // a negative number means "cancelled"
   // Runs instead of answering, when set (for checking state while the question is open).
   std::function<void(const ui::MessageRequest&)> onMessage;

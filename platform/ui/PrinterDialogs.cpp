@@ -1,0 +1,22 @@
+// The real page setup and print dialogs of the dialog service: Qt's dialogs on the given printer.
+
+#include <QApplication>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+
+#include "platform/ui/UiService.h"
+
+namespace ui {
+
+bool QtUiService::PrinterDialog(const PrinterDialogRequest& request) {
+  if (!request.printer) return false;
+  QWidget* parent = Owner() ? Owner() : QApplication::activeWindow();
+  if (request.pageSetup) {
+    QPageSetupDialog dlg(request.printer, parent);
+    return dlg.exec() == QDialog::Accepted;
+  }
+  QPrintDialog dlg(request.printer, parent);
+  return dlg.exec() == QDialog::Accepted;
+}
+
+}  // namespace ui
