@@ -17,6 +17,7 @@
 #include "shell/modGlobals.h"
 #include "shell/modViewsListGrids.h"
 #include "shell/modViewsValidImage.h"
+#include "viewedit/frmQuickView.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ void frmPublish::sggPublish_MouseUp(int /*Button*/, int /*Shift*/, int X, int Y)
     if (cell.Style().ForeColor() != modViews::LinkForeColor) return;
     const int id = cell.Row().Id();
     const QString path = CurrentDirectory + sggPublish->CellByKey(id, QStringLiteral("Files To Publish")).Text();
-    // A missing or unreadable file gets the check's own warning.
-    modViews::ValidImage(path, false);
+    // A missing or unreadable file gets the check's own warning, and no quick view.
+    if (modViews::ValidImage(path, false)) frmQuickView::Entry(path, this);
   });
 }
