@@ -9,4 +9,3 @@ void frmPublish::urlView_Click(bool& Cancel) { Cancel = true; }
 void frmPublish::urlBackground_BeforeJump(bool& Cancel) { Cancel = true; }
 bool frmPublish::Publish() { return false; }
 bool frmPublish::UpdateThumbs() { return false; }
-bool frmPublish::CreateWebPages() { return false; }
