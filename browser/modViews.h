@@ -25,6 +25,9 @@ inline constexpr uint32_t ThumbnailHighlighted = 255;
 // the view. bKeep (with bNewDir false): never reload, only rebuild SelectedFiles.
 void RefreshDirectory(bool bNewDir, bool bKeep);
 
+// Makes the entry whose full path (CurrentDirectory & name) is exactly path the only selected
+// one of the file list (none when no entry has it) and rebuilds SelectedFiles.
+void SelectOnlyFile(const QString& path);
 // Rebuilds SelectedFiles from the highlighted thumbnails, or else the selected list entries,
 // corrects the list's current entry and refreshes the command state.
 void UpdateSelected();

@@ -1,5 +1,652 @@
 #include "exiflist/frmList.h"
 
-frmList::frmList() : ToolWindow(9000, 6000) {}
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
 
-void frmList::Entry() { Open({"List mode  ", "List exited  "}); }
+#include "platform/grid/SGGrid.h"
+#include "platform/os/FileName.h"
+#include "platform/ui/UiService.h"
+#include "shell/frmCommonDialog.h"
+#include "platform/pipeline/OrderedPipeline.h"
+#include "platform/ui/ActiveSizer.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/Twips.h"
+#include "shell/IgnoreErrors.h"
+#include "shell/Rounding.h"
+#include "shell/RuntimeError.h"
+#include "shell/clsMousePointer.h"
+#include "shell/frmProgress.h"
+#include "shell/modEXIF.h"
+#include "shell/modForms.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+#include "shell/modViewsListGrids.h"
+#include "shell/modViewsValidImage.h"
+#include "viewedit/frmQuickView.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("List");
+
+struct ListColumn {
+  const char* key;
+  const char* heading;
+  int dataType;
+};
+
+// The grid's columns in the order they are created; all but "Name" have a switch of the same name.
+const ListColumn kColumns[] = {
+    {"Name", "Name", grid::sgtText},
+    {"Dimensions", "Dimensions", grid::sgtText},
+    {"Size", "Size (KB)", grid::sgtNumber},
+    {"Date", "Date", grid::sgtDate},
+    {"Make", "Make", grid::sgtText},
+    {"Model", "Model", grid::sgtText},
+    {"Firmware", "Firmware", grid::sgtText},
+    {"Shutter", "Shutter (sec)", grid::sgtText},
+    {"FStop", "FStop", grid::sgtNumber},
+    {"Exposure Program", "Exposure Program", grid::sgtText},
+    {"Meter", "Meter", grid::sgtText},
+    {"EV", "EV", grid::sgtNumber},
+    {"ISO", "ISO", grid::sgtNumber},
+    {"Focal Length", "Focal Length (mm)", grid::sgtNumber},
+    {"Subject Distance", "Subject Distance (m)", grid::sgtNumber},
+    {"Flash", "Flash", grid::sgtText},
+    {"Maximum Aperture", "Maximum Aperture", grid::sgtNumber},
+};
+
+// The control names of the switches, for the labels of their handlers.
+const char* const kSwitchControls[] = {
+    "chkDimensions", "chkSize",    "chkDate",          "chkMake",        "chkModel",
+    "chkFirmware",   "chkShutter", "chkFStop",         "chkExposureProgram", "chkMeter",
+    "chkEV",         "chkISO",     "chkFocalLength",   "chkSubjectDistance", "chkFlash",
+    "chkMaximumAperture"};
+
+// The 14 EXIF fields written only for files with EXIF data, in column order from "Date".
+QStringList ExifFields(const ExifInfo& e) {
+  return {e.DateTaken, e.Make,        e.Model, e.Firmware,    e.Shutter,         e.FStop, e.ExposureProgram,
+          e.Meter,     e.ExposureBias, e.Iso,  e.FocalLength, e.SubjectDistance, e.Flash, e.MaxAperture};
+}
+
+QVector<QIcon> MakeToolbarPictures(QStyle* style) {
+  return {style->standardIcon(QStyle::SP_FileDialogDetailedView), style->standardIcon(QStyle::SP_DialogYesButton),
+          style->standardIcon(QStyle::SP_DialogSaveButton), style->standardIcon(QStyle::SP_DialogCloseButton)};
+}
+
+}  // namespace
+
+const QStringList& frmList::SwitchNames() {
+  static const QStringList names = [] {
+    QStringList n;
+    for (size_t i = 1; i < std::size(kColumns); ++i) n << QString::fromLatin1(kColumns[i].key);
+    return n;
+  }();
+  return names;
+}
+
+frmList::frmList() : ToolWindow(9885, 7275), imlTop_(new QVector<QIcon>) {
+  setWindowTitle(AppTitle() + " - List");
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  mnuBar = new QMenuBar(this);
+  layout->setMenuBar(mnuBar);
+  mnuTasksRoot = mnuBar->addMenu("&Tasks");
+  mnuPrint = mnuTasksRoot->addAction("Print...");
+  mnuPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  mnuTasksRoot->addSeparator();
+  mnuExportToExcel = mnuTasksRoot->addAction("Export To Excel...");
+  mnuExportToExcel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  mnuTasksRoot->addSeparator();
+  mnuExit = mnuTasksRoot->addAction("Exit");
+  mnuExit->setShortcut(QKeySequence(Qt::Key_F12));
+  mnuFavoritesRoot = mnuBar->addMenu("F&avorites");
+  mnuAddCurrentSettings = mnuFavoritesRoot->addAction("Add Current Settings");
+  mnuAddCurrentSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  mnuManage = mnuFavoritesRoot->addAction("Manage...");
+  mnuManage->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  mnuFavoritesRoot->addSeparator();  // mnuFavorites(0): the saved favorites follow it
+  for (QAction* a : {mnuPrint, mnuExportToExcel, mnuExit, mnuAddCurrentSettings, mnuManage}) {
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+  }
+  connect(mnuPrint, &QAction::triggered, this, [this] { mnuPrint_Click(); });
+  connect(mnuExportToExcel, &QAction::triggered, this, [this] { mnuExportToExcel_Click(); });
+  connect(mnuExit, &QAction::triggered, this, [this] { mnuExit_Click(); });
+  connect(mnuAddCurrentSettings, &QAction::triggered, this, [this] { mnuAddCurrentSettings_Click(); });
+  connect(mnuManage, &QAction::triggered, this, [this] { mnuManage_Click(); });
+
+  tolTop = new ui::Toolbar(this);
+  *imlTop_ = MakeToolbarPictures(style());
+  layout->addWidget(tolTop);
+  connect(tolTop, &ui::Toolbar::ButtonClick, this, [this](ui::ToolbarButton* b) { tolTop_ButtonClick(b); });
+
+  ActiveSizerMain = new ui::ActiveSizer(this);
+  layout->addWidget(ActiveSizerMain, 1);
+  famSettings = new QGroupBox("Settings", ActiveSizerMain);
+  famSettings->setMinimumWidth(ui::TwipsToPixelsX(2023));
+  famSettings->setMouseTracking(true);
+  famSettings->installEventFilter(this);
+  for (int i = 0; i < SwitchNames().size(); ++i) {
+    auto* box = new QCheckBox(SwitchNames()[i], famSettings);
+    box->setObjectName(kSwitchControls[i]);
+    box->setGeometry(ui::TwipsRect(120, 360 + 240 * i, 1695, 255));
+    // Clicks and values put from code both run the handler, as the value changes.
+    connect(box, &QCheckBox::stateChanged, this, [this, i] { chkColumn_Click(i); });
+    chkColumns << box;
+  }
+  cmdPreview = new QPushButton("Preview", famSettings);
+  cmdPreview->setGeometry(ui::TwipsRect(120, 4320, 1095, 375));
+  connect(cmdPreview, &QPushButton::clicked, this, [this] { cmdPreview_Click(); });
+  // The window's default button: Enter presses it.
+  for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+    auto* s = new QShortcut(QKeySequence(key), this);
+    connect(s, &QShortcut::activated, cmdPreview, &QPushButton::click);
+  }
+  sggList = new grid::SGGrid(ActiveSizerMain);
+  ActiveSizerMain->addWidget(famSettings);
+  ActiveSizerMain->addWidget(sggList);
+  ActiveSizerMain->setStretchFactor(1, 1);
+  connect(sggList, &grid::SGGrid::MouseMove, this,
+          [this](int b, int s, int x, int y) { sggList_MouseMove(b, s, x, y); });
+  connect(sggList, &grid::SGGrid::MouseUp, this, [this](int b, int s, int x, int y) { sggList_MouseUp(b, s, x, y); });
+  connect(sggList, &grid::SGGrid::ColMove, this, [this](int c, int f, int t) { sggList_ColMove(c, f, t); });
+  connect(sggList, &grid::SGGrid::BeforeGroupChange, this,
+          [this](int k, int r, int l, int& a, int& b, int r2, bool& c) { sggList_BeforeGroupChange(k, r, l, a, b, r2, c); });
+  connect(sggList, &grid::SGGrid::AfterGroupChange, this, [this](int k, int i) { sggList_AfterGroupChange(k, i); });
+
+  staStatus = new ui::StatusBar(this);
+  layout->addWidget(staStatus);
+}
+
+frmList::~frmList() { delete imlTop_; }
+
+// ---- Opening ----
+
+void frmList::Entry() {
+  // Loaded and handed the main window, shown by the steps below. A failure before the window is
+  // shown gives the main window back (with the exit phrase) instead of leaving it disabled.
+  frmList* f = Open({"List mode  ", "List exited  "}, false);
+  if (!f) return;
+  QPointer<frmList> form(f);
+  const bool ok = Guard("frmList.Entry", [&] { form->EntrySteps(); });
+  if (!ok && form && !form->isVisible()) delete form.data();
+}
+
+void frmList::EntrySteps() {
+  bActivated = false;
+  bColumnOrderChanged = false;
+  bSettingsChanged = false;
+  sLinkRowId.clear();
+  sLinkColumnKey.clear();
+  // (The main window's phrase and its disabling come with the hand-over.)
+
+  const double sw = ui::ScreenWidthTwips();
+  const double sh = ui::ScreenHeightTwips();
+  MoveTwips(GetRegistry(kSection, "Left", 0, "Long").toDouble(), GetRegistry(kSection, "Top", 0, "Long").toDouble(),
+            GetRegistry(kSection, "Width", 0.9 * sw, "Long").toDouble(),
+            GetRegistry(kSection, "Height", 0.9 * sh, "Long").toDouble());
+  const double scaleW = ScaleWidthTwips();
+  const double scaleH = ScaleHeightTwips();
+  MoveTwips(GetRegistry(kSection, "Left", (sw - scaleW) / 2, "Long").toDouble(),
+            GetRegistry(kSection, "Top", (sh - scaleH) / 2, "Long").toDouble(),
+            GetRegistry(kSection, "Width", scaleW, "Long").toDouble(),
+            GetRegistry(kSection, "Height", scaleH, "Long").toDouble());
+  if (LeftTwips() > sw || TopTwips() > sh) MoveTwips(0, 0, WidthTwips(), HeightTwips());
+  SetWindowState(int(GetRegistry(kSection, "Window State", 0, "Long").toDouble()));
+
+  SetToolBar();
+  SetStatusBar();
+  ActiveSizerMain->SizerOptionA = 5;
+  for (int i = 0; i < chkColumns.size(); ++i) {
+    const int v = int(GetRegistry(kSection, SwitchNames()[i], 1, "Long").toDouble());
+    chkColumns[i]->setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+  }
+  // The favorites menu is filled by the list favorites, which are not part of this window yet.
+  AddListColumns();
+  cmdPreview->setToolTip("Update List");
+  modForms::ShowOwnedByMain(this);
+  LoadListList();
+  cmdPreview_Click();
+}
+
+// ---- Placement ----
+
+double frmList::LeftTwips() const { return ui::PixelsToTwipsX(frameGeometry().x()); }
+double frmList::TopTwips() const { return ui::PixelsToTwipsY(frameGeometry().y()); }
+double frmList::WidthTwips() const { return ui::PixelsToTwipsX(frameGeometry().width()); }
+double frmList::HeightTwips() const { return ui::PixelsToTwipsY(frameGeometry().height()); }
+double frmList::ScaleWidthTwips() const { return ui::PixelsToTwipsX(width()); }
+double frmList::ScaleHeightTwips() const { return ui::PixelsToTwipsY(height()); }
+
+void frmList::MoveTwips(double left, double top, double width, double height) {
+  QRect outer = ui::TwipsRect(left, top, width, height);
+  const int dw = frameGeometry().width() - this->width();
+  const int dh = frameGeometry().height() - this->height();
+  resize(std::max(1, outer.width() - dw), std::max(1, outer.height() - dh));
+  move(outer.topLeft());
+}
+
+int frmList::WindowState() const {
+  if (isMinimized()) return 1;
+  if (isMaximized()) return 2;
+  return 0;
+}
+
+void frmList::SetWindowState(int state) {
+  Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+  if (state == 1) s |= Qt::WindowMinimized;
+  if (state == 2) s |= Qt::WindowMaximized;
+  setWindowState(s);
+}
+
+// ---- Window events ----
+
+bool frmList::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) Form_Activate();
+  return ToolWindow::event(e);
+}
+
+void frmList::resizeEvent(QResizeEvent* e) {
+  ToolWindow::resizeEvent(e);
+  Form_Resize();
+}
+
+bool frmList::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == famSettings && e->type() == QEvent::MouseMove) {
+    auto* m = static_cast<QMouseEvent*>(e);
+    famSettings_MouseMove(ui::ButtonMask(m->buttons()), ui::ShiftMask(m->modifiers()), m->position().toPoint().x(),
+                          m->position().toPoint().y());
+  }
+  return ToolWindow::eventFilter(watched, e);
+}
+
+void frmList::Form_Activate() {
+  Guard("frmList.Form_Activate", [&] {
+    bActivated = true;
+    ui::SetScreenMousePointer(ui::vbDefault);
+  });
+}
+
+void frmList::Form_Resize() {
+  Guard("frmList.Form_Resize", [&] {
+    if (!bActivated || WindowState() != 0) return;
+    SetRegistry(kSection, "Width", double(float(WidthTwips())));
+    SetRegistry(kSection, "Height", double(float(HeightTwips())));
+  });
+}
+
+void frmList::Form_Unload() {
+  Guard("frmList.Form_Unload", [&] {
+    bActivated = false;
+    const int state = WindowState();
+    SetRegistry(kSection, "Window State", state);
+    if (state == 0) {
+      SetRegistry(kSection, "Left", double(float(LeftTwips())));
+      SetRegistry(kSection, "Top", double(float(TopTwips())));
+    }
+    CancelRequested = false;
+  });
+}
+
+void frmList::SetToolBar() {
+  Guard("frmList.SetToolBar", [&] {
+    tolTop->SetImageList(imlTop_);
+    tolTop->AllowCustomize = false;
+    tolTop->Clear();
+    for (int i = 0; i < 8; ++i) tolTop->Add();
+    struct B {
+      int style;
+      const char* key;
+      int image;
+      const char* tip;
+    };
+    const B buttons[] = {{4, "", 0, ""},
+                         {0, "ManageFavorites", 1, "Manage Favorites..."},
+                         {3, "", 0, ""},
+                         {0, "Print", 2, "Print..."},
+                         {3, "", 0, ""},
+                         {0, "ExportToExcel", 3, "Export To Excel..."},
+                         {3, "", 0, ""},
+                         {0, "Exit", 4, "Exit"}};
+    for (int i = 0; i < 8; ++i) {
+      ui::ToolbarButton* b = tolTop->Button(i + 1);
+      b->SetStyle(buttons[i].style);
+      if (buttons[i].style != 0) continue;
+      b->SetKey(buttons[i].key);
+      b->SetImage(buttons[i].image);
+      b->SetToolTipText(buttons[i].tip);
+      b->SetValue(0);
+      b->SetEnabled(true);
+    }
+  });
+}
+
+void frmList::SetStatusBar() {
+  Guard("frmList.SetStatusBar", [&] {
+    staStatus->ClearPanels();
+    ui::StatusPanel* files = staStatus->AddPanel("TotalFiles");
+    ui::StatusPanel* status = staStatus->AddPanel("Status");
+    files->SetToolTipText("Total File(s)");
+    status->SetToolTipText("Status");
+    files->SetMinWidth(100);
+    status->SetMinWidth(100);
+    files->SetAutoSize(2);
+    status->SetAutoSize(1);
+    status->SetText("Ready  ");
+  });
+}
+
+void frmList::tolTop_ButtonClick(ui::ToolbarButton* Button) {
+  if (!bActivated) return;
+  clsMousePointer pointer;
+  Guard("frmList.tolTop_ButtonClick", [&] {
+    pointer.Hourglass();
+    const QString key = Button ? Button->Key() : QString();
+    if (key == "ManageFavorites") mnuManage_Click();
+    else if (key == "ExportToExcel") mnuExportToExcel_Click();
+    else if (key == "Print") mnuPrint_Click();
+    else if (key == "Exit") mnuExit_Click();
+  });
+}
+
+void frmList::mnuExit_Click() {
+  Guard("frmList.mnuExit_Click", [&] { close(); });
+}
+
+// The print preview of the list and the list favorites belong to their own windows, which this
+// window does not open yet: their commands do nothing.
+void frmList::mnuPrint_Click() {}
+void frmList::mnuManage_Click() {}
+void frmList::mnuAddCurrentSettings_Click() {}
+
+void frmList::chkColumn_Click(int index) {
+  const QByteArray label = QByteArray("frmList.") + kSwitchControls[index] + "_Click";
+  Guard(label.constData(), [&] {
+    const Qt::CheckState state = chkColumns[index]->checkState();
+    SetRegistry(kSection, SwitchNames()[index], state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0);
+    bSettingsChanged = true;
+  });
+}
+
+// ---- The link cell and the quick view ----
+
+void frmList::famSettings_MouseMove(int, int, int, int) {
+  Guard("frmList.famSettings_MouseMove", [&] { modViews::ClearHighlights(sggList, sLinkRowId, sLinkColumnKey); });
+}
+
+void frmList::sggList_MouseMove(int, int, int X, int Y) {
+  const bool saved = Guard("frmList.sggList_MouseMove", [&] {
+    if (!bColumnOrderChanged) return;
+    for (int i = 1; i <= sggList->ColumnCount(); ++i) {
+      grid::Column c = sggList->Columns().Item(i);
+      SetRegistry(kSection, c.Caption() + " Position", int32_t(c.Position()));
+    }
+    bColumnOrderChanged = false;
+  });
+  if (!saved) return;
+  modViews::HoverLink(sggList, X, Y, sLinkRowId, sLinkColumnKey);
+}
+
+void frmList::sggList_MouseUp(int, int, int X, int Y) {
+  clsMousePointer pointer;
+  Guard("frmList.sggList_MouseUp", [&] {
+    pointer.Hourglass();
+    if (sggList->HitTest(X, Y) != grid::sgHitCell) return;
+    const int rowId = sggList->Rows().Item(sggList->MouseRow()).Id();
+    const QString key = sggList->Columns().ItemAt(sggList->MouseCol()).Key();
+    grid::Cell cell = sggList->CellByKey(rowId, key);
+    if (cell.Style().ForeColor() != modViews::LinkForeColor) return;
+    const QString path = CurrentDirectory + sggList->CellByKey(rowId, "Name").Text();
+    if (!modViews::ValidImage(path, false)) return;
+    if (QuickViewEntry) QuickViewEntry(path, this);
+    else frmQuickView::Entry(path, this);
+  });
+}
+
+// ---- The list build ----
+
+void frmList::AddListColumns() {
+  Guard("frmList.AddListColumns", [&] {
+    modViews::SetListDefaults(sggList);
+    sggList->SetGridCaption("EXIF Information");
+    sggList->Columns().Clear();
+    sggList->SetAllowGrouping(true);
+    sggList->SetColumnMoveMode(2);
+    for (const ListColumn& c : kColumns) {
+      grid::Column col = sggList->Columns().Add(c.key);
+      col.SetCaption(c.heading);
+      col.SetDataType(c.dataType);
+      col.HeadingStyle().SetBackColor(ui::SysColorButtonFace);
+    }
+    sggList->AutoSizeColumns(0, sggList->Columns().Count() - 1);
+    RestoreListColumnOrder();
+  });
+}
+
+void frmList::LoadListList() {
+  clsMousePointer pointer;
+  Guard("frmList.LoadListList", [&] {
+    pointer.Hourglass();
+    sggList->SetRowCount(0);
+    // All rows at once, then their names: the same rows as appending one at a time, without a
+    // relayout of the grid for each.
+    const int count = std::max(0, int(SelectedFiles.size()) - 1);
+    sggList->SetRowCount(count);
+    const int namePosition = sggList->Columns().Item("Name").Position();
+    for (int i = 1; i <= count; ++i) sggList->CellByIndex(i, namePosition).SetValue(SelectedFiles[i].FileName);
+    sggList->AutoSizeColumns(0, sggList->Columns().Count() - 1);
+    sggList->SortColumn(-1, -1, sggList->Columns().Item("Name").Key(), grid::sgSortAscending, grid::sgSortByDataType);
+    sggList->ScrollBy(-sggList->RowExtent(), -1000);
+    sggList->ScrollBy(-sggList->ColumnCount(), -1000);
+    staStatus->SetPanelText("TotalFiles", QString::number(sggList->RowCount()) + " file(s)  ");
+  });
+}
+
+void frmList::cmdPreview_Click() {
+  clsMousePointer pointer;
+  QPointer<frmList> self(this);
+  Guard("frmList.cmdPreview_Click", [&] {
+    pointer.Hourglass();
+    bSettingsChanged = false;
+    staStatus->SetPanelText("Status", "Listing file(s)...  ");
+    CancelRequested = false;
+    sggList->GroupBy().Clear();
+    IgnoreErrors([&] { sggList->SetFocus(); });
+    {
+      ProgressScope progress(this, "Listing File(s)", true, false);
+      const int rowCount = sggList->RowCount();
+      // The records are read on worker threads a few rows ahead of this loop, which keeps its order,
+      // its questions and its cancel.
+      QVector<QString> paths(rowCount);
+      const int namePosition = sggList->Columns().Item("Name").Position();
+      for (int i = 1; i <= rowCount; ++i) paths[i - 1] = CurrentDirectory + sggList->CellByIndex(i, namePosition).Text();
+      const int dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
+      pipeline::OrderedPipeline<modEXIF::ExifTexts> records(
+          rowCount, [paths](int i) { return modEXIF::ReadExifTexts(paths[i]); });
+      // The switches, read once for the build: the list window and the main window are disabled
+      // while it runs, so nothing writes them meanwhile.
+      QVector<bool> shown;
+      for (const QString& name : SwitchNames()) shown << (GetRegistry(kSection, name, 1, "Long").toDouble() != 0);
+
+      for (int i = 1; i <= rowCount; ++i) {
+        if (CancelRequested) break;
+        const int rowId = sggList->Rows().Item(i).Id();
+        const QString path = CurrentDirectory + sggList->CellByKey(rowId, "Name").Text();
+        if (modViews::ValidImage(path, true)) {
+          ExifInfo e;
+          if (path == paths[i - 1]) {
+            try {
+              e = modEXIF::ExifFromTexts(records.Take(i - 1), dateChoice);
+            } catch (...) {
+              e = modEXIF::GetEXIF(path);  // reports its own failure
+            }
+          } else {
+            e = modEXIF::GetEXIF(path);
+          }
+          sggList->CellByKey(rowId, "Dimensions").SetValue(e.Dimensions);
+          sggList->CellByKey(rowId, "Size").SetValue(e.FileSizeKb);
+          if (e.HasExif) {
+            const QStringList fields = ExifFields(e);
+            for (int k = 0; k < fields.size(); ++k)
+              sggList->CellByKey(rowId, QString::fromLatin1(kColumns[3 + k].key)).SetValue(fields[k]);
+          }
+          for (int k = 0; k < SwitchNames().size(); ++k) {
+            grid::Column column = sggList->Columns().Item(SwitchNames()[k]);
+            if (column.Hidden() == shown[k]) column.SetHidden(!shown[k]);
+          }
+        }
+        frmProgress::SetValue(int(RoundHalfEven(double(i) / rowCount * 100)));
+        DoEvents();
+        if (!self) return;
+      }
+    }
+    RestoreListGrouping(modRegistry::GetString(kSection, "Group", ""));
+    sggList->AutoSizeColumns(0, sggList->Columns().Count() - 1);
+    sggList->ScrollBy(-sggList->RowExtent(), -1000);
+    sggList->ScrollBy(-sggList->ColumnCount(), -1000);
+    staStatus->SetPanelText("Status", CancelRequested ? "List cancelled  " : "List complete  ");
+    IgnoreErrors([&] {
+      activateWindow();
+      setFocus();
+    });
+  });
+}
+
+// ---- Grouping and column order ----
+
+void frmList::sggList_BeforeGroupChange(int Kind, int, int Level, int& OptionA, int& OptionB, int, bool& Cancel) {
+  Guard("frmList.sggList_BeforeGroupChange", [&] {
+    // One level of grouping only.
+    if (Level > 1) {
+      Cancel = true;
+      return;
+    }
+    if (Kind == 1) {
+      OptionA = 1;
+      OptionB = 3;
+    }
+  });
+}
+
+void frmList::sggList_AfterGroupChange(int Kind, int Index) {
+  clsMousePointer pointer;
+  Guard("frmList.sggList_AfterGroupChange", [&] {
+    pointer.Hourglass();
+    if (Kind == 1) {
+      const QString key = sggList->GroupBy().Item(int16_t(Index)).ColumnKey();
+      sggList->Columns().Item(key).SetHidden(true);
+      SetRegistry(kSection, "Group", key);
+    } else if (Kind == 2) {
+      sggList->Columns().Item(Index).SetHidden(false);
+      SetRegistry(kSection, "Group", "");
+      sggList->SortColumn(-1, -1, "Name", grid::sgSortAscending, grid::sgSortByDataType);
+      sggList->ScrollBy(-sggList->RowCount(), -sggList->ColumnCount());
+    }
+    sggList->AutoSizeColumns(0, sggList->Columns().Count() - 1);
+  });
+}
+
+void frmList::RestoreListGrouping(const QString& text) {
+  Guard("frmList.RestoreListGrouping", [&] {
+    if (text.isEmpty()) return;
+    // A stored key that names no column (a column renamed, a hand-edited store) means no grouping;
+    // it is put right in the store instead of failing at every build.
+    bool known = false;
+    IgnoreErrors([&] {
+      sggList->Columns().Item(text);
+      known = true;
+    });
+    if (!known) {
+      SetRegistry(kSection, "Group", "");
+      return;
+    }
+    sggList->GroupBy().Add(text, 1, 3, -1, -1);
+    sggList_AfterGroupChange(1, 1);
+  });
+}
+
+void frmList::RestoreListColumnOrder() {
+  Guard("frmList.RestoreListColumnOrder", [&] {
+    for (int n = sggList->ColumnCount(); n >= 1; --n) {
+      grid::Column c = sggList->Columns().Item(n);
+      const double position = GetRegistry(kSection, c.Caption() + " Position", c.Position(), "Long").toDouble();
+      c.SetPosition(int(std::clamp(position, -2147483648.0, 2147483647.0)));
+    }
+  });
+}
+
+void frmList::sggList_ColMove(int, int, int) {
+  Guard("frmList.sggList_ColMove", [&] {
+    if (bActivated) bColumnOrderChanged = true;
+  });
+}
+
+// ---- Export ----
+
+void frmList::mnuExportToExcel_Click() {
+  clsMousePointer pointer;
+  Guard("frmList.mnuExportToExcel_Click", [&] {
+    pointer.Hourglass();
+    if (bSettingsChanged) {
+      const ui::Answer a = ui::MsgBox(
+          "The settings have changed but not been previewed.\r\n"
+          "The export operation uses the current list as the output.\r\n"
+          "Do you want to update the list with the current settings before exporting?",
+          ui::Buttons::YesNoCancel, ui::Icon::Question);
+      if (a == ui::Answer::Yes) cmdPreview_Click();
+      else if (a != ui::Answer::No) return;
+    }
+    // Each step of the dialog runs even when an earlier one failed; a failure is remembered.
+    bool failed = false;
+    auto step = [&](const std::function<void()>& f) {
+      if (!IgnoreErrors(f)) failed = true;
+    };
+    CommonDialog* dlg = nullptr;
+    QString path;
+    step([&] { dlg = &frmCommonDialog::dlgMain(); });
+    step([&] { dlg->CancelError = true; });
+    step([&] { dlg->DialogTitle = AppTitle() + " - Export to Excel"; });
+    step([&] { dlg->FileName = AppTitle() + " EXIF.xls"; });
+    step([&] { dlg->Flags = cdlOFNOverwritePrompt | cdlOFNHideReadOnly | cdlOFNExplorer; });
+    step([&] { dlg->Filter = "Excel Workbook (*.xls)|*.xls"; });
+    step([&] { dlg->InitDir = CurrentDirectory; });
+    step([&] { dlg->ShowSave(); });
+    step([&] { path = dlg->FileName; });
+    step([&] { frmCommonDialog::Unload(); });
+    if (failed) {
+      staStatus->SetPanelText("Status", "Export to Excel cancelled  ");
+      return;
+    }
+    try {
+      sggList->ExportFile(path, grid::sgExportExcel, 18);
+    } catch (...) {
+      const QString description = CurrentErrorDescription();
+      ui::MsgBox("Could not export " + os::ShownName(path) + ".\r\n" + description + ".", ui::Buttons::OK,
+                 ui::Icon::Exclamation);
+      staStatus->SetPanelText("Status", "Export to Excel failed  ");
+      return;
+    }
+    staStatus->SetPanelText("Status", "Created " + os::ShownName(path) + "  ");
+  });
+}

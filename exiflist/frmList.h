@@ -1,16 +1,116 @@
 #pragma once
-// The EXIF list window. For now it keeps only its bargain with the main window: while it is open the
-// main window is disabled and its status panel reads "List mode  "; closing it gives the main
-// window back with "List exited  ". The column switches, the EXIF grid, grouping, export and
-// printing come with the window proper.
+// The EXIF list window: the EXIF data of the selected files as a grid, one row per file, with 16
+// column switches, grouping by one column and a remembered column order, and the export of the
+// grid to a spreadsheet workbook. While it is open the main window is disabled.
+
+#include <QString>
+#include <QVector>
+#include <functional>
 
 #include "shell/ToolWindow.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QIcon;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+namespace grid { class SGGrid; }
+namespace ui {
+class ActiveSizer;
+class StatusBar;
+class Toolbar;
+class ToolbarButton;
+}  // namespace ui
 
 class frmList : public ToolWindow<frmList> {
   Q_OBJECT
  public:
-  // Opens the window modeless, owned by the main window; returns once it is shown.
+  // Opens the window modeless, owned by the main window, and builds the list.
   static void Entry();
 
+  // What the link cell's click opens in place of the quick view (the path, the owner), when set;
+  // for tests that look at the clicks without the modal window.
+  static inline std::function<void(const QString& path, QWidget* owner)> QuickViewEntry;
+
   frmList();
+  ~frmList() override;
+
+  // The 16 column switches in their order: the caption, which is also the value name in "List"
+  // and the key of the column it switches.
+  static const QStringList& SwitchNames();
+
+  QMenuBar* mnuBar;
+  QMenu* mnuTasksRoot;
+  QAction* mnuPrint;
+  QAction* mnuExportToExcel;
+  QAction* mnuExit;
+  QMenu* mnuFavoritesRoot;
+  QAction* mnuAddCurrentSettings;
+  QAction* mnuManage;
+  ui::Toolbar* tolTop;
+  ui::ActiveSizer* ActiveSizerMain;
+  QGroupBox* famSettings;
+  QVector<QCheckBox*> chkColumns;  // chkDimensions ... chkMaximumAperture
+  QPushButton* cmdPreview;
+  grid::SGGrid* sggList;
+  ui::StatusBar* staStatus;
+
+  bool bActivated = false;
+  bool bColumnOrderChanged = false;
+  bool bSettingsChanged = false;
+  QString sLinkRowId;
+  QString sLinkColumnKey;
+
+  // Window events and commands.
+  void Form_Activate();
+  void Form_Resize();
+  void SetToolBar();
+  void SetStatusBar();
+  void tolTop_ButtonClick(ui::ToolbarButton* Button);
+  void mnuExit_Click();
+  void mnuPrint_Click();
+  void mnuManage_Click();
+  void mnuAddCurrentSettings_Click();
+  void mnuExportToExcel_Click();
+  // The handler of the switch at index (0..15) of SwitchNames.
+  void chkColumn_Click(int index);
+  void famSettings_MouseMove(int Button, int Shift, int X, int Y);
+  void sggList_MouseMove(int Button, int Shift, int X, int Y);
+  void sggList_MouseUp(int Button, int Shift, int X, int Y);
+
+  // The list build.
+  void AddListColumns();
+  void LoadListList();
+  void cmdPreview_Click();
+
+  // Grouping and column order.
+  void sggList_BeforeGroupChange(int Kind, int Reserved, int Level, int& OptionA, int& OptionB, int Reserved2,
+                                 bool& Cancel);
+  void sggList_AfterGroupChange(int Kind, int Index);
+  void RestoreListGrouping(const QString& text);
+  void RestoreListColumnOrder();
+  void sggList_ColMove(int Column, int FromPosition, int ToPosition);
+
+  // Placement in twips: the outer frame, and the inner (scale) size.
+  double LeftTwips() const;
+  double TopTwips() const;
+  double WidthTwips() const;
+  double HeightTwips() const;
+  double ScaleWidthTwips() const;
+  double ScaleHeightTwips() const;
+  void MoveTwips(double left, double top, double width, double height);
+  int WindowState() const;  // 0 normal, 1 minimised, 2 maximised
+  void SetWindowState(int state);
+
+ protected:
+  void Form_Unload() override;
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void EntrySteps();
+  QVector<QIcon>* imlTop_;
 };

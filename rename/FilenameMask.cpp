@@ -11,6 +11,7 @@
 #include <mutex>
 #include <random>
 
+#include "platform/os/FileName.h"
 #include "shell/Rounding.h"
 
 namespace FilenameMask {
@@ -274,11 +275,11 @@ bool IsSafeFileName(const QString& name) {
 
 std::optional<QDateTime> StatListedFile(const QString& directory, const QString& name) {
   if (name.isEmpty() || name.startsWith(u'.') || name.contains(u'/') || name.contains(QChar(0))) return std::nullopt;
-  const QByteArray encodedName = QFile::encodeName(name);
-  if (QFile::decodeName(encodedName) != name) return std::nullopt;
-  const QByteArray path = QFile::encodeName(directory) + encodedName;
+  // The listed name is the text of the bytes the system gave (os::PathText): the same bytes
+  // reach the same file, and a text that is no such name reaches no other file.
+  if (os::PathText(os::PathBytes(name)) != name) return std::nullopt;
   struct stat st {};
-  if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (!os::StatPath(directory + name, &st) || !S_ISREG(st.st_mode)) return std::nullopt;
   const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   return QDateTime::fromMSecsSinceEpoch(ms);
 }

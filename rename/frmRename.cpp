@@ -1,5 +1,955 @@
 #include "rename/frmRename.h"
 
-frmRename::frmRename() : ToolWindow(9000, 6000) {}
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <optional>
 
-void frmRename::Entry() { Open({"Rename mode  ", "Rename exited  "}); }
+#include "browser/FileCommands.h"
+#include "browser/modViews.h"
+#include "browser/modViewsListed.h"
+#include "platform/grid/SGGrid.h"
+#include "platform/os/FileName.h"
+#include "platform/os/FileTransfer.h"
+#include "platform/pipeline/OrderedPipeline.h"
+#include "platform/registry/Reg.h"
+#include "platform/ui/ActiveSizer.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/Twips.h"
+#include "platform/ui/UiService.h"
+#include "rename/FilenameMask.h"
+#include "shell/Command.h"
+#include "shell/IgnoreErrors.h"
+#include "shell/Rounding.h"
+#include "shell/RuntimeError.h"
+#include "shell/clsMousePointer.h"
+#include "shell/frmProgress.h"
+#include "shell/modEXIF.h"
+#include "shell/modFile.h"
+#include "shell/modForms.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+#include "shell/modViewsListGrids.h"
+#include "viewedit/frmQuickView.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("Rename");
+const QString kFiles = QStringLiteral("Files To Rename");
+const QString kProposed = QStringLiteral("Proposed Filenames");
+const QString kMissing = QStringLiteral("Tags Missing Data");
+const QString kDefaultMask = QStringLiteral("<yyyy>-<mm>-<dd>_<hh12><nn><AP>_<000>");
+
+// The three toolbar pictures: a star (favorites), two name plates with an arrow (rename), an
+// open door (exit).
+QVector<QIcon> MakePictures() {
+  auto canvas = [] {
+    QPixmap p(24, 24);
+    p.fill(Qt::transparent);
+    return p;
+  };
+  QVector<QIcon> icons;
+  {
+    QPixmap p = canvas();
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    QPainterPath star;
+    for (int i = 0; i < 10; ++i) {
+      const double r = i % 2 ? 4.5 : 10.5, a = -M_PI / 2 + i * M_PI / 5;
+      const QPointF pt(12 + r * std::cos(a), 12.5 + r * std::sin(a));
+      if (i == 0) star.moveTo(pt);
+      else star.lineTo(pt);
+    }
+    star.closeSubpath();
+    g.setPen(QPen(QColor(150, 110, 0), 1));
+    g.setBrush(QColor(250, 200, 40));
+    g.drawPath(star);
+    icons << QIcon(p);
+  }
+  {
+    QPixmap p = canvas();
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(60, 60, 60), 1));
+    g.setBrush(Qt::white);
+    g.drawRect(QRectF(1.5, 2.5, 13, 7));
+    g.setBrush(QColor(200, 230, 255));
+    g.drawRect(QRectF(9.5, 14.5, 13, 7));
+    g.setPen(QPen(QColor(0, 100, 200), 2));
+    g.drawLine(QPointF(6, 11), QPointF(6, 18));
+    g.drawLine(QPointF(6, 18), QPointF(8.5, 18));
+    g.drawLine(QPointF(3.5, 15), QPointF(6, 18));
+    icons << QIcon(p);
+  }
+  {
+    QPixmap p = canvas();
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(80, 50, 20), 1));
+    g.setBrush(QColor(230, 230, 230));
+    g.drawRect(QRectF(4.5, 2.5, 15, 19));
+    g.setBrush(QColor(160, 100, 50));
+    QPolygonF door;
+    door << QPointF(4.5, 2.5) << QPointF(13.5, 5.5) << QPointF(13.5, 23.5) << QPointF(4.5, 21.5);
+    g.drawPolygon(door);
+    g.setBrush(Qt::yellow);
+    g.drawEllipse(QPointF(11.5, 13), 1, 1);
+    icons << QIcon(p);
+  }
+  return icons;
+}
+
+// Twips of the window's outer frame and of its client area.
+double LeftTwips(const QWidget* w) { return ui::PixelsToTwipsX(w->frameGeometry().x()); }
+double TopTwips(const QWidget* w) { return ui::PixelsToTwipsY(w->frameGeometry().y()); }
+double WidthTwips(const QWidget* w) { return ui::PixelsToTwipsX(w->frameGeometry().width()); }
+double HeightTwips(const QWidget* w) { return ui::PixelsToTwipsY(w->frameGeometry().height()); }
+
+void MoveTwips(QWidget* w, double left, double top, double width, double height) {
+  const QRect outer = ui::TwipsRect(left, top, width, height);
+  const int dw = w->frameGeometry().width() - w->width(), dh = w->frameGeometry().height() - w->height();
+  w->resize(std::max(1, outer.width() - dw), std::max(1, outer.height() - dh));
+  w->move(outer.topLeft());
+}
+
+int WindowStateOf(const QWidget* w) {
+  if (w->isMinimized()) return 1;
+  if (w->isMaximized()) return 2;
+  return 0;
+}
+
+// A grid column holding read-only text under the heading of every tool-window grid.
+void AddTextColumn(grid::SGGrid* g, const QString& key, const QString& caption) {
+  grid::Column c = g->Columns().Add(key);
+  c.SetCaption(caption);
+  c.SetDataType(grid::sgtText);
+  c.SetReadOnly(true);
+  c.HeadingStyle().SetBackColor(frmRename::Neutral);
+}
+
+// A check box's value as stored: 0 unticked, 1 ticked, 2 greyed.
+int CheckValue(const QCheckBox* box) {
+  switch (box->checkState()) {
+    case Qt::Checked: return 1;
+    case Qt::PartiallyChecked: return 2;
+    default: return 0;
+  }
+}
+void SetCheckValue(QCheckBox* box, int value) {
+  if (value < 0 || value > 2) RaiseError(errInvalidPropertyValue);
+  if (value == 2) box->setTristate(true);
+  box->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+void ShowFirstRowAndColumn(grid::SGGrid* g) {
+  g->ScrollBy(-(g->RowCount() + 2), -1000);
+  g->ScrollBy(-(g->ColumnCount() + 2), -1000);
+}
+
+}  // namespace
+
+frmRename::frmRename() : ToolWindow(9885, 7275) {
+  setWindowTitle(AppTitle() + " - Rename");
+  setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+  imlTop = MakePictures();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  menuBar = new QMenuBar(this);
+  layout->setMenuBar(menuBar);
+  mnuTaskRoot = menuBar->addMenu(QStringLiteral("&Tasks"));
+  mnuRename = mnuTaskRoot->addAction(QStringLiteral("Rename File(s)"));
+  mnuRename->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  mnuTasksSep1 = mnuTaskRoot->addSeparator();
+  mnuExit = mnuTaskRoot->addAction(QStringLiteral("Exit"));
+  mnuExit->setShortcut(QKeySequence(Qt::Key_F12));
+  mnuFavoritesRoot = menuBar->addMenu(QStringLiteral("F&avorites"));
+  mnuAddCurrentSettings = mnuFavoritesRoot->addAction(QStringLiteral("Add Current Settings"));
+  mnuAddCurrentSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  mnuManage = mnuFavoritesRoot->addAction(QStringLiteral("Manage..."));
+  mnuManage->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  mnuFavorites << mnuFavoritesRoot->addSeparator();
+  for (QAction* a : {mnuRename, mnuExit, mnuAddCurrentSettings, mnuManage}) a->setShortcutContext(Qt::WindowShortcut);
+  connect(mnuRename, &QAction::triggered, this, [this] { mnuRename_Click(); });
+  connect(mnuExit, &QAction::triggered, this, [this] { mnuExit_Click(); });
+  connect(mnuAddCurrentSettings, &QAction::triggered, this, [this] { mnuAddCurrentSettings_Click(); });
+  connect(mnuManage, &QAction::triggered, this, [this] { mnuManage_Click(); });
+
+  tolTop = new ui::Toolbar(this);
+  tolTop->setObjectName(QStringLiteral("tolTop"));
+  tolTop->setFixedHeight(ui::TwipsToPixelsY(630));
+  layout->addWidget(tolTop);
+  connect(tolTop, &ui::Toolbar::ButtonClick, this, [this](ui::ToolbarButton* b) { tolTop_ButtonClick(b); });
+
+  ActiveSizerMain = new ui::ActiveSizer(this);
+  ActiveSizerMain->setOrientation(Qt::Horizontal);
+  ActiveSizerMain->setChildrenCollapsible(false);
+  auto* body = new QWidget(this);
+  auto* bodyLayout = new QVBoxLayout(body);
+  bodyLayout->setContentsMargins(ui::TwipsToPixelsX(120), ui::TwipsToPixelsY(120), ui::TwipsToPixelsX(120), 0);
+  bodyLayout->addWidget(ActiveSizerMain);
+  layout->addWidget(body, 1);
+
+  splLeft = new QSplitter(Qt::Vertical, ActiveSizerMain);
+  splLeft->setChildrenCollapsible(false);
+  famSettings = new QGroupBox(QStringLiteral("Settings"), splLeft);
+  famSettings->setMinimumSize(ui::TwipsToPixelsX(3808), ui::TwipsToPixelsY(2938));
+  famSettings->setMouseTracking(true);
+  famSettings->installEventFilter(this);
+  auto place = [](QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(ui::TwipsRect(left, top, width, height));
+  };
+  Label2 = new QLabel(QStringLiteral("Filename Mask"), famSettings);
+  place(Label2, 120, 360, 1440, 180 + 60);
+  txtMask = new QPlainTextEdit(famSettings);
+  txtMask->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txtMask->setTabChangesFocus(true);
+  place(txtMask, 120, 600, 3555, 1080);
+  chkUseModifiedDate = new QCheckBox(QStringLiteral("Use Modified Date if No EXIF Date"), famSettings);
+  place(chkUseModifiedDate, 120, 1800, 3555, 375);
+  Label1 = new QLabel(QStringLiteral("Counter"), famSettings);
+  place(Label1, 120, 2160, 900, 240);
+  txtStartIndex = new QLineEdit(famSettings);
+  txtStartIndex->setMaxLength(6);
+  txtStartIndex->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  place(txtStartIndex, 120, 2400, 720, 360);
+  cmdPreview = new QPushButton(QStringLiteral("Preview"), famSettings);
+  cmdPreview->setDefault(true);
+  cmdPreview->setAutoDefault(true);
+  place(cmdPreview, 2520, 2400, 1095, 375);
+  for (QWidget* w : {static_cast<QWidget*>(txtMask), static_cast<QWidget*>(txtStartIndex), static_cast<QWidget*>(chkUseModifiedDate)})
+    w->installEventFilter(this);
+
+  sggTagGuide = new grid::SGGrid(splLeft);
+  sggTagGuide->setObjectName(QStringLiteral("sggTagGuide"));
+  sggRename = new grid::SGGrid(ActiveSizerMain);
+  sggRename->setObjectName(QStringLiteral("sggRename"));
+  splLeft->setSizes({ui::TwipsToPixelsY(2938), ui::TwipsToPixelsY(2728)});
+  ActiveSizerMain->setSizes({ui::TwipsToPixelsX(3808), ui::TwipsToPixelsX(5728)});
+  ActiveSizerMain->setStretchFactor(0, 0);
+  ActiveSizerMain->setStretchFactor(1, 1);
+
+  staStatus = new ui::StatusBar(this);
+  staStatus->setObjectName(QStringLiteral("staStatus"));
+  layout->addWidget(staStatus);
+
+  connect(txtMask, &QPlainTextEdit::textChanged, this, [this] { txtMask_Change(); });
+  connect(txtStartIndex, &QLineEdit::textChanged, this, [this] { txtStartIndex_Change(); });
+  connect(chkUseModifiedDate, &QCheckBox::stateChanged, this, [this] { chkUseModifiedDate_Click(); });
+  connect(cmdPreview, &QPushButton::clicked, this, [this] { cmdPreview_Click(); });
+  connect(sggRename, &grid::SGGrid::MouseMove, this, &frmRename::sggRename_MouseMove);
+  connect(sggRename, &grid::SGGrid::MouseUp, this, &frmRename::sggRename_MouseUp);
+  connect(sggTagGuide, &grid::SGGrid::MouseMove, this, &frmRename::sggTagGuide_MouseMove);
+  connect(sggTagGuide, &grid::SGGrid::MouseUp, this, &frmRename::sggTagGuide_MouseUp);
+}
+
+frmRename::~frmRename() = default;
+
+// ==============================================================================================
+// Opening and closing
+
+void frmRename::Entry() {
+  frmRename* f = Open({"Rename mode  ", "Rename exited  "}, false);
+  if (!f) return;  // the hand-over failed and was reported; the main window is back
+  if (f->isVisible()) {
+    f->raise();
+    f->activateWindow();
+    return;
+  }
+  bool shown = false;
+  Guard("frmRename.Entry", [&] {
+    f->activated_ = false;
+    f->settingsChanged_ = f->renamed_ = f->invalidRows_ = f->missingData_ = false;
+    f->renameRow_.clear();
+    f->renameCol_.clear();
+    f->guideRow_.clear();
+    f->guideCol_.clear();
+    f->Place();
+    f->SetToolBar();
+    f->SetRenameStatus();
+    f->ActiveSizerMain->SizerOptionA = 5;
+    f->AddTagGuideColumns();
+    f->LoadTagGuide();
+    f->txtMask->setPlainText(GetRegistry(kSection, "Filename Mask", kDefaultMask, "String").toString());
+    const int useModified = RoundToLong(GetRegistry(kSection, "Use Modified Date", 0, "Long").toDouble());
+    SetCheckValue(f->chkUseModifiedDate, useModified);
+    f->txtStartIndex->setText(GetRegistry(kSection, "Start Index", QStringLiteral("1"), "String").toString());
+    f->RestoreFavorites();
+    f->AddRenameColumns();
+    f->txtMask->setToolTip(QStringLiteral("The Mask Used to Create New Filename(s)"));
+    f->chkUseModifiedDate->setToolTip(
+        QStringLiteral("Uses the File's Modified Date if No EXIF Date is Available When Using Date/Time Tags"));
+    f->txtStartIndex->setToolTip(QStringLiteral("Sets the Starting Number When Using Counter Tags"));
+    f->cmdPreview->setToolTip(QStringLiteral("Propose New Filenames"));
+    modForms::ShowOwnedByMain(f);
+    shown = true;
+    f->LoadRenameList();
+    f->cmdPreview_Click();
+  });
+  // A window that failed before it was shown would hold the main window disabled unseen.
+  if (!shown) Unload();
+}
+
+void frmRename::Place() {
+  const double sw = ui::ScreenWidthTwips(), sh = ui::ScreenHeightTwips();
+  auto get = [](const char* name, double def) { return GetRegistry(kSection, name, def, "Long").toDouble(); };
+  MoveTwips(this, get("Left", 0), get("Top", 0), get("Width", 0.9 * sw), get("Height", 0.9 * sh));
+  const double cw = ui::PixelsToTwipsX(width()), ch = ui::PixelsToTwipsY(height());
+  MoveTwips(this, get("Left", (sw - cw) / 2), get("Top", (sh - ch) / 2), get("Width", cw), get("Height", ch));
+  if (LeftTwips(this) > sw || TopTwips(this) > sh) MoveTwips(this, 0, 0, WidthTwips(this), HeightTwips(this));
+  const int state = RoundToLong(get("Window State", 0));
+  Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+  if (state == 1) s |= Qt::WindowMinimized;
+  if (state == 2) s |= Qt::WindowMaximized;
+  setWindowState(s);
+}
+
+void frmRename::Form_Unload() {
+  activated_ = false;
+  const int state = WindowStateOf(this);
+  SetRegistry(kSection, "Window State", state);
+  if (state == 0) {
+    SetRegistry(kSection, "Left", double(float(LeftTwips(this))));
+    SetRegistry(kSection, "Top", double(float(TopTwips(this))));
+  }
+  CancelRequested = false;
+  if (renamed_) {
+    // The main window lists the new names before it is handed back.
+    hide();
+    modForms::GiveBackMainForm();
+    modViews::RefreshDirectory(true, false);
+  }
+}
+
+bool frmRename::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) Form_Activate();
+  return ToolWindow::event(e);
+}
+
+void frmRename::resizeEvent(QResizeEvent* e) {
+  ToolWindow::resizeEvent(e);
+  Form_Resize();
+}
+
+void frmRename::Form_Activate() {
+  activated_ = true;
+  Guard("frmRename.Form_Activate", [&] { ui::SetScreenMousePointer(ui::vbDefault); });
+}
+
+void frmRename::Form_Resize() {
+  if (!activated_ || WindowStateOf(this) != 0) return;
+  Guard("frmRename.Form_Resize", [&] {
+    SetRegistry(kSection, "Width", double(float(WidthTwips(this))));
+    SetRegistry(kSection, "Height", double(float(HeightTwips(this))));
+  });
+}
+
+void frmRename::mnuExit_Click() {
+  Guard("frmRename.mnuExit_Click", [&] { Unload(); });
+}
+
+// ==============================================================================================
+// Toolbar, status bar, grids
+
+void frmRename::SetToolBar() {
+  Guard("frmRename.SetToolBar", [&] {
+    tolTop->AllowCustomize = false;
+    tolTop->SetImageList(&imlTop);
+    tolTop->Clear();
+    for (int i = 0; i < 6; ++i) tolTop->Add();
+    tolTop->Button(1)->SetStyle(4);
+    tolTop->Button(3)->SetStyle(4);
+    tolTop->Button(5)->SetStyle(3);
+    struct Row {
+      int index;
+      const char* key;
+      int picture;
+      const char* tip;
+    };
+    static const Row rows[] = {{2, "ManageFavorites", 1, "Manage Favorites..."},
+                               {4, "Rename", 2, "Rename File(s)"},
+                               {6, "Exit", 3, "Exit"}};
+    for (const Row& r : rows) {
+      ui::ToolbarButton* b = tolTop->Button(r.index);
+      b->SetKey(QString::fromLatin1(r.key));
+      b->SetImage(r.picture);
+      b->SetToolTipText(QString::fromLatin1(r.tip));
+      b->SetValue(0);
+      b->SetEnabled(true);
+    }
+  });
+}
+
+void frmRename::SetRenameStatus() {
+  Guard("frmRename.SetRenameStatus", [&] {
+    staStatus->ClearPanels();
+    ui::StatusPanel* total = staStatus->AddPanel(QStringLiteral("TotalFiles"));
+    total->SetToolTipText(QStringLiteral("Total File(s)"));
+    total->SetMinWidth(100);
+    total->SetAutoSize(2);
+    ui::StatusPanel* status = staStatus->AddPanel(QStringLiteral("Status"));
+    status->SetToolTipText(QStringLiteral("Status"));
+    status->SetMinWidth(100);
+    status->SetAutoSize(1);
+    status->SetText(QStringLiteral("Ready  "));
+  });
+}
+
+void frmRename::SetStatus(const QString& text) { staStatus->SetPanelText(QStringLiteral("Status"), text); }
+
+void frmRename::AddTagGuideColumns() {
+  Guard("frmRename.AddTagGuideColumns", [&] {
+    modViews::SetListDefaults(sggTagGuide);
+    sggTagGuide->SetGridCaption(QStringLiteral("Tag Guide"));
+    sggTagGuide->Columns().Clear();
+    AddTextColumn(sggTagGuide, QStringLiteral("Tag"), QStringLiteral("Tag"));
+    AddTextColumn(sggTagGuide, QStringLiteral("Description"), QStringLiteral("Description"));
+  });
+}
+
+void frmRename::AddRenameColumns() {
+  Guard("frmRename.AddRenameColumns", [&] {
+    modViews::SetListDefaults(sggRename);
+    sggRename->SetGridCaption(CurrentDirectory);
+    sggRename->Columns().Clear();
+    AddTextColumn(sggRename, kFiles, QStringLiteral("File(s) To Rename"));
+    AddTextColumn(sggRename, kProposed, QStringLiteral("Proposed Filename(s)"));
+    AddTextColumn(sggRename, kMissing, QStringLiteral("Tags Missing Data"));
+  });
+}
+
+void frmRename::LoadTagGuide() {
+  Guard("frmRename.LoadTagGuide", [&] {
+    for (const FilenameMask::TagGuideRow& row : FilenameMask::TagGuide()) InsertTagGuide(row.Tag, row.Description);
+    sggTagGuide->AutoSizeColumns(0, sggTagGuide->ColumnCount() - 1);
+    ShowFirstRowAndColumn(sggTagGuide);
+  });
+}
+
+void frmRename::InsertTagGuide(const QString& sTag, const QString& sDescription) {
+  Guard("frmRename.InsertTagGuide", [&] {
+    sggTagGuide->SetRowCount(sggTagGuide->RowCount() + 1);
+    const int id = sggTagGuide->Rows().Item(sggTagGuide->RowCount()).Id();
+    sggTagGuide->CellByKey(id, QStringLiteral("Tag")).SetValue(sTag);
+    sggTagGuide->CellByKey(id, QStringLiteral("Description")).SetValue(sDescription);
+  });
+}
+
+void frmRename::LoadRenameList() {
+  Command("frmRename.LoadRenameList", [&] {
+    sggRename->SetRowCount(0);
+    const int files = SelectedFiles.size() - 1;
+    if (files > 0) {
+      // One append per file, as the list is read; the grid adds the rows at its end.
+      const int first = sggRename->RowCount() + 1;
+      sggRename->SetRowCount(sggRename->RowCount() + files);
+      const int position = ColumnPosition(kFiles);
+      for (int i = 1; i <= files; ++i) sggRename->CellByIndex(first + i - 1, position).SetValue(SelectedFiles[i].FileName);
+    }
+    sggRename->AutoSizeColumns(0, sggRename->ColumnCount() - 1);
+    sggRename->SortColumn(-1, -1, kFiles, grid::sgSortAscending, grid::sgSortByDataType);
+    ShowFirstRowAndColumn(sggRename);
+    staStatus->SetPanelText(QStringLiteral("TotalFiles"), QString::number(sggRename->RowCount()) + " file(s)  ");
+  });
+}
+
+int frmRename::ColumnPosition(const QString& key) { return sggRename->Columns().Item(key).Position(); }
+
+// ==============================================================================================
+// The settings: stored the moment they change
+
+void frmRename::txtMask_Change() {
+  Guard("frmRename.txtMask_Change", [&] {
+    SetRegistry(kSection, "Filename Mask", txtMask->toPlainText());
+    settingsChanged_ = true;
+  });
+}
+
+void frmRename::txtStartIndex_Change() {
+  Guard("frmRename.txtStartIndex_Change", [&] {
+    SetRegistry(kSection, "Start Index", txtStartIndex->text());
+    settingsChanged_ = true;
+  });
+}
+
+void frmRename::chkUseModifiedDate_Click() {
+  Guard("frmRename.chkUseModifiedDate_Click", [&] {
+    SetRegistry(kSection, "Use Modified Date", CheckValue(chkUseModifiedDate));
+    settingsChanged_ = true;
+  });
+}
+
+bool frmRename::txtMask_KeyPress(int KeyAscii) {
+  bool pass = true;
+  Guard("frmRename.txtMask_KeyPress", [&] {
+    static const QString refused = QStringLiteral("\"'*+,/:?[\\]|");
+    if (KeyAscii > 0 && KeyAscii < 0x10000 && refused.contains(QChar(KeyAscii))) {
+      pass = false;
+      ui::MsgBox("The " + QString(QChar(KeyAscii)) + " character is not allowed.", ui::Buttons::OK,
+                 ui::Icon::Information);
+    }
+  });
+  return pass;
+}
+
+bool frmRename::txtStartIndex_KeyPress(int KeyAscii) {
+  if (KeyAscii == 8 || (KeyAscii >= '0' && KeyAscii <= '9')) return true;
+  Guard("frmRename.txtStartIndex_KeyPress", [&] { ui::Ui().Beep(); });
+  return false;
+}
+
+void frmRename::txtStartIndex_GotFocus() {
+  Guard("frmRename.txtStartIndex_GotFocus", [&] { txtStartIndex->selectAll(); });
+}
+
+bool frmRename::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && (watched == txtStartIndex || watched == chkUseModifiedDate)) {
+    // Enter anywhere but in the multi-line mask presses the default button, Preview.
+    auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
+      cmdPreview->click();
+      return true;
+    }
+  }
+  if (e->type() == QEvent::KeyPress && (watched == txtMask || watched == txtStartIndex)) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    // A typed character: what the key puts into the box (Backspace is 8, control keys below 32).
+    // Keys without a character (arrows, Delete, function keys) reach the box unfiltered.
+    // Tab moves the focus; it is no typed character.
+    const QString text = k->text();
+    if (!text.isEmpty() && k->key() != Qt::Key_Delete && k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab) {
+      const int code = text.at(0).unicode();
+      const bool pass = watched == txtMask ? txtMask_KeyPress(code) : txtStartIndex_KeyPress(code);
+      if (!pass) return true;
+    }
+  } else if (e->type() == QEvent::FocusIn) {
+    if (watched == txtStartIndex) {
+      // After the box's own focus handling, which would otherwise place the caret again.
+      QMetaObject::invokeMethod(this, [this] { txtStartIndex_GotFocus(); }, Qt::QueuedConnection);
+    }
+  } else if (e->type() == QEvent::MouseMove && watched == famSettings) {
+    famSettings_MouseMove();
+  }
+  return ToolWindow::eventFilter(watched, e);
+}
+
+// ==============================================================================================
+// Link cells
+
+void frmRename::famSettings_MouseMove() {
+  Guard("frmRename.famSettings_MouseMove", [&] { modViews::ClearHighlights(sggRename, renameRow_, renameCol_); });
+}
+
+void frmRename::sggRename_MouseMove(int, int, int X, int Y) {
+  if (!Guard("frmRename.sggRename_MouseMove", [&] { modViews::ClearHighlights(sggTagGuide, guideRow_, guideCol_); }))
+    return;
+  modViews::HoverLink(sggRename, X, Y, renameRow_, renameCol_);
+}
+
+void frmRename::sggTagGuide_MouseMove(int, int, int X, int Y) {
+  if (!Guard("frmRename.sggTagGuide_MouseMove", [&] { modViews::ClearHighlights(sggRename, renameRow_, renameCol_); }))
+    return;
+  modViews::HoverLink(sggTagGuide, X, Y, guideRow_, guideCol_);
+}
+
+void frmRename::sggRename_MouseUp(int, int, int X, int Y) {
+  Command("frmRename.sggRename_MouseUp", [&] {
+    if (sggRename->HitTest(X, Y) != grid::sgHitCell) return;
+    const int row = sggRename->MouseRow();
+    if (sggRename->CellByIndex(row, sggRename->MouseCol()).Style().ForeColor() != modViews::LinkForeColor) return;
+    const QString path = CurrentDirectory + sggRename->CellByIndex(row, ColumnPosition(kFiles)).Text();
+    if (!modViews::ValidImage(path, false)) return;
+    frmQuickView::Entry(path, this);
+  });
+}
+
+void frmRename::sggTagGuide_MouseUp(int, int, int X, int Y) {
+  Guard("frmRename.sggTagGuide_MouseUp", [&] {
+    if (sggTagGuide->HitTest(X, Y) != grid::sgHitCell) return;
+    const int row = sggTagGuide->MouseRow();
+    if (sggTagGuide->CellByIndex(row, sggTagGuide->MouseCol()).Style().ForeColor() != modViews::LinkForeColor) return;
+    const int tagPosition = sggTagGuide->Columns().Item(QStringLiteral("Tag")).Position();
+    // Replaces the selection (at the caret when nothing is selected); stored like typing.
+    txtMask->textCursor().insertText(sggTagGuide->CellByIndex(row, tagPosition).Text());
+    IgnoreErrors([&] { txtMask->setFocus(Qt::OtherFocusReason); });
+  });
+}
+
+void frmRename::tolTop_ButtonClick(ui::ToolbarButton* Button) {
+  if (!activated_) return;
+  Command("frmRename.tolTop_ButtonClick", [&] {
+    const QString key = Button ? Button->Key() : QString();
+    if (key == "ManageFavorites") mnuManage_Click();
+    else if (key == "Rename") mnuRename_Click();
+    else if (key == "Exit") mnuExit_Click();
+  });
+}
+
+// ==============================================================================================
+// The proposal
+
+void frmRename::cmdPreview_Click() {
+  Command("frmRename.cmdPreview_Click", [&] {
+    settingsChanged_ = false;
+    SetStatus(QStringLiteral("Proposing filename(s)...  "));
+    Apply(txtMask->toPlainText());
+    SetStatus(CancelRequested ? QStringLiteral("Proposed filename(s) cancelled  ")
+                              : QStringLiteral("Proposed filename(s) complete  "));
+    IgnoreErrors([&] { txtMask->setFocus(Qt::OtherFocusReason); });
+  });
+}
+
+namespace {
+// What a worker reads of one listed file ahead of the loop.
+struct RowRead {
+  std::optional<QDateTime> modified;  // nullopt: the file does not count as found
+  modEXIF::ExifTexts exif;
+};
+}  // namespace
+
+void frmRename::Apply(const QString& sMask) {
+  clsMousePointer busy;
+  busy.Hourglass();
+  Guard("frmRename.Apply", [&] {
+    CancelRequested = false;
+    if (sMask.isEmpty()) {
+      ui::Ui().Beep();
+      return;
+    }
+    // The window's own pointer comes back however the proposal ends.
+    setCursor(Qt::BusyCursor);
+    struct PointerBack {
+      QWidget* w;
+      ~PointerBack() { w->unsetCursor(); }
+    } pointerBack{this};
+    IgnoreErrors([&] { sggRename->SetFocus(); });
+    invalidRows_ = false;
+    missingData_ = false;
+    bool anyValid = false;
+
+    const int rows = sggRename->RowCount();
+    const int filesAt = ColumnPosition(kFiles), proposedAt = ColumnPosition(kProposed), missingAt = ColumnPosition(kMissing);
+    QStringList names;
+    names.reserve(rows);
+    for (int r = 1; r <= rows; ++r) {
+      names << sggRename->CellByIndex(r, filesAt).Text();
+      for (int at : {proposedAt, missingAt}) {
+        grid::Cell c = sggRename->CellByIndex(r, at);
+        c.SetValue(QString());
+        c.Style().SetBackColor(Neutral);
+      }
+    }
+
+    const std::optional<int32_t> start = FilenameMask::StartCounter(txtStartIndex->text());
+    if (!start) RaiseError(errOverflow);
+    int32_t counter = *start;
+    const bool useModified = chkUseModifiedDate->checkState() == Qt::Checked;
+    const bool expand = sMask.contains(u'<');
+
+    ProgressScope progress(this, QStringLiteral("Proposing Filename(s)"), true, false);
+    FilenameMask::NameChecks checks(modViews::ListedFiles());
+    // The files are looked up and their EXIF records read on worker threads, a few rows ahead
+    // of this loop, which keeps the rows' order, the progress and the cancel.
+    const QString dir = CurrentDirectory;
+    pipeline::OrderedPipeline<RowRead> ahead(rows, [names, dir, expand](int i) {
+      RowRead r;
+      r.modified = FilenameMask::StatListedFile(dir, names[i]);
+      if (r.modified && expand) r.exif = modEXIF::ReadExifTexts(dir + names[i]);
+      return r;
+    });
+    std::optional<int> dateChoice;
+
+    for (int row = 1; row <= rows; ++row) {
+      if (CancelRequested) break;
+      RowRead read = ahead.Take(row - 1);
+      FilenameMask::RowInputs in;
+      in.Name = names[row - 1];
+      in.Modified = read.modified;
+      in.UseModifiedDate = useModified;
+      float random = 0.0f;
+      if (in.Modified && expand) {
+        if (read.exif.HasExif && !dateChoice) dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
+        in.Exif = modEXIF::ExifFromTexts(read.exif, dateChoice.value_or(0));
+        random = FilenameMask::NextRandom();
+      }
+      const FilenameMask::RowResult result = FilenameMask::ProposeRow(sMask, in, counter, random, checks);
+      if (result.Abort) RaiseError(errOverflow);
+
+      const bool isName = !result.Proposal.contains(u'<');
+      if (isName) anyValid = true;
+      grid::Cell proposed = sggRename->CellByIndex(row, proposedAt);
+      grid::Cell missing = sggRename->CellByIndex(row, missingAt);
+      proposed.SetValue(result.Proposal);
+      missing.SetValue(result.MissingTags);
+      if (!isName) {
+        proposed.Style().SetBackColor(NeedsAttention);
+        invalidRows_ = true;
+      }
+      if (!result.MissingTags.isEmpty()) {
+        missing.Style().SetBackColor(NeedsAttention);
+        missingData_ = true;
+      }
+      if (row % 10 == 0) {
+        frmProgress::SetValue(int(RoundHalfEven(double(row) / rows * 100.0)));
+        sggRename->AutoSizeColumns(0, sggRename->ColumnCount() - 1);
+        DoEvents();
+      }
+    }
+    ahead.Cancel();
+    frmProgress::Unload();
+    sggRename->AutoSizeColumns(0, sggRename->ColumnCount() - 1);
+    if (!anyValid) {
+      for (int r = 1; r <= rows; ++r) sggRename->CellByIndex(r, proposedAt).Style().SetBackColor(Failed);
+    }
+  });
+}
+
+// ==============================================================================================
+// Renaming and favorites
+
+namespace {
+const QString kFavorites = QStringLiteral("Favorite Settings - Rename");
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The characters the first platform refuses in a file name: only EXIF text or a pasted mask
+// brings them into a proposal, and such a rename fails as it always did there.
+bool HasRefusedCharacter(const QString& name) {
+  for (QChar c : name)
+    if (c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'|') return true;
+  return false;
+}
+
+// A menu caption shows "&" as itself; the name is kept in the action's data.
+QString MenuText(const QString& name) { return QString(name).replace(u'&', QStringLiteral("&&")); }
+}  // namespace
+
+void frmRename::mnuRename_Click() {
+  Command("frmRename.mnuRename_Click", [&] {
+    const bool result = RenameTheFiles();
+    if (stopped_ || (!result && failedNames_.isEmpty())) SetStatus(QStringLiteral("Rename cancelled  "));
+    else if (!failedNames_.isEmpty()) SetStatus(fileCommands::FailureStatus(QStringLiteral("Rename"), failedNames_));
+    else SetStatus(QStringLiteral("Rename complete  "));
+    modViews::RefreshDirectory(false, true);
+    // Every listed file is selected again under its current name, renamed or not.
+    QStringList names;
+    const int filesAt = ColumnPosition(kFiles);
+    for (int r = 1; r <= sggRename->RowCount(); ++r) names << sggRename->CellByIndex(r, filesAt).Text();
+    modViews::SelectListedFiles(names);
+    modViews::UpdateSelected();
+  });
+}
+
+bool frmRename::RenameTheFiles() {
+  bool result = false;
+  failedNames_.clear();
+  stopped_ = false;
+  clsMousePointer busy;
+  busy.Hourglass();
+  Guard("frmRename.RenameTheFiles", [&] {
+    if (settingsChanged_) {
+      const ui::Answer a = ui::MsgBox(
+          QStringLiteral("The settings have changed but not been previewed.") + kCrLf +
+              QStringLiteral("The rename operation uses the proposed filename(s) list to rename.") + kCrLf +
+              QStringLiteral("Do you want to update the list with the current settings before renaming?"),
+          ui::Buttons::YesNoCancel, ui::Icon::Question);
+      if (a == ui::Answer::Yes) {
+        cmdPreview_Click();
+      } else if (a != ui::Answer::No) {
+        stopped_ = true;
+        return;
+      }
+    }
+    ui::Answer go = ui::Answer::OK;
+    if (!invalidRows_ && !missingData_) {
+      if (modRegistry::GetBool("General", "Confirm Rename", true))
+        go = ui::MsgBox(QStringLiteral("Rename file(s)?"), ui::Buttons::OKCancel, ui::Icon::Question);
+    } else if (invalidRows_) {
+      go = ui::MsgBox(QStringLiteral("Rename file(s)?") + kCrLf + kCrLf + QStringLiteral("Some proposed filename(s) are not valid.") +
+                          kCrLf + QStringLiteral("These files(s) will not be renamed!"),
+                      ui::Buttons::OKCancel, ui::Icon::Exclamation);
+    } else {
+      go = ui::MsgBox(QStringLiteral("Rename file(s)?") + kCrLf + kCrLf +
+                          QStringLiteral("Some file(s) have tags that were not filled with data!"),
+                      ui::Buttons::OKCancel, ui::Icon::Exclamation);
+    }
+    if (go != ui::Answer::OK) {
+      stopped_ = true;
+      return;
+    }
+
+    CancelRequested = false;
+    ProgressScope progress(this, QStringLiteral("Renaming File(s)"), true, false);
+    const QString dir = CurrentDirectory;
+    const int rows = sggRename->RowCount();
+    const int filesAt = ColumnPosition(kFiles), proposedAt = ColumnPosition(kProposed), missingAt = ColumnPosition(kMissing);
+    bool anyRenamed = false;
+    auto outcome = [&](int row, const QString& text, uint32_t colour) {
+      grid::Cell proposed = sggRename->CellByIndex(row, proposedAt);
+      proposed.SetValue(text);
+      proposed.Style().SetBackColor(colour);
+      grid::Cell missing = sggRename->CellByIndex(row, missingAt);
+      missing.SetValue(QString());
+      missing.Style().SetBackColor(Neutral);
+    };
+    // A failed row: its cells, then the question; false when the user stops the run.
+    auto failed = [&](int row, const QString& oldName, const QString& why) {
+      outcome(row, QStringLiteral("<Error>"), Failed);
+      const ui::Answer a = ui::MsgBox(QStringLiteral("Unable to rename ") + os::ShownName(oldName) + "." + kCrLf + why +
+                                          kCrLf + kCrLf + QStringLiteral("Continue?"),
+                                      ui::Buttons::YesNo, ui::Icon::Question);
+      if (a == ui::Answer::Yes) {
+        failedNames_ << os::ShownName(oldName);
+        return true;
+      }
+      result = false;
+      stopped_ = true;
+      return false;
+    };
+
+    for (int row = 1; row <= rows; ++row) {
+      if (CancelRequested) {
+        result = false;
+        stopped_ = true;
+        break;
+      }
+      const QString proposal = sggRename->CellByIndex(row, proposedAt).Text();
+      if (!proposal.isEmpty() && !proposal.contains(u'<')) {
+        const QString oldName = sggRename->CellByIndex(row, filesAt).Text();
+        const QString oldPath = dir + oldName;
+        bool goOn = true;
+        if (!modFile::ClearReadAttr(oldPath)) {
+          goOn = failed(row, oldName, QStringLiteral("Not able to clear Read-Only attribute."));
+        } else {
+          // The name is checked again as one plain file name just before it is used, and the
+          // rename never replaces a file that took the name since the proposal.
+          QString why;
+          int err = 0;
+          if (!FilenameMask::IsSafeFileName(proposal) || HasRefusedCharacter(proposal))
+            why = StandardErrorDescription(52) + ".";
+          else if (!os::RenameNoReplace(oldPath, dir + proposal, &err))
+            why = os::ErrorText(err) + ".";
+          if (!why.isEmpty()) {
+            goOn = failed(row, oldName, why);
+          } else {
+            sggRename->CellByIndex(row, filesAt).SetValue(proposal);
+            outcome(row, QStringLiteral("<Complete>"), Done);
+            invalidRows_ = true;
+            renamed_ = true;
+            anyRenamed = true;
+            result = true;
+          }
+        }
+        if (!goOn) break;
+      }
+      if (row % 10 == 0) {
+        frmProgress::SetValue(int(RoundHalfEven(double(row) / rows * 100.0)));
+        DoEvents();
+      }
+    }
+    // The folder's entries reach the disk once, after the last rename.
+    if (anyRenamed) os::SyncFolder(dir);
+    frmProgress::Unload();
+    IgnoreErrors([&] { activateWindow(); });
+  });
+  return result;
+}
+
+// ==============================================================================================
+// Favorites
+
+void frmRename::RestoreFavorites() {
+  Guard("frmRename.RestoreFavorites", [&] {
+    registry::Reg& reg = registry::SettingsObject();
+    reg.hkey = registry::HiveUser;
+    reg.keypath = modRegistry::SectionPath(kFavorites);
+    if (!reg.keyexists()) return;
+    const QStringList names = reg.enumvalues();
+    if (reg.resultcode == registry::ResultNothingToEnumerate) return;
+    for (const QString& name : names) {
+      QAction* item = mnuFavoritesRoot->addAction(MenuText(name));
+      item->setData(name);
+      const int index = int(mnuFavorites.size());
+      connect(item, &QAction::triggered, this, [this, index] { mnuFavorites_Click(index); });
+      mnuFavorites << item;
+    }
+  });
+}
+
+QString frmRename::FavoriteCaption(int index) const {
+  return index > 0 && index < mnuFavorites.size() ? mnuFavorites[index]->data().toString() : QString();
+}
+
+void frmRename::mnuAddCurrentSettings_Click() {
+  Command("frmRename.mnuAddCurrentSettings_Click", [&] {
+    bool ok = false;
+    const QString name =
+        ui::Ui().Input(ui::InputRequest{QStringLiteral("Please enter favorite name."), AppTitle(), QString()}, &ok).trimmed();
+    if (name.isEmpty()) {
+      SetStatus(QStringLiteral("Add favorite cancelled  "));
+      return;
+    }
+    const QString lower = name.toLower();
+    for (int i = 1; i < mnuFavorites.size(); ++i) {
+      if (FavoriteCaption(i).toLower() != lower) continue;
+      if (ui::MsgBox(QStringLiteral("This name is already a favorite.") + kCrLf + QStringLiteral("Do you want to overwrite it?"),
+                     ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
+        return;
+      break;
+    }
+    SetRegistry(kFavorites, name,
+                txtMask->toPlainText() + "|" + QString::number(CheckValue(chkUseModifiedDate)) + "|" + txtStartIndex->text());
+    while (mnuFavorites.size() > 1) delete mnuFavorites.takeLast();
+    RestoreFavorites();
+    SetStatus(name + QStringLiteral(" added to favorites  "));
+  });
+}
+
+void frmRename::mnuFavorites_Click(int Index) {
+  Command("frmRename.mnuFavorites_Click", [&] {
+    QString name = FavoriteCaption(Index);
+    SetFavoriteRename(name);
+    SetStatus(QStringLiteral("Favorite ") + name + QStringLiteral(" selected  "));
+  });
+}
+
+void frmRename::SetFavoriteRename(QString& sFavorite) {
+  Command("frmRename.SetFavoriteRename", [&] {
+    QString data = GetRegistry(kFavorites, sFavorite, QString(), "String").toString();
+    if (!data.isEmpty()) {
+      // Cut from the left at each first bar; the counter is the whole rest, bars included.
+      qsizetype bar = data.indexOf(u'|');
+      if (bar < 0) RaiseError(errInvalidCall);
+      txtMask->setPlainText(data.left(bar));
+      data = data.mid(bar + 1);
+      bar = data.indexOf(u'|');
+      if (bar < 0) RaiseError(errInvalidCall);
+      const QString check = data.left(bar);
+      if (!IsNumericText(check)) RaiseError(errTypeMismatch);
+      const double value = LeadingNumber(check);
+      if (value != RoundHalfEven(value) || value < 0 || value > 2) RaiseError(errInvalidPropertyValue);
+      SetCheckValue(chkUseModifiedDate, int(value));
+      txtStartIndex->setText(data.mid(bar + 1));
+    }
+    cmdPreview_Click();
+  });
+}
+
+// The favorite-settings manager is reached from here once it exists; until then the command
+// does nothing.
+void frmRename::mnuManage_Click() {}

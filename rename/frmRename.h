@@ -1,16 +1,145 @@
 #pragma once
-// The rename window. For now it keeps only its bargain with the main window: while it is open the
-// main window is disabled and its status panel reads "Rename mode  "; closing it gives the main
-// window back with "Rename exited  ". The file list, the filename mask, its preview and the
-// renaming itself come with the window proper.
+// The batch-rename tool window. It lists the files selected in the main window, keeps a filename
+// mask of tags, a counter start and a date fallback switch (section "Rename", stored the moment
+// they change), shows a guide of every tag, and proposes a new name or a status for every listed
+// file (Preview). While it is open the main window is disabled.
+//
+// The tag language and the proposal of one row are plain functions (FilenameMask.h); this window
+// reads the files ahead of its loop on worker threads and paints what the functions return.
+
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+#include <QVector>
 
 #include "shell/ToolWindow.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+namespace grid { class SGGrid; }
+namespace ui {
+class ActiveSizer;
+class StatusBar;
+class Toolbar;
+class ToolbarButton;
+}  // namespace ui
 
 class frmRename : public ToolWindow<frmRename> {
   Q_OBJECT
  public:
-  // Opens the window modeless, owned by the main window; returns once it is shown.
+  // Opens the window over the main window's selection and shows the first proposal.
   static void Entry();
 
   frmRename();
+  ~frmRename() override;
+
+  // Back colours of the result cells (OLE colours).
+  static constexpr uint32_t NeedsAttention = 0x80FFFF;  // light yellow
+  static constexpr uint32_t Failed = 0xC0C0FF;          // light red
+  static constexpr uint32_t Done = 0xC0FFC0;            // light green
+  static constexpr uint32_t Neutral = 0x8000000F;       // the button face
+
+  // Controls.
+  QMenuBar* menuBar;
+  QMenu* mnuTaskRoot;
+  QAction* mnuRename;
+  QAction* mnuTasksSep1;
+  QAction* mnuExit;
+  QMenu* mnuFavoritesRoot;
+  QAction* mnuAddCurrentSettings;
+  QAction* mnuManage;
+  QVector<QAction*> mnuFavorites;  // item 0 is the separator
+  ui::Toolbar* tolTop;
+  ui::StatusBar* staStatus;
+  ui::ActiveSizer* ActiveSizerMain;
+  QSplitter* splLeft;
+  QGroupBox* famSettings;
+  QLabel* Label2;
+  QPlainTextEdit* txtMask;
+  QCheckBox* chkUseModifiedDate;
+  QLabel* Label1;
+  QLineEdit* txtStartIndex;
+  QPushButton* cmdPreview;
+  grid::SGGrid* sggRename;
+  grid::SGGrid* sggTagGuide;
+
+  // Event handlers and commands.
+  void Form_Activate();
+  void Form_Resize();
+  void famSettings_MouseMove();
+  void txtMask_Change();
+  // Returns false when the typed character is refused (the key is dropped).
+  bool txtMask_KeyPress(int KeyAscii);
+  void txtStartIndex_Change();
+  bool txtStartIndex_KeyPress(int KeyAscii);
+  void txtStartIndex_GotFocus();
+  void chkUseModifiedDate_Click();
+  void sggRename_MouseMove(int Button, int Shift, int X, int Y);
+  void sggRename_MouseUp(int Button, int Shift, int X, int Y);
+  void sggTagGuide_MouseMove(int Button, int Shift, int X, int Y);
+  void sggTagGuide_MouseUp(int Button, int Shift, int X, int Y);
+  void tolTop_ButtonClick(ui::ToolbarButton* Button);
+  void mnuExit_Click();
+  void cmdPreview_Click();
+  void mnuRename_Click();
+  void mnuAddCurrentSettings_Click();
+  void mnuManage_Click();
+  void mnuFavorites_Click(int Index);
+
+  // Renames the rows whose proposal is a name; true when the last thing that decided it was a
+  // renamed row (a later cancel or No makes it false).
+  bool RenameTheFiles();
+  // Applies the favorite of that name and runs the Preview.
+  void SetFavoriteRename(QString& sFavorite);
+  // The name of favorites menu item Index (1 and up).
+  QString FavoriteCaption(int index) const;
+
+  // Fills the result columns of every row from the mask.
+  void Apply(const QString& sMask);
+
+  // The window's flags, as the commands read them.
+  bool SettingsChanged() const { return settingsChanged_; }
+  bool InvalidRows() const { return invalidRows_; }
+  bool MissingData() const { return missingData_; }
+  bool Renamed() const { return renamed_; }
+  bool Activated() const { return activated_; }
+
+ protected:
+  void Form_Unload() override;
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void Load();
+  void Place();
+  void SetToolBar();
+  void SetRenameStatus();
+  void AddTagGuideColumns();
+  void AddRenameColumns();
+  void LoadTagGuide();
+  void InsertTagGuide(const QString& sTag, const QString& sDescription);
+  void LoadRenameList();
+  void RestoreFavorites();
+  void SetStatus(const QString& text);
+  int ColumnPosition(const QString& key);
+
+  bool activated_ = false;
+  bool settingsChanged_ = false;
+  bool renamed_ = false;
+  bool invalidRows_ = false;
+  bool missingData_ = false;
+  bool stopped_ = false;      // the last rename run was declined, cancelled or stopped by a No
+  QStringList failedNames_;   // the files whose rename failed and was passed over in the last run
+  QString renameRow_, renameCol_;  // the link cell of sggRename
+  QString guideRow_, guideCol_;    // the link cell of sggTagGuide
+  QVector<QIcon> imlTop;
 };

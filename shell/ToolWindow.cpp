@@ -50,6 +50,13 @@ void ToolWindowBase::GiveBack() {
 
 void ToolWindowBase::closeEvent(QCloseEvent* event) {
   if (holding_) {
+    bool keep = false;
+    Guard((QByteArray(metaObject()->className()) + ".Form_QueryUnload").constData(),
+          [&] { keep = !Form_QueryUnload(); });
+    if (keep) {
+      event->ignore();
+      return;
+    }
     Guard((QByteArray(metaObject()->className()) + ".Form_Unload").constData(), [&] { Form_Unload(); });
     if (onClose_ == OnClose::Hide) hide();
     GiveBack();

@@ -35,6 +35,10 @@ class ToolWindowBase : public QWidget {
   // The form's own steps as it closes, before the main window is given back (clearing
   // CancelRequested, ...). A failure here is reported and the main window is given back still.
   virtual void Form_Unload() {}
+  // Asked first when the window is closed while it holds the main window: false keeps the window
+  // open and nothing of the close happens (a question answered Cancel). A failure here is
+  // reported and the close goes on.
+  virtual bool Form_QueryUnload() { return true; }
 
   void closeEvent(QCloseEvent* event) override;
 
@@ -59,9 +63,9 @@ class ToolWindow : public ToolWindowBase {
  public:
   // The loaded window, shown or hidden, or nullptr.
   static F* Form() { return static_cast<F*>(instance_.data()); }
-  // Closes the window as the user would.
-  static void Unload() {
-    if (instance_) instance_->close();
+  // Closes the window as the user would; false when the window stayed open.
+  static bool Unload() {
+    return instance_ ? instance_->close() : true;
   }
 
  protected:

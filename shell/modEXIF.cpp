@@ -65,58 +65,69 @@ QString RoundedNumberText(const QString& displayText) {
 ExifInfo GetEXIF(const QString& sPath) {
   ExifInfo info;
   Guard("modExif.GetEXIF", [&] {
-    imaging::ImageObject image;
-
-    try {
-      int width = 0, height = 0, kind = 0;
-      image.Utilities().GetImageInfo(sPath, width, height, kind);
-      info.Dimensions = QString::number(width) + " x " + QString::number(height);
-    } catch (...) {
-      info.Dimensions = QStringLiteral("?");
-    }
-
-    struct stat st;
-    if (os::StatPath(sPath, &st) && S_ISREG(st.st_mode)) info.FileSizeKb = FormatNumber(double(st.st_size) / 1024.0, "###,###,##0");
-    else info.FileSizeKb = QStringLiteral("?");
-
-    image.ImageInfo().SetMetadataEnabled(true);
-
-    try {
-      const imaging::ColorObject white = image.Utilities().MakeColor(0xFFFFFF, 255);
-      image.Loader().CreateBlank(1, 1, white, 5, QString());
-    } catch (...) {
-      return;
-    }
-    try {
-      image.ImageInfo().ReadMetadata(sPath, 1);
-    } catch (...) {
-      return;
-    }
-
-    imaging::Metadata& meta = image.ImageInfo().Metadata();
-    meta.MetadataMode = 0;
-    if (!meta.ExifPresent()) return;
-
-    info.HasExif = true;
-    const double dateChoice = modRegistry::GetLong("General", "EXIF Date", 0);
-    const int dateTag = dateChoice == 1 ? 36868 : dateChoice == 2 ? 306 : 36867;
-    auto text = [&](int tag) { return meta.GetTag(tag, 23).DisplayText; };
-
-    info.DateTaken = text(dateTag).trimmed();
-    info.Make = text(271).trimmed();
-    info.Model = text(272).trimmed();
-    info.Firmware = text(305).trimmed();
-    info.Shutter = ShutterText(text(33434));
-    info.FStop = OneDecimalText(text(33437));
-    info.ExposureProgram = text(34850).trimmed();
-    info.Meter = text(37383).trimmed();
-    info.ExposureBias = OneDecimalText(text(37380));
-    info.Iso = text(34855).trimmed();
-    info.FocalLength = RoundedNumberText(text(37386));
-    info.SubjectDistance = OneDecimalText(text(37382));
-    info.Flash = text(37385).trimmed();
-    info.MaxAperture = OneDecimalText(text(37381));
+    const ExifTexts texts = ReadExifTexts(sPath);
+    info = ExifFromTexts(texts, texts.HasExif ? int(modRegistry::GetLong("General", "EXIF Date", 0)) : 0);
   });
+  return info;
+}
+
+ExifTexts ReadExifTexts(const QString& sPath) {
+  ExifTexts out;
+  imaging::ImageObject image;
+  try {
+    int width = 0, height = 0, kind = 0;
+    image.Utilities().GetImageInfo(sPath, width, height, kind);
+    out.Width = width;
+    out.Height = height;
+    out.Measured = true;
+  } catch (...) {
+  }
+
+  struct stat st;
+  if (os::StatPath(sPath, &st) && S_ISREG(st.st_mode)) out.Bytes = st.st_size;
+
+  image.ImageInfo().SetMetadataEnabled(true);
+  try {
+    const imaging::ColorObject white = image.Utilities().MakeColor(0xFFFFFF, 255);
+    image.Loader().CreateBlank(1, 1, white, 5, QString());
+    image.ImageInfo().ReadMetadata(sPath, 1);
+  } catch (...) {
+    return out;
+  }
+  imaging::Metadata& meta = image.ImageInfo().Metadata();
+  meta.MetadataMode = 0;
+  if (!meta.ExifPresent()) return out;
+  out.HasExif = true;
+  for (int tag : {36867, 36868, 306, 271, 272, 305, 33434, 33437, 34850, 37383, 37380, 34855, 37386, 37382, 37385, 37381})
+    out.Tags.insert(tag, meta.GetTag(tag, 23).DisplayText);
+  return out;
+}
+
+ExifInfo ExifFromTexts(const ExifTexts& texts, int dateChoice) {
+  ExifInfo info;
+  info.Dimensions = texts.Measured ? QString::number(texts.Width) + " x " + QString::number(texts.Height)
+                                   : QStringLiteral("?");
+  info.FileSizeKb = texts.Bytes >= 0 ? FormatNumber(double(texts.Bytes) / 1024.0, "###,###,##0") : QStringLiteral("?");
+  if (!texts.HasExif) return info;
+
+  info.HasExif = true;
+  const int dateTag = dateChoice == 1 ? 36868 : dateChoice == 2 ? 306 : 36867;
+  auto text = [&](int tag) { return texts.Tags.value(tag); };
+
+  info.DateTaken = text(dateTag).trimmed();
+  info.Make = text(271).trimmed();
+  info.Model = text(272).trimmed();
+  info.Firmware = text(305).trimmed();
+  info.Shutter = ShutterText(text(33434));
+  info.FStop = OneDecimalText(text(33437));
+  info.ExposureProgram = text(34850).trimmed();
+  info.Meter = text(37383).trimmed();
+  info.ExposureBias = OneDecimalText(text(37380));
+  info.Iso = text(34855).trimmed();
+  info.FocalLength = RoundedNumberText(text(37386));
+  info.SubjectDistance = OneDecimalText(text(37382));
+  info.Flash = text(37385).trimmed();
+  info.MaxAperture = OneDecimalText(text(37381));
   return info;
 }
 

@@ -3,6 +3,7 @@
 // values (tooltips, rename tags, the EXIF list) goes through GetEXIF, so each field has one text
 // form everywhere.
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 
@@ -31,6 +32,20 @@ namespace modEXIF {
 // The record of the file at sPath (a full path). A file that cannot be read, measured or parsed
 // gives "?" texts or a record without EXIF values; other failures are reported.
 ExifInfo GetEXIF(const QString& sPath);
+// What GetEXIF reads from the file, before any of it is formatted: safe to read on a worker
+// thread (it reads no setting and reports nothing), for the batch loops that read records ahead.
+struct ExifTexts {
+  bool Measured = false;  // width and height were read
+  int Width = 0;
+  int Height = 0;
+  qint64 Bytes = -1;      // the file's length; -1 when it is no regular file
+  bool HasExif = false;
+  QHash<int, QString> Tags;  // the display texts of the tags the record uses, by tag number
+};
+ExifTexts ReadExifTexts(const QString& sPath);
+// The record from what was read; dateChoice is the "General" "EXIF Date" value (0 taken,
+// 1 digitised, 2 modified). Runs on the user-interface thread: a rounding failure is reported.
+ExifInfo ExifFromTexts(const ExifTexts& texts, int dateChoice);
 
 // The tooltip lines for the file, by the "Tooltip" switches; "" for a file that is no readable
 // image (after the image check's warning), " " when every line is switched off.

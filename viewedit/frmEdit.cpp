@@ -1,13 +1,682 @@
 #include "viewedit/frmEdit.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "browser/frmLumora.h"
+#include "browser/modViews.h"
+#include "platform/imaging/ImageView.h"
+#include "platform/os/FileName.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/UiService.h"
+#include "shell/IgnoreErrors.h"
+#include "shell/RuntimeError.h"
+#include "shell/clsMousePointer.h"
+#include "shell/clsTooltip.h"
+#include "shell/frmProgress.h"
+#include "shell/modFile.h"
 #include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+#include "shell/modViewsValidImage.h"
 
-frmEdit::frmEdit() : ToolWindow(9000, 6000) {}
+namespace {
 
-void frmEdit::Entry(const QString&, imaging::ImageObject*) {
-  // A load still running in the main window stops.
-  CancelRequested = true;
-  Open({"Edit mode  ", "Edit exited  "});
+// The number a setting of type "Long" holds, as a whole number.
+double LongSetting(const QString& section, const QString& name, double defaultValue) {
+  return GetRegistry(section, name, defaultValue, "Long").toDouble();
 }
 
-void frmEdit::Form_Unload() { CancelRequested = false; }
+// T(section, value, default): the setting read as "Long", as text, trimmed.
+QString T(const QString& section, const QString& name, double defaultValue) {
+  return QString::number(LongSetting(section, name, defaultValue), 'g', 15).trimmed();
+}
+
+bool BooleanOn(const QString& section, const QString& name) {
+  return GetRegistry(section, name, "False", "Boolean").toString() == QLatin1String("True");
+}
+
+// The number a text begins with (0 when it begins with none), as the settings read numbers.
+double LeadingNumber(const QString& text) {
+  const QString t = text.trimmed();
+  int end = 0;
+  if (end < t.size() && (t[end] == '-' || t[end] == '+')) ++end;
+  while (end < t.size() && (t[end].isDigit() || t[end] == '.')) ++end;
+  bool ok = false;
+  const double v = t.left(end).toDouble(&ok);
+  return ok ? v : 0.0;
+}
+
+QString DescriptionOf(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const imaging::ImagingError& x) {
+    return x.Description();
+  } catch (const RuntimeError& x) {
+    return x.Description();
+  } catch (const std::exception& x) {
+    return QString::fromLocal8Bit(x.what());
+  } catch (...) {
+  }
+  return QStringLiteral("Unknown error");
+}
+
+// The 16 toolbar pictures, drawn: a rounded tile with a short sign.
+const QVector<QIcon>& BarPictures() {
+  static const QVector<QIcon> pictures = [] {
+    struct Sign { const char* text; QColor colour; };
+    const Sign signs[16] = {{"S", QColor(40, 110, 200)},  {"γ-", QColor(90, 90, 90)},    {"γ+", QColor(200, 160, 40)},
+                            {"AL", QColor(60, 150, 80)},  {"✂", QColor(150, 60, 150)},  {"RE", QColor(200, 40, 40)},
+                            {"TU", QColor(200, 120, 40)}, {"SV", QColor(40, 90, 160)}, {"SA", QColor(40, 90, 160)},
+                            {"↶", QColor(90, 90, 90)},    {"⟲", QColor(120, 60, 40)},  {"Z", QColor(40, 130, 130)},
+                            {"H", QColor(110, 80, 170)},  {"i", QColor(60, 120, 180)}, {"⚙", QColor(100, 100, 100)},
+                            {"✕", QColor(170, 40, 40)}};
+    QVector<QIcon> icons;
+    for (const Sign& s : signs) {
+      QPixmap pm(24, 24);
+      pm.fill(Qt::transparent);
+      QPainter p(&pm);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setBrush(s.colour);
+      p.setPen(Qt::NoPen);
+      p.drawRoundedRect(QRectF(1, 1, 22, 22), 5, 5);
+      p.setPen(Qt::white);
+      QFont f = p.font();
+      f.setPixelSize(QString::fromUtf8(s.text).size() > 1 ? 10 : 14);
+      f.setBold(true);
+      p.setFont(f);
+      p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QString::fromUtf8(s.text));
+      p.end();
+      icons.append(QIcon(pm));
+    }
+    return icons;
+  }();
+  return pictures;
+}
+
+}  // namespace
+
+frmEdit::frmEdit() : ToolWindow(9000, 6000) {
+  setWindowFlag(Qt::FramelessWindowHint);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, pal.color(QPalette::Dark));
+  setPalette(pal);
+  setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  tolTop = new ui::Toolbar(this);
+  ImgXEdit = new imaging::ImageView(this);
+  layout->addWidget(tolTop);
+  layout->addWidget(ImgXEdit, 1);
+  picTouchUp = new QLabel(this);
+  picTouchUp->setAutoFillBackground(true);
+  picTouchUp->setStyleSheet(QStringLiteral("background: yellow"));
+  picTouchUp->hide();
+
+  mnuPopUp = new QMenu(this);
+  mnuPopUpNormal = mnuPopUp->addAction(QStringLiteral("Normal (1:1)"));
+  mnuPopUpFit = mnuPopUp->addAction(QStringLiteral("Fit"));
+  mnuPopUp->addSeparator();
+  mnuPopUpZoom = mnuPopUp->addAction(QStringLiteral("Zoom"));
+  mnuPopUpPan = mnuPopUp->addAction(QStringLiteral("Pan"));
+  mnuPopUpMagnifier = mnuPopUp->addAction(QStringLiteral("Magnifier"));
+  mnuPopUpSelect = mnuPopUp->addAction(QStringLiteral("Select (Crop/RedEye)"));
+  mnuPopUpReverseCropRatioSep = mnuPopUp->addSeparator();
+  mnuPopUpReverseCropRatio = mnuPopUp->addAction(QStringLiteral("Reverse Crop Ratio"));
+  for (QAction* a : {mnuPopUpZoom, mnuPopUpPan, mnuPopUpMagnifier, mnuPopUpSelect}) a->setCheckable(true);
+  mnuPopUpReverseCropRatioSep->setVisible(false);
+  mnuPopUpReverseCropRatio->setVisible(false);
+
+  connect(tolTop, &ui::Toolbar::ButtonClick, this, &frmEdit::tolTop_ButtonClick);
+  connect(ImgXEdit, &imaging::ImageView::Progress, this, &frmEdit::ImgXEdit_Progress, Qt::DirectConnection);
+}
+
+frmEdit::~frmEdit() = default;
+
+void frmEdit::Entry(const QString& sFilename, imaging::ImageObject* imgXPass) {
+  frmEdit* f = Open({"Edit mode  ", "Edit exited  "}, false);
+  if (!f) return;
+  Guard("frmEdit.Entry", [&] {
+    f->bTouchUpPainted = f->bTouchUpUnsaved = f->bKeyHeld = f->bLossless = f->bActivated = f->bSaved = false;
+    f->iBrushSize = f->iBrushOpacity = f->iBrushHalf = f->iBrushEven = 0;
+    f->lCropLeft = f->lCropTop = f->lCropWidth = f->lCropHeight = 0;
+    f->dCropRatio = 0;
+    // A load still running in the main window stops.
+    CancelRequested = true;
+
+    imaging::ImageView* v = f->ImgXEdit;
+    v->SetDisplayOption('G', 0);
+    v->SetBackColor(0);
+    v->SetBorderStyle(0);
+    v->SetDisplayOption('B', 0);
+    v->SetDisplayOption('C', 1);
+    v->SetAutoZoom(true);
+    v->SetCenterImage(true);
+    v->SetDisplayOption('D', 1);
+    v->setFocusPolicy(Qt::NoFocus);
+    v->SetDisplayOption('A', 1);
+    v->SetProgressEvents(false);
+    v->SetDisplayOption('E', 1);
+    v->SetUndoLevels(30);
+    v->SetDisplayOption('F', 1);
+    f->SetToolBar();
+
+    const int cursor = int(LongSetting("Edit", "Cursor", 3));
+    for (QAction* a : {f->mnuPopUpZoom, f->mnuPopUpPan, f->mnuPopUpMagnifier, f->mnuPopUpSelect}) a->setChecked(false);
+    switch (cursor) {
+      case 1: v->SetMouseTool(imaging::kToolSelect), f->mnuPopUpSelect->setChecked(true); break;
+      case 2: v->SetMouseTool(imaging::kToolPan), f->mnuPopUpPan->setChecked(true); break;
+      case 12: v->SetMouseTool(imaging::kToolMagnifier), f->mnuPopUpMagnifier->setChecked(true); break;
+      default: v->SetMouseTool(imaging::kToolZoom), f->mnuPopUpZoom->setChecked(true); break;
+    }
+    f->mnuPopUpReverseCropRatioSep->setVisible(v->MouseTool() == imaging::kToolSelect);
+    f->mnuPopUpReverseCropRatio->setVisible(v->MouseTool() == imaging::kToolSelect);
+
+    if (!sFilename.isEmpty()) {
+      if (modViews::ValidImage(sFilename, false)) v->Loader().LoadFile(sFilename, 0, imaging::kNoUndo);
+    } else if (imgXPass && !imgXPass->IsEmpty()) {
+      // The main view may hold a reduced or cut picture for the screen: the editor takes it only
+      // when it is the whole file, else it reads the file, so that a save never writes less.
+      const QString path = imgXPass->ImageInfo().SourceFilePath();
+      int w = 0, h = 0, kind = 0;
+      const bool whole = path.isEmpty() || (IgnoreErrors([&] { imgXPass->Utilities().GetImageInfo(path, w, h, kind); }) &&
+                                            w == imgXPass->Picture().width() && h == imgXPass->Picture().height());
+      if (whole) v->Loader().LoadFromImage(*imgXPass, 0, imaging::kNoUndo);
+      else if (modViews::ValidImage(path, false)) v->Loader().LoadFile(path, 0, imaging::kNoUndo);
+    }
+
+    ZoomWindowMagnification = LongSetting("Zoom", "Zoom Window Magnification", 1);
+    // The zoom and histogram windows come with the mouse tools; their buttons show the settings.
+    if (BooleanOn("Zoom", "On")) f->tolTop->Button("Zoom Window")->SetValue(1);
+    if (BooleanOn("Histogram", "On")) f->tolTop->Button("Histogram")->SetValue(1);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) f->setGeometry(screen->geometry());
+    f->showMaximized();
+    f->raise();
+    f->activateWindow();
+  });
+}
+
+bool frmEdit::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) Form_Activate();
+  return ToolWindow::event(e);
+}
+
+void frmEdit::SetToolBar() {
+  Guard("frmEdit.SetToolBar", [&] {
+    tolTop->AllowCustomize = false;
+    tolTop->SetImageList(&BarPictures());
+    tolTop->Clear();
+    struct Def { const char* key; int picture; int style; const char* tip; bool enabled; };
+    static const Def defs[22] = {
+        {"", 0, 3, "", true},
+        {"Sharpen", 1, 0, "Sharpen", true},
+        {"Gamma Down", 2, 0, "Decrease Gamma", true},
+        {"Gamma Up", 3, 0, "Increase Gamma", true},
+        {"Auto Level", 4, 0, "Auto Level", true},
+        {"Crop", 5, 0, "Crop Image", false},
+        {"Red Eye", 6, 0, "Apply Red Eye Reduction Using Selection", false},
+        {"Touch Up", 7, 0, "Touch Up - Use Ctrl Key to Activate", true},
+        {"", 0, 3, "", true},
+        {"Save", 8, 0, "Save", false},
+        {"SaveAs", 9, 0, "Save As...", false},
+        {"", 0, 3, "", true},
+        {"Undo", 10, 0, "Undo", false},
+        {"Revert", 11, 0, "Revert Image To Last Save", false},
+        {"", 0, 3, "", true},
+        {"Zoom Window", 12, 1, "Show Zoom Window", true},
+        {"Histogram", 13, 1, "Show Histogram", true},
+        {"Tooltip", 14, 1, "Show EXIF Tooltip", true},
+        {"", 0, 3, "", true},
+        {"Settings", 15, 0, "Edit Settings", true},
+        {"", 0, 3, "", true},
+        {"Exit", 16, 0, "Exit Edit Mode", true},
+    };
+    for (int i = 0; i < 22; ++i) tolTop->Add();
+    for (int i = 0; i < 22; ++i) {
+      ui::ToolbarButton* b = tolTop->Button(i + 1);
+      const Def& d = defs[i];
+      b->SetKey(QString::fromLatin1(d.key));
+      b->SetImage(d.picture);
+      b->SetStyle(d.style);
+      b->SetToolTipText(QString::fromLatin1(d.tip));
+      b->SetValue(0);
+      b->SetEnabled(d.enabled);
+    }
+  });
+}
+
+void frmEdit::SetSaveTooltips() {
+  if (bLossless) {
+    tolTop->Button("Save")->SetToolTipText("Save (Lossless)");
+    tolTop->Button("SaveAs")->SetToolTipText("Save As... (Lossless)");
+  } else {
+    tolTop->Button("Save")->SetToolTipText("Save (" + T("Save", "Save Compression", 25) + "%)");
+    tolTop->Button("SaveAs")->SetToolTipText("Save As... (" + T("Save", "SaveAs Compression", 25) + "%)");
+  }
+}
+
+void frmEdit::Form_Activate() {
+  Guard("frmEdit.Form_Activate", [&] {
+    if (tolTop->Count() < 22) return;
+    tolTop->Button("Sharpen")->SetToolTipText("Sharpen (" + T("Sharpen", "Increment", 5) + "%)");
+    tolTop->Button("Gamma Down")->SetToolTipText("Decrease Gamma (" + T("Gamma", "Increment", 5) + "%)");
+    tolTop->Button("Gamma Up")->SetToolTipText("Increase Gamma (" + T("Gamma", "Increment", 5) + "%)");
+    tolTop->Button("Auto Level")
+        ->SetToolTipText("Auto Level (" + T("Auto Level", "Low", 2) + ", " + T("Auto Level", "High", 254) + ")");
+    const QString w = GetRegistry("Crop", "Width", 0, "String").toString();
+    const QString h = GetRegistry("Crop", "Height", 0, "String").toString();
+    if (LeadingNumber(w) * LeadingNumber(h) != 0)
+      tolTop->Button("Crop")->SetToolTipText("Crop Image (" + w.trimmed() + " x " + h.trimmed() + ")");
+    else
+      tolTop->Button("Crop")->SetToolTipText("Crop Image (Freehand)");
+    tolTop->Button("Red Eye")
+        ->SetToolTipText("Red Eye Reduction (" + T("Red Eye", "Saturation", 50) + "%, " + T("Red Eye", "Color Range", 50) +
+                         "%)");
+    SetSaveTooltips();
+    tolTop->Button("Zoom Window")
+        ->SetToolTipText("Show Zoom Window (" + QString::number(ZoomWindowMagnification * 100, 'g', 15).trimmed() + "%)");
+    tolTop->Button("Tooltip")->SetToolTipText("Show EXIF Tooltip (" + T("Tooltip", "Delay Edit", 0) + " sec)");
+
+    iBrushSize = int(LongSetting("TouchUp", "Brush Size", 10));
+    iBrushOpacity = int(LongSetting("TouchUp", "Brush Opacity", 50));
+    // The brush covers iBrushSize x iBrushSize pixels: offsets iBrushEven - iBrushHalf .. iBrushHalf.
+    iBrushEven = iBrushSize % 2 == 0 ? 1 : 0;
+    iBrushHalf = iBrushSize % 2 == 0 ? iBrushSize / 2 : (iBrushSize - 1) / 2;
+    bActivated = true;
+    ui::SetScreenMousePointer(0);
+  });
+}
+
+void frmEdit::ImgXEdit_Progress(int Percent, const QString& Task, bool& Cancel) {
+  if (!bActivated) return;
+  Guard("frmEdit.ImgXEdit_Progress", [&] {
+    if (Percent == 0) {
+      struct Row { const char* needle; const char* name; bool cancel; };
+      static const Row rows[] = {{"writing", "Saving File", false},      {"sharp", "Applying Sharpen", true},
+                                 {"gamma", "Applying Gamma", true},       {"bright", "Applying Auto Level", true},
+                                 {"crop", "Applying Crop", true},         {"red", "Applying Red Eye", true}};
+      const QString lower = Task.toLower();
+      QString name = Task;
+      bool cancel = true;
+      for (const Row& r : rows) {
+        if (lower.contains(QLatin1String(r.needle))) {
+          name = QString::fromLatin1(r.name);
+          cancel = r.cancel;
+          break;
+        }
+      }
+      progressCancel_ = cancel;
+      progressOpen_ = true;
+      frmProgress::Entry(this, name, cancel, true);
+      tolTop->setEnabled(false);
+      tolTop->repaint();
+    } else if (Percent == 100) {
+      frmProgress::SetValue(100);
+      frmProgress::Unload();
+      progressOpen_ = false;
+      tolTop->setEnabled(true);
+      tolTop->repaint();
+      ImgXEdit->SetProgressEvents(false);
+    } else {
+      frmProgress::SetValue(Percent);
+      // Only a task that offers Cancel is cancelled: a write that has begun runs to its end.
+      if (CancelRequested && progressCancel_) Cancel = true;
+      DoEvents();
+    }
+  });
+}
+
+void frmEdit::EndProgress() {
+  // Whatever way an operation ended, its progress window goes and the toolbar comes back.
+  if (progressOpen_ || frmProgress::Owner() == this) frmProgress::Unload();
+  progressOpen_ = false;
+  tolTop->setEnabled(true);
+  ImgXEdit->SetProgressEvents(false);
+}
+
+void frmEdit::PushWindows(bool bOnTop) {
+  // The zoom and histogram windows, the only top-most tool windows of the editor, come with the
+  // mouse tools; until then there is nothing to push.
+  Guard("frmEdit.PushWindows", [&] { Q_UNUSED(bOnTop); });
+}
+
+void frmEdit::tolTop_ButtonClick(ui::ToolbarButton* Button) {
+  if (!bActivated || !Button) return;
+  const QString key = Button->Key();
+  if (key == QLatin1String("Exit")) {
+    // Unloading asks about unsaved changes; nothing of the window is touched afterwards.
+    close();
+    return;
+  }
+  clsMousePointer pointer;
+  pointer.ArrowHourglass();
+  CancelRequested = false;
+  Guard("frmEdit.tolTop_ButtonClick", [&] {
+    if (ImgXEdit->MouseTool() == imaging::kToolNone) {
+      // Touch-up mode ends before any command.
+      picTouchUp->hide();
+      ImgXEdit->unsetCursor();
+      ImgXEdit->SetMouseTool(int(LongSetting("Edit", "Cursor", 3)));
+    }
+    if (key == QLatin1String("Sharpen")) {
+      const int increment = int(LongSetting("Sharpen", "Increment", 5));
+      const QString text = Button->ToolTipText();
+      RunFilter([&] { ImgXEdit->Filters().ApplySharpen(increment, 3, true, text); });
+    } else if (key == QLatin1String("Gamma Down") || key == QLatin1String("Gamma Up")) {
+      const double increment = LongSetting("Gamma", "Increment", 5);
+      const double gamma = key == QLatin1String("Gamma Up") ? 1 + increment / 100 : 1 - increment / 100;
+      const QString text = Button->ToolTipText();
+      RunFilter([&] { ImgXEdit->Filters().ApplyGamma(gamma, text); });
+    } else if (key == QLatin1String("Auto Level")) {
+      const QString text = Button->ToolTipText();
+      RunFilter([&] {
+        // A value that is no byte is refused by the filter: nothing changes.
+        const double low = LongSetting("Auto Level", "Low", 2), high = LongSetting("Auto Level", "High", 254);
+        if (low < 0 || low > 255 || high < 0 || high > 255) RaiseError(errOverflow);
+        ImgXEdit->Filters().ApplyAutoLevel(int(low), int(high), 0, text);
+      });
+    } else if (key == QLatin1String("Red Eye")) {
+      RedEyeCommand();
+    } else if (key == QLatin1String("Crop")) {
+      CropCommand();
+    } else if (key == QLatin1String("Touch Up")) {
+      PushWindows(false);
+      ui::MsgBox(QStringList{"Touch-Up: This filter blends pixels from one area of the image over pixels in another area "
+                             "of the image.",
+                             "Brush size and opacity can be changed in the settings.", "",
+                             "1. Place the cursor over the pixels to be copied.",
+                             "2. Press and hold the Ctrl key. A yellow cross cursor and reference square and will appear.",
+                             "3. While holding the Ctrl key, move the cursor to the area the pixels will be copied.",
+                             "4. Click and hold the left mouse button.",
+                             "5. As the mouse is moved, pixels from the reference square will be copied to the cursor area.",
+                             "6. Release the mouse to stop the copy.", "7. Release the Ctrl key to stop the operation."}
+                     .join("\r\n"),
+                 ui::Buttons::OK, ui::Icon::Information);
+      PushWindows(true);
+    } else if (key == QLatin1String("Save")) {
+      SaveCommand();
+    } else if (key == QLatin1String("SaveAs")) {
+      SaveAsCommand();
+    } else if (key == QLatin1String("Undo")) {
+      ImgXEdit->UndoLast();
+      UpdateUndoList();
+    } else if (key == QLatin1String("Revert")) {
+      RevertCommand();
+    } else if (key == QLatin1String("Zoom Window")) {
+      SetRegistry("Zoom", "On", Button->Value() != 0 ? "True" : "False");
+    } else if (key == QLatin1String("Histogram")) {
+      SetRegistry("Histogram", "On", Button->Value() != 0 ? "True" : "False");
+    } else if (key == QLatin1String("Tooltip")) {
+      if (!BooleanOn("Tooltip", "On")) {
+        SetRegistry("Tooltip", "On", "True");
+      } else {
+        if (SharedTooltip) SharedTooltip->Destroy();
+        SetRegistry("Tooltip", "On", "False");
+      }
+    } else if (key == QLatin1String("Settings")) {
+      // The edit settings dialog is shown here, modal, between the two pushes; activation then
+      // reads the settings again.
+      PushWindows(false);
+      PushWindows(true);
+    }
+  });
+}
+
+void frmEdit::RunFilter(const std::function<void()>& filter) {
+  ImgXEdit->SetProgressEvents(true);
+  // From here on errors are ignored: a filter that fails changes nothing and shows nothing.
+  const bool failed = !IgnoreErrors(filter);
+  EndProgress();
+  if (CancelRequested) {
+    // A filter cancelled without an error has left its step: it goes again.
+    if (!failed) IgnoreErrors([&] { ImgXEdit->UndoLast(); });
+    return;
+  }
+  IgnoreErrors([&] { UpdateUndoList(); });
+}
+
+void frmEdit::CropCommand() {
+  imaging::ImageView* v = ImgXEdit;
+  const int W = v->ImageInfo().ImageWidth(), H = v->ImageInfo().ImageHeight();
+  const int L = v->SelectionLeft(), Tp = v->SelectionTop(), Wd = v->SelectionWidth(), Ht = v->SelectionHeight();
+  struct Disable {
+    frmEdit* f;
+    ~Disable() {
+      f->tolTop->Button("Crop")->SetEnabled(false);
+      f->tolTop->Button("Red Eye")->SetEnabled(false);
+    }
+  } disable{this};
+  // One pixel beyond the right or bottom edge is accepted; the crop cuts it at the edge.
+  if (v->SelectionVisible() && Wd > 0 && Ht > 0 && L >= 0 && Tp >= 0 && L + Wd <= W + 1 && Tp + Ht <= H + 1) {
+    lCropLeft = L, lCropTop = Tp, lCropWidth = Wd, lCropHeight = Ht;
+    v->Geometry().CropImage(L, Tp, Wd, Ht, QString());
+    UpdateUndoList();
+    v->SetSelectionVisible(false);
+  } else {
+    v->update();
+    ui::Ui().Beep();
+  }
+}
+
+void frmEdit::RedEyeCommand() {
+  imaging::ImageView* v = ImgXEdit;
+  const int W = v->ImageInfo().ImageWidth(), H = v->ImageInfo().ImageHeight();
+  const int L = v->SelectionLeft(), Tp = v->SelectionTop(), Wd = v->SelectionWidth(), Ht = v->SelectionHeight();
+  if (!(v->SelectionVisible() && Wd > 0 && Ht > 0 && L >= 0 && Tp >= 0 && L + Wd <= W && Tp + Ht <= H)) {
+    v->update();
+    ui::Ui().Beep();
+    return;
+  }
+  const QString text = tolTop->Button("Red Eye")->ToolTipText();
+  RunFilter([&] {
+    const int saturation = int(LongSetting("Red Eye", "Saturation", 50));
+    const int range = int(LongSetting("Red Eye", "Color Range", 50));
+    v->Filters().ApplyRedEye(L, Tp, L + Wd, Tp + Ht, saturation, range, text);
+  });
+}
+
+void frmEdit::UpdateUndoList() {
+  Guard("frmEdit.UpdateUndoList", [&] {
+    imaging::ImageView* v = ImgXEdit;
+    const int count = v->UndoCount();
+    ui::ToolbarButton* undo = tolTop->Button("Undo");
+    const bool changes = count >= 1 || bTouchUpUnsaved;
+    if (count < 1) {
+      undo->SetToolTipText("Undo");
+      undo->SetEnabled(false);
+    } else {
+      undo->SetToolTipText("Undo " + v->UndoText(0));
+      undo->SetEnabled(true);
+    }
+    for (const char* k : {"Save", "SaveAs", "Revert"}) tolTop->Button(k)->SetEnabled(changes);
+    // Lossless: crops alone since the load, also those that have left the history, and a picture
+    // from a file.
+    bool lossless = !bTouchUpUnsaved && !v->CurrentImage().EditedBeyondCrops() &&
+                    !v->ImageInfo().SourceFileName().isEmpty();
+    for (int i = 0; lossless && i < count; ++i) lossless = v->UndoText(i).toLower().contains("crop");
+    bLossless = lossless;
+    SetSaveTooltips();
+  });
+}
+
+void frmEdit::RevertCommand() {
+  PushWindows(false);
+  const ui::Answer a = ui::MsgBox("Are you sure you want to revert the image to last save?", ui::Buttons::OKCancel,
+                                  ui::Icon::Question);
+  PushWindows(true);
+  if (a != ui::Answer::OK) return;
+  const QString path = CurrentDirectory + ImgXEdit->ImageInfo().SourceFileName();
+  // A file that has gone keeps the edits where they are (ValidImage has said why).
+  if (!modViews::ValidImage(path, false)) return;
+  ImgXEdit->SetUndoLevels(0);
+  ImgXEdit->SetUndoLevels(30);
+  for (const char* k : {"Undo", "Save", "SaveAs", "Revert"}) tolTop->Button(k)->SetEnabled(false);
+  bTouchUpUnsaved = false;
+  bLossless = false;
+  SetSaveTooltips();
+  ImgXEdit->Loader().LoadFile(path, 0, imaging::kNoUndo);
+}
+
+bool frmEdit::SaveFile(const QString& sSavePath, int lCompression, const QString& sNewDirectory) {
+  bool readOnly = false;
+  if (!Guard("frmEdit.SaveFile", [&] { readOnly = !modFile::ClearReadAttr(sSavePath); })) return false;
+  if (readOnly) {
+    PushWindows(false);
+    ui::MsgBox("Save failed.\r\nNot able to clear Read-Only attribute.", ui::Buttons::OK, ui::Icon::Exclamation);
+    PushWindows(true);
+    return false;
+  }
+  // A flag left set (by the entry, or a cancel before) must not cancel the write.
+  CancelRequested = false;
+  std::exception_ptr failure;
+  try {
+    imaging::ImageView* v = ImgXEdit;
+    v->SetProgressEvents(true);
+    if (bLossless) {
+      const imaging::ImageObject& image = v->CurrentImage();
+      // The cut is made from the file on disk: it must still be the file the picture came from.
+      if (image.SourceChangedOnDisk())
+        throw imaging::ImagingError(QStringLiteral("The file has changed since it was loaded"));
+      const QRect cut = image.SourceCrop();
+      v->Utilities().LosslessCrop(CurrentDirectory + v->ImageInfo().SourceFileName(), sSavePath, cut.x(), cut.y(),
+                                  cut.width(), cut.height(), 0, 0, true);
+    } else {
+      v->SetJpegQuality(100 - lCompression);
+      v->SetSaveOptions(0x3FFF);
+      v->Saver().WriteFile(sSavePath, imaging::kFormatJpeg, 0, true);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  EndProgress();
+  if (failure) {
+    PushWindows(false);
+    ui::MsgBox("Save failed.\r\n" + DescriptionOf(failure) + ".", ui::Buttons::OK, ui::Icon::Exclamation);
+    PushWindows(true);
+    return false;
+  }
+  IgnoreErrors([&] {
+    ImgXEdit->SetUndoLevels(0);
+    ImgXEdit->SetUndoLevels(30);
+  });
+  IgnoreErrors([&] {
+    for (const char* k : {"Undo", "Save", "SaveAs", "Revert"}) tolTop->Button(k)->SetEnabled(false);
+    tolTop->Button("Undo")->SetToolTipText("Undo");
+    tolTop->Button("Save")->SetToolTipText("Save");
+  });
+  bTouchUpUnsaved = false;
+  bSaved = true;
+  CurrentDirectory = sNewDirectory;
+  if (frmLumora::Loaded()) {
+    IgnoreErrors([&] { modViews::RefreshDirectory(false, false); });
+    IgnoreErrors([&] { modViews::SelectOnlyFile(sSavePath); });
+  }
+  return true;
+}
+
+void frmEdit::SaveCommand() {
+  PushWindows(false);
+  ui::Answer a = ui::Answer::OK;
+  if (GetRegistry("Save", "Confirm", 1, "BinaryInteger").toInt() == 1) {
+    a = ui::MsgBox(tolTop->Button("Save")->ToolTipText() + " file \r\n" +
+                       os::ShownName(ImgXEdit->ImageInfo().SourceFilePath()) + "?",
+                   ui::Buttons::OKCancel, ui::Icon::Question);
+  }
+  if (a == ui::Answer::OK) {
+    const QString path = CurrentDirectory + ImgXEdit->ImageInfo().SourceFileName();
+    if (SaveFile(path, int(LongSetting("Save", "Save Compression", 25)), CurrentDirectory) &&
+        modViews::ValidImage(path, false)) {
+      ImgXEdit->Loader().LoadFile(path, 0, imaging::kNoUndo);
+    }
+    if (BooleanOn("Tooltip", "On") && SharedTooltip) SharedTooltip->Destroy();
+  }
+  PushWindows(true);
+}
+
+void frmEdit::SaveAsCommand() {
+  PushWindows(false);
+  // Errors are passed over here: a step that fails is skipped.
+  QString chosen;
+  IgnoreErrors([&] {
+    ui::FileRequest r;
+    r.save = true;
+    r.caption = AppTitle() + " - " + tolTop->Button("SaveAs")->ToolTipText();
+    const QString name = ImgXEdit->ImageInfo().SourceFileName();
+    r.fileName = name.contains('.') ? modFile::StripFileNameExt(name) : name;
+    r.filter = QStringLiteral("Joint Photographic Experts Group (*.jpg)|*.jpg");
+    r.initialDir = CurrentDirectory;
+    r.overwritePrompt = true;
+    // The suffix is added before the overwrite question, so that it names the file written.
+    r.defaultSuffix = QStringLiteral("jpg");
+    const QStringList files = ui::Ui().File(r);
+    if (!files.isEmpty()) chosen = files.first();
+  });
+  if (!chosen.isEmpty()) {
+    bool saved = false;
+    IgnoreErrors([&] {
+      const QString dir = modFile::QualifyPath(chosen.left(chosen.lastIndexOf('/')));
+      saved = SaveFile(chosen, int(LongSetting("Save", "SaveAs Compression", 25)), dir);
+    });
+    IgnoreErrors([&] {
+      if (saved && modViews::ValidImage(chosen, false)) ImgXEdit->Loader().LoadFile(chosen, 0, imaging::kNoUndo);
+    });
+    IgnoreErrors([&] {
+      if (BooleanOn("Tooltip", "On") && SharedTooltip) SharedTooltip->Destroy();
+    });
+  }
+  PushWindows(true);
+}
+
+bool frmEdit::Form_QueryUnload() {
+  bool keepOpen = false;
+  Guard("frmEdit.Form_QueryUnload", [&] {
+    if (GetRegistry("Save", "Exit Confirm", 1, "BinaryInteger").toInt() != 1) return;
+    if (tolTop->Count() < 22 || !tolTop->Button("Save")->Enabled()) return;
+    const QString question = tolTop->Button("Save")->ToolTipText() + " file \r\n" +
+                             os::ShownName(ImgXEdit->ImageInfo().SourceFilePath()) + "?";
+    PushWindows(false);
+    ui::MessageRequest m;
+    m.text = question;
+    m.title = AppTitle();
+    m.buttons = ui::Buttons::YesNoCancel;
+    m.icon = ui::Icon::Question;
+    m.defaultButton = 2;
+    const ui::Answer a = ui::Ui().Message(m);
+    if (a == ui::Answer::Yes) {
+      // A save that fails keeps the window open with the edits: its warning has said why.
+      if (!SaveFile(CurrentDirectory + ImgXEdit->ImageInfo().SourceFileName(),
+                    int(LongSetting("Save", "Save Compression", 25)), CurrentDirectory)) {
+        keepOpen = true;
+        PushWindows(true);
+      }
+    } else if (a == ui::Answer::Cancel) {
+      keepOpen = true;
+      PushWindows(true);
+    }
+  });
+  return !keepOpen;
+}
+
+void frmEdit::closeEvent(QCloseEvent* event) {
+  if (!Form_QueryUnload()) {
+    event->ignore();
+    return;
+  }
+  ToolWindow::closeEvent(event);
+}
+
+void frmEdit::Form_Unload() {
+  bActivated = false;
+  if (progressOpen_) frmProgress::Unload();
+  CancelRequested = false;
+  if (bSaved && frmLumora::Loaded()) modViews::RefreshDirectory(true, false);
+}

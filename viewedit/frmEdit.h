@@ -1,15 +1,27 @@
 #pragma once
-// The editor. For now it keeps only its bargain with the main window: opening it writes
-// "Edit mode  " to the main window's status panel, disables the main window and sets
-// CancelRequested (so a load still running there stops); the call returns at once, the editor
-// being modeless. Closing it clears CancelRequested and gives the main window back with
-// "Edit exited  ". Loading the image, the edit tools, undo and saving come with the editor proper.
+// The editor: one picture on the whole screen under a toolbar of 22 buttons. The filters
+// (sharpen, gamma down and up, auto level, red eye), crop and undo work on the imaging view's
+// picture with progress, cancel and a history of 30 steps; Save, Save As and the question on
+// leaving write the picture back, losslessly when crops alone changed it. While it is open the
+// main window is disabled. The mouse tools, the touch-up brush and the zoom and histogram windows
+// are not part of this window yet; their buttons keep their settings.
 
 #include <QString>
 
 #include "shell/ToolWindow.h"
 
-namespace imaging { class ImageObject; }
+class QAction;
+class QMenu;
+class QLabel;
+
+namespace imaging {
+class ImageObject;
+class ImageView;
+}  // namespace imaging
+namespace ui {
+class Toolbar;
+class ToolbarButton;
+}  // namespace ui
 
 class frmEdit : public ToolWindow<frmEdit> {
   Q_OBJECT
@@ -18,7 +30,60 @@ class frmEdit : public ToolWindow<frmEdit> {
   static void Entry(const QString& sFilename, imaging::ImageObject* imgXPass);
 
   frmEdit();
+  ~frmEdit() override;
+
+  ui::Toolbar* tolTop;
+  imaging::ImageView* ImgXEdit;
+  QLabel* picTouchUp;
+  QMenu* mnuPopUp;
+  QAction* mnuPopUpNormal;
+  QAction* mnuPopUpFit;
+  QAction* mnuPopUpZoom;
+  QAction* mnuPopUpPan;
+  QAction* mnuPopUpMagnifier;
+  QAction* mnuPopUpSelect;
+  QAction* mnuPopUpReverseCropRatioSep;
+  QAction* mnuPopUpReverseCropRatio;
+
+  // Form-level state.
+  bool bTouchUpPainted = false;
+  bool bTouchUpUnsaved = false;
+  bool bKeyHeld = false;
+  bool bLossless = false;
+  bool bActivated = false;
+  bool bSaved = false;
+  int iBrushSize = 0, iBrushOpacity = 0, iBrushHalf = 0, iBrushEven = 0;
+  int lCropLeft = 0, lCropTop = 0, lCropWidth = 0, lCropHeight = 0;
+  double dCropRatio = 0;
+
+  // The toolbar's click: runs the command of the button's key.
+  void tolTop_ButtonClick(ui::ToolbarButton* Button);
+  // The view's progress event while an operation runs.
+  void ImgXEdit_Progress(int Percent, const QString& Task, bool& Cancel);
+  void Form_Activate();
+  // Asks about unsaved changes; false keeps the window open.
+  bool Form_QueryUnload();
 
  protected:
   void Form_Unload() override;
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void SetToolBar();
+  void PushWindows(bool bOnTop);
+  void UpdateUndoList();
+  bool SaveFile(const QString& sSavePath, int lCompression, const QString& sNewDirectory);
+  void RunFilter(const std::function<void()>& filter);
+  void EndProgress();
+  void CropCommand();
+  void RedEyeCommand();
+  void RevertCommand();
+  void SaveCommand();
+  void SaveAsCommand();
+  void SetSaveTooltips();
+
+  bool progressOpen_ = false;
+  bool progressCancel_ = false;
+  bool closingAsked_ = false;
 };

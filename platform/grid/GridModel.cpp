@@ -170,19 +170,59 @@ QDateTime AsDate(const QVariant& v) {
 }
 }  // namespace
 
+bool GridModel::NumberOf(const QVariant& value, double* number) {
+  if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int ||
+      value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Float) {
+    bool ok = false;
+    *number = value.toDouble(&ok);
+    return ok;
+  }
+  // A plain decimal number, or one with its thousands grouped by commas ("1,234"): the forms the
+  // grid's number columns are filled with. Anything else ("?", "f/2.8", "") is no number.
+  const QString text = TextOf(value);
+  QStringView t = QStringView(text).trimmed();
+  qsizetype i = 0;
+  if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
+  const qsizetype intStart = i;
+  qsizetype group = -1;  // digits since the last comma; -1 before any comma
+  bool grouped = false;
+  while (i < t.size() && (t[i].isDigit() || t[i] == u',')) {
+    if (t[i] == u',') {
+      if (i == intStart || (grouped && group != 3) || (!grouped && i - intStart > 3)) return false;
+      grouped = true;
+      group = 0;
+    } else if (t[i].unicode() > u'9' || t[i].unicode() < u'0') {
+      return false;
+    } else if (grouped) {
+      ++group;
+    }
+    ++i;
+  }
+  if (i == intStart || (grouped && group != 3)) return false;
+  if (i < t.size() && t[i] == u'.') {
+    ++i;
+    while (i < t.size() && t[i].unicode() >= u'0' && t[i].unicode() <= u'9') ++i;
+  }
+  if (i != t.size()) return false;
+  bool ok = false;
+  *number = grouped ? t.toString().remove(u',').toDouble(&ok) : t.toDouble(&ok);
+  return ok;
+}
+
 int GridModel::Compare(const QVariant& a, const QVariant& b, int dataType) {
   QString ta = TextOf(a);
   QString tb = TextOf(b);
-  if (ta.isEmpty() || tb.isEmpty()) return ta.isEmpty() == tb.isEmpty() ? 0 : (ta.isEmpty() ? -1 : 1);
   if (dataType == sgtNumber) {
-    bool oa = false, ob = false;
-    double da = ta.trimmed().toDouble(&oa);
-    double db = tb.trimmed().toDouble(&ob);
-    if (a.typeId() == QMetaType::Double || a.typeId() == QMetaType::Int) da = a.toDouble(&oa);
-    if (b.typeId() == QMetaType::Double || b.typeId() == QMetaType::Int) db = b.toDouble(&ob);
+    // Numbers by value first, then other texts ("?"), then empty cells.
+    double da = 0, db = 0;
+    bool oa = NumberOf(a, &da);
+    bool ob = NumberOf(b, &db);
     if (oa && ob) return da < db ? -1 : (da > db ? 1 : 0);
-    if (oa != ob) return oa ? -1 : 1;  // numbers before other texts
-  } else if (dataType == sgtDate) {
+    if (oa != ob) return oa ? -1 : 1;
+    if (ta.isEmpty() || tb.isEmpty()) return ta.isEmpty() == tb.isEmpty() ? 0 : (ta.isEmpty() ? 1 : -1);
+  }
+  if (ta.isEmpty() || tb.isEmpty()) return ta.isEmpty() == tb.isEmpty() ? 0 : (ta.isEmpty() ? -1 : 1);
+  if (dataType == sgtDate) {
     QDateTime da = AsDate(a);
     QDateTime db = AsDate(b);
     if (da.isValid() && db.isValid()) return da < db ? -1 : (da > db ? 1 : 0);

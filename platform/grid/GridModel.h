@@ -43,8 +43,12 @@ class GridModel : public QAbstractTableModel {
 
   // The text a value shows: "" for nothing, "True"/"False" for truth values.
   static QString TextOf(const QVariant& value);
-  // -1, 0, 1: how two cells of a column of that data type compare (empty cells first).
+  // -1, 0, 1: how two cells of a column of that data type compare.
+  // Number columns put numbers first (by value), then other texts, then empty cells; the others
+  // put empty cells first.
   static int Compare(const QVariant& a, const QVariant& b, int dataType);
+  // The number a cell of a number column holds; false when its text is no number.
+  static bool NumberOf(const QVariant& value, double* number);
 
   // Row positions (0-based) by identifier; -1 when there is no such row.
   int PositionOf(int rowId) const;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/grid/ColumnWidths.h"
 #include "platform/grid/GridModel.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Twips.h"
@@ -131,8 +132,10 @@ void Column::SetPosition(int position) {
   int l = g->LogicalOf(serial_);
   int n = g->model_->columnCount();
   if (position < 0 || position >= n) throw GridError("Invalid column position");
+  // The column exchanges places with the one standing there, so that positions put one after
+  // another, from any column to any other, always end as put.
   QHeaderView* h = g->view_->horizontalHeader();
-  h->moveSection(h->visualIndex(l), position);
+  h->swapSections(h->visualIndex(l), position);
 }
 int Column::Index() const {
   SGGrid* g = Live(grid_);
@@ -246,7 +249,8 @@ SGGrid::SGGrid(QWidget* parent) : QWidget(parent) {
   view_ = new QTableView(this);
   model_ = new GridModel(this);
   model_->baseFont = view_->font();
-  view_->setModel(model_);
+  view_->setModel(MakeShownRows());
+  widths_ = new ColumnWidths(view_, model_);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -271,6 +275,7 @@ SGGrid::SGGrid(QWidget* parent) : QWidget(parent) {
   view_->viewport()->installEventFilter(this);
   view_->horizontalHeader()->viewport()->installEventFilter(this);
   SetBackColor(backColor_);
+  InitGrouping();
 }
 
 SGGrid::~SGGrid() = default;
@@ -422,7 +427,9 @@ int SGGrid::HitTest(int X, int Y) {
   if (!view_->viewport()->rect().contains(vp)) return sgHitNothing;
   QModelIndex i = view_->indexAt(vp);
   if (!i.isValid()) return sgHitNothing;
-  mouseRow_ = i.row() + 1;
+  const int modelRow = ModelRowOfShown(i.row());
+  if (modelRow < 0) return sgHitNothing;  // a group heading row
+  mouseRow_ = modelRow + 1;
   mouseCol_ = h->visualIndex(i.column());
   return sgHitCell;
 }
@@ -431,7 +438,7 @@ void SGGrid::RefreshCell(int row, int columnPosition) {
   if (row < 1 || row > model_->rowCount()) throw GridError("Invalid row index");
   if (columnPosition < 0 || columnPosition >= model_->columnCount()) throw GridError("Invalid column position");
   int l = view_->horizontalHeader()->logicalIndex(columnPosition);
-  view_->update(model_->index(row - 1, l));
+  view_->update(ShownIndex(row - 1, l));
 }
 
 void SGGrid::SortColumn(int firstRow, int lastRow, const QString& key, int direction, int) {
@@ -451,8 +458,11 @@ void SGGrid::SortColumn(int firstRow, int lastRow, const QString& key, int direc
 void SGGrid::AutoSizeColumns(int firstColumn, int lastColumn) {
   QHeaderView* h = view_->horizontalHeader();
   int n = model_->columnCount();
-  for (int pos = qMax(0, firstColumn); pos <= qMin(lastColumn, n - 1); ++pos)
-    view_->resizeColumnToContents(h->logicalIndex(pos));
+  // Only the cells written since the last fit are measured (ColumnWidths).
+  for (int pos = qMax(0, firstColumn); pos <= qMin(lastColumn, n - 1); ++pos) {
+    const int l = h->logicalIndex(pos);
+    h->resizeSection(l, widths_->FittingWidth(l));
+  }
 }
 
 void SGGrid::ScrollBy(int rows, int columns) {

@@ -22,11 +22,14 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "platform/grid/GridGrouping.h"
+
 class QLabel;
 class QTableView;
 
 namespace grid {
 
+class ColumnWidths;
 class GridModel;
 class SGGrid;
 
@@ -56,6 +59,8 @@ inline constexpr int sgSortAscending = 1;
 inline constexpr int sgSortDescending = 2;
 // SortColumn mode: compare as the column's data type says.
 inline constexpr int sgSortByDataType = 3;
+// ExportFile format: a .xls workbook.
+inline constexpr int sgExportExcel = 3;
 
 // Dispatch identifiers of the options that have a named member here; SetProperty and Property
 // reach every option by its identifier, the named ones included.
@@ -241,9 +246,9 @@ class SGGrid : public QWidget {
   bool AllowEdit() const;
   void SetAllowEdit(bool allow);
   bool AllowGrouping() const { return allowGrouping_; }
-  void SetAllowGrouping(bool allow) { allowGrouping_ = allow; }
+  void SetAllowGrouping(bool allow);
   int ColumnMoveMode() const { return columnMoveMode_; }
-  void SetColumnMoveMode(int mode) { columnMoveMode_ = mode; }
+  void SetColumnMoveMode(int mode);
 
   // Any option by its dispatch identifier; the named ones above act, the others are kept.
   void SetProperty(int id, const QVariant& value);
@@ -320,6 +325,7 @@ class SGGrid : public QWidget {
   QLabel* caption_;
   QTableView* view_;
   GridModel* model_;
+  ColumnWidths* widths_;
   QPointer<QWidget> dockedIn_;
   uint32_t backColor_ = 0x80000005;
   int align_ = 0;
@@ -331,6 +337,60 @@ class SGGrid : public QWidget {
   int mouseRow_ = -1;
   int mouseCol_ = -1;
   QHash<int, QVariant> properties_;
+
+  // ---- Grouping and column moves (GridGrouping.cpp) ----
+ public:
+  // The grouping levels; changes made through it raise no events.
+  GroupCollection GroupBy();
+  // The rows as shown (group heading rows included), for the features that lay the grid out.
+  GroupedRows* Shown() const { return shown_; }
+  GroupingArea* GroupArea() const { return groupArea_; }
+
+ signals:
+  // The user dragged the column (1-based Index) from one display position to another.
+  void ColMove(int Column, int FromPosition, int ToPosition);
+  // Before the user adds (Kind 1) or removes (Kind 2) a grouping level; Level 1-based. The
+  // handler may change the new level's options or set Cancel.
+  void BeforeGroupChange(int Kind, int Reserved, int Level, int& OptionA, int& OptionB, int Reserved2,
+                         bool& Cancel);
+  // After the user's change: Kind 1 with the new level, Kind 2 with the Index of the column
+  // whose grouping ended.
+  void AfterGroupChange(int Kind, int Index);
+
+ private:
+  friend class GroupCollection;
+  friend class Group;
+  friend class GroupingFilter;
+  QAbstractItemModel* MakeShownRows();
+  void InitGrouping();
+  bool GroupingEvent(QObject* watched, QEvent* event);
+  void UserAddsGroup(int logical);
+  void UserRemovesGroup(int level);
+  void UserMovesColumn(int logical, int toPosition);
+  void GroupingChanged();
+  void PlaceHeadingSpans();
+  QModelIndex ShownIndex(int sourceRow, int logical) const;
+  int ModelRowOfShown(int shownRow) const;
+
+  // ---- Spreadsheet export (SGGridExport.cpp) ----
+ public:
+  // Writes the grid as shown (the shown columns in display order under a bold heading row, the
+  // rows in shown order with the group heading rows) to a workbook at path, replacing a file there
+  // only once the new one is complete. format: sgExportExcel. Fails with the runtime error of the
+  // cause (70 "Permission denied", 76 "Path not found", 61 "Disk full", 75 "Path/File access
+  // error"); an existing read-only file is left alone.
+  void ExportFile(const QString& path, int format, int options);
+  // The "Workbook" stream of the grid as shown.
+  QByteArray WorkbookOfShownGrid() const;
+
+ private:
+  GroupedRows* shown_ = nullptr;
+  GroupingArea* groupArea_ = nullptr;
+  QLabel* dragLabel_ = nullptr;
+  int dragLogical_ = -1;  // a heading being dragged
+  int dragLevel_ = 0;     // a grouping box being dragged
+  QPoint dragStart_;
+  bool dragging_ = false;
 };
 
 }  // namespace grid

@@ -1,6 +1,7 @@
 #include "platform/imaging/Codec.h"
 
 #include "platform/imaging/Orientation.h"
+#include "platform/imaging/JpegSave.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -809,7 +810,7 @@ int RefuseUnencodable(short* coeffs, tjregion arrayRegion, tjregion, int, int, t
 }
 
 // One lossless op on a JPEG into a TurboJPEG-owned buffer.
-void TransformOp(const uint8_t* data, size_t size, int op, int options, TjBuffer* out) {
+void TransformOp(const uint8_t* data, size_t size, int op, int options, TjBuffer* out, const tjregion* crop = nullptr) {
   TjHandle t(tjInitTransform());
   if (!t.h) Fail("Not enough memory");
   tjtransform xf;
@@ -817,6 +818,10 @@ void TransformOp(const uint8_t* data, size_t size, int op, int options, TjBuffer
   xf.op = op;
   // Trim the partial edge blocks that cannot turn; markers are copied (no TJXOPT_COPYNONE).
   xf.options = TJXOPT_TRIM | options;
+  if (crop) {
+    xf.r = *crop;
+    xf.options |= TJXOPT_CROP;
+  }
   bool unencodable = false;
   xf.data = &unencodable;
   xf.customFilter = RefuseUnencodable;
@@ -919,7 +924,66 @@ QByteArray TurnPicture(const uint8_t* data, size_t size, const HeaderInfo& info,
 
 void WriteAtomically(const QString& path, const char* data, size_t size, const QString& modeFrom);
 
+// The op that takes the stored pixels to the picture as shown.
+int UprightOp(int orientation) {
+  static const int ops[9] = {kOpNone, kOpNone, kOpHFlip, kOpRot180, kOpVFlip, kOpTranspose, kOpRot90, kOpTransverse, kOpRot270};
+  return orientation >= 1 && orientation <= 8 ? ops[orientation] : kOpNone;
+}
+
+QByteArray CropPicture(const uint8_t* data, size_t size, const HeaderInfo& info, int left, int top, int width,
+                       int height) {
+  const int op = UprightOp(info.orientation);
+  // The edges the op moves to the left or the top lose their partial blocks (they cannot move
+  // losslessly); what is left of the stored picture, then as shown.
+  int sw = info.width, sh = info.height;
+  const bool trimX = op == kOpHFlip || op == kOpRot180 || op == kOpTransverse || op == kOpRot270;
+  const bool trimY = op == kOpVFlip || op == kOpRot180 || op == kOpTransverse || op == kOpRot90;
+  if (trimX) sw -= sw % info.mcuWidth;
+  if (trimY) sh -= sh % info.mcuHeight;
+  const bool swap = OpSwapsAxes(op);
+  const int ow = swap ? sh : sw, oh = swap ? sw : sh;
+  const int mcuW = swap ? info.mcuHeight : info.mcuWidth, mcuH = swap ? info.mcuWidth : info.mcuHeight;
+  if (width <= 0 || height <= 0) Fail("Invalid procedure call or argument");
+  const int64_t x1 = std::clamp<int64_t>(int64_t(left) + width, 0, ow), y1 = std::clamp<int64_t>(int64_t(top) + height, 0, oh);
+  const int x0 = std::clamp(left, 0, ow), y0 = std::clamp(top, 0, oh);
+  if (x1 <= x0 || y1 <= y0) Fail("Invalid procedure call or argument");
+  tjregion r;
+  r.x = x0 - x0 % mcuW;
+  r.y = y0 - y0 % mcuH;
+  r.w = int(x1) - r.x;
+  r.h = int(y1) - r.y;
+  TjBuffer cut;
+  TransformOp(data, size, op, info.progressive ? TJXOPT_PROGRESSIVE : 0, &cut, &r);
+  QByteArray out(reinterpret_cast<const char*>(cut.p), qsizetype(cut.size));
+  FixEditedMetadata(out, r.w, r.h);
+  return out;
+}
+
+QByteArray Crop(const uint8_t* data, size_t size, int left, int top, int width, int height) {
+  TuneAllocatorOnce();
+  const HeaderInfo info = ProbeJpeg(data, size, true);
+  const size_t end = PictureEnd(data, size, size_t(info.scanOffset));
+  if (end == 0 || end == size) return CropPicture(data, size, info, left, top, width, height);
+  QByteArray out = CropPicture(data, end, info, left, top, width, height);
+  out.append(reinterpret_cast<const char*>(data + end), qsizetype(size - end));
+  return out;
+}
+
 }  // namespace
+
+QByteArray LosslessCrop(const QByteArray& jpeg, int left, int top, int width, int height) {
+  return Crop(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), left, top, width, height);
+}
+
+void LosslessCropFile(const QString& source, const QString& target, int left, int top, int width, int height) {
+  ProbeJpegFile(source, true);
+  QByteArray out;
+  {
+    const FileBytes bytes(source);
+    out = Crop(bytes.data(), bytes.size(), left, top, width, height);
+  }
+  WriteAtomically(target, out.constData(), size_t(out.size()), os::PathExists(target) ? target : source);
+}
 
 QImage DecodeJpeg(const QByteArray& data, int scaleDenom, const ProgressCallback& progress) {
   TuneAllocatorOnce();

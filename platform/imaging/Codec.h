@@ -134,6 +134,17 @@ QByteArray LosslessTransform(const QByteArray& jpeg, int code);
 // number of blocks along an edge the turn moves). Reads only the markers.
 bool LosslessTransformTrims(const QString& path, int code);
 
+// Cuts left, top, width x height of the picture as shown out of a JPEG without re-encoding it:
+// the stored pixels get the turn to upright combined with the cut, so the result is upright
+// (Orientation 1). The cut starts at the block grid line at or before left and top and grows by
+// as much (as jpegtran -crop does); what reaches beyond the picture is cut at its edge. Markers
+// are kept, the EXIF block brought in line (ExifAfterEdit) and an XMP orientation set to 1;
+// bytes after the picture's end follow it unchanged. Damaged or short data are refused.
+QByteArray LosslessCrop(const QByteArray& jpeg, int left, int top, int width, int height);
+// The same from the file source into target, replacing target atomically (its permissions kept,
+// else the source's); any failure leaves target untouched.
+void LosslessCropFile(const QString& source, const QString& target, int left, int top, int width, int height);
+
 // Writes data to path through a temporary file in the same folder that is flushed and renamed
 // over path. The new file gets the permission bits of modeFrom (when it exists) or of the old
 // file at path, else the usual 0666 less the umask. Throws ImagingError.

@@ -1,4 +1,5 @@
 #include "platform/imaging/ImageObject.h"
+#include "platform/imaging/UndoStep.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -23,14 +24,40 @@ constexpr const char* kLoadTask = "Loading image";
 // ImageObject
 
 ImageObject::ImageObject()
-    : loader_(*this), eraser_(*this), info_(*this), geometry_(*this), saver_(*this) {}
+    : loader_(*this), eraser_(*this), info_(*this), geometry_(*this), filters_(*this), saver_(*this) {}
 
-ImageObject::~ImageObject() = default;
 
-void ImageObject::Commit(QImage picture, const QString& sourcePath, const QString& undoText) {
-  Q_UNUSED(undoText);
+
+void ImageObject::Commit(QImage picture, const QString& sourcePath, const QString& undoText, Change change,
+                         const QRect& crop) {
   if (!picture.isNull() && picture.format() != QImage::Format_RGB32) {
     picture = picture.convertToFormat(QImage::Format_RGB32);
+  }
+  if (undoText != QLatin1String(kNoUndo) && undoLevels_ > 0) {
+    auto step = std::make_unique<UndoStep>();
+    step->text = undoText;
+    step->picture = picture_;
+    step->sourcePath = sourcePath_;
+    step->sourceCrop = sourceCrop_;
+    step->editedBeyondCrops = editedBeyondCrops_;
+    step->stamp = stamp_;
+    step->segments = sourceSegments_;
+    step->segmentsRead = segmentsRead_;
+    undo_.push_front(std::move(step));
+    TrimUndo();
+  }
+  switch (change) {
+    case Change::Fresh:
+      sourceCrop_ = picture.isNull() ? QRect() : QRect(0, 0, picture.width(), picture.height());
+      editedBeyondCrops_ = false;
+      break;
+    case Change::Crop:
+      // Crops compose: the new rectangle is taken from the part of the file shown so far.
+      if (!editedBeyondCrops_ && sourceCrop_.isValid()) sourceCrop_ = crop.translated(sourceCrop_.topLeft());
+      break;
+    case Change::Pixels:
+      editedBeyondCrops_ = true;
+      break;
   }
   picture_ = std::move(picture);
   sourcePath_ = sourcePath;
@@ -61,10 +88,12 @@ void Loader::Decode(const QString& path, int scale, const QString& undoText) {
     }
     o.metadata_.Clear();
     o.Commit(std::move(picture), QFileInfo(path).absoluteFilePath(), undoText);
+    o.NoteSource(o.sourcePath_, true);
   } catch (...) {
     // A failed or cancelled load leaves the object empty.
     o.metadata_.Clear();
     o.Commit(QImage(), QString(), QString::fromLatin1(kNoUndo));
+    o.NoteSource(QString(), false);
     throw;
   }
   o.RaiseProgress(100, QString::fromLatin1(kLoadTask));
@@ -81,12 +110,20 @@ void Loader::LoadFromImage(const ImageObject& source, int /*options*/, const QSt
   if (&source == &o_) return;
   o_.metadata_ = source.metadata_;
   o_.Commit(source.picture_, source.sourcePath_, undoText);
+  // The copy stands to the file as the original does.
+  o_.sourceCrop_ = source.sourceCrop_;
+  o_.editedBeyondCrops_ = source.editedBeyondCrops_;
+  o_.stamp_ = source.stamp_;
+  o_.sourceSegments_ = source.sourceSegments_;
+  o_.segmentsRead_ = source.segmentsRead_;
 }
 
 void Loader::LoadDecoded(const QImage& picture, const QString& sourcePath, const QString& undoText) {
   if (picture.isNull()) Fail(kInvalidArgument);
   o_.metadata_.Clear();
   o_.Commit(picture, sourcePath.isEmpty() ? QString() : QFileInfo(sourcePath).absoluteFilePath(), undoText);
+  // Decoded elsewhere: the file's identity is taken now, its metadata when a save needs it.
+  o_.NoteSource(o_.sourcePath_, false);
 }
 
 void Loader::CreateBlank(int width, int height, const ColorObject& color, int /*options*/,
@@ -96,6 +133,7 @@ void Loader::CreateBlank(int width, int height, const ColorObject& color, int /*
   if (picture.isNull()) Fail("Not enough memory");
   picture.fill(qRgb(color.Red, color.Green, color.Blue));
   o_.Commit(std::move(picture), QString(), undoText);
+  o_.NoteSource(QString(), false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,6 +142,7 @@ void Loader::CreateBlank(int width, int height, const ColorObject& color, int /*
 void Eraser::ClearImage(const QString& undoText) {
   o_.metadata_.Clear();
   o_.Commit(QImage(), QString(), undoText);
+  o_.NoteSource(QString(), false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -181,7 +220,7 @@ void Geometry::RotateImage(double angle, const ColorObject* /*background*/, bool
   if (quarter % 4 == 0) return;
   QTransform t;
   t.rotate(quarter * 90.0);
-  o_.Commit(o_.picture_.transformed(t, Qt::FastTransformation), o_.sourcePath_, undoText);
+  o_.Commit(o_.picture_.transformed(t, Qt::FastTransformation), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
 }
 
 void Geometry::ResizeImage(int width, int height, int /*mode*/, const QString& undoText) {
@@ -193,7 +232,18 @@ void Geometry::ResizeImage(int width, int height, int /*mode*/, const QString& u
     height = fit.height();
   }
   if (width <= 0 || height <= 0 || int64_t(width) * height > MaxPixels) Fail(kInvalidArgument);
-  o_.Commit(ResampleLanczos(o_.picture_, width, height), o_.sourcePath_, undoText);
+  o_.Commit(ResampleLanczos(o_.picture_, width, height), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
+}
+
+void Geometry::CropImage(int left, int top, int width, int height, const QString& undoText) {
+  if (o_.picture_.isNull()) Fail("No image");
+  if (width <= 0 || height <= 0) Fail(kInvalidArgument);
+  const QRect keep = QRect(left, top, width, height).intersected(o_.picture_.rect());
+  if (keep.isEmpty()) Fail(kInvalidArgument);
+  const QString text = undoText.isEmpty() ? QStringLiteral("Crop") : undoText;
+  o_.RaiseProgress(0, QStringLiteral("Cropping"));
+  o_.Commit(o_.picture_.copy(keep), o_.sourcePath_, text, ImageObject::Change::Crop, keep);
+  o_.RaiseProgress(100, QStringLiteral("Cropping"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,6 +251,10 @@ void Geometry::ResizeImage(int width, int height, int /*mode*/, const QString& u
 
 void Saver::WriteFile(const QString& path, int format, int /*options*/, bool replace) {
   if (o_.picture_.isNull()) Fail("No image");
+  if (format == kFormatJpeg) {
+    WriteJpeg(path, replace);
+    return;
+  }
   if (format != kFormatBitmap) Fail("Unsupported file format");
   if (!replace && os::PathExists(path)) Fail("File already exists");
   QByteArray data;

@@ -4,20 +4,31 @@
 //
 //   obj.Loader()     LoadFile, LoadFileReduced, LoadFromImage, LoadDecoded, CreateBlank
 //   obj.Eraser()     ClearImage
-//   obj.Utilities()  GetImageInfo, LosslessTransform, MakeColor
+//   obj.Utilities()  GetImageInfo, LosslessTransform, LosslessCrop, ComputeHistogram, MakeColor
 //   obj.ImageInfo()  SourceFileName, SourceFilePath, ImageWidth, ImageHeight, GetPixel,
 //                    ReadMetadata, Metadata, MetadataEnabled
-//   obj.Geometry()   RotateImage, ResizeImage
-//   obj.Saver()      WriteFile
+//   obj.Geometry()   RotateImage, ResizeImage, CropImage
+//   obj.Filters()    ApplySharpen, ApplyGamma, ApplyAutoLevel, ApplyRedEye
+//   obj.Saver()      WriteFile (a Windows bitmap, or a JPEG at JpegQuality keeping the metadata)
+//
+// Every change of the picture passes through one commit, which keeps the undo history: each
+// change made with an undo text other than "No Undo" becomes a step that UndoLast takes back.
+// The object also knows how the picture stands to the file it was loaded from: cut out of it by
+// crops alone (SourceCrop), or changed in its pixels (EditedBeyondCrops); both follow the
+// history back on undo.
 //
 // Failures are thrown as imaging::ImagingError with a description for the user; a load that was
 // cancelled through the progress handler fails with "file read error". One object belongs to
 // one thread; separate objects may be used on separate threads.
 
 #include <QImage>
+#include <QRect>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/Metadata.h"
@@ -89,6 +100,18 @@ class Utilities {
                          bool = true) const;
   // A colour from an OLE colour number &H00BBGGRR (system colours mapped to the palette).
   ColorObject MakeColor(uint32_t oleColor, int alpha = 255) const;
+  // Cuts the rectangle left, top, width x height of the picture as shown out of the JPEG file
+  // source into target without re-encoding it: the picture comes out upright (Orientation 1), as
+  // jpegtran -crop cuts: a rectangle off the block grid starts at the grid line before it and
+  // grows by as much; a rectangle reaching beyond the picture is cut at its edge. The markers
+  // are kept, the EXIF block brought in line (pixel size, orientation; its thumbnail removed).
+  // A source that is damaged or ends early is refused. target is replaced atomically (through
+  // its link when it is a symbolic link); any failure leaves it untouched. The further
+  // arguments are accepted for the callers.
+  void LosslessCrop(const QString& source, const QString& target, int left, int top, int width, int height,
+                    int = 0, int = 0, bool = true) const;
+  // The 256 counts of one channel (0 red, 1 green, 2 blue) of a picture.
+  std::array<int64_t, 256> ComputeHistogram(const ImageObject& image, int channel) const;
 
  private:
   friend class ImageObject;
@@ -126,6 +149,9 @@ class Geometry {
   // Resamples to exactly width x height (Lanczos-3; the mode argument is accepted for callers).
   // A height of 0 keeps the proportions with the longer side width pixels, enlarging too.
   void ResizeImage(int width, int height, int mode = 13, const QString& undoText = QString());
+  // Keeps the rectangle; the part of it beyond the picture is cut at the edge, a rectangle
+  // without pixels inside the picture is refused. An empty undo text names the step "Crop".
+  void CropImage(int left, int top, int width, int height, const QString& undoText = QString());
 
  private:
   friend class ImageObject;
@@ -133,18 +159,58 @@ class Geometry {
   ImageObject& o_;
 };
 
+// The whole-picture filters. Each works on a copy of the picture, in bands of rows on every
+// core, raises Progress (task texts "Sharpening", "Adjusting gamma", "Adjusting brightness
+// levels", "Reducing red eye") and, when it completes, commits the copy as one step; a cancel
+// through the progress handler fails with kCancelled and changes nothing. Results round halves
+// to the even neighbour and are clamped to 0..255, per channel.
+class Filters {
+ public:
+  // out = in + (increment / 100) * (8 * in - the sum of its 8 neighbours), the picture's edge
+  // repeated outwards. increment 0..1000; the two further arguments are accepted for callers.
+  void ApplySharpen(int increment, int = 3, bool = true, const QString& undoText = QString());
+  // out = 255 * (in / 255) ^ (1 / gamma); gamma must be above 0.
+  void ApplyGamma(double gamma, const QString& undoText = QString());
+  // With lo the larger of low and the darkest level present in any channel, and hi the smaller
+  // of high and the brightest: levels up to lo become 0, from hi 255, linear between; one map
+  // for all channels (no change when hi <= lo). low and high must be 0..255.
+  void ApplyAutoLevel(int low, int high, int = 0, const QString& undoText = QString());
+  // Inside left <= x < right, top <= y < bottom only (within the picture): a pixel whose red
+  // exceeds m, the mean of its green and blue, by more than saturation % x (100 - colorRange / 2) %
+  // of its red gets m as its red. Both percentages 0..100.
+  void ApplyRedEye(int left, int top, int right, int bottom, int saturation, int colorRange,
+                   const QString& undoText = QString());
+
+ private:
+  friend class ImageObject;
+  explicit Filters(ImageObject& o) : o_(o) {}
+  ImageObject& o_;
+};
+
+// The description of an operation cancelled through the progress handler.
+inline constexpr const char* kCancelled = "Operation cancelled";
+
 // File formats of Saver::WriteFile.
-enum SaveFormat { kFormatBitmap = 6 };
+enum SaveFormat { kFormatJpeg = 1, kFormatBitmap = 6 };
+
+// SaveOptions bits of a JPEG write: which kinds of the source file's metadata the new file
+// keeps. The EXIF block is brought in line with the written pixels (Orientation 1, pixel size,
+// no thumbnail); an ICC profile is kept when it describes RGB. &H3FFF keeps them all.
+enum SaveOption { kKeepExif = 1, kKeepXmp = 2, kKeepIptc = 4, kKeepComments = 8, kKeepIcc = 16 };
 
 class Saver {
  public:
-  // Writes the picture; format 6 is a Windows bitmap. The file is replaced atomically (when
-  // replace is false an existing file is an error).
+  // Writes the picture; format 6 is a Windows bitmap, format 1 a JPEG at the object's
+  // JpegQuality (4:2:0) keeping the metadata of the file the picture came from as SaveOptions
+  // says, with Progress "Writing file" (it cannot be cancelled). The file is replaced atomically,
+  // through its link when it is a symbolic link (when replace is false an existing file is an
+  // error).
   void WriteFile(const QString& path, int format = kFormatBitmap, int options = 0, bool replace = true);
 
  private:
   friend class ImageObject;
   explicit Saver(ImageObject& o) : o_(o) {}
+  void WriteJpeg(const QString& path, bool replace);
   ImageObject& o_;
 };
 
@@ -165,7 +231,14 @@ class ImageObject {
   imaging::ImageInfo& ImageInfo() { return info_; }
   const imaging::ImageInfo& ImageInfo() const { return info_; }
   imaging::Geometry& Geometry() { return geometry_; }
+  imaging::Filters& Filters() { return filters_; }
   imaging::Saver& Saver() { return saver_; }
+
+  // JPEG quality of Saver::WriteFile, 1..100 (anything else is refused there).
+  int JpegQuality() const { return jpegQuality_; }
+  void SetJpegQuality(int quality) { jpegQuality_ = quality; }
+  int SaveOptions() const { return saveOptions_; }
+  void SetSaveOptions(int options) { saveOptions_ = options; }
 
   // Progress events are raised only while this is on.
   bool ProgressEvents() const { return progressEvents_; }
@@ -175,20 +248,51 @@ class ImageObject {
   // Called after every change of the picture (the view repaints).
   void SetChangedHandler(std::function<void()> handler) { changedHandler_ = std::move(handler); }
 
-  // The number of undo steps kept; 0 keeps none.
+  // The number of undo steps kept; 0 keeps none (and empties the history).
   int UndoLevels() const { return undoLevels_; }
-  void SetUndoLevels(int levels) { undoLevels_ = levels < 0 ? 0 : levels; }
+  void SetUndoLevels(int levels);
+  int UndoCount() const { return int(undo_.size()); }
+  // The text of a step, 0 the latest; an index outside the history is an error.
+  QString UndoText(int index) const;
+  // Takes the latest step back: picture, source and crop state as they were before it.
+  void UndoLast();
+  // The bytes of undo pictures kept in memory at most; older steps beyond it go to an unlinked
+  // file in the user's cache folder. By default a quarter of the memory, at most 1 GB.
+  void SetUndoMemoryBudget(int64_t bytes) { undoBudget_ = bytes; }
+  int64_t UndoMemoryBytes() const;
+  int UndoStepsOnDisk() const;
+
+  // The part of the file's picture (as shown) that the picture is, when it came from a file and
+  // only crops changed it since: the whole picture right after a load.
+  QRect SourceCrop() const { return sourceCrop_; }
+  // True once anything but a crop changed the picture since it was loaded (also when that step
+  // has left the history).
+  bool EditedBeyondCrops() const { return editedBeyondCrops_; }
+  // True when the file the picture came from is no longer the one that was loaded (replaced,
+  // rewritten or gone). False when nothing is known of the file.
+  bool SourceChangedOnDisk() const;
 
  private:
   friend class imaging::Loader;
   friend class imaging::Eraser;
   friend class imaging::ImageInfo;
   friend class imaging::Geometry;
+  friend class imaging::Filters;
   friend class imaging::Saver;
+  friend class imaging::Utilities;
 
-  // Every change of the picture passes here: the undo history (for undo texts other than
-  // "No Undo") belongs at this point.
-  void Commit(QImage picture, const QString& sourcePath, const QString& undoText);
+  // How a change stands to the source file: a new picture (a load), a crop of the current one
+  // (crop holds the rectangle taken), or any other change of the pixels.
+  enum class Change { Fresh, Crop, Pixels };
+  // Every change of the picture passes here: an undo text other than "No Undo" records the
+  // picture as it was as one step.
+  void Commit(QImage picture, const QString& sourcePath, const QString& undoText, Change change = Change::Fresh,
+              const QRect& crop = QRect());
+  // Records the file a fresh picture was loaded from (its identity and metadata segments).
+  void NoteSource(const QString& path, bool readSegments);
+  struct UndoStep;
+  void TrimUndo();
+  void SpillUndo();
   // Raises a progress event when they are on; returns true when the handler cancelled.
   bool RaiseProgress(int percent, const QString& task);
 
@@ -198,6 +302,20 @@ class ImageObject {
   bool metadataEnabled_ = false;
   bool progressEvents_ = false;
   int undoLevels_ = 0;
+  int jpegQuality_ = 75;
+  int saveOptions_ = 0x3FFF;
+  std::deque<std::unique_ptr<UndoStep>> undo_;  // front: the latest
+  int64_t undoBudget_ = -1;                     // -1: the default
+  QRect sourceCrop_;
+  bool editedBeyondCrops_ = false;
+  // The source file as loaded: its identity, and its metadata segments (null: not read).
+  struct SourceStamp {
+    bool known = false;
+    uint64_t dev = 0, ino = 0;
+    int64_t size = 0, mtimeNs = 0;
+  } stamp_;
+  QByteArray sourceSegments_;
+  bool segmentsRead_ = false;
   ProgressHandler progressHandler_;
   std::function<void()> changedHandler_;
 
@@ -206,6 +324,7 @@ class ImageObject {
   imaging::Utilities utilities_;
   imaging::ImageInfo info_;
   imaging::Geometry geometry_;
+  imaging::Filters filters_;
   imaging::Saver saver_;
 };
 

@@ -219,6 +219,7 @@ void ImageView::PictureChanged() {
   scaled_ = QImage();
   scaledKey_ = 0;
   Relayout();
+  emit Changed();
 }
 
 QRectF ImageView::ImageRect() const { return image_.IsEmpty() ? QRectF() : ComputeLayout().image; }
@@ -269,12 +270,16 @@ void ImageView::paintEvent(QPaintEvent*) {
   if (p.isNull() || l.content.isEmpty()) return;
   painter.setClipRect(l.content);
   const bool smooth = DisplayOption('C') != 0;
-  const QSize target(std::max(1, int(std::lround(l.image.width()))), std::max(1, int(std::lround(l.image.height()))));
-  if (l.zoom < 1.0 && smooth) {
+  // Reduced pictures are drawn at the device's resolution (a pixel ratio above 1 gets that many
+  // more pixels); a picture already the size it is shown at is drawn as it is.
+  const qreal dpr = devicePixelRatioF();
+  const QSize device(std::max(1, int(std::lround(l.image.width() * dpr))), std::max(1, int(std::lround(l.image.height() * dpr))));
+  if (l.zoom * dpr < 1.0 && smooth) {
     // Reduced display: an area-averaged copy made once per size, not a resample per paint.
-    const qint64 key = p.cacheKey() ^ (qint64(target.width()) << 32) ^ qint64(target.height()) << 16;
-    if (scaled_.isNull() || scaledKey_ != key || scaled_.size() != target) {
-      scaled_ = p.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const qint64 key = p.cacheKey() ^ (qint64(device.width()) << 32) ^ qint64(device.height()) << 16;
+    if (scaled_.isNull() || scaledKey_ != key || scaled_.size() != device) {
+      scaled_ = p.size() == device ? p : p.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      scaled_.setDevicePixelRatio(dpr);
       scaledKey_ = key;
     }
     painter.drawImage(QPointF(l.image.left(), l.image.top()), scaled_);
@@ -286,6 +291,7 @@ void ImageView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth && l.zoom < 1.0);
     painter.drawImage(visible, p, src);
   }
+  PaintSelection(painter, l.image, l.zoom);
   if (magnifying_) {
     // The loupe: twice the shown magnification (at least 2:1) around the mouse.
     const double z = std::max(2.0, l.zoom * 2.0);

@@ -19,6 +19,7 @@
 
 #include "platform/imaging/ImageObject.h"
 
+class QPainter;
 class QScrollBar;
 
 namespace imaging {
@@ -40,8 +41,28 @@ class ImageView : public QWidget {
   const imaging::Utilities& Utilities() const { return image_.Utilities(); }
   imaging::ImageInfo& ImageInfo() { return image_.ImageInfo(); }
   imaging::Geometry& Geometry() { return image_.Geometry(); }
+  imaging::Filters& Filters() { return image_.Filters(); }
   imaging::Saver& Saver() { return image_.Saver(); }
   bool IsEmpty() const { return image_.IsEmpty(); }
+
+  // The undo history and the JPEG writer's settings of the shown picture.
+  int UndoCount() const { return image_.UndoCount(); }
+  QString UndoText(int index) const { return image_.UndoText(index); }
+  void UndoLast() { image_.UndoLast(); }
+  int JpegQuality() const { return image_.JpegQuality(); }
+  void SetJpegQuality(int quality) { image_.SetJpegQuality(quality); }
+  int SaveOptions() const { return image_.SaveOptions(); }
+  void SetSaveOptions(int options) { image_.SetSaveOptions(options); }
+
+  // The selection rectangle in image pixels, drawn over the picture while visible (a width or
+  // height of 0 is no selection).
+  bool SelectionVisible() const { return selectionVisible_; }
+  void SetSelectionVisible(bool on);
+  int SelectionLeft() const { return selection_.x(); }
+  int SelectionTop() const { return selection_.y(); }
+  int SelectionWidth() const { return selection_.width(); }
+  int SelectionHeight() const { return selection_.height(); }
+  void SetSelection(int left, int top, int width, int height);
 
   // Fit: the whole picture scaled into the view (enlarged or reduced).
   bool AutoZoom() const { return autoZoom_; }
@@ -100,6 +121,8 @@ class ImageView : public QWidget {
   void MouseMove(int button, int shift, double x, double y);
   void MouseUp(int button, int shift, double x, double y);
   void MouseMovePixel(int button, int shift, int x, int y);
+  // The picture changed (loaded, edited, undone, cleared).
+  void Changed();
   void Click();
 
  protected:
@@ -123,8 +146,11 @@ class ImageView : public QWidget {
   void ClampScroll(const Layout& l);
   void UpdateCursor();
   int Border() const { return borderStyle_ != 0 ? borderWidth_ : 0; }
+  void PaintSelection(QPainter& painter, const QRectF& imageRect, double zoom) const;
 
   ImageObject image_;
+  bool selectionVisible_ = false;
+  QRect selection_;
   bool autoZoom_ = true;
   double zoom_ = 1.0;
   bool centerImage_ = true;

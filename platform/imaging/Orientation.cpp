@@ -385,3 +385,41 @@ QByteArray ExifAfterTurn(const QByteArray& tiff, int op, int oldWidth, int oldHe
 }
 
 }  // namespace imaging
+
+namespace imaging {
+
+QByteArray ExifAfterEdit(const QByteArray& tiff, int newWidth, int newHeight) {
+  QByteArray out = tiff;
+  out.detach();
+  Tiff t(reinterpret_cast<uint8_t*>(out.data()), size_t(out.size()));
+  if (!t.Ok()) return tiff;
+  const size_t ifd0 = t.U32(4);
+  if (t.Entries(ifd0) == 0) return tiff;
+  const size_t orientation = t.Find(ifd0, kTagOrientation);
+  if (orientation) t.SetValue(orientation, 1);
+  const size_t exifIfd = t.Find(ifd0, kTagExifIfd);
+  uint32_t exifAt = 0;
+  if (t.Value(exifIfd, &exifAt)) {
+    const size_t ex = t.Find(exifAt, kTagPixelX), ey = t.Find(exifAt, kTagPixelY);
+    uint32_t px = 0, py = 0;
+    if (t.Value(ex, &px) && t.Value(ey, &py)) {
+      // Both or neither: a value too large for its field leaves the pair as it was.
+      if (t.SetValue(ex, uint32_t(newWidth)) && !t.SetValue(ey, uint32_t(newHeight))) t.SetValue(ex, px);
+    }
+  }
+  // The thumbnail shows the picture before the edit: its directory is unlinked, its bytes blanked.
+  const size_t link0 = t.NextLink(ifd0);
+  const size_t ifd1 = t.U32(link0);
+  if (ifd1 == 0) return out;
+  uint32_t thumbAt = 0, thumbLen = 0;
+  if (t.Entries(ifd1) != 0) {
+    const size_t eAt = t.Find(ifd1, kTagThumbOffset), eLen = t.Find(ifd1, kTagThumbLength);
+    if (t.Value(eAt, &thumbAt) && t.Value(eLen, &thumbLen) && thumbLen != 0 && t.In(thumbAt, thumbLen)) {
+      std::memset(out.data() + thumbAt, 0, thumbLen);
+    }
+  }
+  t.Put32(link0, 0);
+  return out;
+}
+
+}  // namespace imaging

@@ -85,4 +85,10 @@ bool OpTrimsEdges(int op, int width, int height, int mcuWidth, int mcuHeight);
 QByteArray ExifAfterTurn(const QByteArray& tiff, int op, int oldWidth, int oldHeight, int newWidth, int newHeight,
                          const std::function<QByteArray(const QByteArray&)>& turnThumbnail);
 
+// The EXIF block of a file whose picture was rewritten upright at newWidth x newHeight (a crop,
+// an edit): Orientation 1, the EXIF pixel size set to the new size, and the embedded thumbnail
+// removed (it would show the picture before the edit). Everything else is kept byte for byte; a
+// block that cannot be read is returned unchanged.
+QByteArray ExifAfterEdit(const QByteArray& tiff, int newWidth, int newHeight);
+
 }  // namespace imaging

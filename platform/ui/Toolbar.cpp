@@ -16,7 +16,7 @@ void ToolbarButton::SetEnabled(bool enabled) { enabled_ = enabled, Sync(); }
 
 // A new style is a new kind of action in the same place.
 void ToolbarButton::SetStyle(int style) {
-  if (style != 0 && style != 3 && style != 4) RaiseError(errInvalidPropertyValue);
+  if (style != 0 && style != 1 && style != 3 && style != 4) RaiseError(errInvalidPropertyValue);
   if (style == style_) return;
   style_ = style;
   Rebuild();
@@ -37,7 +37,11 @@ void ToolbarButton::Rebuild() {
   } else {
     action_ = new QAction(owner_);
     owner_->insertAction(before, action_);
-    QObject::connect(action_, &QAction::triggered, owner_, [o = owner_, this] { emit o->ButtonClick(this); });
+    QObject::connect(action_, &QAction::triggered, owner_, [o = owner_, this](bool checked) {
+      // A check button turns its own pressed state before its click is reported.
+      if (style_ == 1) value_ = checked ? 1 : 0;
+      emit o->ButtonClick(this);
+    });
   }
   if (old) {
     owner_->removeAction(old);
@@ -48,9 +52,11 @@ void ToolbarButton::Rebuild() {
 
 void ToolbarButton::Sync() {
   if (!action_) return;
-  if (style_ == 0) {
+  if (style_ == 0 || style_ == 1) {
     action_->setIcon(owner_->Picture(image_));
     action_->setToolTip(toolTip_);
+    action_->setCheckable(style_ == 1);
+    if (style_ == 1) action_->setChecked(value_ != 0);
   }
   action_->setEnabled(enabled_);
 }

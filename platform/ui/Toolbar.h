@@ -11,7 +11,8 @@ class QAction;
 
 namespace ui {
 
-// One button of the toolbar. Style 0 is an ordinary button, 3 a separator and 4 a placeholder
+// One button of the toolbar. Style 0 is an ordinary button, 1 a check button (a click turns its
+// Value between 0 and 1), 3 a separator and 4 a placeholder
 // (a gap the width of a button).
 class Toolbar;
 class ToolbarButton {

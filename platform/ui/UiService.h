@@ -47,6 +47,8 @@ struct FileRequest {
   bool save = false;
   bool multiSelect = false;
   bool overwritePrompt = true;
+  // Added to a name typed without a suffix, before the overwrite question (save dialogs).
+  QString defaultSuffix;
 };
 
 // The page setup dialog or the print dialog on a printer: on OK the printer holds the choice.

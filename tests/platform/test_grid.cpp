@@ -148,17 +148,17 @@ TEST(Grid, SortByAColumnAsItsDataTypeSays) {
   EXPECT_EQ(g->CellByKey(idOfC, "Size").Text(), "10");
 
   g->SortColumn(-1, -1, "Size", grid::sgSortAscending, grid::sgSortByDataType);
-  EXPECT_EQ(f.Column(1), (QStringList{"", "9", "10", "10", "100"})) << "numbers compare as numbers";
-  EXPECT_EQ(f.Column(0).mid(2, 2), (QStringList{"b.jpg", "c.jpg"})) << "equal cells keep their order";
+  EXPECT_EQ(f.Column(1), (QStringList{"9", "10", "10", "100", ""})) << "numbers compare as numbers, empty last";
+  EXPECT_EQ(f.Column(0).mid(1, 2), (QStringList{"b.jpg", "c.jpg"})) << "equal cells keep their order";
   g->SortColumn(-1, -1, "Name", grid::sgSortDescending, grid::sgSortByDataType);
   EXPECT_EQ(f.Column(0), (QStringList{"c.jpg", "b.jpg", "a.jpg", "A.jpg", ""}));
   g->SortColumn(-1, -1, "Size", grid::sgSortAscending, grid::sgSortByDataType);
-  EXPECT_EQ(f.Column(0).mid(2, 2), (QStringList{"c.jpg", "b.jpg"})) << "equal cells keep their order";
+  EXPECT_EQ(f.Column(0).mid(1, 2), (QStringList{"c.jpg", "b.jpg"})) << "equal cells keep their order";
 
   // Only the rows asked for move.
-  ASSERT_EQ(f.Column(0), (QStringList{"", "A.jpg", "c.jpg", "b.jpg", "a.jpg"}));
+  ASSERT_EQ(f.Column(0), (QStringList{"A.jpg", "c.jpg", "b.jpg", "a.jpg", ""}));
   g->SortColumn(2, 4, "Name", grid::sgSortAscending, grid::sgSortByDataType);
-  EXPECT_EQ(f.Column(0), (QStringList{"", "A.jpg", "b.jpg", "c.jpg", "a.jpg"}));
+  EXPECT_EQ(f.Column(0), (QStringList{"A.jpg", "a.jpg", "b.jpg", "c.jpg", ""}));
   EXPECT_THROW(g->SortColumn(-1, -1, "Missing", 1, 3), GridError);
 }
 

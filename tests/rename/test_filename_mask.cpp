@@ -11,6 +11,10 @@
 #include <cmath>
 #include <limits>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/os/FileName.h"
 #include "rename/FilenameMask.h"
 
 using namespace FilenameMask;
@@ -370,6 +374,26 @@ TEST(StatListedFile, OnlyPlainVisibleFilesAreFound) {
                                 QString("plain") + QChar(0xD800) + ".jpg", QString("")}) {
     EXPECT_FALSE(StatListedFile(base, absent).has_value()) << absent.toStdString();
   }
+}
+
+TEST(StatListedFile, ANameOfBytesThatAreNoUtf8ReachesThatFileAndNoOther) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray base = QFile::encodeName(dir.path()) + "/";
+  for (const QByteArray& name : {QByteArray("caf\xe9.jpg"), QByteArray("caf?.jpg"), QByteArray("caf\xef\xbf\xbd.jpg")}) {
+    const int fd = ::open((base + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  struct timeval times[2] = {{1600000000, 0}, {1600000000, 0}};
+  ASSERT_EQ(::utimes((base + "caf\xe9.jpg").constData(), times), 0);
+  const QString folder = os::PathText(base);
+  const auto latin1 = StatListedFile(folder, os::PathText(QByteArray("caf\xe9.jpg")));
+  ASSERT_TRUE(latin1.has_value()) << "the listed text of the bytes finds the file";
+  EXPECT_EQ(latin1->toSecsSinceEpoch(), 1600000000);
+  // A text that no listing gives (a lone surrogate of another origin) reaches neither the "?"
+  // nor the replacement-character name.
+  EXPECT_FALSE(StatListedFile(folder, QString("caf") + QChar(0xD800) + ".jpg").has_value());
 }
 
 }  // namespace

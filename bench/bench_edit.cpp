@@ -1,0 +1,141 @@
+// The editor's jobs on camera-sized pictures beside the tools a user would otherwise run on the
+// same pixels: sharpen and gamma (undo step included) beside vips's own reported time, auto level
+// beside ImageMagick's per-iteration time, the JPEG save beside cjpeg and convert, the lossless
+// crop beside jpegtran, and 30 steps on a 24-megapixel picture: memory and undo beside djpeg.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/imaging/Codec.h"
+#include "platform/imaging/ImageObject.h"
+#include "support/ImagingBenchSupport.h"
+
+using namespace imaging_bench;
+
+namespace {
+
+double Seconds(const std::function<void()>& f) {
+  const auto a = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+}
+
+QString Output(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  p.waitForFinished(600000);
+  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+// vips's own time for one operation writing the file named last (--vips-progress "<file>: done
+// in Xs"; its temporary images report their own lines); the best of three.
+double VipsSeconds(const QStringList& args) {
+  double best = -1;
+  const QString output = QFileInfo(args.last()).fileName();
+  for (int i = 0; i < 3; ++i) {
+    const QString out = Output("vips", args + QStringList{"--vips-progress"});
+    const auto m = QRegularExpression(QRegularExpression::escape(output) + ": done in ([0-9.e+-]+)s").match(out);
+    if (!m.hasMatch()) return -1;
+    const double s = m.captured(1).toDouble();
+    if (best < 0 || s < best) best = s;
+  }
+  return best;
+}
+
+// ImageMagick's time per iteration of convert -bench (the best line).
+double MagickIterationSeconds(const QStringList& args) {
+  const QString out = Output("convert", QStringList{"-bench", "5"} + args);
+  double best = -1;
+  auto it = QRegularExpression("([0-9.]+)ips").globalMatch(out);
+  while (it.hasNext()) {
+    const double ips = it.next().captured(1).toDouble();
+    if (ips > 0 && (best < 0 || 1.0 / ips < best)) best = 1.0 / ips;
+  }
+  return best;
+}
+
+long KiB(const char* field) {
+  QFile f("/proc/self/status");
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(field)) return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir tmp;
+  const QString dir = tmp.path() + "/";
+  const QString src = dir + "photo.jpg";
+  QFile::remove(src);
+  {
+    QFile f(src);
+    f.open(QIODevice::WriteOnly);
+    f.write(MakeCameraJpeg(1));
+  }
+  imaging::ImageObject o;
+  o.SetUndoLevels(30);
+  o.Loader().LoadFile(src);
+  const QImage picture = o.Picture();
+  picture.save(dir + "in.ppm");
+  const bool vips = HaveProgram("vips"), magick = HaveProgram("convert");
+  if (vips) Output("vips", {"copy", dir + "in.ppm", dir + "in.v"});
+  if (magick) Output("convert", {dir + "in.ppm", dir + "in.mpc"});
+
+  auto median = [&](const std::function<void()>& f) { return MedianSeconds(5, f); };
+  const double sharpen = median([&] { o.Filters().ApplySharpen(5, 3, true, "Sharpen (5%)"); });
+  if (vips) Report("sharpen 12MP with its undo step", sharpen, "vips sharpen (own time)", VipsSeconds({"sharpen", dir + "in.v", dir + "out.v"}));
+  const double gamma = median([&] { o.Filters().ApplyGamma(1.05, "Increase Gamma (5%)"); });
+  if (vips) Report("gamma up 12MP with its undo step", gamma, "vips gamma (own time)", VipsSeconds({"gamma", dir + "in.v", dir + "out.v"}));
+  const double level = median([&] { o.Filters().ApplyAutoLevel(2, 254, 0, "Auto Level (2, 254)"); });
+  if (magick) Report("auto level 12MP with its undo step", level, "convert -bench -auto-level per iteration",
+                     MagickIterationSeconds({dir + "in.mpc", "-auto-level", "null:"}));
+
+  o.Loader().LoadFile(src, 0, imaging::kNoUndo);
+  o.Filters().ApplyGamma(1.05, "g");
+  o.SetJpegQuality(75);
+  const double save = median([&] { o.Saver().WriteFile(dir + "saved.jpg", imaging::kFormatJpeg); });
+  if (HaveProgram("cjpeg"))
+    Report("save 12MP at quality 75", save, "cjpeg -quality 75",
+           MedianSeconds(3, [&] { TimeProgram("sh", {"-c", "cjpeg -quality 75 \"$0\" > \"$1\"", dir + "in.ppm", dir + "c.jpg"}); }));
+  if (magick)
+    Report("save 12MP at quality 75", save, "convert -quality 75",
+           MedianSeconds(3, [&] { TimeProgram("convert", {dir + "in.ppm", "-quality", "75", dir + "m.jpg"}); }));
+
+  const double crop = median([&] { o.Utilities().LosslessCrop(src, dir + "crop.jpg", 1000, 800, 2000, 1500); });
+  if (HaveProgram("jpegtran"))
+    Report("lossless crop 2000x1500 of 12MP", crop, "jpegtran -crop -copy all", MedianSeconds(3, [&] {
+             TimeProgram("sh", {"-c", "jpegtran -crop 2000x1500+1000+800 -copy all \"$0\" > \"$1\"", src, dir + "j.jpg"});
+           }));
+
+  // 30 steps on 24 megapixels: the peak memory beyond the picture itself, and each Undo.
+  {
+    QFile f(dir + "big.jpg");
+    f.open(QIODevice::WriteOnly);
+    f.write(MakeCameraJpeg(2, 6000, 4000));
+  }
+  o.SetUndoLevels(0);
+  imaging::ImageObject big;
+  big.SetUndoLevels(30);
+  big.Loader().LoadFile(dir + "big.jpg");
+  const long before = KiB("VmRSS:");
+  for (int i = 0; i < 30; ++i) big.Filters().ApplyGamma(i % 2 ? 1.02 : 0.98, "step");
+  const long peak = KiB("VmHWM:");
+  std::printf("30 filter steps on 24MP: peak memory growth %.0f MB (%d steps on disk)\n", (peak - before) / 1024.0,
+              big.UndoStepsOnDisk());
+  double worstUndo = 0;
+  for (int i = 0; i < 30; ++i) worstUndo = std::max(worstUndo, Seconds([&] { big.UndoLast(); }));
+  if (HaveProgram("djpeg"))
+    Report("undo on 24MP (slowest of 30)", worstUndo, "djpeg of the file", MedianSeconds(3, [&] {
+             TimeProgram("sh", {"-c", "djpeg \"$0\" > /dev/null", dir + "big.jpg"});
+           }));
+  return 0;
+}

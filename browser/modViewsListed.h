@@ -1,0 +1,17 @@
+#pragma once
+// The main window's file list as the tool windows see it: the listed names in list order, and
+// the selection of listed entries by name. The tool windows use this instead of the list widget.
+
+#include <QStringList>
+
+namespace modViews {
+
+// The names of the main window's list, in list order; empty while no main window is loaded.
+QStringList ListedFiles();
+
+// Selects every entry of the main window's list whose name equals one of `names` without regard
+// to letter case, in one step; the other entries keep their state. The names are matched through
+// a hash of lower-cased names, so a long list and a long name list take linear time.
+void SelectListedFiles(const QStringList& names);
+
+}  // namespace modViews

@@ -1,0 +1,45 @@
+#pragma once
+// The content widths of a grid's columns, kept as the cells change, so that fitting the columns
+// to their contents measures only the cells written since the last fit. A tool window fits its
+// columns every tenth row of a long run; measuring every row each time would make that run
+// quadratic in the number of rows.
+//
+// It follows the model's own signals (cells changed, rows added or removed, columns added, the
+// model reset), keeps the measured width of every cell by row identifier and column, and the
+// widths of each column as a count per width, so the widest cell is known after removals too.
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <map>
+
+class QTableView;
+
+namespace grid {
+
+class GridModel;
+
+class ColumnWidths : public QObject {
+  Q_OBJECT
+ public:
+  ColumnWidths(QTableView* view, GridModel* model);
+
+  // The width that fits the widest cell and the heading of the column at that logical index,
+  // measuring only the cells changed since the last call.
+  int FittingWidth(int logical);
+
+ private:
+  static quint64 KeyOf(int rowId, int serial) { return (quint64(uint32_t(rowId)) << 32) | uint32_t(serial); }
+  void MarkRows(int first, int last);
+  void Forget(int first, int last);
+  void ResetAll();
+
+  QTableView* view_;
+  GridModel* model_;
+  bool allDirty_ = true;
+  QSet<quint64> dirty_;                       // cells to measure again
+  QHash<quint64, int> measured_;              // cell -> its width when last measured
+  QHash<int, std::map<int, int>> counts_;     // column serial -> width -> number of cells
+};
+
+}  // namespace grid

@@ -1,0 +1,285 @@
+// The whole-picture filters of ImageObject. Each one reads the picture and writes a copy, in
+// bands of rows worked by a pool of threads; the calling thread raises the progress events as
+// the bands complete (so the caller's window stays live and its Cancel answers at once) and
+// commits the copy only when every band is done.
+
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/imaging/ImageObject.h"
+
+namespace imaging {
+namespace {
+
+[[noreturn]] void Fail(const char* description) { throw ImagingError(QString::fromLatin1(description)); }
+constexpr const char* kInvalidArgument = "Invalid procedure call or argument";
+
+// n / d rounded to the nearest whole number, a half to the even neighbour (d > 0).
+inline int DivRoundHalfEven(int n, int d) {
+  int q = n / d, r = n % d;
+  if (r < 0) {
+    r += d;
+    --q;
+  }
+  const int twice = 2 * r;
+  if (twice > d || (twice == d && (q & 1))) ++q;
+  return q;
+}
+
+inline int ClampByte(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// A byte from a real value: nearest, halves to even (the default rounding mode), clamped.
+inline uint8_t ByteOf(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  return uint8_t(std::nearbyint(v));
+}
+
+QThreadPool& FilterPool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool();
+    p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    p->setExpiryTimeout(30000);
+    return p;
+  }();
+  return *pool;
+}
+
+// Works body(y0, y1) over the rows 0..height-1 in bands on the pool, raising progress from the
+// calling thread: percent 0 first, one event per completed band (and one at least every 50 ms),
+// and 100 on every way out once 0 was raised. Throws kCancelled when the handler cancels.
+template <class Body>
+void RunBands(ImageObject& o, int height, const QString& task, const std::function<bool(int, const QString&)>& raise,
+              const Body& body) {
+  struct Shared {
+    std::mutex m;
+    std::condition_variable cv;
+    int done = 0;
+    int running = 0;
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+  };
+  const int threads = std::max(1, FilterPool().maxThreadCount());
+  const int bands = std::max(1, std::min(height, std::max(32, threads * 4)));
+  auto shared = std::make_shared<Shared>();
+  auto work = [shared, bands, height, &body] {
+    for (;;) {
+      if (shared->stop.load()) break;
+      const int b = shared->next.fetch_add(1);
+      if (b >= bands) break;
+      const int y0 = int(int64_t(height) * b / bands), y1 = int(int64_t(height) * (b + 1) / bands);
+      body(y0, y1);
+      std::lock_guard<std::mutex> lock(shared->m);
+      ++shared->done;
+      shared->cv.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(shared->m);
+    --shared->running;
+    shared->cv.notify_all();
+  };
+  struct Finish {
+    const std::function<bool(int, const QString&)>& raise;
+    const QString& task;
+    std::shared_ptr<Shared> shared;
+    ~Finish() {
+      // Whatever happened, no worker touches the pictures once this returns.
+      shared->stop = true;
+      std::unique_lock<std::mutex> lock(shared->m);
+      shared->cv.wait(lock, [&] { return shared->running == 0; });
+      lock.unlock();
+      raise(100, task);
+    }
+  };
+  bool cancelled = raise(0, task);
+  Finish finish{raise, task, shared};
+  if (cancelled) Fail(kCancelled);
+  const int workers = std::min(threads, bands);
+  {
+    std::lock_guard<std::mutex> lock(shared->m);
+    shared->running = workers;
+  }
+  for (int i = 0; i < workers; ++i) FilterPool().start(work);
+  // One event per band completed, in order, also when the bands ran ahead of the events (so that
+  // the caller sees the whole course and may cancel at any point of it); while a band takes
+  // long, the same percentage again now and then keeps the caller's window live.
+  int reported = 0;
+  while (reported < bands) {
+    int done;
+    {
+      std::unique_lock<std::mutex> lock(shared->m);
+      shared->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return shared->done > reported; });
+      done = shared->done;
+    }
+    if (done > reported) ++reported;
+    if (reported >= bands) break;
+    const int percent = std::clamp(int(int64_t(reported) * 100 / bands), 1, 99);
+    if (raise(percent, task)) {
+      shared->stop = true;
+      Fail(kCancelled);
+    }
+  }
+  Q_UNUSED(o);
+}
+
+// Runs a filter that maps the picture to a new one of the same size, rows by band.
+template <class Body>
+QImage MapBands(ImageObject& o, const QImage& source, const QString& task,
+                const std::function<bool(int, const QString&)>& raise, const Body& rowBody) {
+  QImage out(source.size(), QImage::Format_RGB32);
+  if (out.isNull()) Fail("Not enough memory");
+  RunBands(o, source.height(), task, raise, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) rowBody(y, reinterpret_cast<QRgb*>(out.scanLine(y)));
+  });
+  return out;
+}
+
+void ApplyLut(const QImage& source, QRgb* out, int y, const uint8_t* lut) {
+  const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+  for (int x = 0, w = source.width(); x < w; ++x) {
+    const QRgb v = in[x];
+    out[x] = qRgb(lut[qRed(v)], lut[qGreen(v)], lut[qBlue(v)]);
+  }
+}
+
+}  // namespace
+
+// The progress events of a filter reach the handler only while they are on; the cancel flag it
+// sets is answered between bands.
+#define LUMORA_RAISE                                                                              \
+  std::function<bool(int, const QString&)> raise = [this](int percent, const QString& task) { \
+    return o_.RaiseProgress(percent, task);                                                   \
+  }
+
+void Filters::ApplySharpen(int increment, int, bool, const QString& undoText) {
+  if (o_.picture_.isNull()) Fail("No image");
+  if (increment < 0 || increment > 1000) Fail(kInvalidArgument);
+  LUMORA_RAISE;
+  const QImage src = o_.picture_;
+  const int w = src.width(), h = src.height();
+  QImage out = MapBands(o_, src, QStringLiteral("Sharpening"), raise, [&](int y, QRgb* dst) {
+    const QRgb* up = reinterpret_cast<const QRgb*>(src.constScanLine(std::max(0, y - 1)));
+    const QRgb* mid = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+    const QRgb* down = reinterpret_cast<const QRgb*>(src.constScanLine(std::min(h - 1, y + 1)));
+    for (int x = 0; x < w; ++x) {
+      const int l = std::max(0, x - 1), r = std::min(w - 1, x + 1);
+      int result[3];
+      for (int c = 0; c < 3; ++c) {
+        const int shift = 16 - 8 * c;  // red, green, blue
+        auto at = [shift](const QRgb* row, int i) { return int((row[i] >> shift) & 0xFF); };
+        const int in = at(mid, x);
+        const int sum = at(up, l) + at(up, x) + at(up, r) + at(mid, l) + at(mid, r) + at(down, l) + at(down, x) +
+                        at(down, r);
+        // in + increment / 100 * (8 in - sum), in hundredths so that halves are exact.
+        result[c] = ClampByte(DivRoundHalfEven(in * 100 + increment * (8 * in - sum), 100));
+      }
+      dst[x] = qRgb(result[0], result[1], result[2]);
+    }
+  });
+  o_.Commit(std::move(out), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
+}
+
+void Filters::ApplyGamma(double gamma, const QString& undoText) {
+  if (o_.picture_.isNull()) Fail("No image");
+  if (!(gamma > 0) || !std::isfinite(gamma)) Fail(kInvalidArgument);
+  LUMORA_RAISE;
+  uint8_t lut[256];
+  for (int i = 0; i < 256; ++i) lut[i] = ByteOf(255.0 * std::pow(i / 255.0, 1.0 / gamma));
+  const QImage src = o_.picture_;
+  QImage out = MapBands(o_, src, QStringLiteral("Adjusting gamma"), raise,
+                        [&](int y, QRgb* dst) { ApplyLut(src, dst, y, lut); });
+  o_.Commit(std::move(out), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
+}
+
+void Filters::ApplyAutoLevel(int low, int high, int, const QString& undoText) {
+  if (o_.picture_.isNull()) Fail("No image");
+  if (low < 0 || low > 255 || high < 0 || high > 255) Fail(kInvalidArgument);
+  LUMORA_RAISE;
+  const QImage src = o_.picture_;
+  const QString task = QStringLiteral("Adjusting brightness levels");
+  // The darkest and brightest levels present, over every channel; the scan is the first half
+  // of the progress, the map the second.
+  std::mutex m;
+  int darkest = 255, brightest = 0;
+  const int w = src.width();
+  bool sent100 = false;
+  QImage out;
+  try {
+    std::function<bool(int, const QString&)> first = [&](int percent, const QString& t) {
+      return percent == 100 ? false : raise(percent == 0 ? 0 : std::max(1, percent / 2), t);
+    };
+    RunBands(o_, src.height(), task, first, [&](int y0, int y1) {
+      int lo = 255, hi = 0;
+      for (int y = y0; y < y1; ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+          const int r = qRed(in[x]), g = qGreen(in[x]), b = qBlue(in[x]);
+          lo = std::min({lo, r, g, b});
+          hi = std::max({hi, r, g, b});
+        }
+      }
+      std::lock_guard<std::mutex> lock(m);
+      darkest = std::min(darkest, lo);
+      brightest = std::max(brightest, hi);
+    });
+    const int lo = std::max(low, darkest), hi = std::min(high, brightest);
+    uint8_t lut[256];
+    for (int i = 0; i < 256; ++i) {
+      if (hi <= lo) lut[i] = uint8_t(i);
+      else if (i <= lo) lut[i] = 0;
+      else if (i >= hi) lut[i] = 255;
+      else lut[i] = uint8_t(ClampByte(DivRoundHalfEven(255 * (i - lo), hi - lo)));
+    }
+    std::function<bool(int, const QString&)> second = [&](int percent, const QString& t) {
+      if (percent == 0) return false;
+      if (percent == 100) sent100 = true;
+      return raise(percent == 100 ? 100 : 50 + percent / 2, t);
+    };
+    out = MapBands(o_, src, task, second, [&](int y, QRgb* dst) { ApplyLut(src, dst, y, lut); });
+  } catch (...) {
+    if (!sent100) raise(100, task);
+    throw;
+  }
+  o_.Commit(std::move(out), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
+}
+
+void Filters::ApplyRedEye(int left, int top, int right, int bottom, int saturation, int colorRange,
+                          const QString& undoText) {
+  if (o_.picture_.isNull()) Fail("No image");
+  if (saturation < 0 || saturation > 100 || colorRange < 0 || colorRange > 100) Fail(kInvalidArgument);
+  const QRect area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(o_.picture_.rect());
+  if (right <= left || bottom <= top || area.isEmpty()) Fail(kInvalidArgument);
+  LUMORA_RAISE;
+  const QImage src = o_.picture_;
+  // r - (g + b) / 2 > saturation / 100 * (100 - colorRange / 2) / 100 * r, in whole numbers.
+  const int need = saturation * (200 - colorRange);
+  QImage out = MapBands(o_, src, QStringLiteral("Reducing red eye"), raise, [&](int y, QRgb* dst) {
+    const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+    std::copy(in, in + src.width(), dst);
+    if (y < area.top() || y > area.bottom()) return;
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const int r = qRed(in[x]), g = qGreen(in[x]), b = qBlue(in[x]);
+      if ((2 * r - g - b) * 10000 > need * r) dst[x] = qRgb(DivRoundHalfEven(g + b, 2), g, b);
+    }
+  });
+  o_.Commit(std::move(out), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
+}
+
+std::array<int64_t, 256> Utilities::ComputeHistogram(const ImageObject& image, int channel) const {
+  if (channel < 0 || channel > 2) Fail(kInvalidArgument);
+  std::array<int64_t, 256> counts{};
+  const QImage& p = image.Picture();
+  const int shift = 16 - 8 * channel;
+  for (int y = 0; y < p.height(); ++y) {
+    const QRgb* in = reinterpret_cast<const QRgb*>(p.constScanLine(y));
+    for (int x = 0; x < p.width(); ++x) ++counts[(in[x] >> shift) & 0xFF];
+  }
+  return counts;
+}
+
+}  // namespace imaging

@@ -1,0 +1,28 @@
+#pragma once
+// The JPEG writer's helpers: the metadata segments a saved file keeps from its source, and the
+// metadata brought in line with a picture rewritten upright. Internal to the imaging component.
+
+#include <QByteArray>
+#include <QString>
+
+namespace imaging {
+
+// The metadata segments of a JPEG file, whole (marker and length included), in file order: EXIF
+// and XMP (APP1), the ICC profile (APP2), IPTC (APP13) and comments. Reads only the markers.
+// Throws ImagingError when the file is no JPEG.
+QByteArray ReadKeptSegments(const QString& path);
+
+// A freshly encoded JPEG with the kept segments of its source put after its start, as far as
+// options (SaveOption bits) say; an ICC profile only when it describes RGB. When EXIF is kept
+// the encoder's JFIF segment goes, so that EXIF comes first as its readers expect.
+QByteArray SpliceSegments(const QByteArray& encoded, const QByteArray& kept, int options);
+
+// Brings the metadata of a JPEG whose picture is upright at width x height in line: the EXIF
+// block (Orientation 1, pixel size, no thumbnail) and an XMP tiff:Orientation (1). Sizes of the
+// segments do not change.
+void FixEditedMetadata(QByteArray& jpeg, int width, int height);
+
+// Where a write to path goes: the file a symbolic link points to, else path itself.
+QString WriteTargetOf(const QString& path);
+
+}  // namespace imaging

@@ -1,0 +1,31 @@
+#pragma once
+// One step of an ImageObject's undo history: the picture as it was before the step, and how it
+// stood to its source file then. A step beyond the memory budget keeps its pixels in an unlinked
+// file instead (fd), read back when the step is taken back.
+
+#include "platform/imaging/ImageObject.h"
+
+namespace imaging {
+
+struct ImageObject::UndoStep {
+  UndoStep() = default;
+  ~UndoStep();
+  UndoStep(const UndoStep&) = delete;
+  UndoStep& operator=(const UndoStep&) = delete;
+
+  QString text;
+  QImage picture;  // null while spilled (or when the picture was empty)
+  int fd = -1;     // the spilled pixels, rows of width * 4 bytes
+  int width = 0, height = 0;
+  QString sourcePath;
+  QRect sourceCrop;
+  bool editedBeyondCrops = false;
+  SourceStamp stamp;
+  QByteArray segments;
+  bool segmentsRead = false;
+
+  bool Spilled() const { return fd >= 0; }
+  int64_t MemoryBytes() const { return picture.isNull() ? 0 : int64_t(picture.sizeInBytes()); }
+};
+
+}  // namespace imaging

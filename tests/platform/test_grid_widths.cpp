@@ -1,0 +1,97 @@
+// Fitting a grid's columns to their contents keeps the widths of the cells it measured, so that a
+// fit measures only what changed; the widths must still follow every change: longer and shorter
+// texts, a bold or underlined cell, rows removed, the grid emptied, columns cleared.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
+#include <functional>
+
+#include "platform/grid/GridModel.h"
+#include "platform/grid/SGGrid.h"
+
+using grid::SGGrid;
+
+namespace {
+
+struct Shown {
+  QWidget window;
+  SGGrid* g;
+  Shown() {
+    window.resize(600, 300);
+    g = new SGGrid(&window);
+    g->setGeometry(0, 0, 600, 300);
+    g->Columns().Add("A").SetCaption("A");
+    g->Columns().Add("B").SetCaption("B");
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  void Put(int row, int column, const QString& text) {
+    while (g->RowCount() < row) g->SetRowCount(g->RowCount() + 1);
+    g->CellByIndex(row, column).SetValue(text);
+  }
+  int Fit(int column) {
+    g->AutoSizeColumns(0, g->ColumnCount() - 1);
+    return g->Columns().ItemAt(column).Width();
+  }
+  // What a fit that measures every row afresh gives.
+  int Fresh(int column) {
+    QTableView* v = g->View();
+    const int logical = v->horizontalHeader()->logicalIndex(column);
+    int w = v->horizontalHeader()->sectionSizeHint(logical);
+    for (int r = 0; r < g->RowCount(); ++r)
+      w = std::max(w, v->sizeHintForIndex(g->Model()->index(r, logical)).width() + (v->showGrid() ? 1 : 0));
+    return w;
+  }
+};
+
+TEST(GridWidths, AFitFollowsEveryChangeAsAFreshMeasureWould) {
+  Shown s;
+  const QString longText(60, 'W'), midText(20, 'W');
+  s.Put(1, 0, "a");
+  s.Put(2, 0, midText);
+  s.Put(3, 0, "b");
+  const int mid = s.Fit(0);
+  EXPECT_EQ(mid, s.Fresh(0));
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int wantAgainst;  // -1 narrower than mid, 0 as mid, 1 wider than mid
+  };
+  const Step steps[] = {
+      {"a longer text widens", [&] { s.Put(3, 0, longText); }, 1},
+      {"shortening the widest narrows to the next", [&] { s.Put(3, 0, "c"); }, 0},
+      {"a bold cell is wider", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(true); }, 1},
+      {"bold off again", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(false); }, 0},
+      {"removing the widest row narrows", [&] { s.g->Rows().Remove(s.g->Rows().Item(2).Id()); }, -1},
+      {"a new row counts", [&] { s.Put(s.g->RowCount() + 1, 0, longText); }, 1},
+      {"shrinking the row count forgets the rows", [&] { s.g->SetRowCount(1); }, -1},
+      {"emptying the grid leaves the heading", [&] { s.g->SetRowCount(0); }, -1},
+      {"rows again after emptying", [&] { s.Put(1, 0, midText); }, 0},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    const int fit = s.Fit(0);
+    EXPECT_EQ(fit, s.Fresh(0)) << step.what;
+    if (step.wantAgainst > 0) EXPECT_GT(fit, mid) << step.what;
+    if (step.wantAgainst == 0) EXPECT_EQ(fit, mid) << step.what;
+    if (step.wantAgainst < 0) EXPECT_LT(fit, mid) << step.what;
+    EXPECT_EQ(s.Fit(1), s.Fresh(1)) << step.what << " (the other column)";
+  }
+}
+
+TEST(GridWidths, ClearedColumnsStartAfresh) {
+  Shown s;
+  s.Put(1, 0, QString(50, 'W'));
+  const int wide = s.Fit(0);
+  s.g->Columns().Clear();
+  s.g->Columns().Add("C").SetCaption("C");
+  s.Put(1, 0, "x");
+  EXPECT_LT(s.Fit(0), wide);
+  EXPECT_EQ(s.Fit(0), s.Fresh(0));
+}
+
+}  // namespace

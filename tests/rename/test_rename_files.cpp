@@ -1,0 +1,270 @@
+// Rename File(s): the questions before a run, the renaming of the proposed rows on disk with
+// their outcomes, a question per failure, never a file replaced, and the main window listing
+// and selecting the files under their current names afterwards.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QPlainTextEdit>
+
+#include "platform/TmpfsMount.h"
+#include "rename/RenameFixture.h"
+#include "shell/modRegistry.h"
+
+using namespace rename_testing;
+
+namespace {
+
+const QString kCrLf = "\r\n";
+
+class RenameFilesTest : public RenameWindowTest {
+ protected:
+  // Files named by `names` (each with its own content), the window opened with the mask.
+  frmRename* OpenWith(const QStringList& names, const QString& mask) {
+    for (const QString& n : names) EXPECT_TRUE(testing_support::WriteFile(Dir() + n, Content(n))) << n.toStdString();
+    modRegistry::SetRegistry("Rename", "Filename Mask", mask);
+    return OpenRename();
+  }
+  static QByteArray Content(const QString& name) { return browser_testing::Jpeg(800) + name.toUtf8(); }
+  QStringList OnDisk() const { return QDir(Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name); }
+  QStringList MainSelection() const {
+    QStringList out;
+    frmLumora* f = frmLumora::Form();
+    for (int i = 0; i < f->lstFiles->ListCount(); ++i)
+      if (f->lstFiles->Selected(i)) out << f->lstFiles->List(i);
+    return out;
+  }
+};
+
+TEST_F(RenameFilesTest, AConfirmedRunRenamesMarksTheRowsAndTheMainWindowSelectsTheNewNames) {
+  frmRename* r = OpenWith({"a.jpg", "b.jpg", "c.jpg"}, "n<0>");
+  ASSERT_NE(r, nullptr);
+  s.ui.answers = {ui::Answer::OK};
+  r->mnuRename_Click();
+  ASSERT_EQ(s.ui.messages.size(), 1u);
+  EXPECT_EQ(s.ui.messages[0].text, "Rename file(s)?");
+  EXPECT_EQ(s.ui.messages[0].buttons, ui::Buttons::OKCancel);
+  EXPECT_EQ(s.ui.messages[0].icon, ui::Icon::Question);
+  EXPECT_EQ(OnDisk(), (QStringList{"n1.jpg", "n2.jpg", "n3.jpg"}));
+  EXPECT_EQ(testing_support::ReadFile(Dir() + "n2.jpg"), Content("b.jpg"));
+  EXPECT_EQ(Column(r->sggRename, "Files To Rename"), (QStringList{"n1.jpg", "n2.jpg", "n3.jpg"}));
+  EXPECT_EQ(Column(r->sggRename, "Proposed Filenames"), (QStringList{"<Complete>", "<Complete>", "<Complete>"}));
+  for (int row = 1; row <= 3; ++row) {
+    EXPECT_EQ(Back(r->sggRename, row, "Proposed Filenames"), frmRename::Done);
+    EXPECT_EQ(Back(r->sggRename, row, "Tags Missing Data"), frmRename::Neutral);
+  }
+  EXPECT_EQ(RenameStatus(r), "Rename complete  ");
+  EXPECT_TRUE(r->Renamed());
+  EXPECT_EQ(Listed(), (QStringList{"n1.jpg", "n2.jpg", "n3.jpg"}));
+  EXPECT_EQ(MainSelection(), (QStringList{"n1.jpg", "n2.jpg", "n3.jpg"}));
+  EXPECT_EQ(SelectedNames(), (QStringList{"n1.jpg", "n2.jpg", "n3.jpg"}));
+
+  // A second run renames nothing and warns of the rows that are no names any more.
+  s.ui.messages.clear();
+  s.ui.answers = {ui::Answer::OK};
+  r->mnuRename_Click();
+  ASSERT_EQ(s.ui.messages.size(), 1u);
+  EXPECT_EQ(s.ui.messages[0].text, "Rename file(s)?" + kCrLf + kCrLf + "Some proposed filename(s) are not valid." + kCrLf +
+                                       "These files(s) will not be renamed!");
+  EXPECT_EQ(s.ui.messages[0].icon, ui::Icon::Exclamation);
+  EXPECT_EQ(OnDisk(), (QStringList{"n1.jpg", "n2.jpg", "n3.jpg"}));
+  EXPECT_EQ(RenameStatus(r), "Rename cancelled  ");
+
+  // Closing lists the folder again.
+  ASSERT_TRUE(testing_support::WriteFile(Dir() + "z.jpg", Content("z.jpg")));
+  frmRename::Unload();
+  EXPECT_EQ(Listed(), (QStringList{"n1.jpg", "n2.jpg", "n3.jpg", "z.jpg"}));
+  EXPECT_EQ(StatusText(), "Rename exited  ");
+  EXPECT_TRUE(frmLumora::Form()->isEnabled());
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+struct QuestionCase {
+  const char* label;
+  bool confirm;
+  QString mask;
+  QStringList asked;  // the questions, in order
+  ui::Answer answer;
+  QStringList onDisk;
+};
+void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.label; }
+class RenameQuestions : public RenameFilesTest, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(RenameQuestions, AskedByTheProposalsFlagsWhateverTheSetting) {
+  const QuestionCase& c = GetParam();
+  modRegistry::SetRegistry("General", "Confirm Rename", c.confirm);
+  frmRename* r = OpenWith({"a.jpg", "b.jpg"}, c.mask);
+  ASSERT_NE(r, nullptr);
+  s.ui.answers = {c.answer};
+  r->mnuRename_Click();
+  QStringList asked;
+  for (const auto& m : s.ui.messages) asked << m.text;
+  EXPECT_EQ(asked, c.asked);
+  EXPECT_EQ(OnDisk(), c.onDisk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, RenameQuestions,
+    ::testing::Values(
+        QuestionCase{"clean_without_confirmation", false, "n<0>", {}, ui::Answer::OK, {"n1.jpg", "n2.jpg"}},
+        QuestionCase{"confirmation_cancelled", true, "n<0>", {"Rename file(s)?"}, ui::Answer::Cancel, {"a.jpg", "b.jpg"}},
+        QuestionCase{"invalid_rows_warned_without_confirmation", false, "a",
+                     {"Rename file(s)?\r\n\r\nSome proposed filename(s) are not valid.\r\nThese files(s) will not be renamed!"},
+                     ui::Answer::OK, {"a.jpg", "b.jpg"}},
+        QuestionCase{"missing_data_warned", false, "<make>n<0>",
+                     {"Rename file(s)?\r\n\r\nSome file(s) have tags that were not filled with data!"}, ui::Answer::OK,
+                     {"n1.jpg", "n2.jpg"}}),
+    [](const ::testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.label); });
+
+TEST_F(RenameFilesTest, TheUpdateQuestionProposesAgainRenamesAsShownOrRenamesNothing) {
+  struct Case {
+    ui::Answer answer;
+    QStringList onDisk;
+    const char* status;
+  };
+  const Case cases[] = {
+      {ui::Answer::Yes, {"m1.jpg", "m2.jpg"}, "Rename complete  "},
+      {ui::Answer::No, {"n1.jpg", "n2.jpg"}, "Rename complete  "},
+      {ui::Answer::Cancel, {"a.jpg", "b.jpg"}, "Rename cancelled  "},
+  };
+  for (const Case& c : cases) {
+    for (const QString& f : OnDisk()) QFile::remove(Dir() + f);
+    modRegistry::SetRegistry("General", "Confirm Rename", false);
+    frmRename* r = OpenWith({"a.jpg", "b.jpg"}, "n<0>");
+    ASSERT_NE(r, nullptr);
+    r->txtMask->setPlainText("m<0>");
+    s.ui.messages.clear();
+    s.ui.answers = {c.answer};
+    r->mnuRename_Click();
+    ASSERT_FALSE(s.ui.messages.empty());
+    EXPECT_EQ(s.ui.messages[0].text, "The settings have changed but not been previewed." + kCrLf +
+                                         "The rename operation uses the proposed filename(s) list to rename." + kCrLf +
+                                         "Do you want to update the list with the current settings before renaming?");
+    EXPECT_EQ(s.ui.messages[0].buttons, ui::Buttons::YesNoCancel);
+    EXPECT_EQ(OnDisk(), c.onDisk);
+    EXPECT_EQ(RenameStatus(r), c.status);
+    // The main window is listed again and selects every listed file, whatever the answer.
+    EXPECT_EQ(Listed(), c.onDisk);
+    EXPECT_EQ(MainSelection(), c.onDisk);
+    frmRename::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(RenameFilesTest, AFailureAsksAndYesGoesOnWhileNoStopsAndTheTargetKeepsItsBytes) {
+  for (const ui::Answer answer : {ui::Answer::Yes, ui::Answer::No}) {
+    for (const QString& f : OnDisk()) QFile::remove(Dir() + f);
+    modRegistry::SetRegistry("General", "Confirm Rename", false);
+    frmRename* r = OpenWith({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}, "n<0>");
+    ASSERT_NE(r, nullptr);
+    // The name of row 3 is taken after the preview by a file the list does not show.
+    ASSERT_TRUE(testing_support::WriteFile(Dir() + "n3.jpg", "taken"));
+    s.ui.messages.clear();
+    s.ui.answers = {answer};
+    r->mnuRename_Click();
+    ASSERT_EQ(s.ui.messages.size(), 1u);
+    EXPECT_EQ(s.ui.messages[0].text, "Unable to rename c.jpg." + kCrLf + "File exists." + kCrLf + kCrLf + "Continue?");
+    EXPECT_EQ(s.ui.messages[0].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(testing_support::ReadFile(Dir() + "n3.jpg"), "taken");
+    EXPECT_EQ(testing_support::ReadFile(Dir() + "c.jpg"), Content("c.jpg"));
+    EXPECT_EQ(Back(r->sggRename, 3, "Proposed Filenames"), frmRename::Failed);
+    if (answer == ui::Answer::Yes) {
+      EXPECT_EQ(Column(r->sggRename, "Proposed Filenames"),
+                (QStringList{"<Complete>", "<Complete>", "<Error>", "<Complete>", "<Complete>"}));
+      EXPECT_EQ(OnDisk(), (QStringList{"c.jpg", "n1.jpg", "n2.jpg", "n3.jpg", "n4.jpg", "n5.jpg"}));
+      EXPECT_EQ(RenameStatus(r), "Rename failed: c.jpg  ");
+      EXPECT_TRUE(r->RenameTheFiles() == false) << "a second run has nothing to rename";
+    } else {
+      EXPECT_EQ(Column(r->sggRename, "Proposed Filenames"), (QStringList{"<Complete>", "<Complete>", "<Error>", "n4.jpg", "n5.jpg"}));
+      EXPECT_EQ(OnDisk(), (QStringList{"c.jpg", "d.jpg", "e.jpg", "n1.jpg", "n2.jpg", "n3.jpg"}));
+      EXPECT_EQ(RenameStatus(r), "Rename cancelled  ");
+    }
+    EXPECT_EQ(frmProgress::Form(), nullptr);
+    EXPECT_TRUE(r->isEnabled());
+    frmRename::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// Failures a rename meets on disk: each row fails with the question naming the system's reason,
+// and the file stays as it was.
+TEST_F(RenameFilesTest, FailuresOnDiskAreAskedWithTheirReason) {
+  struct Case {
+    const char* label;
+    QString make;  // EXIF make of the file, for the mask "<make>"
+    std::function<void(const QString& dir)> afterPreview;
+    QString reason;
+    bool needsNonRoot;
+  };
+  const Case cases[] = {
+      {"gone", "gone", [](const QString& d) { QFile::remove(d + "x.jpg"); }, "No such file or directory.", false},
+      {"refused_character", "a?b", {}, "Bad file name or number.", false},
+      {"unwritable_folder", "locked", [](const QString& d) { ::chmod(QFile::encodeName(d).constData(), 0500); },
+       "Permission denied.", true},
+  };
+  for (const Case& c : cases) {
+    if (c.needsNonRoot && ::geteuid() == 0) continue;  // root passes permission checks
+    for (const QString& f : OnDisk()) QFile::remove(Dir() + f);
+    modRegistry::SetRegistry("General", "Confirm Rename", false);
+    WritePhoto("x.jpg", "2020:01:02 03:04:05", c.make);
+    modRegistry::SetRegistry("Rename", "Filename Mask", "<make>");
+    frmRename* r = OpenRename();
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(CellText(r->sggRename, 1, "Proposed Filenames"), c.make + ".jpg") << c.label;
+    if (c.afterPreview) c.afterPreview(Dir());
+    s.ui.messages.clear();
+    s.ui.answers = {ui::Answer::Yes};
+    EXPECT_FALSE(r->RenameTheFiles()) << c.label;
+    ::chmod(QFile::encodeName(Dir()).constData(), 0700);
+    ASSERT_EQ(s.ui.messages.size(), 1u) << c.label;
+    EXPECT_EQ(s.ui.messages[0].text, "Unable to rename x.jpg." + kCrLf + c.reason + kCrLf + kCrLf + "Continue?") << c.label;
+    EXPECT_EQ(CellText(r->sggRename, 1, "Proposed Filenames"), "<Error>") << c.label;
+    EXPECT_FALSE(QFile::exists(Dir() + c.make + ".jpg")) << c.label;
+    frmRename::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(RenameFilesTest, AProposalOf255BytesIsRenamed) {
+  modRegistry::SetRegistry("General", "Confirm Rename", false);
+  const QString longName = QString(251, 'L');
+  frmRename* r = OpenWith({"a.jpg"}, longName);
+  ASSERT_NE(r, nullptr);
+  r->mnuRename_Click();
+  EXPECT_EQ(OnDisk(), QStringList{longName + ".jpg"});
+  EXPECT_EQ(RenameStatus(r), "Rename complete  ");
+}
+
+TEST_F(RenameFilesTest, AReadOnlyFileOnAReadOnlyMountAsksTheReadOnlyQuestion) {
+  TmpfsMount volume;
+  REQUIRE_TMPFS(volume);
+  const QString dir = volume.Path() + "/";
+  for (const char* n : {"a.jpg", "b.jpg"}) ASSERT_TRUE(testing_support::WriteFile(dir + n, Content(n)));
+  ASSERT_EQ(::chmod(QFile::encodeName(dir + "a.jpg").constData(), 0444), 0);
+  ASSERT_EQ(::mount(nullptr, QFile::encodeName(volume.Path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  modRegistry::SetRegistry("General", "Confirm Rename", false);
+  modRegistry::SetRegistry("Rename", "Filename Mask", "n<0>");
+  frmLumora* f = Window();
+  CurrentDirectory = dir;
+  f->show();
+  modViews::RefreshDirectory(true, false);
+  f->mnuSelectAll_Click();
+  f->mnuRename_Click();
+  frmRename* r = frmRename::Form();
+  ASSERT_NE(r, nullptr);
+  s.ui.answers = {ui::Answer::No};
+  r->mnuRename_Click();
+  ASSERT_FALSE(s.ui.messages.empty());
+  EXPECT_EQ(s.ui.messages[0].text,
+            "Unable to rename a.jpg." + kCrLf + "Not able to clear Read-Only attribute." + kCrLf + kCrLf + "Continue?");
+  EXPECT_EQ(s.ui.messages[0].buttons, ui::Buttons::YesNo);
+  EXPECT_EQ(Column(r->sggRename, "Proposed Filenames"), (QStringList{"<Error>", "n2.jpg"}));
+  EXPECT_EQ(RenameStatus(r), "Rename cancelled  ");
+  frmRename::Unload();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseMain();
+}
+
+}  // namespace

@@ -1,0 +1,563 @@
+// The editor window: its entry and toolbar, the tooltips it reads from the settings on every
+// activation, the progress window of its operations and their cancel, the undo list, and saving
+// (the question, the quality, the lossless crop held against jpegtran, Save As, leaving).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <turbojpeg.h>
+
+#include "Fakes.h"
+#include "JpegFixtures.h"
+#include "browser/BrowserFixture.h"
+#include "platform/TmpfsMount.h"
+#include "platform/imaging/Codec.h"
+#include "platform/imaging/ImageView.h"
+#include "platform/ui/Toolbar.h"
+#include "shell/frmProgress.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+#include "viewedit/frmEdit.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A photograph-like 640 x 480 picture.
+QByteArray Photo(int w = 640, int h = 480) {
+  std::vector<unsigned char> px(size_t(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &px[(size_t(y) * w + x) * 3];
+      p[0] = (unsigned char)(x / 3 + y / 5);
+      p[1] = (unsigned char)((x * y) / 97);
+      p[2] = (unsigned char)((x ^ y) * 3);
+    }
+  return EncodeJpeg(px, w, h, TJPF_RGB, TJSAMP_420, 90);
+}
+
+// The quantisation tables of a JPEG.
+QByteArray Tables(const QByteArray& jpeg) {
+  QByteArray out;
+  for (qsizetype i = 2; i + 4 < jpeg.size();) {
+    if (uint8_t(jpeg[i]) != 0xFF) break;
+    const uint8_t m = uint8_t(jpeg[i + 1]);
+    const int len = (uint8_t(jpeg[i + 2]) << 8) | uint8_t(jpeg[i + 3]);
+    if (m == 0xDB) out += jpeg.mid(i + 4, len - 2);
+    if (m == 0xDA) break;
+    i += 2 + len;
+  }
+  return out;
+}
+
+QByteArray JpegTranCrop(const QString& path, int x, int y, int w, int h) {
+  QProcess p;
+  p.start("jpegtran", {"-crop", QString("%1x%2+%3+%4").arg(w).arg(h).arg(x).arg(y), "-copy", "all", path});
+  p.waitForFinished(20000);
+  return p.readAllStandardOutput();
+}
+
+class EditWindow : public ::testing::Test {
+ protected:
+  Sandbox sb;
+  FakeMainWindow main;
+  QTemporaryDir dir;
+
+  QString Dir() const { return dir.path() + "/"; }
+  QString Write(const QString& name, const QByteArray& data) {
+    EXPECT_TRUE(WriteFile(Dir() + name, data));
+    return Dir() + name;
+  }
+
+  void TearDown() override {
+    if (frmEdit::Form()) {
+      modRegistry::SetRegistry("Save", "Exit Confirm", 0);
+      Close();
+    }
+    if (frmProgress::Form()) frmProgress::Unload();
+  }
+
+  // Closes the editor as the user would and waits until it is gone.
+  static void Close() {
+    frmEdit::Unload();
+    EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+  }
+
+  // The editor open on a file of the folder, activated.
+  frmEdit* Open(const QString& name) {
+    CurrentDirectory = Dir();
+    frmEdit::Entry(Dir() + name, nullptr);
+    frmEdit* f = frmEdit::Form();
+    EXPECT_NE(f, nullptr);
+    if (f && !f->bActivated) f->Form_Activate();
+    return f;
+  }
+
+  static ui::ToolbarButton* B(frmEdit* f, const char* key) { return f->tolTop->Button(key); }
+  static void Click(frmEdit* f, const char* key) { f->tolTop_ButtonClick(B(f, key)); }
+  static void Select(frmEdit* f, int x, int y, int w, int h) {
+    f->ImgXEdit->SetSelection(x, y, w, h);
+    f->ImgXEdit->SetSelectionVisible(true);
+    B(f, "Crop")->SetEnabled(true);
+    B(f, "Red Eye")->SetEnabled(true);
+  }
+};
+
+TEST_F(EditWindow, EntryBuildsTheToolbarAndTheTooltipsOfAnEmptyStore) {
+  Write("a.jpg", Photo());
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(main.status, QStringList{"Edit mode  "});
+  EXPECT_FALSE(main.window.isEnabled());
+  EXPECT_EQ(f->ImgXEdit->ImageInfo().ImageWidth(), 640);
+  EXPECT_EQ(f->ImgXEdit->UndoLevels(), 30);
+  ASSERT_EQ(f->tolTop->Count(), 22);
+  struct Row { int index; const char* key; int style; bool enabled; const char* tip; };
+  const Row rows[] = {{1, "", 3, true, ""},
+                      {2, "Sharpen", 0, true, "Sharpen (5%)"},
+                      {3, "Gamma Down", 0, true, "Decrease Gamma (5%)"},
+                      {4, "Gamma Up", 0, true, "Increase Gamma (5%)"},
+                      {5, "Auto Level", 0, true, "Auto Level (2, 254)"},
+                      {6, "Crop", 0, false, "Crop Image (Freehand)"},
+                      {7, "Red Eye", 0, false, "Red Eye Reduction (50%, 50%)"},
+                      {8, "Touch Up", 0, true, "Touch Up - Use Ctrl Key to Activate"},
+                      {10, "Save", 0, false, "Save (25%)"},
+                      {11, "SaveAs", 0, false, "Save As... (25%)"},
+                      {13, "Undo", 0, false, "Undo"},
+                      {14, "Revert", 0, false, "Revert Image To Last Save"},
+                      {16, "Zoom Window", 1, true, "Show Zoom Window (100%)"},
+                      {17, "Histogram", 1, true, "Show Histogram"},
+                      {18, "Tooltip", 1, true, "Show EXIF Tooltip (0 sec)"},
+                      {20, "Settings", 0, true, "Edit Settings"},
+                      {22, "Exit", 0, true, "Exit Edit Mode"}};
+  for (const Row& r : rows) {
+    ui::ToolbarButton* b = f->tolTop->Button(r.index);
+    EXPECT_EQ(b->Key(), r.key) << r.index;
+    EXPECT_EQ(b->Style(), r.style) << r.index;
+    if (r.style != 3) {
+      EXPECT_EQ(b->Enabled(), r.enabled) << r.key;
+      EXPECT_EQ(b->ToolTipText(), r.tip) << r.key;
+      EXPECT_EQ(b->Value(), 0) << r.key;
+    }
+  }
+  EXPECT_EQ(f->ImgXEdit->MouseTool(), imaging::kToolZoom);
+  EXPECT_TRUE(f->mnuPopUpZoom->isChecked());
+  EXPECT_FALSE(f->mnuPopUpReverseCropRatio->isVisible());
+  EXPECT_EQ(f->iBrushSize, 10);
+  EXPECT_EQ(f->iBrushHalf, 5);
+  EXPECT_EQ(f->iBrushEven, 1);
+}
+
+TEST_F(EditWindow, TheStoredCursorGivesTheMouseToolAndTheStoredSwitchesPressTheirButtons) {
+  Write("a.jpg", Photo(64, 48));
+  struct Case { const char* cursor; int tool; bool reverseShown; const char* zoomOn; int pressed; };
+  const Case cases[] = {{"1", imaging::kToolSelect, true, "True", 1}, {"2", imaging::kToolPan, false, "False", 0},
+                        {"12", imaging::kToolMagnifier, false, "x", 0}, {"5", imaging::kToolZoom, false, "True", 1},
+                        {"", imaging::kToolZoom, false, "", 0}};
+  for (const Case& c : cases) {
+    modRegistry::SetRegistry("Edit", "Cursor", c.cursor);
+    modRegistry::SetRegistry("Zoom", "On", c.zoomOn);
+    frmEdit* f = Open("a.jpg");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ImgXEdit->MouseTool(), c.tool) << c.cursor;
+    EXPECT_EQ(f->mnuPopUpReverseCropRatio->isVisible(), c.reverseShown) << c.cursor;
+    EXPECT_EQ(B(f, "Zoom Window")->Value(), c.pressed) << c.zoomOn;
+    Close();
+  }
+}
+
+TEST_F(EditWindow, TheTooltipButtonTurnsTheStoredSwitch) {
+  Write("a.jpg", Photo(64, 48));
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  Click(f, "Tooltip");
+  EXPECT_EQ(modRegistry::GetRegistry("Tooltip", "On", "", "String").toString(), "True");
+  Click(f, "Tooltip");
+  EXPECT_EQ(modRegistry::GetRegistry("Tooltip", "On", "", "String").toString(), "False");
+}
+
+TEST_F(EditWindow, EveryActivationReadsTheTooltipsAgain) {
+  Write("a.jpg", Photo(64, 48));
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  struct Case { const char* section; const char* value; const char* stored; const char* key; const char* tip; };
+  const Case cases[] = {{"Sharpen", "Increment", "12", "Sharpen", "Sharpen (12%)"},
+                        {"Gamma", "Increment", "7", "Gamma Up", "Increase Gamma (7%)"},
+                        {"Auto Level", "High", "200", "Auto Level", "Auto Level (2, 200)"},
+                        {"Crop", "Width", "4", "Crop", "Crop Image (Freehand)"},
+                        {"Crop", "Height", "6", "Crop", "Crop Image (4 x 6)"},
+                        {"Red Eye", "Color Range", "30", "Red Eye", "Red Eye Reduction (50%, 30%)"},
+                        {"Save", "Save Compression", "40", "Save", "Save (40%)"},
+                        {"Tooltip", "Delay Edit", "3", "Tooltip", "Show EXIF Tooltip (3 sec)"}};
+  for (const Case& c : cases) {
+    modRegistry::SetRegistry(c.section, c.value, c.stored);
+    f->Form_Activate();
+    EXPECT_EQ(B(f, c.key)->ToolTipText(), c.tip) << c.section << "/" << c.value;
+  }
+  modRegistry::SetRegistry("TouchUp", "Brush Size", "7");
+  f->Form_Activate();
+  EXPECT_EQ(f->iBrushHalf, 3);
+  EXPECT_EQ(f->iBrushEven, 0);
+}
+
+TEST_F(EditWindow, TheProgressWindowNamesTheTaskAndOffersCancelAsTheTableSays) {
+  Write("a.jpg", Photo(64, 48));
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  struct Case { const char* task; const char* shown; bool cancel; };
+  const Case cases[] = {{"Writing file", "Saving File", false}, {"WRITING", "Saving File", false},
+                        {"Sharpening", "Applying Sharpen", true}, {"adjusting gamma before crop", "Applying Gamma", true},
+                        {"Adjusting brightness levels", "Applying Auto Level", true}, {"Cropping", "Applying Crop", true},
+                        {"Reducing red eye", "Applying Red Eye", true}, {"Something else", "Something else", true}};
+  for (const Case& c : cases) {
+    bool cancel = false;
+    f->ImgXEdit_Progress(0, c.task, cancel);
+    ASSERT_NE(frmProgress::Form(), nullptr) << c.task;
+    EXPECT_EQ(frmProgress::Form()->lblTaskName->text(), c.shown);
+    EXPECT_EQ(frmProgress::Form()->cmdCancel->isEnabled(), c.cancel) << c.task;
+    EXPECT_FALSE(f->tolTop->isEnabled());
+    // Cancel is passed on only for a task that offers it.
+    CancelRequested = true;
+    f->ImgXEdit_Progress(40, c.task, cancel);
+    EXPECT_EQ(cancel, c.cancel) << c.task;
+    f->ImgXEdit_Progress(100, c.task, cancel);
+    EXPECT_EQ(frmProgress::Form(), nullptr);
+    EXPECT_TRUE(f->tolTop->isEnabled());
+    CancelRequested = false;
+  }
+  // Before the first activation nothing is shown.
+  f->bActivated = false;
+  bool cancel = false;
+  f->ImgXEdit_Progress(0, "Sharpening", cancel);
+  EXPECT_EQ(frmProgress::Form(), nullptr);
+}
+
+TEST_F(EditWindow, ACancelAtHalfWayLeavesEverythingAsBefore) {
+  Write("a.jpg", Photo());
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  Click(f, "Gamma Up");
+  ASSERT_EQ(f->ImgXEdit->UndoCount(), 1);
+  const QImage before = f->ImgXEdit->CurrentImage().Picture();
+  const QString undoTip = B(f, "Undo")->ToolTipText();
+  EXPECT_EQ(undoTip, "Undo Increase Gamma (5%)");
+  const char* keys[] = {"Sharpen", "Gamma Down", "Auto Level"};
+  for (const char* key : keys) {
+    bool clicked = false;
+    auto c = QObject::connect(f->ImgXEdit, &imaging::ImageView::Progress, f, [&](int percent, const QString&, bool&) {
+      if (percent >= 50 && percent < 100 && !clicked && frmProgress::Form()) {
+        clicked = true;
+        frmProgress::Form()->cmdCancel->click();
+      }
+    });
+    Click(f, key);
+    QObject::disconnect(c);
+    EXPECT_TRUE(clicked) << key;
+    EXPECT_EQ(f->ImgXEdit->CurrentImage().Picture(), before) << key;
+    EXPECT_EQ(f->ImgXEdit->UndoCount(), 1) << key;
+    EXPECT_EQ(B(f, "Undo")->ToolTipText(), undoTip) << key;
+    EXPECT_TRUE(B(f, "Save")->Enabled());
+    EXPECT_EQ(B(f, "Save")->ToolTipText(), "Save (25%)");
+    EXPECT_EQ(frmProgress::Form(), nullptr) << key;
+    EXPECT_TRUE(f->tolTop->isEnabled()) << key;
+    EXPECT_TRUE(f->isEnabled()) << key;
+  }
+}
+
+TEST_F(EditWindow, ThirtyOneStepsKeepThirtyNamedByTheirTooltipsAndUndoingAllGivesTheLoadedPixels) {
+  Write("a.jpg", Photo(96, 64));
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  const QImage loaded = f->ImgXEdit->CurrentImage().Picture().copy();
+  for (int i = 0; i < 31; ++i) Click(f, i % 2 ? "Sharpen" : "Gamma Down");
+  EXPECT_EQ(f->ImgXEdit->UndoCount(), 30);
+  EXPECT_EQ(f->ImgXEdit->UndoText(0), "Decrease Gamma (5%)");
+  EXPECT_EQ(f->ImgXEdit->UndoText(1), "Sharpen (5%)");
+  EXPECT_EQ(B(f, "Undo")->ToolTipText(), "Undo Decrease Gamma (5%)");
+  for (int i = 0; i < 30; ++i) Click(f, "Undo");
+  EXPECT_FALSE(B(f, "Undo")->Enabled());
+  EXPECT_EQ(B(f, "Undo")->ToolTipText(), "Undo");
+  EXPECT_FALSE(B(f, "Save")->Enabled());
+  // The first step fell off: one Decrease Gamma away from the loaded picture.
+  imaging::ImageObject again;
+  again.Loader().LoadDecoded(loaded, QString());
+  again.Filters().ApplyGamma(0.95, "x");
+  EXPECT_EQ(f->ImgXEdit->CurrentImage().Picture(), again.Picture());
+}
+
+TEST_F(EditWindow, SaveAsksWithTheTooltipAndWritesAtTheQualityOfTheSetting) {
+  for (const int compression : {25, 40}) {
+    modRegistry::SetRegistry("Save", "Save Compression", compression);
+    Write("a.jpg", Photo());
+    frmEdit* f = Open("a.jpg");
+    ASSERT_NE(f, nullptr);
+    Click(f, "Sharpen");
+    sb.ui.messages.clear();
+    sb.ui.answers = {ui::Answer::OK};
+    Click(f, "Save");
+    ASSERT_EQ(sb.ui.messages.size(), 1u);
+    EXPECT_EQ(sb.ui.messages[0].text, QString("Save (%1%) file \r\n%2?").arg(compression).arg(Dir() + "a.jpg"));
+    EXPECT_EQ(sb.ui.messages[0].buttons, ui::Buttons::OKCancel);
+    const std::vector<unsigned char> px(16 * 16 * 3, 100);
+    EXPECT_EQ(Tables(ReadFile(Dir() + "a.jpg")), Tables(EncodeJpeg(px, 16, 16, TJPF_RGB, TJSAMP_420, 100 - compression)));
+    EXPECT_FALSE(B(f, "Save")->Enabled());
+    EXPECT_EQ(B(f, "Save")->ToolTipText(), "Save");
+    EXPECT_EQ(f->ImgXEdit->UndoCount(), 0);
+    EXPECT_TRUE(f->bSaved);
+    modRegistry::SetRegistry("Save", "Exit Confirm", 1);
+    sb.ui.messages.clear();
+    Close();
+    EXPECT_TRUE(sb.ui.messages.empty()) << "nothing left to ask";
+  }
+}
+
+TEST_F(EditWindow, OnlyCroppedSavesLosslesslyAsJpegtranCropsAndCropsFollowTheHistory) {
+  const QByteArray photo = Photo();
+  Write("src.jpg", photo);
+  modRegistry::SetRegistry("Save", "Confirm", 0);
+  struct Case { const char* what; std::vector<QRect> crops; int undos; QRect expected; };
+  const Case cases[] = {
+      {"on the grid", {{64, 48, 320, 240}}, 0, {64, 48, 320, 240}},
+      {"off the grid", {{70, 50, 320, 240}}, 0, {70, 50, 320, 240}},
+      {"two compose", {{64, 48, 320, 240}, {16, 32, 160, 128}}, 0, {80, 80, 160, 128}},
+      {"undo takes the second back", {{64, 48, 320, 240}, {16, 32, 160, 128}}, 1, {64, 48, 320, 240}},
+      {"one beyond the edge", {{320, 240, 321, 241}}, 0, {320, 240, 320, 240}},
+  };
+  for (const Case& c : cases) {
+    Write("a.jpg", photo);
+    frmEdit* f = Open("a.jpg");
+    ASSERT_NE(f, nullptr);
+    for (const QRect& r : c.crops) {
+      Select(f, r.x(), r.y(), r.width(), r.height());
+      Click(f, "Crop");
+    }
+    for (int i = 0; i < c.undos; ++i) Click(f, "Undo");
+    EXPECT_TRUE(f->bLossless) << c.what;
+    EXPECT_EQ(B(f, "Save")->ToolTipText(), "Save (Lossless)") << c.what;
+    EXPECT_EQ(B(f, "SaveAs")->ToolTipText(), "Save As... (Lossless)") << c.what;
+    Click(f, "Save");
+    const QByteArray theirs = JpegTranCrop(Dir() + "src.jpg", c.expected.x(), c.expected.y(), c.expected.width(),
+                                           c.expected.height());
+    ASSERT_FALSE(theirs.isEmpty());
+    EXPECT_TRUE(imaging::DecodeJpeg(ReadFile(Dir() + "a.jpg")) == imaging::DecodeJpeg(theirs)) << c.what;
+    Close();
+  }
+  // A crop followed by a filter saves as a new JPEG.
+  Write("a.jpg", photo);
+  frmEdit* f = Open("a.jpg");
+  Select(f, 64, 48, 320, 240);
+  Click(f, "Crop");
+  Click(f, "Sharpen");
+  EXPECT_FALSE(f->bLossless);
+  EXPECT_EQ(B(f, "Save")->ToolTipText(), "Save (25%)");
+}
+
+TEST_F(EditWindow, CropAndRedEyeCheckTheSelection) {
+  Write("a.jpg", Photo(64, 48));
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  const QImage before = f->ImgXEdit->CurrentImage().Picture();
+  // One pixel beyond the right edge: Red Eye beeps and changes nothing.
+  Select(f, 40, 10, 25, 10);
+  const int beeps = sb.ui.beeps;
+  Click(f, "Red Eye");
+  EXPECT_EQ(sb.ui.beeps, beeps + 1);
+  EXPECT_EQ(f->ImgXEdit->CurrentImage().Picture(), before);
+  EXPECT_TRUE(B(f, "Red Eye")->Enabled()) << "Red Eye leaves the buttons";
+  // Crop with no visible selection: a beep, both buttons off.
+  f->ImgXEdit->SetSelectionVisible(false);
+  Click(f, "Crop");
+  EXPECT_EQ(sb.ui.beeps, beeps + 2);
+  EXPECT_FALSE(B(f, "Crop")->Enabled());
+  EXPECT_FALSE(B(f, "Red Eye")->Enabled());
+  EXPECT_EQ(f->ImgXEdit->UndoCount(), 0);
+  // Crop accepts the pixel beyond and cuts at the edge.
+  Select(f, 40, 10, 25, 10);
+  Click(f, "Crop");
+  EXPECT_EQ(f->ImgXEdit->ImageInfo().ImageWidth(), 24);
+  EXPECT_FALSE(f->ImgXEdit->SelectionVisible());
+  EXPECT_EQ(f->lCropLeft, 40);
+  EXPECT_EQ(f->lCropWidth, 25);
+}
+
+TEST_F(EditWindow, ASaveFailureKeepsEverythingAndClosesItsProgressWindow) {
+  Write("a.jpg", Photo());
+  modRegistry::SetRegistry("Save", "Confirm", 0);
+  modRegistry::SetRegistry("Save", "Exit Confirm", 0);
+  // Lossless from a source replaced by another picture, a truncated source or a removed one;
+  // a JPEG write at a compression that leaves no quality.
+  struct Case { const char* what; bool crop; std::function<void()> spoil; const char* description; };
+  const Case cases[] = {
+      {"replaced", true, [&] { imaging::WriteFileAtomically(Dir() + "a.jpg", Photo(320, 240)); }, "The file has changed since it was loaded"},
+      {"removed", true, [&] { QFile::remove(Dir() + "a.jpg"); }, "The file has changed since it was loaded"},
+      {"quality 0", false, [&] { modRegistry::SetRegistry("Save", "Save Compression", 100); }, "Invalid property value"},
+  };
+  for (const Case& c : cases) {
+    modRegistry::SetRegistry("Save", "Save Compression", 25);
+    Write("a.jpg", Photo());
+    frmEdit* f = Open("a.jpg");
+    ASSERT_NE(f, nullptr);
+    Select(f, 8, 8, 100, 100);
+    Click(f, "Crop");
+    if (!c.crop) Click(f, "Sharpen");
+    c.spoil();
+    const QByteArray onDisk = ReadFile(Dir() + "a.jpg");
+    sb.ui.messages.clear();
+    Click(f, "Save");
+    ASSERT_EQ(sb.ui.messages.size(), 1u) << c.what;
+    EXPECT_EQ(sb.ui.messages[0].text, QString("Save failed.\r\n%1.").arg(c.description)) << c.what;
+    EXPECT_EQ(ReadFile(Dir() + "a.jpg"), onDisk) << c.what;
+    EXPECT_EQ(f->ImgXEdit->UndoCount(), c.crop ? 1 : 2) << c.what;
+    EXPECT_TRUE(B(f, "Save")->Enabled()) << c.what;
+    EXPECT_FALSE(f->bSaved);
+    EXPECT_EQ(frmProgress::Form(), nullptr) << c.what;
+    EXPECT_TRUE(f->tolTop->isEnabled()) << c.what;
+    Close();
+  }
+}
+
+TEST_F(EditWindow, AFullDiskFailsTheSaveAfterItsProgressBeganAndLeavesThePhoto) {
+  TmpfsMount vol("size=256k");
+  REQUIRE_TMPFS(vol);
+  const QString path = vol.Path() + "/big.jpg";
+  ASSERT_TRUE(WriteFile(path, Photo(640, 480)));
+  const QByteArray original = ReadFile(path);
+  ASSERT_TRUE(WriteFile(vol.Path() + "/filler", QByteArray(256 * 1024 - original.size() - 8192, 'x')));
+  modRegistry::SetRegistry("Save", "Confirm", 0);
+  modRegistry::SetRegistry("Save", "Save Compression", 1);
+  CurrentDirectory = vol.Path() + "/";
+  frmEdit::Entry(path, nullptr);
+  frmEdit* f = frmEdit::Form();
+  ASSERT_NE(f, nullptr);
+  f->Form_Activate();
+  Click(f, "Sharpen");
+  bool began = false;
+  QObject::connect(f->ImgXEdit, &imaging::ImageView::Progress, f, [&](int p, const QString&, bool&) { began = began || p == 0; });
+  sb.ui.messages.clear();
+  Click(f, "Save");
+  EXPECT_TRUE(began);
+  ASSERT_EQ(sb.ui.messages.size(), 1u);
+  EXPECT_TRUE(sb.ui.messages[0].text.startsWith("Save failed.\r\n")) << sb.ui.messages[0].text.toStdString();
+  EXPECT_EQ(ReadFile(path), original);
+  EXPECT_EQ(frmProgress::Form(), nullptr);
+  EXPECT_TRUE(f->tolTop->isEnabled());
+  EXPECT_EQ(QDir(vol.Path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no staging file left";
+}
+
+TEST_F(EditWindow, LeavingAsksAndAFailedSaveKeepsTheWindowOpen) {
+  Write("a.jpg", Photo(64, 48));
+  // The entry leaves CancelRequested set: a save on leaving must still write.
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  Click(f, "Gamma Up");
+  CancelRequested = true;
+  sb.ui.answers = {ui::Answer::Cancel};
+  Click(f, "Exit");
+  ASSERT_EQ(frmEdit::Form(), f) << "Cancel keeps the window";
+  EXPECT_EQ(sb.ui.messages.back().text, "Save (25%) file \r\n" + Dir() + "a.jpg?");
+  EXPECT_EQ(sb.ui.messages.back().buttons, ui::Buttons::YesNoCancel);
+  EXPECT_EQ(sb.ui.messages.back().defaultButton, 2);
+
+  // Yes with a save that fails: the warning, and the window stays with its edits.
+  modRegistry::SetRegistry("Save", "Save Compression", 100);
+  sb.ui.answers = {ui::Answer::Yes, ui::Answer::OK};
+  Click(f, "Exit");
+  ASSERT_EQ(frmEdit::Form(), f);
+  EXPECT_TRUE(sb.ui.messages.back().text.startsWith("Save failed."));
+  EXPECT_EQ(f->ImgXEdit->UndoCount(), 1);
+
+  // Yes with a save that works, the flag still set: written, and the window goes.
+  modRegistry::SetRegistry("Save", "Save Compression", 25);
+  const QByteArray before = ReadFile(Dir() + "a.jpg");
+  CancelRequested = true;
+  sb.ui.answers = {ui::Answer::Yes};
+  Click(f, "Exit");
+  ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+  EXPECT_NE(ReadFile(Dir() + "a.jpg"), before);
+  EXPECT_EQ(imaging::JpegDamage(ReadFile(Dir() + "a.jpg")), QString());
+  EXPECT_TRUE(main.window.isEnabled());
+  EXPECT_EQ(main.status.join("|").toStdString(), "Edit mode  |Edit exited  ");
+  EXPECT_EQ(sb.errors.reports.join("|").toStdString(), "");
+}
+
+TEST_F(EditWindow, RevertReloadsTheFileAndKeepsTheEditsWhenTheFileHasGone) {
+  Write("a.jpg", Photo(64, 48));
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  const QImage loaded = f->ImgXEdit->CurrentImage().Picture();
+  Click(f, "Sharpen");
+  const QImage edited = f->ImgXEdit->CurrentImage().Picture();
+  sb.ui.answers = {ui::Answer::Cancel};
+  Click(f, "Revert");
+  EXPECT_EQ(f->ImgXEdit->CurrentImage().Picture(), edited) << "Cancel changes nothing";
+  QFile::rename(Dir() + "a.jpg", Dir() + "b.jpg");
+  sb.ui.messages.clear();
+  sb.ui.answers = {ui::Answer::OK, ui::Answer::OK};
+  Click(f, "Revert");
+  EXPECT_EQ(sb.ui.messages.size(), 2u) << "the question, then the missing file";
+  EXPECT_EQ(f->ImgXEdit->CurrentImage().Picture(), edited);
+  EXPECT_TRUE(B(f, "Save")->Enabled()) << "the edits can still be saved";
+  EXPECT_EQ(f->ImgXEdit->UndoCount(), 1);
+  QFile::rename(Dir() + "b.jpg", Dir() + "a.jpg");
+  sb.ui.answers = {ui::Answer::OK};
+  Click(f, "Revert");
+  EXPECT_EQ(f->ImgXEdit->CurrentImage().Picture(), loaded);
+  EXPECT_EQ(f->ImgXEdit->UndoCount(), 0);
+  EXPECT_FALSE(B(f, "Save")->Enabled());
+  EXPECT_EQ(B(f, "Save")->ToolTipText(), "Save (25%)");
+}
+
+// Save As with the real main window, which lists the folder the file went to.
+class EditSaveAs : public browser_testing::MainWindowTest {};
+
+TEST_F(EditSaveAs, SaveAsIntoAnotherFolderSelectsTheNewFileAloneAndLaterSavesReferToIt) {
+  Write("img_001.jpg");
+  const QByteArray photo = Photo();
+  ASSERT_TRUE(WriteFile(Dir() + "photo.jpg", photo));
+  frmLumora* main = Open();
+  QTemporaryDir other;
+  ASSERT_TRUE(WriteFile(other.path() + "/zzz.jpg", Photo(32, 32)));
+  frmEdit::Entry(Dir() + "photo.jpg", nullptr);
+  frmEdit* f = frmEdit::Form();
+  ASSERT_NE(f, nullptr);
+  f->Form_Activate();
+  f->ImgXEdit->SetSelection(0, 0, 200, 100);
+  f->ImgXEdit->SetSelectionVisible(true);
+  f->tolTop_ButtonClick(f->tolTop->Button("Crop"));
+  f->tolTop_ButtonClick(f->tolTop->Button("Gamma Up"));
+  const QString target = other.path() + "/copy.jpg";
+  s.ui.files = {QStringList{target}};
+  f->tolTop_ButtonClick(f->tolTop->Button("SaveAs"));
+  ASSERT_EQ(s.ui.fileRequests.size(), 1u);
+  EXPECT_EQ(s.ui.fileRequests[0].defaultSuffix, "jpg");
+  EXPECT_EQ(s.ui.fileRequests[0].fileName, "photo");
+  EXPECT_EQ(s.ui.fileRequests[0].caption, AppTitle() + " - Save As... (25%)");
+  EXPECT_EQ(imaging::DecodeJpegFile(target).size(), QSize(200, 100));
+  EXPECT_EQ(CurrentDirectory, other.path() + "/");
+  ASSERT_EQ(main->lstFiles->ListCount(), 2);
+  int selected = 0;
+  for (int i = 0; i < 2; ++i) selected += main->lstFiles->Selected(i) ? 1 : 0;
+  EXPECT_EQ(selected, 1);
+  EXPECT_TRUE(main->lstFiles->Selected(0));
+  EXPECT_EQ(main->lstFiles->List(0), "copy.jpg");
+  EXPECT_EQ(f->ImgXEdit->ImageInfo().SourceFilePath(), target);
+  EXPECT_EQ(ReadFile(Dir() + "photo.jpg"), photo) << "the source is untouched";
+  // A later Save writes the new file.
+  modRegistry::SetRegistry("Save", "Confirm", 0);
+  f->tolTop_ButtonClick(f->tolTop->Button("Sharpen"));
+  const QByteArray before = ReadFile(target);
+  f->tolTop_ButtonClick(f->tolTop->Button("Save"));
+  EXPECT_NE(ReadFile(target), before);
+  EXPECT_EQ(ReadFile(Dir() + "photo.jpg"), photo);
+  frmEdit::Unload();
+  EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+}
+
+}  // namespace
