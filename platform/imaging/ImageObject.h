@@ -206,11 +206,15 @@ class Saver {
   // through its link when it is a symbolic link (when replace is false an existing file is an
   // error).
   void WriteFile(const QString& path, int format = kFormatBitmap, int options = 0, bool replace = true);
+  // The JPEG that WriteFile format 1 would write, in memory, without progress (for callers that
+  // put it in place themselves, through a staged file committed later).
+  QByteArray JpegBytes();
 
  private:
   friend class ImageObject;
   explicit Saver(ImageObject& o) : o_(o) {}
   void WriteJpeg(const QString& path, bool replace);
+  QByteArray Encode(bool progress);
   ImageObject& o_;
 };
 

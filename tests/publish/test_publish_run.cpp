@@ -59,7 +59,52 @@ class PublishRun : public PublishWindow {
   frmPublish* f = nullptr;
 };
 
-TEST_F(PublishRun, AllFourSettingsZeroCopiesTheSourcesByteForByte) {
+TEST_F(PublishRun, PublishesCopiesThumbnailsAndPagesIntoANewFolder) {
+  Photo("land.jpg", 800, 600);
+  Photo("tall.jpg", 300, 400, fixtures::Kind::Progressive);
+  Photo("small grey.jpg", 120, 80, fixtures::Kind::Grey);
+  const QString out = dir.path() + "/web/";
+  ASSERT_NE(OpenOver({"land.jpg", "tall.jpg", "small grey.jpg"}, out), nullptr);
+  f->chkCreateWebPages->setChecked(true);
+  sb.ui.answers = {ui::Answer::OK, ui::Answer::Yes};
+  f->mnuPublish_Click();
+  EXPECT_EQ(sb.ui.MessageTexts(),
+            (QStringList{"Publish file(s)?", "Destination directory " + out + " does not exist.\r\nDo you want to create it?"}));
+  struct Expect {
+    const char* base;
+    QSize p, t;
+  };
+  const Expect expect[] = {{"land", {640, 480}, {200, 150}},
+                           {"tall", {480, 640}, {150, 200}},
+                           {"small grey", {640, 427}, {200, 133}}};
+  for (int r = 1; r <= 3; ++r) {
+    const QString P = out + expect[r - 1].base + "_Pub.jpg", T = out + expect[r - 1].base + "_Pub_TN.jpg";
+    EXPECT_EQ(SizeOf(P), expect[r - 1].p) << P.toStdString();
+    EXPECT_EQ(SizeOf(T), expect[r - 1].t) << T.toStdString();
+    const QString kb = QString::number(qRound(QFileInfo(P).size() / 1024.0));
+    EXPECT_EQ(Results(r), QStringLiteral("%1 x %2, %3 KB").arg(expect[r - 1].p.width()).arg(expect[r - 1].p.height()).arg(kb));
+    EXPECT_EQ(ResultsBack(r), 0x8000000Fu);
+  }
+  for (const char* page : {"index.htm", "image1.htm", "image2.htm", "image3.htm", "slideshow.htm"})
+    EXPECT_TRUE(QFileInfo::exists(out + page)) << page;
+  EXPECT_EQ(Status(), QStringLiteral("Publish complete  "));
+  EXPECT_TRUE(Leftovers(out).isEmpty());
+  EXPECT_FALSE(f->CurrentDirectoryChanged);
+
+  // View opens the index page, Explore the folder, through the OS service.
+  EXPECT_TRUE(f->urlView->Jump());
+  ASSERT_EQ(sb.os.urls.size(), 1u);
+  EXPECT_EQ(sb.os.urls[0], QUrl::fromLocalFile(out + "index.htm"));
+  EXPECT_EQ(Status(), QStringLiteral("View web pages complete  "));
+  f->SetDestinationText("  " + out.chopped(1) + "  ");
+  EXPECT_TRUE(f->urlExplore->Jump());
+  ASSERT_EQ(sb.os.urls.size(), 2u);
+  EXPECT_EQ(sb.os.urls[1], QUrl::fromLocalFile(out)) << "the folder as found, without the blanks";
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
+
+TEST_F(PublishRun, AllFourSettingsZeroCopiesTheSourcesByteForByteAndStillMakesThumbnails) {
   Photo("a.jpg", 320, 240);
   Photo("b.jpeg", 240, 320);
   const QString out = dir.path() + "/copy/";
@@ -67,6 +112,7 @@ TEST_F(PublishRun, AllFourSettingsZeroCopiesTheSourcesByteForByte) {
   fixtures::WriteBytes(out + "a_Pub.jpg", "an older copy");
   ASSERT_NE(OpenOver({"a.jpg", "b.jpeg"}, out), nullptr);
   PlainCopies();
+  f->chkCreateWebPages->setChecked(true);
   SetRegistry("General", "Confirm Publish", false);
   sb.ui.answers = {ui::Answer::OK};
   f->mnuPublish_Click();
@@ -76,6 +122,8 @@ TEST_F(PublishRun, AllFourSettingsZeroCopiesTheSourcesByteForByte) {
   const QString kb = QString::number(qRound(QFileInfo(out + "a_Pub.jpg").size() / 1024.0));
   EXPECT_EQ(Results(1), "320 x 240, " + kb + " KB");
   EXPECT_EQ(Results(2).left(11), QStringLiteral("240 x 320, "));
+  EXPECT_EQ(SizeOf(out + "a_Pub_TN.jpg"), QSize(200, 150)) << "the thumbnail is still made";
+  EXPECT_EQ(SizeOf(out + "b_Pub_TN.jpg"), QSize(150, 200));
   EXPECT_EQ(Status(), QStringLiteral("Publish complete  "));
   EXPECT_TRUE(Leftovers(out).isEmpty());
   EXPECT_FALSE(f->CurrentDirectoryChanged);
@@ -263,6 +311,44 @@ TEST_F(PublishRun, AFailedRowIsNamedInTheStatusAndMarkedToBeTriedAgain) {
   EXPECT_EQ(Status(), QStringLiteral("Publish complete  "));
   EXPECT_EQ(fixtures::ReadBytes(out + "b_Pub.jpg"), fixtures::ReadBytes(dir.path() + "/b.jpg"));
 }
+
+TEST_F(PublishRun, UpdateKeepsCurrentThumbnailsAndRebuildsTheOthers) {
+  Photo("land.jpg", 400, 300);
+  Photo("tall.jpg", 300, 400);
+  const QString out = dir.path() + "/u/";
+  QDir().mkpath(out);
+  ASSERT_NE(OpenOver({"land.jpg", "tall.jpg"}, out), nullptr);
+  f->chkCreateWebPages->setChecked(true);
+  SetRegistry("General", "Confirm Publish", false);
+  f->mnuPublish_Click();
+  ASSERT_EQ(Status(), QStringLiteral("Publish complete  "));
+  const QByteArray thumb = fixtures::ReadBytes(out + "land_Pub_TN.jpg");
+
+  f->sldCompression->SetValue(60);
+  bool cancel = false;
+  f->urlUpdate_BeforeJump(cancel);
+  EXPECT_TRUE(cancel);
+  EXPECT_EQ(Status(), QStringLiteral("Update web pages complete  "));
+  EXPECT_EQ(fixtures::ReadBytes(out + "land_Pub_TN.jpg"), thumb) << "a right-sized thumbnail is kept";
+
+  f->sldThumbnailSize->SetValue(100);
+  f->urlUpdate_BeforeJump(cancel);
+  EXPECT_EQ(Status(), QStringLiteral("Update web pages complete  "));
+  EXPECT_EQ(SizeOf(out + "land_Pub_TN.jpg"), QSize(100, 75));
+  EXPECT_EQ(SizeOf(out + "tall_Pub_TN.jpg"), QSize(75, 100)) << "a portrait one is compared by its height";
+
+  QFile::remove(out + "tall_Pub.jpg");
+  const QByteArray before = fixtures::ReadBytes(out + "land_Pub_TN.jpg");
+  f->sldThumbnailSize->SetValue(150);
+  sb.ui.messages.clear();
+  f->urlUpdate_BeforeJump(cancel);
+  ASSERT_EQ(sb.ui.messages.size(), 1u);
+  EXPECT_EQ(sb.ui.messages[0].text, QStringLiteral("Unable to update web pages since one or more published files are "
+                                                   "missing.\r\nUse the Publish command to re-create missing file(s)."));
+  EXPECT_EQ(Status(), QStringLiteral("Update web pages cancelled  "));
+  EXPECT_EQ(fixtures::ReadBytes(out + "land_Pub_TN.jpg"), before) << "nothing written";
+}
+
 
 TEST_F(PublishRun, BackgroundChosenCancelledOrInvalid) {
   Photo("a.jpg", 64, 48);

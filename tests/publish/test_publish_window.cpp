@@ -265,7 +265,9 @@ TEST_F(PublishWindow, BadFilesGiveQuestionMarksWithoutHangingOrLargeAllocations)
   for (int r = 1; r <= 5; ++r) {
     EXPECT_EQ(Cell(f, r, "Dimensions").Text(), QStringLiteral("?")) << r;
     EXPECT_EQ(Cell(f, r, "Dimensions").Style().BackColor(), 0x80FFFFu) << r;
-    if (sizes[r - 1]) EXPECT_EQ(Cell(f, r, "Size").Text(), QString::fromLatin1(sizes[r - 1])) << r;
+    if (sizes[r - 1]) {
+      EXPECT_EQ(Cell(f, r, "Size").Text(), QString::fromLatin1(sizes[r - 1])) << r;
+    }
   }
   EXPECT_EQ(f->staStatus->Panel(QStringLiteral("TotalFiles"))->Text(), QStringLiteral("5 file(s)  "));
 }
