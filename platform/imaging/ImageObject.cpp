@@ -7,6 +7,7 @@
 #include <QTransform>
 #include <cmath>
 
+#include "platform/imaging/FitSize.h"
 #include "platform/os/FileName.h"
 #include "platform/ui/Twips.h"
 
@@ -224,6 +225,12 @@ void Geometry::RotateImage(double angle, const ColorObject* /*background*/, bool
 
 void Geometry::ResizeImage(int width, int height, int /*mode*/, const QString& undoText) {
   if (o_.picture_.isNull()) Fail("No image");
+  if (height == 0 && width > 0) {
+    // A height of 0 keeps the proportions: the longer side becomes width.
+    const QSize fit = FitLongerSide(o_.picture_.width(), o_.picture_.height(), width);
+    width = fit.width();
+    height = fit.height();
+  }
   if (width <= 0 || height <= 0 || int64_t(width) * height > MaxPixels) Fail(kInvalidArgument);
   o_.Commit(ResampleLanczos(o_.picture_, width, height), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
 }

@@ -147,6 +147,7 @@ class Geometry {
   void RotateImage(double angle, const ColorObject* background = nullptr, bool = false,
                    const QString& undoText = QString());
   // Resamples to exactly width x height (Lanczos-3; the mode argument is accepted for callers).
+  // A height of 0 keeps the proportions with the longer side width pixels, enlarging too.
   void ResizeImage(int width, int height, int mode = 13, const QString& undoText = QString());
   // Keeps the rectangle; the part of it beyond the picture is cut at the edge, a rectangle
   // without pixels inside the picture is refused. An empty undo text names the step "Crop".
@@ -205,11 +206,15 @@ class Saver {
   // through its link when it is a symbolic link (when replace is false an existing file is an
   // error).
   void WriteFile(const QString& path, int format = kFormatBitmap, int options = 0, bool replace = true);
+  // The JPEG that WriteFile format 1 would write, in memory, without progress (for callers that
+  // put it in place themselves, through a staged file committed later).
+  QByteArray JpegBytes();
 
  private:
   friend class ImageObject;
   explicit Saver(ImageObject& o) : o_(o) {}
   void WriteJpeg(const QString& path, bool replace);
+  QByteArray Encode(bool progress);
   ImageObject& o_;
 };
 

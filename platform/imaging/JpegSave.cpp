@@ -27,7 +27,19 @@ void Saver::WriteJpeg(const QString& path, bool replace) {
     const QString& task;
     ~Done() { o.RaiseProgress(100, task); }
   } done{o, task};
+  const QByteArray out = Encode(true);
+  WriteFileAtomically(target, out);
+}
 
+QByteArray Saver::JpegBytes() {
+  if (o_.picture_.isNull()) Fail("No image");
+  return Encode(false);
+}
+
+QByteArray Saver::Encode(bool progress) {
+  ImageObject& o = o_;
+  const int quality = o.jpegQuality_;
+  if (quality < 1 || quality > 100) Fail("Invalid property value");
   const QImage& p = o.picture_;
   tjhandle h = tjInitCompress();
   if (!h) Fail("Not enough memory");
@@ -47,7 +59,7 @@ void Saver::WriteJpeg(const QString& path, bool replace) {
   }
   QByteArray encoded(reinterpret_cast<const char*>(buf), qsizetype(size));
   tjFree(buf);
-  o.RaiseProgress(50, task);
+  if (progress) o.RaiseProgress(50, QStringLiteral("Writing file"));
 
   // The metadata of the file the picture came from: as read at the load, or read now when the
   // picture was decoded elsewhere and the file is still the one it was.
@@ -61,7 +73,7 @@ void Saver::WriteJpeg(const QString& path, bool replace) {
   }
   QByteArray out = SpliceSegments(encoded, kept, o.saveOptions_);
   FixEditedMetadata(out, p.width(), p.height());
-  WriteFileAtomically(target, out);
+  return out;
 }
 
 void Utilities::LosslessCrop(const QString& source, const QString& target, int left, int top, int width, int height,

@@ -1,0 +1,126 @@
+#include "publish/PublishPipeline.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/imaging/Codec.h"
+#include "platform/imaging/ImageObject.h"
+#include "platform/os/FileName.h"
+
+namespace publishpipeline {
+
+QString WriteErrorText(int err) {
+  if (err == ENOSPC || err == EDQUOT) return QStringLiteral("Disk full");
+  if (err == EACCES || err == EPERM || err == EROFS) return QString::fromLatin1(imaging::errors::kPermission);
+  if (err == ENOENT || err == ENOTDIR) return QStringLiteral("Path not found");
+  return QString::fromLatin1(imaging::errors::kCannotWrite);
+}
+
+namespace {
+
+// A staged file holding data, or the reason it could not be made.
+os::StagedFile Stage(const QString& target, const QByteArray& data, QString* error) {
+  os::StagedFile staged(target, "pub", 0666);
+  if (!staged.IsOpen() || !staged.Write(data.constData(), size_t(data.size())) || !staged.Flush()) {
+    *error = WriteErrorText(staged.Error() ? staged.Error() : EIO);
+    return os::StagedFile();
+  }
+  return staged;
+}
+
+os::StagedFile StageCopy(const QString& source, const QString& target, QString* error) {
+  const int fd = ::open(os::PathBytes(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    *error = errno == ENOENT ? QString::fromLatin1(imaging::errors::kNotFound) : WriteErrorText(errno);
+    return os::StagedFile();
+  }
+  os::StagedFile staged(target, "pub", 0666);
+  const bool ok = staged.IsOpen() && staged.CopyFrom(fd) && staged.Flush();
+  ::close(fd);
+  if (!ok) {
+    *error = WriteErrorText(staged.Error() ? staged.Error() : EIO);
+    return os::StagedFile();
+  }
+  return staged;
+}
+
+QString Describe(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const imaging::ImagingError& x) {
+    return x.Description();
+  } catch (const std::bad_alloc&) {
+    return QStringLiteral("Out of memory");
+  } catch (const std::exception& x) {
+    return QString::fromLocal8Bit(x.what());
+  } catch (...) {
+    return QString::fromLatin1(imaging::errors::kCannotWrite);
+  }
+}
+
+}  // namespace
+
+Made MakeRow(const Job& job, const Settings& settings) {
+  Made out;
+  if (!job.active) return out;
+  const bool wantP = !job.published.isEmpty();
+  const bool wantT = !job.thumbnail.isEmpty();
+  const bool copyP = wantP && settings.PlainCopy();
+  if (copyP) out.published = StageCopy(job.source, job.published, &out.publishedError);
+
+  const bool decodeP = wantP && !copyP;
+  if (!decodeP && !wantT) return out;
+  // One decode serves both files: the largest reduction that still covers the larger output.
+  QImage decoded;
+  QString decodeError;
+  try {
+    const imaging::HeaderInfo h = imaging::ProbeJpegFile(job.source, false);
+    int box = 0;  // 0: the whole picture
+    if (decodeP) box = settings.size > 0 ? settings.size : 0;
+    if (!decodeP || box > 0) box = std::max(box, wantT ? settings.thumbnailSize : 0);
+    const int scale = box > 0 ? imaging::ReductionToCover(h.shownWidth(), h.shownHeight(), box, box) : 1;
+    decoded = imaging::DecodeJpegFile(job.source, scale);
+  } catch (...) {
+    decodeError = Describe(std::current_exception());
+  }
+  auto make = [&](const QString& target, int n, os::StagedFile& staged, QString& error) {
+    if (!decodeError.isEmpty()) {
+      error = decodeError;
+      return;
+    }
+    try {
+      staged = Stage(target, ProcessedJpeg(decoded, job.source, n, settings), &error);
+    } catch (...) {
+      error = Describe(std::current_exception());
+    }
+  };
+  if (decodeP) make(job.published, settings.size, out.published, out.publishedError);
+  if (wantT) make(job.thumbnail, settings.thumbnailSize, out.thumbnail, out.thumbnailError);
+  return out;
+}
+
+Pipeline::Pipeline(QVector<Job> jobs, const Settings& settings, int threads)
+    : pipeline_(
+          int(jobs.size()), [jobs, settings](int i) { return MakeRow(jobs[i], settings); },
+          std::max(1, std::min(threads > 0 ? threads : pipeline::IdealThreads(), int(jobs.size()))),
+          std::max(2, 2 * std::min(threads > 0 ? threads : pipeline::IdealThreads(), std::max(1, int(jobs.size()))))) {}
+
+Pipeline::~Pipeline() {
+  pipeline_.Cancel();
+  pipeline_.WaitForWorkers();
+}
+
+Made Pipeline::Take(int index, const std::function<void()>& whileWaiting) {
+  return pipeline_.Take(index, whileWaiting);
+}
+
+void Pipeline::Skip(int index) { pipeline_.Skip(index); }
+
+void Pipeline::Stop() { pipeline_.Cancel(); }
+
+}  // namespace publishpipeline

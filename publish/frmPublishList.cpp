@@ -1,0 +1,141 @@
+// The publish list: one row per selected file with its dimensions and size, the skip mark on
+// rows whose file is missing or no readable image, and the two panels that sum the list up.
+#include <sys/stat.h>
+
+#include "platform/grid/SGGrid.h"
+#include "platform/imaging/ImageObject.h"
+#include "platform/os/FileName.h"
+#include "platform/ui/StatusBar.h"
+#include "publish/PublishRules.h"
+#include "publish/frmPublish.h"
+#include "shell/IgnoreErrors.h"
+#include "shell/Rounding.h"
+#include "shell/RuntimeError.h"
+#include "shell/clsMousePointer.h"
+#include "shell/frmProgress.h"
+#include "shell/modFile.h"
+#include "shell/modGlobals.h"
+#include "shell/modViewsListGrids.h"
+#include "shell/modViewsValidImage.h"
+#include "viewedit/frmQuickView.h"
+
+namespace {
+
+// What the list knows of one file.
+struct Listed {
+  bool present = false;
+  double bytes = 0;
+  int width = 0, height = 0, kind = 0;
+};
+
+// Only a regular file that is not hidden is found, as a listing of the folder's files finds
+// them; a folder, a pipe or a device of that name is missing (and never opened, so a pipe
+// cannot hold the listing up).
+Listed Look(const QString& path, const QString& fileName) {
+  Listed out;
+  if (fileName.startsWith(QLatin1Char('.'))) return out;
+  struct stat st;
+  if (::stat(os::PathBytes(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return out;
+  out.present = true;
+  out.bytes = double(st.st_size);
+  IgnoreErrors([&] {
+    imaging::ImageObject image;
+    image.Utilities().GetImageInfo(path, out.width, out.height, out.kind);
+  });
+  return out;
+}
+
+}  // namespace
+
+void frmPublish::AddPublishColumns() {
+  Guard("frmPublish.AddPublishColumns", [&] {
+    modViews::SetListDefaults(sggPublish);
+    sggPublish->SetGridCaption(CurrentDirectory);
+    sggPublish->Columns().Clear();
+    struct Spec {
+      const char* key;
+      const char* caption;
+      int type;
+    };
+    const Spec specs[4] = {{"Files To Publish", "File(s) To Publish", grid::sgtText},
+                           {"Dimensions", "Dimensions", grid::sgtText},
+                           {"Size", "Size (KB)", grid::sgtNumber},
+                           {"Results", "Results", grid::sgtText}};
+    for (const Spec& s : specs) {
+      grid::Column c = sggPublish->Columns().Add(QString::fromLatin1(s.key));
+      c.SetReadOnly(true);
+      c.SetCaption(QString::fromLatin1(s.caption));
+      c.SetDataType(s.type);
+      c.HeadingStyle().SetBackColor(publishrules::kButtonFace);
+    }
+  });
+}
+
+void frmPublish::LoadPublishList() {
+  clsMousePointer pointer;
+  pointer.Hourglass();
+  double totalSize = 0;
+  Guard("frmPublish.LoadPublishList", [&] {
+    CancelRequested = false;
+    const int upper = int(SelectedFiles.size()) - 1;
+    {
+      // Closes the progress window and gives this window back on every way out.
+      ProgressScope progress(this, QStringLiteral("Preparing Publish List"), true, false);
+      for (int i = 1; i <= upper; ++i) {
+        if (CancelRequested) break;
+        const int row = sggPublish->RowCount() + 1;
+        sggPublish->SetRowCount(row);
+        const int id = sggPublish->Rows().Item(row).Id();
+        const QString name = SelectedFiles[i].FileName;
+        sggPublish->CellByKey(id, QStringLiteral("Files To Publish")).SetValue(name);
+        grid::Cell dims = sggPublish->CellByKey(id, QStringLiteral("Dimensions"));
+        grid::Cell size = sggPublish->CellByKey(id, QStringLiteral("Size"));
+        const Listed f = Look(CurrentDirectory + name, name);
+        if (!f.present) {
+          dims.SetValue(QStringLiteral("?"));
+          dims.Style().SetBackColor(publishrules::kSkipMark);
+          size.SetValue(QStringLiteral("?"));
+          size.Style().SetBackColor(publishrules::kSkipMark);
+        } else {
+          if (f.kind > 0) {
+            dims.SetValue(publishrules::DimensionsText(f.width, f.height));
+            dims.Style().SetBackColor(publishrules::kButtonFace);
+          } else {
+            dims.SetValue(QStringLiteral("?"));
+            dims.Style().SetBackColor(publishrules::kSkipMark);
+          }
+          size.SetValue(publishrules::KilobytesText(f.bytes));
+          size.Style().SetBackColor(publishrules::kButtonFace);
+          totalSize += f.bytes;
+        }
+        frmProgress::SetValue(int(RoundHalfEven(double(row) / double(upper) * 100.0)));
+        DoEvents();
+      }
+    }
+    sggPublish->AutoSizeColumns(0, sggPublish->ColumnCount() - 1);
+    sggPublish->ScrollBy(-32767, -32767);
+  });
+  // The panels sum up whatever rows were listed, also after a failure.
+  Guard("frmPublish.LoadPublishList", [&] {
+    staStatus->SetPanelText(QStringLiteral("TotalFiles"), publishrules::TotalFilesText(sggPublish->RowCount()));
+    staStatus->SetPanelText(QStringLiteral("TotalSize"), publishrules::TotalSizeText(totalSize));
+  });
+}
+
+void frmPublish::sggPublish_MouseMove(int /*Button*/, int /*Shift*/, int X, int Y) {
+  IgnoreErrors([&] { modViews::HoverLink(sggPublish, X, Y, LinkRowKey, LinkColumnKey); });
+}
+
+void frmPublish::sggPublish_MouseUp(int /*Button*/, int /*Shift*/, int X, int Y) {
+  clsMousePointer pointer;
+  pointer.Hourglass();
+  Guard("frmPublish.sggPublish_MouseUp", [&] {
+    if (sggPublish->HitTest(X, Y) != grid::sgHitCell) return;
+    grid::Cell cell = sggPublish->CellByIndex(sggPublish->MouseRow(), sggPublish->MouseCol());
+    if (cell.Style().ForeColor() != modViews::LinkForeColor) return;
+    const int id = cell.Row().Id();
+    const QString path = CurrentDirectory + sggPublish->CellByKey(id, QStringLiteral("Files To Publish")).Text();
+    // A missing or unreadable file gets the check's own warning, and no quick view.
+    if (modViews::ValidImage(path, false)) frmQuickView::Entry(path, this);
+  });
+}

@@ -1,0 +1,141 @@
+// The web pages of a publish run: the background image copied beside them, the index page, one
+// page per listed file and the slide-show page, each written whole through a staged file.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "platform/grid/SGGrid.h"
+#include "platform/ui/ActiveLink.h"
+#include "platform/ui/ColorPicker.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/UiService.h"
+#include "publish/PublishFiles.h"
+#include "publish/WebPages.h"
+#include "publish/frmPublish.h"
+#include "shell/IgnoreErrors.h"
+#include "shell/RuntimeError.h"
+#include "shell/clsMousePointer.h"
+#include "shell/frmProgress.h"
+#include "shell/modFile.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+
+namespace {
+
+const QString kPagesFailed = QStringLiteral("Create web pages failed.");
+
+}  // namespace
+
+QString frmPublish::ReplaceString(const QString& sMainString, const QString& sStringToReplace,
+                                  const QString& sReplacementString, bool bAllOccurances) {
+  if (sReplacementString == sStringToReplace) {
+    ui::MsgBox(QStringLiteral("Replacement string cannot be the same as string to replace."), ui::Buttons::OK,
+               ui::Icon::Exclamation);
+    return sMainString;
+  }
+  return webpages::ReplaceString(sMainString, sStringToReplace, sReplacementString, bAllOccurances);
+}
+
+webpages::Settings frmPublish::PageSettings() const {
+  webpages::Settings s;
+  s.filenameSuffix = txtFilenameSuffix->text();
+  s.indexPageTitle = txtIndexPageTitle->text();
+  s.homePageUrl = txtHomePageURL->text();
+  s.textColor = cpkText->PickedColor();
+  s.backgroundColor = cpkBackground->PickedColor();
+  s.backgroundImagePath = urlBackground->TipText();
+  s.columns = sldColumns->Value();
+  s.makerWebPage = GetRegistry(QStringLiteral("About"), QStringLiteral("Web Page"), QString(), QStringLiteral("String"))
+                       .toString();
+  s.programTitle = AppTitle();
+  return s;
+}
+
+QStringList frmPublish::ListedFiles() const {
+  QStringList files;
+  const int n = sggPublish->RowCount();
+  files.reserve(n);
+  for (int r = 1; r <= n; ++r)
+    files << sggPublish->CellByKey(sggPublish->Rows().Item(r).Id(), QStringLiteral("Files To Publish")).Text();
+  return files;
+}
+
+bool frmPublish::EnsureDestination(const QString& D) {
+  if (modFile::FolderExists(D)) return true;
+  if (ui::MsgBox(QStringLiteral("Destination directory ") + D + QStringLiteral(" does not exist.\r\nDo you want to create it?"),
+                 ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
+    return false;
+  // The folder the run writes into: the text trimmed and cut at a NUL, as D is.
+  QString folder = D;
+  if (modFile::MakeDir(folder)) return true;
+  ui::MsgBox(QStringLiteral("Unable to create directory.\r\nCheck destination directory setting."), ui::Buttons::OK,
+             ui::Icon::Exclamation);
+  return false;
+}
+
+bool frmPublish::CreateWebPages() {
+  clsMousePointer pointer;
+  pointer.Hourglass();
+  bool result = false;
+  Guard("frmPublish.CreateWebPages", [&] {
+    const QString D = modFile::QualifyPath(DestinationText());
+    if (!EnsureDestination(D)) return;
+    CancelRequested = false;
+    result = true;
+    // Closes the progress window and gives this window back on every way out.
+    ProgressScope progress(this, QStringLiteral("Creating Web Pages"), false, false);
+    const webpages::Settings s = PageSettings();
+    const QStringList files = ListedFiles();
+
+    const QString background = webpages::BackgroundFileName(s.backgroundImagePath);
+    if (s.backgroundImagePath.contains(QLatin1Char('/')) && !background.isEmpty()) {
+      const QString target = D + background;
+      QString error;
+      bool copied = true;
+      if (publishfiles::SameFile(s.backgroundImagePath, target)) {
+        // The image already lies there under its own name: nothing to copy.
+      } else if (IsListedSource(target)) {
+        // A photo of the list is never replaced by the background.
+        copied = false;
+        error = QStringLiteral("File already exists");
+      } else {
+        copied = publishfiles::CopyOver(s.backgroundImagePath, target, &error);
+      }
+      if (!copied) {
+        ui::MsgBox(kPagesFailed + QStringLiteral("\r\nUnable to copy background image.\r\n") + error + QStringLiteral("."),
+                   ui::Buttons::OK, ui::Icon::Exclamation);
+        result = false;
+      }
+    }
+    auto write = [&](const QString& name, const QStringList& lines) {
+      QString error;
+      if (publishfiles::WriteWhole(D + name, webpages::PageBytes(lines), &error)) return true;
+      ui::MsgBox(kPagesFailed +
+                     QStringLiteral("\r\nMake sure the destination directory is accessible and has sufficient space."),
+                 ui::Buttons::OK, ui::Icon::Exclamation);
+      result = false;
+      return false;
+    };
+    if (result) write(QStringLiteral("index.htm"), webpages::IndexPageLines(s, files));
+    frmProgress::SetValue(33);
+    if (result) {
+      for (int i = 1; i <= int(files.size()); ++i) {
+        if (CancelRequested) {
+          result = false;
+          break;
+        }
+        if (!write(QStringLiteral("image%1.htm").arg(i), webpages::ImagePageLines(s, files, i))) break;
+      }
+    }
+    frmProgress::SetValue(66);
+    if (result) write(QStringLiteral("slideshow.htm"), webpages::SlideShowPageLines(s, files));
+    frmProgress::SetValue(100);
+  });
+  IgnoreErrors([&] { activateWindow(); });
+  return result;
+}
+
+bool frmPublish::IsListedSource(const QString& path) const {
+  for (const QString& name : ListedFiles())
+    if (publishfiles::SameFile(CurrentDirectory + name, path)) return true;
+  return false;
+}
