@@ -236,6 +236,44 @@ class Database {
     return Finish(ok) ? ResultSuccess : ResultFailed;
   }
 
+  // Reads every value of the key (in enumeration order), lets `compute` decide the new set from
+  // them and replaces the key's values by it, all in one transaction; an empty set deletes the key.
+  int Update(const QString& key, const std::function<QVector<QPair<QString, QString>>(
+                                     const QVector<QPair<QString, QString>>&)>& compute) {
+    if (!Exec("BEGIN IMMEDIATE")) return ResultFailed;
+    const QString n = NormalizeKey(key);
+    QVector<QPair<QString, QString>> current;
+    bool ok = true;
+    {
+      Statement all(db_, "SELECT v.name, v.data FROM vals v JOIN keys k ON k.id = v.key_id WHERE k.fold = ?1 ORDER BY v.seq");
+      ok = all.ok();
+      if (ok) {
+        sqlite3_stmt* st = all.get();
+        Bind(st, 1, Fold(n));
+        int r;
+        while ((r = sqlite3_step(st)) == SQLITE_ROW) current.append({Column(st, 0), Column(st, 1)});
+        ok = r == SQLITE_DONE;
+        sqlite3_reset(st);
+      }
+    }
+    const QVector<QPair<QString, QString>> values = ok ? compute(current) : QVector<QPair<QString, QString>>();
+    if (ok && values.isEmpty()) {
+      ok = DeleteKey(n) != ResultFailed;
+      return Finish(ok) ? ResultSuccess : ResultFailed;
+    }
+    ok = ok && CreateKeyNoTx(n);
+    const qint64 id = ok ? KeyId(n) : -1;
+    ok = ok && id >= 0;
+    if (ok) {
+      sqlite3_stmt* st = clearVals_->get();
+      sqlite3_bind_int64(st, 1, id);
+      ok = sqlite3_step(st) == SQLITE_DONE;
+      sqlite3_reset(st);
+    }
+    for (int i = 0; ok && i < values.size(); ++i) ok = WriteNoTx(id, values[i].first, TypeString, values[i].second);
+    return Finish(ok) ? ResultSuccess : ResultFailed;
+  }
+
   QStringList EnumKeys(const QString& key, int* rc) {
     sqlite3_stmt* st = enumKeys_->get();
     Bind(st, 1, Fold(NormalizeKey(key)));
@@ -619,5 +657,14 @@ void Reg::rewritevalues(const QVector<QPair<QString, QString>>& values) {
   const QString key = keypath;
   resultcode = StoreFor(hkey)->Write([key, values](Database& db) { return db.Rewrite(key, values); }, false);
 }
+
+void Reg::updatevalues(
+    const std::function<QVector<QPair<QString, QString>>(const QVector<QPair<QString, QString>>&)>& compute) {
+  const QString key = keypath;
+  auto op = [key, compute](Database& db) { return db.Update(key, compute); };
+  resultcode = StoreFor(hkey)->Write(op, false);
+}
+
+QString FoldName(const QString& name) { return Fold(name); }
 
 }  // namespace registry

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace registry {
 
@@ -57,7 +58,15 @@ class Reg {
   void deletevalue();
   // Replaces every value of keypath by the given ones in one transaction (creating the key).
   void rewritevalues(const QVector<QPair<QString, QString>>& values);
+  // Reads every value of keypath and replaces them by what `compute` makes of them, in one
+  // transaction, so that nothing another process writes in between is lost; an empty result
+  // deletes the key.
+  void updatevalues(const std::function<QVector<QPair<QString, QString>>(const QVector<QPair<QString, QString>>&)>&
+                        compute);
 };
+
+// A name as the store compares it (Unicode case folding).
+QString FoldName(const QString& name);
 
 // The one access object of the settings store, shared by the whole program.
 Reg& SettingsObject();
