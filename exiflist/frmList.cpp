@@ -333,11 +333,7 @@ void frmList::SetToolBar() {
       ui::ToolbarButton* b = tolTop->Button(i + 1);
       b->SetStyle(buttons[i].style);
       if (buttons[i].style != 0) continue;
-      b->SetKey(buttons[i].key);
-      b->SetImage(buttons[i].image);
-      b->SetToolTipText(buttons[i].tip);
-      b->SetValue(0);
-      b->SetEnabled(true);
+      b->Define(buttons[i].key, buttons[i].image, buttons[i].tip);
     }
   });
 }

@@ -493,11 +493,7 @@ void frmPrintImages::SetToolBar() {
       ui::ToolbarButton* b = tolTop->Button(i + 1);
       b->SetStyle(specs[i].style);
       if (specs[i].style != 0) continue;
-      b->SetKey(specs[i].key);
-      b->SetImage(specs[i].image);
-      b->SetToolTipText(specs[i].tip);
-      b->SetValue(0);
-      b->SetEnabled(true);
+      b->Define(specs[i].key, specs[i].image, specs[i].tip);
     }
   });
 }

@@ -387,11 +387,7 @@ void frmRename::SetToolBar() {
                                {6, "Exit", 3, "Exit"}};
     for (const Row& r : rows) {
       ui::ToolbarButton* b = tolTop->Button(r.index);
-      b->SetKey(QString::fromLatin1(r.key));
-      b->SetImage(r.picture);
-      b->SetToolTipText(QString::fromLatin1(r.tip));
-      b->SetValue(0);
-      b->SetEnabled(true);
+      b->Define(QString::fromLatin1(r.key), r.picture, QString::fromLatin1(r.tip));
     }
   });
 }

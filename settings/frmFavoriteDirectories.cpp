@@ -178,11 +178,7 @@ void frmFavoriteDirectories::SetToolBar() {
       ui::ToolbarButton* b = tolTop->Add();
       b->SetStyle(it.style);
       if (it.style != 0) continue;
-      b->SetKey(QString::fromLatin1(it.key));
-      b->SetImage(it.image);
-      b->SetToolTipText(QString::fromLatin1(it.tip));
-      b->SetValue(0);
-      b->SetEnabled(true);
+      b->Define(QString::fromLatin1(it.key), it.image, QString::fromLatin1(it.tip));
     }
   });
 }

@@ -29,6 +29,14 @@ class ToolbarButton {
   void SetValue(int value);
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
+  // A plain button as a window's toolbar table gives it: key, picture, tooltip, up, enabled.
+  void Define(const QString& key, int image, const QString& tip, bool enabled = true) {
+    SetKey(key);
+    SetImage(image);
+    SetToolTipText(tip);
+    SetValue(0);
+    SetEnabled(enabled);
+  }
   int Index() const;  // 1-based place on the toolbar
   QAction* Action() const { return action_; }
 
