@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Pointer.h"
@@ -20,6 +21,8 @@ namespace {
 // Below this many pixels a side cannot be seen or grabbed: a stored size that small (0, negative)
 // takes the design size.
 constexpr int kSmallestSide = 8;
+// The band along the edges that sizes the window, as a frame would.
+constexpr int kSizingBand = 4;
 
 double LongSetting(const char* name, double defaultValue) {
   return GetRegistry("Zoom", name, defaultValue, "Long").toDouble();
@@ -144,19 +147,62 @@ void frmZoom::moveEvent(QMoveEvent*) {
   if (systemMove_) Guard("frmZoom.Form_MouseDown", [&] { StorePosition(); });
 }
 
+Qt::Edges frmZoom::EdgesAt(const QPoint& p) const {
+  Qt::Edges e;
+  if (p.x() < kSizingBand) e |= Qt::LeftEdge;
+  if (p.x() >= width() - kSizingBand) e |= Qt::RightEdge;
+  if (p.y() < kSizingBand) e |= Qt::TopEdge;
+  if (p.y() >= height() - kSizingBand) e |= Qt::BottomEdge;
+  return e;
+}
+
 void frmZoom::mousePressEvent(QMouseEvent* event) {
   const QPointF at = event->position();
   pressAt_ = event->globalPosition().toPoint();
+  const Qt::Edges edges = EdgesAt(at.toPoint());
+  if (event->button() == Qt::LeftButton && edges) {
+    // The sizing band is the frame: the system sizes the window where it can, else we do.
+    QWindow* w = windowHandle();
+    if (!(w && w->startSystemResize(edges))) {
+      resizing_ = edges;
+      resizeFrom_ = geometry();
+    }
+    return;
+  }
   Form_MouseDown(ui::ButtonMask(event->button()), ui::ShiftMask(event->modifiers()), at.x(), at.y());
 }
 
 void frmZoom::mouseMoveEvent(QMouseEvent* event) {
-  if (!(event->buttons() & Qt::LeftButton)) systemMove_ = false;
-  if (dragging_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - grab_);
+  const QPoint global = event->globalPosition().toPoint();
+  if (!(event->buttons() & Qt::LeftButton)) {
+    systemMove_ = false;
+    const Qt::Edges e = EdgesAt(event->position().toPoint());
+    const bool diagonal = (e & (Qt::LeftEdge | Qt::RightEdge)) && (e & (Qt::TopEdge | Qt::BottomEdge));
+    if (diagonal)
+      setCursor((e == (Qt::LeftEdge | Qt::TopEdge) || e == (Qt::RightEdge | Qt::BottomEdge)) ? Qt::SizeFDiagCursor
+                                                                                           : Qt::SizeBDiagCursor);
+    else if (e & (Qt::LeftEdge | Qt::RightEdge)) setCursor(Qt::SizeHorCursor);
+    else if (e) setCursor(Qt::SizeVerCursor);
+    else unsetCursor();
+    return;
+  }
+  if (resizing_) {
+    const QPoint d = global - pressAt_;
+    QRect r = resizeFrom_;
+    const int smallest = 2 * kSizingBand + kSmallestSide;
+    if (resizing_ & Qt::LeftEdge) r.setLeft(std::min(r.left() + d.x(), r.right() - smallest));
+    if (resizing_ & Qt::RightEdge) r.setRight(std::max(r.right() + d.x(), r.left() + smallest));
+    if (resizing_ & Qt::TopEdge) r.setTop(std::min(r.top() + d.y(), r.bottom() - smallest));
+    if (resizing_ & Qt::BottomEdge) r.setBottom(std::max(r.bottom() + d.y(), r.top() + smallest));
+    setGeometry(r);
+  } else if (dragging_) {
+    move(global - grab_);
+  }
 }
 
 void frmZoom::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  resizing_ = {};
   if (dragging_) {
     dragging_ = false;
     Guard("frmZoom.Form_MouseDown", [&] { StorePosition(); });

@@ -1,7 +1,7 @@
 #pragma once
 // The zoom window: a small floating window without a title bar beside the editor, showing an
 // enlarged piece of the edited picture around the pointer. The user moves it by dragging its
-// inside and sizes it by its frame; its place and size are kept in the settings section "Zoom"
+// inside and sizes it by its edges (a band of a few pixels that acts as the frame); its place and size are kept in the settings section "Zoom"
 // in twips. The editor draws into it (frmEdit::DoZoomWindow); it shows nothing before the
 // first pointer move over the picture.
 
@@ -46,6 +46,8 @@ class frmZoom : public QWidget {
  private:
   explicit frmZoom(QWidget* owner);
   void StorePosition();
+  // The edges of the sizing band under a point of the inside (none away from the edges).
+  Qt::Edges EdgesAt(const QPoint& p) const;
 
   QImage picture_;
   // A move begun by a press inside: our own drag (where the platform moves no windows for us)
@@ -54,5 +56,8 @@ class frmZoom : public QWidget {
   QPoint grab_;
   QPoint pressAt_;
   bool systemMove_ = false;
+  // A resize of our own by the sizing band: the edges held and the place at the press.
+  Qt::Edges resizing_;
+  QRect resizeFrom_;
   static inline QPointer<frmZoom> instance_;
 };

@@ -526,6 +526,19 @@ TEST_F(EditTools, TheZoomWindowMovesByAPressInsideAndARightClickStoresItsPlaceWi
   EXPECT_EQ(z->pos(), QPoint(130, 70));
   EXPECT_EQ(Stored("Zoom", "Left"), "1950");
   EXPECT_EQ(Stored("Zoom", "Top"), "1050");
+  // Its edges size it as a frame would: the size is stored, the place is not touched.
+  z->resize(200, 120);
+  modRegistry::SetRegistry("Zoom", "Left", "1");
+  QTest::mousePress(z, Qt::LeftButton, Qt::NoModifier, QPoint(199, 119));
+  QMouseEvent grow(QEvent::MouseMove, QPointF(239, 149), z->mapToGlobal(QPointF(239, 149)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(z, &grow);
+  QTest::mouseRelease(z, Qt::LeftButton, Qt::NoModifier, QPoint(239, 149));
+  EXPECT_EQ(z->pos(), QPoint(130, 70));
+  EXPECT_EQ(z->size(), QSize(240, 150));
+  EXPECT_EQ(Stored("Zoom", "Width"), "3600");
+  EXPECT_EQ(Stored("Zoom", "Height"), "2250");
+  EXPECT_EQ(Stored("Zoom", "Left"), "1");
   frmZoom::Unload();
 }
 

@@ -43,7 +43,7 @@ TEST(DesktopEditTools, ASelectionAndTheZoomWindowOverThePictureAndTheZoomWindowK
   modRegistry::SetRegistry("Crop", "Width", "4");
   modRegistry::SetRegistry("Crop", "Height", "6");
   modRegistry::SetRegistry("Zoom", "On", "True");
-  modRegistry::SetRegistry("Zoom", "Zoom Window Magnification", "4");
+  modRegistry::SetRegistry("Zoom", "Zoom Window Magnification", "6");
   modRegistry::SetRegistry("Zoom", "Left", "13500");
   modRegistry::SetRegistry("Zoom", "Top", "9000");
   modRegistry::SetRegistry("Save", "Exit Confirm", "0");
@@ -68,7 +68,7 @@ TEST(DesktopEditTools, ASelectionAndTheZoomWindowOverThePictureAndTheZoomWindowK
   QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, at(420, 180));
   EXPECT_NEAR(double(v->SelectionWidth()) / v->SelectionHeight(), 1.5, 0.05);
   EXPECT_TRUE(f->tolTop->Button("Crop")->Enabled());
-  QTest::mouseMove(v, at(300, 200));
+  QTest::mouseMove(v, at(250, 190));
   QTest::qWait(300);
 
   QImage shot = GrabScreen();
