@@ -26,6 +26,7 @@
 #include "platform/ui/Twips.h"
 #include "printing/PrintSettingsBoxes.h"
 #include "printing/PrintSettingsText.h"
+#include "shell/IFavoriteTool.h"
 #include "shell/RuntimeError.h"
 #include "shell/Rounding.h"
 #include "shell/clsMousePointer.h"
@@ -157,6 +158,9 @@ frmPrintImages::frmPrintImages() : ToolWindow(9885, 7275, OnClose::Hide) {
   mnuManage->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   mnuFavorites.push_back(mnuFavoritesRoot->addSeparator());
   connect(mnuPageSetup, &QAction::triggered, this, [this] { mnuPageSetup_Click(); });
+  connect(mnuPrint, &QAction::triggered, this, [this] { mnuPrint_Click(); });
+  connect(mnuAddCurrentSettings, &QAction::triggered, this, [this] { mnuAddCurrentSettings_Click(); });
+  connect(mnuManage, &QAction::triggered, this, [this] { mnuManage_Click(); });
   connect(mnuExit, &QAction::triggered, this, [this] { mnuExit_Click(); });
 
   imlTop = {ToolbarPicture(QStyle::SP_DirLinkIcon), ToolbarPicture(QStyle::SP_FileDialogDetailedView),
@@ -391,6 +395,9 @@ void frmPrintImages::Opening() {
   // 15.
   UpdateStatusBar();
 
+  // 16. The favorites menu lasts while the window does.
+  if (mnuFavorites.size() < 2) RestoreFavorites();
+
   // 17, 18.
   AddPrintImagesColumns();
   SetTooltips();
@@ -546,6 +553,8 @@ void frmPrintImages::tolTop_ButtonClick(ui::ToolbarButton* Button) {
     pointer.Hourglass();
     const QString key = Button->Key();
     if (key == "PageSetup") mnuPageSetup_Click();
+    else if (key == "Print") mnuPrint_Click();
+    else if (key == "ManageFavorites") mnuManage_Click();
     else if (key == "Exit") mnuExit_Click();
   });
 }

@@ -16,6 +16,7 @@
 #include "printing/PreviewRender.h"
 #include "shell/ToolWindow.h"
 
+class IFavoriteTool;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -76,6 +77,22 @@ class frmPrintImages : public ToolWindow<frmPrintImages> {
   void vspPreview_AfterUserZoom();
   void vspPreview_Error();
   PreviewRender::RunWindow PreviewRunWindow();
+
+  // Print (frmPrintImagesPrint.cpp).
+  void mnuPrint_Click();
+
+  // Print favorites (frmPrintImagesFavorites.cpp). The record of a favorite: the twelve settings
+  // controls, then the printer, its four codes, copies and the margins left, right, top, bottom.
+  void RestoreFavorites();
+  void mnuAddCurrentSettings_Click();
+  void mnuFavorites_Click(int Index);
+  void mnuManage_Click();
+  // Applies the favorite stored under the name (not changed) and previews.
+  void SetFavoritePrint(QString& sFavorite);
+  // The name of favorite item Index (from 1), as stored ("" for none).
+  QString FavoriteCaption(int Index) const;
+  // The window as the favorite-settings manager reaches it.
+  IFavoriteTool& FavoriteTool();
 
   // The print list (frmPrintImagesList.cpp).
   void AddPrintImagesColumns();
@@ -190,7 +207,10 @@ class frmPrintImages : public ToolWindow<frmPrintImages> {
                  const char* otherName);
   void LoadSettings();
   void LoadPrinterSettings();
+  // The pages of a print command, from its first page to its end phrase.
+  void PrintPages();
 
+  std::unique_ptr<IFavoriteTool> favoriteTool_;
   // While Entry runs: a failure then gives the main window back (the window is closed hidden).
   bool entering_ = false;
   // The outer rectangle asked for before the frame was known; made good once it is shown.

@@ -69,6 +69,7 @@ StatusPanel* StatusBar::Panel(const QString& key) const {
 
 void StatusBar::SetPanelText(const QString& key, const QString& text) {
   if (StatusPanel* p = Find(key)) p->SetText(text);
+  emit PanelTextSet(key, text);
 }
 
 QStringList StatusBar::Keys() const {

@@ -50,6 +50,10 @@ class StatusBar : public QStatusBar {
   void SetPanelText(const QString& key, const QString& text);
   QStringList Keys() const;
 
+ signals:
+  // Every text written through SetPanelText, in order (a window's phrases, for its observers).
+  void PanelTextSet(const QString& key, const QString& text);
+
  private:
   friend class StatusPanel;
   void Replace(StatusPanel* panel);

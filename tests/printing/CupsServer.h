@@ -29,7 +29,7 @@ class CupsServer {
     const QString root = dir_.path();
     for (const char* d : {"spool", "cache", "log", "state", "run"}) QDir(root).mkpath(d);
     Write("cupsd.conf", "Listen " + Socket() +
-                            "\nLogLevel warn\nBrowsing No\nDefaultAuthType None\n"
+                            "\nLogLevel warn\nBrowsing No\nDefaultAuthType None\nPreserveJobFiles Yes\n"
                             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                             "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
                             "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
@@ -59,6 +59,8 @@ class CupsServer {
   bool Available() const { return available_; }
   QString Why() const { return why_; }
   QString Socket() const { return dir_.path() + "/run/cups.sock"; }
+  // The scheduler's spool: the documents of finished jobs stay there as d<job, 5 digits>-001.
+  QString JobDocument(int job) const { return dir_.path() + QString("/spool/d%1-001").arg(job, 5, 10, QChar('0')); }
 
   // lpadmin against this server; true when it succeeded.
   bool Admin(const QStringList& arguments) {
