@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "exiflist/frmPrintList.h"
 #include "platform/grid/SGGrid.h"
 #include "platform/os/FileName.h"
 #include "platform/ui/UiService.h"
@@ -125,7 +126,7 @@ frmList::frmList() : ToolWindow(9885, 7275), imlTop_(new QVector<QIcon>) {
   mnuAddCurrentSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   mnuManage = mnuFavoritesRoot->addAction("Manage...");
   mnuManage->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-  mnuFavoritesRoot->addSeparator();  // mnuFavorites(0): the saved favorites follow it
+  mnuFavorites << mnuFavoritesRoot->addSeparator();  // mnuFavorites(0): the saved favorites follow it
   for (QAction* a : {mnuPrint, mnuExportToExcel, mnuExit, mnuAddCurrentSettings, mnuManage}) {
     a->setShortcutContext(Qt::WindowShortcut);
     addAction(a);
@@ -179,7 +180,10 @@ frmList::frmList() : ToolWindow(9885, 7275), imlTop_(new QVector<QIcon>) {
   layout->addWidget(staStatus);
 }
 
-frmList::~frmList() { delete imlTop_; }
+frmList::~frmList() {
+  delete imlTop_;
+  delete favoriteTool_;
+}
 
 // ---- Opening ----
 
@@ -222,7 +226,7 @@ void frmList::EntrySteps() {
     const int v = int(GetRegistry(kSection, SwitchNames()[i], 1, "Long").toDouble());
     chkColumns[i]->setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
   }
-  // The favorites menu is filled by the list favorites, which are not part of this window yet.
+  RestoreFavorites();
   AddListColumns();
   cmdPreview->setToolTip("Update List");
   modForms::ShowOwnedByMain(this);
@@ -370,11 +374,22 @@ void frmList::mnuExit_Click() {
   Guard("frmList.mnuExit_Click", [&] { close(); });
 }
 
-// The print preview of the list and the list favorites belong to their own windows, which this
-// window does not open yet: their commands do nothing.
-void frmList::mnuPrint_Click() {}
-void frmList::mnuManage_Click() {}
-void frmList::mnuAddCurrentSettings_Click() {}
+void frmList::mnuPrint_Click() {
+  clsMousePointer pointer;
+  Guard("frmList.mnuPrint_Click", [&] {
+    pointer.Hourglass();
+    if (bSettingsChanged) {
+      const ui::Answer a = ui::MsgBox(
+          "The settings have changed but not been previewed.\r\n"
+          "The print operation uses the current list as the output.\r\n"
+          "Do you want to update the list with the current settings before printing?",
+          ui::Buttons::YesNoCancel, ui::Icon::Question);
+      if (a == ui::Answer::Yes) cmdPreview_Click();
+      else if (a != ui::Answer::No) return;
+    }
+    frmPrintList::Entry(*sggList);
+  });
+}
 
 void frmList::chkColumn_Click(int index) {
   const QByteArray label = QByteArray("frmList.") + kSwitchControls[index] + "_Click";

@@ -9,6 +9,8 @@
 
 #include "shell/ToolWindow.h"
 
+class IFavoriteTool;
+
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -49,6 +51,7 @@ class frmList : public ToolWindow<frmList> {
   QMenu* mnuFavoritesRoot;
   QAction* mnuAddCurrentSettings;
   QAction* mnuManage;
+  QVector<QAction*> mnuFavorites;  // item 0 is the separator; the favorites follow
   ui::Toolbar* tolTop;
   ui::ActiveSizer* ActiveSizerMain;
   QGroupBox* famSettings;
@@ -73,6 +76,7 @@ class frmList : public ToolWindow<frmList> {
   void mnuPrint_Click();
   void mnuManage_Click();
   void mnuAddCurrentSettings_Click();
+  void mnuFavorites_Click(int Index);
   void mnuExportToExcel_Click();
   // The handler of the switch at index (0..15) of SwitchNames.
   void chkColumn_Click(int index);
@@ -93,6 +97,19 @@ class frmList : public ToolWindow<frmList> {
   void RestoreListColumnOrder();
   void sggList_ColMove(int Column, int FromPosition, int ToPosition);
 
+  // List favorites: named column choices in "Favorite Settings - List", one value per name, the
+  // 16 switch values joined by "|".
+  void RestoreFavorites();
+  // Applies the favorite stored under the name and runs Preview; reports nothing (a field that
+  // cannot be applied leaves its switch as it is).
+  void SetFavoriteList(QString& sFavorite);
+  // The name of favorites menu item Index (1 and up); "" for none.
+  QString FavoriteCaption(int index) const;
+  // The current switches as a favorite's record.
+  QString ListFavorite() const;
+  // The window as the favorite-settings manager sees it.
+  IFavoriteTool& FavoriteTool();
+
   // Placement in twips: the outer frame, and the inner (scale) size.
   double LeftTwips() const;
   double TopTwips() const;
@@ -112,5 +129,7 @@ class frmList : public ToolWindow<frmList> {
 
  private:
   void EntrySteps();
+  void LoadFavoriteItems(const QStringList& names);
   QVector<QIcon>* imlTop_;
+  IFavoriteTool* favoriteTool_ = nullptr;
 };

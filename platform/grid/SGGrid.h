@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/grid/GridGrouping.h"
@@ -31,6 +32,7 @@ namespace grid {
 
 class ColumnWidths;
 class GridModel;
+class GridPrintObject;
 class SGGrid;
 
 // Every failure of the grid, with a description for the error report.
@@ -391,6 +393,14 @@ class SGGrid : public QWidget {
   int dragLevel_ = 0;     // a grouping box being dragged
   QPoint dragStart_;
   bool dragging_ = false;
+
+  // ---- Printing (GridPrint.cpp) ----
+ public:
+  // The print object: the same one at every read, for as long as the grid lives.
+  GridPrintObject& PrintObject();
+
+ private:
+  std::shared_ptr<GridPrintObject> printObject_;
 };
 
 }  // namespace grid

@@ -91,6 +91,17 @@ void PreviewDocument::AddText(const QString& text, const QRectF& inches, const Q
   r.items.push_back(std::move(it));
 }
 
+void PreviewDocument::AddTextLine(const QString& text, const QRectF& inches, const QFont& font, int align) {
+  PreviewPageRecord& r = OpenRecord();
+  PreviewItem it;
+  it.kind = PreviewItem::Text;
+  it.box = inches.normalized();
+  it.text = text;
+  it.font = font;
+  it.align = align == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter) : align;
+  r.items.push_back(std::move(it));
+}
+
 void PreviewDocument::PaintPage(QPainter& p, int page, const QRectF& target) const {
   const PreviewPageRecord& r = Page(page);
   p.save();
@@ -127,10 +138,11 @@ void PreviewDocument::PaintPage(QPainter& p, int page, const QRectF& target) con
         p.setPen(Qt::black);
         const QFontMetricsF fm(f);
         // Plain text: no mnemonic, markup or tab handling.
-        const QString shown = fm.elidedText(it.text, Qt::ElideMiddle, box.width());
+        const QString shown = it.align != 0 ? it.text : fm.elidedText(it.text, Qt::ElideMiddle, box.width());
+        const int flags = it.align != 0 ? it.align : int(Qt::AlignHCenter | Qt::AlignBottom);
         p.save();
         p.setClipRect(box, Qt::IntersectClip);
-        p.drawText(box, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, shown);
+        p.drawText(box, flags | Qt::TextSingleLine, shown);
         p.restore();
         break;
       }

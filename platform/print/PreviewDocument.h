@@ -28,6 +28,7 @@ struct PreviewItem {
   QImage picture;   // Picture
   QString text;     // Text, shown as plain text
   QFont font;       // Text; its point size is in points of the paper
+  int align = 0;    // Text: 0 bottom-centred and elided; else Qt alignment flags, one line, cut at the box
 };
 
 struct PreviewPageRecord {
@@ -61,6 +62,9 @@ class PreviewDocument {
                   double dotsPerInch = PreviewMaxDotsPerInch);
   // The text as plain text, bottom-centred in the box, elided when too long.
   void AddText(const QString& text, const QRectF& inches, const QFont& font);
+  // One line of plain text placed by `align` (Qt alignment flags) in the box and cut at its
+  // edges, never elided: a report's cells, whose lines are broken by their layout.
+  void AddTextLine(const QString& text, const QRectF& inches, const QFont& font, int align);
 
   const PreviewPageRecord& Page(int page) const { return pages_.at(page - 1); }
 

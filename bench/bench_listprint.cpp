@@ -1,0 +1,83 @@
+// Printing the EXIF list: a grid of 1,000 rows by 17 columns of EXIF-like texts rendered into
+// pages by the grid's print object and printed to a PDF file, beside LibreOffice Calc converting
+// the same rows from a CSV file to PDF in the same run.
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <cstdio>
+
+#include "platform/grid/GridPrint.h"
+#include "platform/grid/SGGrid.h"
+#include "platform/print/ReportViewer.h"
+#include "support/ImagingBenchSupport.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QTemporaryDir work;
+  const int rows = 1000;
+  const char* keys[] = {"Name", "Dimensions", "Size", "Date", "Make", "Model", "Firmware", "Shutter", "FStop",
+                        "Exposure Program", "Meter", "EV", "ISO", "Focal Length", "Subject Distance", "Flash",
+                        "Maximum Aperture"};
+  grid::SGGrid g;
+  g.SetGridCaption("EXIF Information");
+  for (const char* k : keys) g.Columns().Add(k).SetCaption(k);
+  g.SetRowCount(rows);
+  QFile csv(work.path() + "/list.csv");
+  if (!csv.open(QIODevice::WriteOnly)) return 1;
+  csv.write(QStringList(std::begin(keys), std::end(keys)).join(',').toUtf8() + "\n");
+  for (int r = 1; r <= rows; ++r) {
+    const QStringList cells{QStringLiteral("IMG_%1.jpg").arg(r, 5, 10, QLatin1Char('0')),
+                            "6000 x 4000",
+                            QString::number(3000 + r % 4000),
+                            QStringLiteral("2026:03:%1 06:42:10").arg(1 + r % 28, 2, 10, QLatin1Char('0')),
+                            r % 3 ? "Canon" : "NIKON CORPORATION",
+                            r % 3 ? "Canon EOS 5D Mark II" : "NIKON D750",
+                            "Firmware 2.1.4",
+                            QStringLiteral("1/%1").arg(60 + r % 500),
+                            QString::number(2.8 + (r % 10) / 2.0),
+                            "Normal program",
+                            "Multi-segment",
+                            "-0.3",
+                            QString::number(100 * (1 + r % 32)),
+                            QString::number(24 + r % 100),
+                            QString::number((r % 50) / 10.0),
+                            "Fired",
+                            "3"};
+    const int id = g.Rows().Item(r).Id();
+    for (int c = 0; c < 17; ++c) g.CellByKey(id, keys[c]).SetValue(cells[c]);
+    csv.write(cells.join(',').toUtf8() + "\n");
+  }
+  csv.close();
+
+  print::ReportViewer viewer;
+  grid::GridPrintObject& po = g.PrintObject();
+  po.Title = "Lumora - EXIF Information";
+  po.TitleStyle().Font.setPointSizeF(12);
+  po.FitToPage = 1;
+  const QString out = work.path() + "/ours.pdf";
+  const double ours = imaging_bench::MedianSeconds(5, [&] {
+    po.SetViewer(&viewer);
+    po.Render();
+    po.SetViewer(nullptr);
+    viewer.PrintToPdf(out, 1, viewer.ViewerPages().Count(), 600);
+  });
+  const QString job = QStringLiteral("list print %1x17 to pdf").arg(rows);
+  if (!imaging_bench::HaveProgram("soffice")) {
+    std::printf("%s: ours %.3f s, soffice missing\n", qPrintable(job), ours);
+    return 0;
+  }
+  const QStringList args{"-env:UserInstallation=" + QUrl::fromLocalFile(work.path() + "/profile").toString(),
+                         "--headless", "--norestore", "--convert-to", "pdf", "--outdir", work.path() + "/calc",
+                         work.path() + "/list.csv"};
+  imaging_bench::TimeProgram("soffice", args);  // the first run sets the profile up
+  double theirs = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const double t = imaging_bench::TimeProgram("soffice", args);
+    if (t > 0) theirs = std::min(theirs, t);
+  }
+  imaging_bench::Report(job, ours, "soffice --convert-to pdf", theirs);
+  return 0;
+}

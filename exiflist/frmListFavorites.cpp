@@ -1,0 +1,161 @@
+// The list window's favorites: named choices of its 16 column switches, kept in the settings
+// store one value per name, and the window as the favorite-settings manager sees it.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+
+#include "exiflist/frmList.h"
+#include "platform/registry/Reg.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/UiService.h"
+#include "shell/Command.h"
+#include "shell/IFavoriteTool.h"
+#include "shell/IgnoreErrors.h"
+#include "shell/Rounding.h"
+#include "shell/RuntimeError.h"
+#include "shell/clsMousePointer.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+
+namespace {
+
+const QString kFavorites = QStringLiteral("Favorite Settings - List");
+
+// A menu caption that shows the name as it stands: "&" is no mnemonic here.
+QString MenuText(const QString& name) { return QString(name).replace(u'&', QStringLiteral("&&")); }
+
+int SwitchValue(const QCheckBox* box) {
+  switch (box->checkState()) {
+    case Qt::Checked: return 1;
+    case Qt::PartiallyChecked: return 2;
+    default: return 0;
+  }
+}
+
+// Sets a switch to a value a switch can take (0, 1, 2); any other number fails and leaves it.
+void SetSwitch(QCheckBox* box, double value) {
+  const double v = RoundHalfEven(value);
+  if (v != 0 && v != 1 && v != 2) RaiseError(errInvalidPropertyValue);
+  box->setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+// The list window to the manager: its status bar, its Favorites menu and its apply member.
+class ListFavoriteTool : public IFavoriteTool {
+ public:
+  explicit ListFavoriteTool(frmList* form) : form_(form) {}
+  QWidget* Form() override { return form_; }
+  ui::StatusBar* staStatus() override { return form_->staStatus; }
+  QStringList mnuFavorites() override {
+    QStringList names;
+    for (int i = 1; i < form_->mnuFavorites.size(); ++i) names << form_->FavoriteCaption(i);
+    return names;
+  }
+  void mnuFavorites_Load(const QStringList& names) override {
+    while (form_->mnuFavorites.size() > 1) delete form_->mnuFavorites.takeLast();
+    for (const QString& name : names) {
+      QAction* item = form_->mnuFavoritesRoot->addAction(MenuText(name));
+      item->setData(name);
+      const int index = int(form_->mnuFavorites.size());
+      QObject::connect(item, &QAction::triggered, form_, [f = form_, index] { f->mnuFavorites_Click(index); });
+      form_->mnuFavorites << item;
+    }
+  }
+  void SetFavoriteList(QString& sFavorite) override { form_->SetFavoriteList(sFavorite); }
+
+ private:
+  frmList* form_;
+};
+
+}  // namespace
+
+IFavoriteTool& frmList::FavoriteTool() {
+  if (!favoriteTool_) favoriteTool_ = new ListFavoriteTool(this);
+  return *favoriteTool_;
+}
+
+QString frmList::FavoriteCaption(int index) const {
+  return index > 0 && index < mnuFavorites.size() ? mnuFavorites[index]->data().toString() : QString();
+}
+
+QString frmList::ListFavorite() const {
+  QStringList fields;
+  for (const QCheckBox* box : chkColumns) fields << QString::number(SwitchValue(box));
+  return fields.join(u'|');
+}
+
+void frmList::RestoreFavorites() {
+  Guard("frmList.RestoreFavorites", [&] {
+    registry::Reg& reg = registry::SettingsObject();
+    reg.hkey = registry::HiveUser;
+    reg.keypath = modRegistry::SectionPath(kFavorites);
+    if (!reg.keyexists()) return;
+    const QStringList names = reg.enumvalues();
+    if (reg.resultcode == registry::ResultNothingToEnumerate) return;
+    // Appends after the items there (only the separator, as every caller leaves it).
+    QStringList all;
+    for (int i = 1; i < mnuFavorites.size(); ++i) all << FavoriteCaption(i);
+    FavoriteTool().mnuFavorites_Load(all + names);
+  });
+}
+
+void frmList::mnuAddCurrentSettings_Click() {
+  Command("frmList.mnuAddCurrentSettings_Click", [&] {
+    bool ok = false;
+    const QString name =
+        ui::Ui().Input(ui::InputRequest{QStringLiteral("Please enter favorite name."), AppTitle(), QString()}, &ok).trimmed();
+    if (name.isEmpty()) {
+      staStatus->SetPanelText("Status", "Add favorite cancelled  ");
+      return;
+    }
+    const QString lower = name.toLower();
+    for (int i = 1; i < mnuFavorites.size(); ++i) {
+      if (FavoriteCaption(i).toLower() != lower) continue;
+      if (ui::MsgBox(QStringLiteral("This name is already a favorite.\r\nDo you want to overwrite it?"),
+                     ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
+        return;
+      break;
+    }
+    SetRegistry(kFavorites, name, ListFavorite());
+    FavoriteTool().mnuFavorites_Load({});
+    RestoreFavorites();
+    staStatus->SetPanelText("Status", name + " added to favorites  ");
+  });
+}
+
+void frmList::mnuFavorites_Click(int Index) {
+  Guard("frmList.mnuFavorites_Click", [&] {
+    QString name = FavoriteCaption(Index);
+    SetFavoriteList(name);
+    staStatus->SetPanelText("Status", "Favorite " + name + " selected  ");
+  });
+}
+
+void frmList::SetFavoriteList(QString& sFavorite) {
+  clsMousePointer pointer;
+  pointer.Hourglass();
+  // Every step goes on past a failure of the one before; nothing is reported.
+  QString record;
+  IgnoreErrors([&] { record = GetRegistry(kFavorites, sFavorite, QString(), "String").toString(); });
+  if (record.isEmpty()) return;
+  for (int k = 0; k < 15 && k < chkColumns.size(); ++k) {
+    IgnoreErrors([&] {
+      const qsizetype bar = record.indexOf(u'|');
+      if (bar < 0) RaiseError(errInvalidCall);
+      SetSwitch(chkColumns[k], LeadingNumber(record.left(bar)));
+    });
+    IgnoreErrors([&] {
+      const qsizetype bar = record.indexOf(u'|');
+      if (bar < 0) RaiseError(errInvalidCall);
+      record = record.mid(bar + 1);
+    });
+  }
+  IgnoreErrors([&] {
+    if (!IsNumericText(record)) RaiseError(errTypeMismatch);
+    SetSwitch(chkColumns[15], LeadingNumber(record.trimmed()));
+  });
+  cmdPreview_Click();
+}
+
+// The favorite-settings manager is opened from here once it is part of the program.
+void frmList::mnuManage_Click() {}

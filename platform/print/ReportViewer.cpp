@@ -1,0 +1,371 @@
+// The report viewer: a row of commands over a pane that shows one page.
+
+#include "platform/print/ReportViewer.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QBuffer>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/error/RuntimeError.h"
+#include "platform/os/StagedFile.h"
+#include "platform/print/PreviewPane.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/Twips.h"
+#include "platform/ui/UiService.h"
+
+namespace print {
+
+namespace {
+constexpr int kGap = 8;  // pixels around the page in the pane
+const int kPresets[] = {25, 50, 75, 100, 150, 200, 400};
+}  // namespace
+
+int ReportPages::Count() const { return viewer_->Document().PageCount(); }
+
+// The pane's content: the current page, painted from its records at the zoom's scale.
+class ReportCanvas : public QWidget {
+ public:
+  explicit ReportCanvas(ReportViewer* viewer) : QWidget(nullptr), viewer_(viewer) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  QRectF PageRect() const {
+    const double ppi = viewer_->ShownPixelsPerInch();
+    const QSizeF paper = Paper();
+    const QSizeF size(paper.width() * ppi, paper.height() * ppi);
+    return QRectF(std::max<double>(kGap, (width() - size.width()) / 2), kGap, size.width(), size.height());
+  }
+  QSizeF Paper() const {
+    const int page = viewer_->CurrentPage();
+    return page > 0 ? viewer_->Document().Page(page).paper : QSizeF();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), ui::FromOleColor(ui::SysColorAppWorkspace));
+    const int page = viewer_->CurrentPage();
+    if (page < 1 || Paper().isEmpty()) return;
+    const QRectF r = PageRect();
+    p.fillRect(r.translated(3, 3), Qt::darkGray);
+    viewer_->Document().PaintPage(p, page, r);
+  }
+
+ private:
+  ReportViewer* viewer_;
+};
+
+bool ReportViewer::IsZoomCode(int code) {
+  return code == ZoomWholePage || code == ZoomPageWidth || (code >= ZoomMinPercent && code <= ZoomMaxPercent);
+}
+
+ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* bar = new QWidget(this);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(4, 2, 4, 2);
+  auto button = [&](const QString& text, const QString& tip) {
+    auto* b = new QToolButton(bar);
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(b);
+    return b;
+  };
+  print_ = button(QStringLiteral("Print..."), QStringLiteral("Print"));
+  first_ = button(QStringLiteral("|<"), QStringLiteral("First Page"));
+  previous_ = button(QStringLiteral("<"), QStringLiteral("Previous Page"));
+  pageLabel_ = new QLabel(bar);
+  row->addWidget(pageLabel_);
+  next_ = button(QStringLiteral(">"), QStringLiteral("Next Page"));
+  last_ = button(QStringLiteral(">|"), QStringLiteral("Last Page"));
+  zoomBox_ = new QComboBox(bar);
+  zoomBox_->setFocusPolicy(Qt::NoFocus);
+  zoomBox_->addItem(QStringLiteral("Whole Page"), int(ZoomWholePage));
+  zoomBox_->addItem(QStringLiteral("Page Width"), int(ZoomPageWidth));
+  for (int p : kPresets) zoomBox_->addItem(QString::number(p) + QStringLiteral("%"), p);
+  row->addWidget(zoomBox_);
+  row->addStretch(1);
+  layout->addWidget(bar);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setWidgetResizable(false);
+  scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  canvas_ = new ReportCanvas(this);
+  scroll_->setWidget(canvas_);
+  layout->addWidget(scroll_, 1);
+  setFocusProxy(canvas_);
+  for (QObject* o : {static_cast<QObject*>(scroll_), static_cast<QObject*>(scroll_->viewport()),
+                     static_cast<QObject*>(canvas_), static_cast<QObject*>(this)})
+    o->installEventFilter(this);
+
+  connect(first_, &QToolButton::clicked, this, [this] { SetCurrentPage(1); });
+  connect(previous_, &QToolButton::clicked, this, [this] { SetCurrentPage(std::max(1, page_ - 1)); });
+  connect(next_, &QToolButton::clicked, this, [this] { SetCurrentPage(std::min(doc_.PageCount(), page_ + 1)); });
+  connect(last_, &QToolButton::clicked, this, [this] { SetCurrentPage(doc_.PageCount()); });
+  connect(print_, &QToolButton::clicked, this, [this] {
+    try {
+      PrintReport();
+    } catch (const std::exception& e) {
+      ui::MsgBox(QStringLiteral("Printing failed.\r\n") + QString::fromStdString(e.what()), ui::Buttons::OK,
+                 ui::Icon::Exclamation);
+    }
+  });
+  connect(zoomBox_, &QComboBox::activated, this, [this](int index) {
+    if (!syncing_) SetViewerZoom(int16_t(zoomBox_->itemData(index).toInt()));
+  });
+  SyncControls();
+}
+
+ReportViewer::~ReportViewer() = default;
+
+void ReportViewer::SetViewerZoom(int16_t code) {
+  if (!IsZoomCode(code)) RaiseError(errInvalidPropertyValue);
+  if (code == zoom_) return;
+  zoom_ = code;
+  Relayout();
+  SyncControls();
+  emit ZoomChanged();
+}
+
+void ReportViewer::SetPages(PreviewDocument pages) {
+  doc_ = std::move(pages);
+  page_ = doc_.PageCount() > 0 ? 1 : 0;
+  Relayout();
+  SyncControls();
+}
+
+void ReportViewer::SetCurrentPage(int page) {
+  if (doc_.PageCount() == 0) return;
+  if (page < 1 || page > doc_.PageCount()) RaiseError(errInvalidPropertyValue);
+  if (page == page_) return;
+  page_ = page;
+  Relayout();
+  SyncControls();
+  scroll_->verticalScrollBar()->setValue(0);
+}
+
+double ReportViewer::ShownPixelsPerInch() const {
+  if (page_ < 1) return 0;
+  const QSizeF paper = doc_.Page(page_).paper;
+  if (paper.isEmpty()) return 0;
+  const QSize pane = scroll_->maximumViewportSize();
+  const double w = std::max(1, pane.width() - 2 * kGap - scroll_->verticalScrollBar()->sizeHint().width());
+  const double h = std::max(1, pane.height() - 2 * kGap);
+  switch (zoom_) {
+    case ZoomWholePage: {
+      // The same page rectangle the print window's pane gives one whole page.
+      const std::vector<QRectF> r = PaneLayout(QSizeF(pane), paper, ZoomWholePage, 1, 1);
+      return r.empty() ? std::min(w / paper.width(), h / paper.height()) : r[0].width() / paper.width();
+    }
+    case ZoomPageWidth:
+      return w / paper.width();
+    default:
+      return logicalDpiX() * zoom_ / 100.0;
+  }
+}
+
+int ReportViewer::PercentNow() const {
+  const double ppi = ShownPixelsPerInch();
+  return ppi > 0 ? int(std::lround(ppi / logicalDpiX() * 100)) : 100;
+}
+
+void ReportViewer::UserZoom(bool in) {
+  const int now = PercentNow();
+  int code = zoom_;
+  if (in) {
+    code = kPresets[std::size(kPresets) - 1];
+    for (int p : kPresets)
+      if (p > now) {
+        code = p;
+        break;
+      }
+  } else {
+    code = ZoomWholePage;
+    for (int p : kPresets)
+      if (p < now) code = p;
+  }
+  SetViewerZoom(int16_t(code));
+}
+
+void ReportViewer::Relayout() {
+  const double ppi = ShownPixelsPerInch();
+  QSize size = scroll_->maximumViewportSize();
+  if (page_ > 0 && ppi > 0) {
+    const QSizeF paper = doc_.Page(page_).paper;
+    size = QSize(std::max(size.width() - (zoom_ == ZoomWholePage ? 0 : scroll_->verticalScrollBar()->sizeHint().width()),
+                          int(std::ceil(paper.width() * ppi)) + 2 * kGap),
+                 std::max(zoom_ == ZoomWholePage ? size.height() : 0, int(std::ceil(paper.height() * ppi)) + 2 * kGap));
+  }
+  canvas_->resize(size);
+  canvas_->update();
+}
+
+void ReportViewer::SyncControls() {
+  syncing_ = true;
+  const int count = doc_.PageCount();
+  pageLabel_->setText(count > 0 ? QStringLiteral("Page %1 of %2").arg(page_).arg(count) : QString());
+  first_->setEnabled(page_ > 1);
+  previous_->setEnabled(page_ > 1);
+  next_->setEnabled(page_ < count);
+  last_->setEnabled(page_ < count);
+  print_->setEnabled(count > 0);
+  int index = zoomBox_->findData(int(zoom_));
+  if (index < 0) {
+    zoomBox_->addItem(QString::number(zoom_) + QStringLiteral("%"), int(zoom_));
+    index = zoomBox_->count() - 1;
+  }
+  zoomBox_->setCurrentIndex(index);
+  syncing_ = false;
+}
+
+void ReportViewer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Relayout();
+}
+
+bool ReportViewer::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* k = static_cast<QKeyEvent*>(event);
+      const int count = doc_.PageCount();
+      if (count == 0) break;
+      switch (k->key()) {
+        case Qt::Key_PageDown: SetCurrentPage(std::min(count, page_ + 1)); return true;
+        case Qt::Key_PageUp: SetCurrentPage(std::max(1, page_ - 1)); return true;
+        case Qt::Key_Home:
+          if (k->modifiers() & Qt::ControlModifier) {
+            SetCurrentPage(1);
+            return true;
+          }
+          break;
+        case Qt::Key_End:
+          if (k->modifiers() & Qt::ControlModifier) {
+            SetCurrentPage(count);
+            return true;
+          }
+          break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: UserZoom(true); return true;
+        case Qt::Key_Minus: UserZoom(false); return true;
+        default: break;
+      }
+      break;
+    }
+    case QEvent::KeyRelease: {
+      auto* k = static_cast<QKeyEvent*>(event);
+      if (k->isAutoRepeat()) break;
+      // One report per release, from whichever part had the focus.
+      if (watched == this || watched == canvas_ || watched == scroll_ || watched == scroll_->viewport()) {
+        if (watched != canvas_ && canvas_->hasFocus()) break;
+        emit KeyUp(int16_t(ui::VirtualKeyCode(k)), int16_t(ui::ShiftMask(k->modifiers())));
+        return true;
+      }
+      break;
+    }
+    case QEvent::Wheel: {
+      auto* w = static_cast<QWheelEvent*>(event);
+      const int dy = w->angleDelta().y();
+      if (dy == 0) break;
+      if (w->modifiers() & Qt::ControlModifier) {
+        UserZoom(dy > 0);
+        return true;
+      }
+      // In the whole-page view the wheel turns the pages; otherwise it scrolls the page.
+      if (zoom_ == ZoomWholePage && doc_.PageCount() > 0) {
+        SetCurrentPage(std::clamp(page_ + (dy > 0 ? -1 : 1), 1, doc_.PageCount()));
+        return true;
+      }
+      break;
+    }
+    default: break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ReportViewer::PaintPages(QPagedPaintDevice& device, int first, int last) const {
+  first = std::max(first, 1);
+  last = std::min(last, doc_.PageCount());
+  if (first > last) return;
+  device.setPageMargins(QMarginsF(0, 0, 0, 0));
+  auto paperOf = [&](int page) {
+    const QSizeF in = doc_.Page(page).paper;
+    return QPageSize(in, QPageSize::Inch, QString(), QPageSize::ExactMatch);
+  };
+  device.setPageSize(paperOf(first));
+  QPainter p(&device);
+  for (int page = first; page <= last; ++page) {
+    if (page > first) {
+      device.setPageSize(paperOf(page));
+      device.newPage();
+    }
+    const QSizeF in = doc_.Page(page).paper;
+    // The page's own inches at the device's dots: the records are drawn at its resolution.
+    const QRectF target(0, 0, in.width() * device.logicalDpiX(), in.height() * device.logicalDpiY());
+    doc_.PaintPage(p, page, target);
+  }
+  p.end();
+}
+
+bool ReportViewer::PrintReport() {
+  if (doc_.PageCount() == 0) return false;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setFullPage(true);
+  const QSizeF paper = doc_.Page(1).paper;
+  printer.setPageSize(QPageSize(paper, QPageSize::Inch, QString(), QPageSize::FuzzyMatch));
+  printer.setPageOrientation(QPageLayout::Portrait);
+  printer.setFromTo(1, doc_.PageCount());
+  if (QPrinterInfo::defaultPrinter().isNull()) printer.setOutputFormat(QPrinter::PdfFormat);
+  ui::PrinterDialogRequest request;
+  request.printer = &printer;
+  if (!ui::Ui().PrinterDialog(request)) return false;
+  int first = 1, last = doc_.PageCount();
+  if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+    first = printer.fromPage();
+    last = printer.toPage() > 0 ? printer.toPage() : last;
+  }
+  PrintTo(printer, first, last);
+  return true;
+}
+
+void ReportViewer::PrintToPdf(const QString& path, int first, int last, int dotsPerInch) const {
+  if (path.isEmpty()) RaiseError(errPathFileAccess);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter pdf(&buffer);
+    pdf.setResolution(dotsPerInch);
+    pdf.setCreator(QStringLiteral("Lumora"));
+    PaintPages(pdf, first, last);
+  }
+  int err = 0;
+  if (!os::ReplaceFileWith(path, buffer.data().constData(), size_t(buffer.data().size()), QString(), &err))
+    RaiseError(errPathFileAccess);
+}
+
+void ReportViewer::PrintTo(QPrinter& printer, int first, int last) const {
+  if (printer.outputFormat() == QPrinter::PdfFormat) {
+    PrintToPdf(printer.outputFileName(), first, last, printer.resolution());
+    return;
+  }
+  PaintPages(printer, first, last);
+}
+
+}  // namespace print

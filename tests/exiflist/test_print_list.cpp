@@ -1,0 +1,325 @@
+// The list print preview: the Print command's question, the preview window's opening steps, the
+// fit question, Esc, the stored zoom and placement, and the pages printed to a PDF file read back
+// with pdftotext.
+
+#include <QCheckBox>
+#include <QDir>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "ListFixture.h"
+#include "exiflist/frmPrintList.h"
+#include "platform/grid/GridPrint.h"
+#include "platform/print/ReportViewer.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/Twips.h"
+
+using namespace list_tests;
+
+namespace {
+
+const QString kQuestion =
+    "The settings have changed but not been previewed.\r\n"
+    "The print operation uses the current list as the output.\r\n"
+    "Do you want to update the list with the current settings before printing?";
+const QString kFitQuestion =
+    "The selection will not fit on one page without being reduced.\r\n"
+    "Do you want to fit to one page (some columns may wrap)?";
+
+// pdftotext's text of each page.
+QStringList PdfPages(const QString& pdf) {
+  QProcess p;
+  p.start("pdftotext", {pdf, "-"});
+  EXPECT_TRUE(p.waitForFinished(30000));
+  QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QChar('\f'));
+  while (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+  return pages;
+}
+
+class PrintListTest : public ListTest {
+ protected:
+  void TearDown() override {
+    frmPrintList::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ListTest::TearDown();
+  }
+  // n small photos named f0001.jpg ...
+  QStringList Files(int n) {
+    static const QByteArray jpeg = fixtures::MakeJpeg(8, 8);
+    QStringList names;
+    for (int i = 1; i <= n; ++i) names << QString("f%1.jpg").arg(i, 4, 10, QChar('0'));
+    for (const QString& name : names) Write(name, jpeg);
+    Select(names);
+    return names;
+  }
+  frmPrintList* Preview() { return frmPrintList::Form(); }
+  // Shows only the Dimensions, Size, Date and Make columns (beside Name): they fit one page width.
+  static void FewColumns() {
+    for (const QString& s : frmList::SwitchNames())
+      SetRegistry("List", s, QStringList({"Dimensions", "Size", "Date", "Make"}).contains(s) ? 1 : 0);
+  }
+  print::ReportViewer* Viewer() { return Preview() ? Preview()->arvPrintPreview : nullptr; }
+  // Prints the viewer's pages through its Print command to a PDF file.
+  QString PrintToPdf(const QString& name) {
+    const QString path = dir.path() + "/" + name;
+    sandbox.ui.printerDialogs.push_back([path](QPrinter& p) {
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setOutputFileName(path);
+      return true;
+    });
+    EXPECT_TRUE(Viewer()->PrintReport());
+    return path;
+  }
+  // Keeps the picture of page 1 for a person to look at.
+  static void KeepPicture(const QString& pdf, const QString& name) {
+    const QString folder = QDir::currentPath() + "/artifacts";
+    QDir().mkpath(folder);
+    QProcess::execute("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", pdf, folder + "/" + name});
+  }
+};
+
+}  // namespace
+
+TEST_F(PrintListTest, UnchangedSettingsOpenThePreviewAtOnceAndDisableTheList) {
+  Files(5);
+  FewColumns();
+  frmList* f = OpenActive();
+  ASSERT_NE(f, nullptr);
+  f->mnuPrint_Click();
+  EXPECT_TRUE(sandbox.ui.messages.empty()) << sandbox.ui.MessageTexts().join("\n").toStdString();
+  ASSERT_NE(Preview(), nullptr);
+  EXPECT_TRUE(Preview()->isVisible());
+  EXPECT_EQ(Preview()->windowTitle(), "Lumora - Print List");
+  EXPECT_FALSE(f->isEnabled());
+  EXPECT_EQ(Status("Status"), "Print list mode  ");
+  EXPECT_EQ(Viewer()->ViewerPages().Count(), 1);  // 5 rows: one page, no fit question
+  EXPECT_FALSE(Viewer()->ViewerSwitchA || Viewer()->ViewerSwitchB || Viewer()->ViewerSwitchC);
+  EXPECT_EQ(f->sggList->PrintObject().Viewer(), nullptr);  // detached; the viewer kept its pages
+  EXPECT_TRUE(sandbox.errors.reports.isEmpty()) << sandbox.errors.reports.join("\n").toStdString();
+}
+
+TEST_F(PrintListTest, AColumnSwitchAsksFirstCancelOpensNothingNoAsksAgainNextTimeYesPreviews) {
+  Files(3);
+  FewColumns();
+  frmList* f = OpenActive();
+  ASSERT_NE(f, nullptr);
+  f->chkColumns[0]->click();  // Dimensions off
+  ASSERT_TRUE(f->bSettingsChanged);
+
+  sandbox.ui.answers = {ui::Answer::Cancel};
+  f->mnuPrint_Click();
+  ASSERT_EQ(sandbox.ui.messages.size(), 1u);
+  EXPECT_EQ(sandbox.ui.messages[0].text, kQuestion);
+  EXPECT_EQ(sandbox.ui.messages[0].buttons, ui::Buttons::YesNoCancel);
+  EXPECT_EQ(sandbox.ui.messages[0].icon, ui::Icon::Question);
+  EXPECT_EQ(Preview(), nullptr);
+  EXPECT_TRUE(f->isEnabled());
+  EXPECT_TRUE(f->bSettingsChanged);
+
+  // No: the unchanged list (Dimensions still shown) is previewed.
+  sandbox.ui.answers = {ui::Answer::No};
+  f->mnuPrint_Click();
+  ASSERT_NE(Preview(), nullptr);
+  EXPECT_FALSE(f->sggList->Columns().Item("Dimensions").Hidden());
+  EXPECT_TRUE(f->sggList->PrintObject().ShownTable().headings.contains("Dimensions"));
+  EXPECT_TRUE(f->bSettingsChanged);
+  frmPrintList::Unload();
+  EXPECT_TRUE(f->isEnabled());
+
+  sandbox.ui.answers = {ui::Answer::Yes};
+  f->mnuPrint_Click();
+  ASSERT_EQ(sandbox.ui.messages.size(), 3u);
+  EXPECT_EQ(sandbox.ui.messages[2].text, kQuestion);
+  ASSERT_NE(Preview(), nullptr);
+  EXPECT_FALSE(f->bSettingsChanged);
+  EXPECT_TRUE(f->sggList->Columns().Item("Dimensions").Hidden());
+  EXPECT_FALSE(f->sggList->PrintObject().ShownTable().headings.contains("Dimensions"));
+}
+
+TEST_F(PrintListTest, ALongListAsksTheFitQuestionRendersAgainAndTheNextPreviewStartsFitted) {
+  Files(300);
+  frmList* f = OpenActive();
+  ASSERT_NE(f, nullptr);
+  int pagesAtQuestion = 0;
+  sandbox.ui.onMessage = [&](const ui::MessageRequest&) { pagesAtQuestion = Viewer()->ViewerPages().Count(); };
+  sandbox.ui.answers = {ui::Answer::Yes};
+  f->mnuPrint_Click();
+  ASSERT_EQ(sandbox.ui.messages.size(), 1u);
+  EXPECT_EQ(sandbox.ui.messages[0].text, kFitQuestion);
+  EXPECT_EQ(sandbox.ui.messages[0].buttons, ui::Buttons::YesNo);
+  EXPECT_EQ(sandbox.ui.messages[0].icon, ui::Icon::Question);
+  EXPECT_GT(pagesAtQuestion, 1);
+  EXPECT_EQ(f->sggList->PrintObject().FitToPage, 1);
+  ASSERT_NE(Preview(), nullptr);
+  // Rendered again, fitted: every page holds every shown heading.
+  const grid::ReportTable table = f->sggList->PrintObject().ShownTable();
+  const print::PreviewDocument& doc = Viewer()->Document();
+  for (int p = 1; p <= doc.PageCount(); ++p) {
+    // A heading's lines follow each other in drawing order, however narrow its column.
+    QString all;
+    for (const auto& it : doc.Page(p).items) all += it.text;
+    all.remove(' ');
+    for (const QString& h : table.headings)
+      EXPECT_TRUE(all.contains(QString(h).remove(' '))) << p << " " << h.toStdString();
+  }
+  frmPrintList::Unload();
+
+  // The next preview's first rendering already uses the fitted layout: at the question the
+  // viewer holds the fitted pages.
+  std::vector<int> firstRenderingFit;
+  sandbox.ui.onMessage = [&](const ui::MessageRequest&) {
+    firstRenderingFit.push_back(f->sggList->PrintObject().FitToPage);
+    pagesAtQuestion = Viewer()->ViewerPages().Count();
+  };
+  sandbox.ui.answers = {ui::Answer::No};
+  f->mnuPrint_Click();
+  ASSERT_EQ(firstRenderingFit, std::vector<int>{1});
+  EXPECT_EQ(f->sggList->PrintObject().FitToPage, 0);
+  ASSERT_NE(Preview(), nullptr);
+  EXPECT_GT(Viewer()->ViewerPages().Count(), 1);
+}
+
+TEST_F(PrintListTest, EscClosesLikeTheCloseBoxOtherKeysDoNothingAndTheListComesBack) {
+  Files(3);
+  frmList* f = OpenActive();
+  ASSERT_NE(f, nullptr);
+  f->mnuPrint_Click();
+  ASSERT_NE(Preview(), nullptr);
+  for (int key : {int(ui::vbKeyReturn), 65, int(ui::vbKeyF1)}) {
+    Preview()->arvPrintPreview_KeyUp(int16_t(key), 0);
+    ASSERT_NE(Preview(), nullptr) << key;
+    EXPECT_FALSE(f->isEnabled());
+  }
+  QWidget* pane = Viewer()->focusProxy();
+  pane->setFocus();
+  QTest::keyClick(pane, Qt::Key_Escape, Qt::ControlModifier);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Preview(), nullptr);
+  EXPECT_TRUE(f->isEnabled());
+  EXPECT_EQ(Status("Status"), "Print image(s) exited  ");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == f; }, 3000));
+  EXPECT_EQ(modRegistry::GetString("Print List", "Window State", "<missing>"), "0");
+  EXPECT_NE(modRegistry::GetString("Print List", "Left", "<missing>"), "<missing>");
+}
+
+TEST_F(PrintListTest, ZoomIsStoredAtEveryChangeAndShownAgainAtTheNextOpening) {
+  Files(3);
+  frmList* f = OpenActive();
+  ASSERT_NE(f, nullptr);
+  f->mnuPrint_Click();
+  ASSERT_NE(Viewer(), nullptr);
+  EXPECT_EQ(Viewer()->ViewerZoom(), -2);  // nothing stored
+  EXPECT_EQ(modRegistry::GetString("Print List", "Zoom", "<missing>"), "<missing>");
+  Viewer()->SetViewerZoom(150);
+  EXPECT_EQ(modRegistry::GetString("Print List", "Zoom", "<missing>"), "150");
+  Viewer()->SetViewerZoom(-1);
+  EXPECT_EQ(modRegistry::GetString("Print List", "Zoom", "<missing>"), "-1");
+  frmPrintList::Unload();
+  f->mnuPrint_Click();
+  ASSERT_NE(Viewer(), nullptr);
+  EXPECT_EQ(Viewer()->ViewerZoom(), -1);
+}
+
+// An error inside the opening (here a stored zoom the viewer cannot show) is reported; the list
+// window is not left disabled.
+TEST_F(PrintListTest, AFailedOpeningGivesTheListWindowBackEnabledAndFocused) {
+  Files(3);
+  frmList* f = OpenActive();
+  ASSERT_NE(f, nullptr);
+  for (const char* stored : {"5", "40000"}) {
+    SetRegistry("Print List", "Zoom", stored);
+    sandbox.errors.reports.clear();
+    f->mnuPrint_Click();
+    ASSERT_EQ(sandbox.errors.reports.size(), 1) << stored;
+    EXPECT_TRUE(sandbox.errors.reports[0].startsWith("frmPrintList.Entry - ")) << sandbox.errors.reports[0].toStdString();
+    EXPECT_EQ(Preview(), nullptr);
+    EXPECT_TRUE(f->isEnabled());
+    EXPECT_EQ(Status("Status"), "Print image(s) exited  ");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == f; }, 3000));
+  }
+}
+
+TEST_F(PrintListTest, PlacementCentredAtFirstThenAsStoredWithAStoredLeftBeyondTheScreenAtTheCorner) {
+  Files(2);
+  frmList* f = OpenActive();
+  ASSERT_NE(f, nullptr);
+  f->mnuPrint_Click();
+  ASSERT_NE(Preview(), nullptr);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QRect frame = Preview()->frameGeometry();
+  EXPECT_NEAR(frame.center().x(), screen.center().x(), 2);
+  EXPECT_NEAR(frame.center().y(), screen.center().y(), 2);
+  frmPrintList::Unload();
+
+  SetRegistry("Print List", "Left", ui::ScreenWidthTwips() + 1000);
+  SetRegistry("Print List", "Width", 9000);
+  SetRegistry("Print List", "Height", 6000);
+  f->mnuPrint_Click();
+  ASSERT_NE(Preview(), nullptr);
+  EXPECT_EQ(Preview()->frameGeometry().topLeft(), QPoint(0, 0));
+  EXPECT_NEAR(Preview()->WidthTwips(), 9000, 90);  // within a few pixels
+
+  // A maximised window stores its state on closing, not its place.
+  Preview()->SetWindowState(2);
+  const QString left = modRegistry::GetString("Print List", "Left", "");
+  SetRegistry("Print List", "Top", 77);
+  frmPrintList::Unload();
+  EXPECT_EQ(modRegistry::GetString("Print List", "Window State", ""), "2");
+  EXPECT_EQ(modRegistry::GetString("Print List", "Left", ""), left);
+  EXPECT_EQ(modRegistry::GetString("Print List", "Top", ""), "77");
+}
+
+TEST_F(PrintListTest, ResizingBeforeActivationStoresNothing) {
+  Files(2);
+  frmList* f = OpenActive();
+  ASSERT_NE(f, nullptr);
+  f->mnuPrint_Click();
+  ASSERT_NE(Preview(), nullptr);
+  Preview()->bActivated = false;
+  SetRegistry("Print List", "Width", 1234);
+  Preview()->resize(Preview()->width() - 40, Preview()->height() - 30);
+  EXPECT_EQ(modRegistry::GetString("Print List", "Width", ""), "1234");
+  Preview()->bActivated = true;
+  Preview()->resize(Preview()->width() - 40, Preview()->height() - 30);
+  EXPECT_NE(modRegistry::GetString("Print List", "Width", ""), "1234");
+}
+
+// The pages as printed: the title on page 1, the shown headings, every file once in shown order,
+// no heading of a hidden column.
+TEST_F(PrintListTest, PrintedToAPdfFileTheListReadsBackWithPdftotext) {
+  const QStringList names = Files(300);
+  // A few columns, so that each fits beside the others; the others hidden.
+  FewColumns();
+  frmList* f = OpenActive();
+  ASSERT_NE(f, nullptr);
+  const QStringList headings = f->sggList->PrintObject().ShownTable().headings;
+  ASSERT_EQ(headings, QStringList({"Name", "Dimensions", "Size (KB)", "Date", "Make"}));
+
+  for (ui::Answer fit : {ui::Answer::No, ui::Answer::Yes}) {
+    sandbox.ui.answers = {fit};
+    f->mnuPrint_Click();
+    ASSERT_NE(Viewer(), nullptr);
+    const bool fitted = fit == ui::Answer::Yes;
+    const QString pdf = PrintToPdf(fitted ? "fitted.pdf" : "natural.pdf");
+    const QStringList pages = PdfPages(pdf);
+    ASSERT_EQ(pages.size(), Viewer()->ViewerPages().Count());
+    ASSERT_GT(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains("Lumora - EXIF Information"));
+    QStringList printed;
+    static const QRegularExpression name("f\\d{4}\\.jpg");
+    for (int p = 0; p < pages.size(); ++p) {
+      // A fitted heading may wrap between its words.
+      for (const QString& h : headings)
+        for (const QString& word : h.split(' ')) EXPECT_TRUE(pages[p].contains(word)) << p << " " << h.toStdString();
+      for (const char* hidden : {"Model", "Firmware", "Maximum Aperture", "ISO"})
+        EXPECT_FALSE(pages[p].contains(hidden)) << p << hidden;
+      for (auto m = name.globalMatch(pages[p]); m.hasNext();) printed << m.next().captured();
+    }
+    EXPECT_EQ(printed, names);
+    if (fitted) KeepPicture(pdf, "list-print-page1");
+    frmPrintList::Unload();
+  }
+  // Nothing but the two PDF files was left in the folder by the printing.
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".pdf").size() == 2);
+}
