@@ -624,3 +624,33 @@ TEST_F(PreviewRunTest, CancelInTheProgressWindowDuringTheFirstOfTwoPages) {
 }
 
 }  // namespace
+
+#include "platform/error/RuntimeError.h"
+
+namespace {
+
+// A run ended by an unexpected failure reports it once under the run's label, closes its
+// progress window and empties the image view; the page it failed on stays not drawn.
+TEST_F(PreviewRunTest, AnUnexpectedFailureClosesTheProgressWindowAndEmptiesTheView) {
+  Make(3, 2);
+  control.SetZoomMode(2);
+  QWidget owner;
+  run.owner = &owner;
+  int previewing = 0;
+  run.status = [&](const QString& s) {
+    status << s;
+    if (s == "Previewing...  " && ++previewing == 2) throw RuntimeError(errOverflow);
+  };
+  EXPECT_FALSE(PreviewRender::RunPreview(run, "frmPrintImages.vspPreview_AfterUserPage"));
+  ASSERT_EQ(sb.errors.reports.size(), 1);
+  EXPECT_EQ(sb.errors.reports[0], "frmPrintImages.vspPreview_AfterUserPage - Overflow");
+  EXPECT_EQ(frmProgress::Form(), nullptr);
+  EXPECT_TRUE(owner.isEnabled());
+  EXPECT_TRUE(view.IsEmpty());
+  EXPECT_EQ(control.Document().OpenPage(), 0);
+  EXPECT_EQ(pages[0].Drawn, -1);
+  EXPECT_EQ(pages[1].Drawn, 0);
+  EXPECT_EQ(status, QStringList({"Previewing...  ", "Previewing...  "}));
+}
+
+}  // namespace
