@@ -1,6 +1,7 @@
 #include "viewedit/frmEdit.h"
 
 #include "viewedit/frmEditSettings.h"
+#include "viewedit/frmZoom.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,6 +140,7 @@ frmEdit::frmEdit() : ToolWindow(9000, 6000) {
 
   connect(tolTop, &ui::Toolbar::ButtonClick, this, &frmEdit::tolTop_ButtonClick);
   connect(ImgXEdit, &imaging::ImageView::Progress, this, &frmEdit::ImgXEdit_Progress, Qt::DirectConnection);
+  ConnectMouseTools();
 }
 
 frmEdit::~frmEdit() = default;
@@ -174,10 +176,10 @@ void frmEdit::Entry(const QString& sFilename, imaging::ImageObject* imgXPass) {
     const int cursor = int(LongSetting("Edit", "Cursor", 3));
     for (QAction* a : {f->mnuPopUpZoom, f->mnuPopUpPan, f->mnuPopUpMagnifier, f->mnuPopUpSelect}) a->setChecked(false);
     switch (cursor) {
-      case 1: v->SetMouseTool(imaging::kToolSelect), f->mnuPopUpSelect->setChecked(true); break;
+      case 1: v->SetMouseTool(imaging::kToolSelect), f->mnuPopUpSelect->setChecked(true), v->SetMouseToolOption(0); break;
       case 2: v->SetMouseTool(imaging::kToolPan), f->mnuPopUpPan->setChecked(true); break;
       case 12: v->SetMouseTool(imaging::kToolMagnifier), f->mnuPopUpMagnifier->setChecked(true); break;
-      default: v->SetMouseTool(imaging::kToolZoom), f->mnuPopUpZoom->setChecked(true); break;
+      default: v->SetMouseTool(imaging::kToolZoom), f->mnuPopUpZoom->setChecked(true), v->SetMouseToolOption(1); break;
     }
     f->mnuPopUpReverseCropRatioSep->setVisible(v->MouseTool() == imaging::kToolSelect);
     f->mnuPopUpReverseCropRatio->setVisible(v->MouseTool() == imaging::kToolSelect);
@@ -196,8 +198,12 @@ void frmEdit::Entry(const QString& sFilename, imaging::ImageObject* imgXPass) {
     }
 
     ZoomWindowMagnification = LongSetting("Zoom", "Zoom Window Magnification", 1);
-    // The zoom and histogram windows come with the mouse tools; their buttons show the settings.
-    if (BooleanOn("Zoom", "On")) f->tolTop->Button("Zoom Window")->SetValue(1);
+    // The settings dialog offers 1 to 10; anything that is no enlargement at all shows 1:1.
+    if (!(ZoomWindowMagnification > 0)) ZoomWindowMagnification = 1;
+    if (BooleanOn("Zoom", "On")) {
+      f->ShowZoomWindow(true);
+      f->tolTop->Button("Zoom Window")->SetValue(1);
+    }
     if (BooleanOn("Histogram", "On")) f->tolTop->Button("Histogram")->SetValue(1);
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) f->setGeometry(screen->geometry());
@@ -345,12 +351,6 @@ void frmEdit::EndProgress() {
   ImgXEdit->SetProgressEvents(false);
 }
 
-void frmEdit::PushWindows(bool bOnTop) {
-  // The zoom and histogram windows, the only top-most tool windows of the editor, come with the
-  // mouse tools; until then there is nothing to push.
-  Guard("frmEdit.PushWindows", [&] { Q_UNUSED(bOnTop); });
-}
-
 void frmEdit::tolTop_ButtonClick(ui::ToolbarButton* Button) {
   if (!bActivated || !Button) return;
   const QString key = Button->Key();
@@ -414,7 +414,9 @@ void frmEdit::tolTop_ButtonClick(ui::ToolbarButton* Button) {
     } else if (key == QLatin1String("Revert")) {
       RevertCommand();
     } else if (key == QLatin1String("Zoom Window")) {
-      SetRegistry("Zoom", "On", Button->Value() != 0 ? "True" : "False");
+      const bool show = !(frmZoom::Form() && frmZoom::Form()->isVisible());
+      ShowZoomWindow(show);
+      SetRegistry("Zoom", "On", show ? "True" : "False");
     } else if (key == QLatin1String("Histogram")) {
       SetRegistry("Histogram", "On", Button->Value() != 0 ? "True" : "False");
     } else if (key == QLatin1String("Tooltip")) {
@@ -679,6 +681,7 @@ void frmEdit::closeEvent(QCloseEvent* event) {
 
 void frmEdit::Form_Unload() {
   bActivated = false;
+  frmZoom::Unload();
   if (progressOpen_) frmProgress::Unload();
   CancelRequested = false;
   if (bSaved && frmLumora::Loaded()) modViews::RefreshDirectory(true, false);
