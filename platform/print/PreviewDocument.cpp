@@ -2,7 +2,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <turbojpeg.h>
 
 #include "platform/error/RuntimeError.h"
 
@@ -16,8 +18,72 @@ QRectF FitCentred(const QSizeF& picture, const QRectF& box) {
                 box.top() + (box.height() - size.height()) / 2, size.width(), size.height());
 }
 
+namespace {
+
+size_t PixelBytes(const QImage& picture) { return picture.isNull() ? 0 : size_t(picture.sizeInBytes()); }
+
+// A kept picture (RGB32) as a JPEG of good quality; empty when it cannot be made.
+QByteArray Pack(const QImage& picture) {
+  tjhandle h = tjInitCompress();
+  if (!h) return {};
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int rc = tjCompress2(h, picture.constBits(), picture.width(), int(picture.bytesPerLine()), picture.height(),
+                             TJPF_BGRX, &out, &size, TJSAMP_444, 90, 0);
+  QByteArray packed;
+  if (rc == 0 && out) packed = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+  tjFree(out);
+  tjDestroy(h);
+  return packed;
+}
+
+QImage Unpack(const QByteArray& packed) {
+  tjhandle h = tjInitDecompress();
+  if (!h) return {};
+  int w = 0, ht = 0, sub = 0, space = 0;
+  QImage picture;
+  const auto* data = reinterpret_cast<const unsigned char*>(packed.constData());
+  if (tjDecompressHeader3(h, data, static_cast<unsigned long>(packed.size()), &w, &ht, &sub, &space) == 0 && w > 0 &&
+      ht > 0) {
+    picture = QImage(w, ht, QImage::Format_RGB32);
+    if (!picture.isNull() && tjDecompress2(h, data, static_cast<unsigned long>(packed.size()), picture.bits(), w,
+                                           int(picture.bytesPerLine()), ht, TJPF_BGRX, 0) != 0)
+      picture = QImage();
+  }
+  tjDestroy(h);
+  return picture;
+}
+
+}  // namespace
+
+void PreviewDocument::SetPictureBudget(size_t bytes) {
+  pictureBudget_ = bytes;
+  KeepWithinBudget();
+}
+
+void PreviewDocument::KeepWithinBudget() {
+  while (pictureBytes_ > pictureBudget_) {
+    // The page drawn longest ago that is not open for drawing.
+    auto it = std::find_if(pixelPages_.begin(), pixelPages_.end(), [&](int page) { return page != open_; });
+    if (it == pixelPages_.end()) return;
+    const int page = *it;
+    pixelPages_.erase(it);
+    if (page < 1 || page > PageCount()) continue;
+    for (PreviewItem& item : pages_[size_t(page - 1)].items) {
+      if (item.kind != PreviewItem::Picture || item.picture.isNull()) continue;
+      QByteArray packed = Pack(item.picture);
+      if (packed.isEmpty()) continue;  // kept as pixels
+      pictureBytes_ -= std::min(pictureBytes_, PixelBytes(item.picture));
+      item.packed = std::move(packed);
+      item.picture = QImage();
+    }
+  }
+}
+
 void PreviewDocument::Start(QSizeF paperInches) {
   pages_.clear();
+  pixelPages_.clear();
+  pictureBytes_ = 0;
   paper_ = paperInches;
   pages_.push_back(PreviewPageRecord{paper_, {}});
   open_ = 1;
@@ -37,6 +103,8 @@ void PreviewDocument::End() {
 
 void PreviewDocument::Clear() {
   pages_.clear();
+  pixelPages_.clear();
+  pictureBytes_ = 0;
   started_ = false;
   open_ = 0;
 }
@@ -78,7 +146,12 @@ void PreviewDocument::AddPicture(const QImage& picture, const QRectF& inches, co
       it.picture = picture;
     it.picture = it.picture.convertToFormat(QImage::Format_RGB32);
   }
+  const size_t bytes = PixelBytes(it.picture);
   r.items.push_back(std::move(it));
+  if (bytes == 0) return;
+  pictureBytes_ += bytes;
+  if (std::find(pixelPages_.begin(), pixelPages_.end(), open_) == pixelPages_.end()) pixelPages_.push_back(open_);
+  KeepWithinBudget();
 }
 
 void PreviewDocument::AddText(const QString& text, const QRectF& inches, const QFont& font) {
@@ -126,7 +199,12 @@ void PreviewDocument::PaintPage(QPainter& p, int page, const QRectF& target) con
         break;
       case PreviewItem::Picture:
         p.fillRect(box, it.fill);
-        if (!it.picture.isNull()) p.drawImage(FitCentred(it.picture.size(), box), it.picture);
+        if (!it.picture.isNull()) {
+          p.drawImage(FitCentred(it.picture.size(), box), it.picture);
+        } else if (!it.packed.isEmpty()) {
+          const QImage unpacked = Unpack(it.packed);
+          if (!unpacked.isNull()) p.drawImage(FitCentred(unpacked.size(), box), unpacked);
+        }
         break;
       case PreviewItem::Text: {
         QFont f = it.font;

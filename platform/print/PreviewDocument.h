@@ -2,14 +2,20 @@
 // The document of the print and preview control: a list of page records. A page is its paper size
 // and what was drawn on it, in drawing order; a blank page costs nothing but its size. Pictures are
 // kept with no more pixels than the pane's largest zoom shows, so a long document of drawn pages
-// stays small. Painting replays one page's records into any rectangle, scaled.
+// stays small; and once the pictures held as pixels outgrow the document's budget, those of the
+// pages drawn longest ago (never the open page) are packed as JPEGs, so that paging through a
+// thousand drawn pages holds a bounded amount of memory. Painting replays one page's records into
+// any rectangle, scaled, unpacking packed pictures for that paint only.
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <cstddef>
+#include <deque>
 #include <vector>
 
 class QPainter;
@@ -26,6 +32,7 @@ struct PreviewItem {
   QRectF box;       // inches from the paper's top-left corner
   QColor fill;      // Rectangle and Picture: the box's background
   QImage picture;   // Picture
+  QByteArray packed;  // Picture: the picture as a JPEG once the document packed it (see below)
   QString text;     // Text, shown as plain text
   QFont font;       // Text; its point size is in points of the paper
   int align = 0;    // Text: 0 bottom-centred and elided; else Qt alignment flags, one line, cut at the box
@@ -68,13 +75,24 @@ class PreviewDocument {
 
   const PreviewPageRecord& Page(int page) const { return pages_.at(page - 1); }
 
+  // The most bytes of pictures held as pixels before older pages' pictures are packed.
+  static constexpr size_t kDefaultPictureBudget = 128u * 1024 * 1024;
+  void SetPictureBudget(size_t bytes);
+  // The bytes of pictures now held as pixels.
+  size_t PictureBytes() const { return pictureBytes_; }
+
   // Paints page `page` (from 1) into `target`, the paper's rectangle on the painter's device:
   // white paper, then the page's records in drawing order.
   void PaintPage(QPainter& p, int page, const QRectF& target) const;
 
  private:
   PreviewPageRecord& OpenRecord();
+  // Packs the pictures of the pages drawn longest ago until the pixels fit the budget.
+  void KeepWithinBudget();
   std::vector<PreviewPageRecord> pages_;
+  std::deque<int> pixelPages_;  // pages holding pictures as pixels, in the order they got them
+  size_t pictureBytes_ = 0;
+  size_t pictureBudget_ = kDefaultPictureBudget;
   QSizeF paper_;
   int open_ = 0;
   bool started_ = false;

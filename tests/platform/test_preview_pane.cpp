@@ -265,3 +265,48 @@ TEST_F(PreviewPane, TheUsersPagingAndZoomRaiseTheirEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+// Past its budget of pixels the document packs the pictures of the pages drawn longest ago
+// (never the open page); a packed page paints as before.
+TEST_F(PreviewPane, PicturesBeyondTheBudgetArePackedOldestPageFirstAndPaintAsBefore) {
+  print::PreviewDocument doc;
+  const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::magenta, Qt::cyan};
+  const size_t one = size_t(Solid(200, 100, Qt::red).sizeInBytes());
+  doc.SetPictureBudget(2 * one + one / 2);  // room for two pictures
+  doc.Start(QSizeF(4, 4));
+  for (int page = 1; page <= 5; ++page) {
+    if (page > 1) doc.NewPage();
+    doc.AddRectangle(QRectF(0, 0, 4, 4), Qt::white);
+    doc.AddPicture(Solid(200, 100, colours[page - 1]), QRectF(1, 1, 2, 1), Qt::yellow);
+    EXPECT_LE(doc.PictureBytes(), 2 * one + one / 2) << page;
+  }
+  doc.End();
+  for (int page = 1; page <= 5; ++page) {
+    const print::PreviewItem& item = doc.Page(page).items[1];
+    const bool packed = page <= 3;  // the last two drawn keep their pixels
+    EXPECT_EQ(item.picture.isNull(), packed) << page;
+    EXPECT_EQ(!item.packed.isEmpty(), packed) << page;
+    QImage img(200, 200, QImage::Format_RGB32);
+    QPainter p(&img);
+    doc.PaintPage(p, page, QRectF(0, 0, 200, 200));
+    p.end();
+    const QColor centre = img.pixelColor(100, 75), want = colours[page - 1];
+    EXPECT_LT(std::abs(centre.red() - want.red()) + std::abs(centre.green() - want.green()) +
+                  std::abs(centre.blue() - want.blue()),
+              24)
+        << page << " " << centre.name().toStdString();
+    EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::white)) << page;
+  }
+  // The open page keeps its pixels even alone beyond the budget.
+  doc.Reopen(5);
+  doc.SetPictureBudget(0);
+  EXPECT_FALSE(doc.Page(5).items[1].picture.isNull());
+  EXPECT_TRUE(doc.Page(4).items[1].picture.isNull());
+  // A new document starts with nothing held.
+  doc.Start(QSizeF(4, 4));
+  EXPECT_EQ(doc.PictureBytes(), 0u);
+}
+
+}  // namespace

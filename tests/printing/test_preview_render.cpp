@@ -381,3 +381,276 @@ TEST_F(PreviewRunTest, ZoomModeIsStoredBeforeAnythingIsDrawn) {
 }
 
 }  // namespace
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <sys/stat.h>
+
+#include "platform/ImagingFixtures.h"
+#include "shell/frmProgress.h"
+
+namespace {
+
+// A page of one placement per name, each in its own 3 x 2 inch cell down the page.
+TemplatePage Column(const QStringList& names) {
+  TemplatePage page;
+  double top = 1;
+  for (const QString& n : names) {
+    page.Placements.push_back({n, top, 1, 3, 2});
+    top += 2.5;
+  }
+  return page;
+}
+
+// The pictures of the drawing, made on the workers ahead of the loop, stand for the files as the
+// loop finds them: a file changed after its decode is drawn (or refused) as it stands then.
+TEST_F(PreviewRenderTest, AFileChangedAfterItsDecodeAheadIsTakenAsItStands) {
+  enum Change { Replaced, Folder, Removed, Truncated };
+  struct Case {
+    const char* name;
+    Change change;
+    int questions;      // the check's question (answered Yes), or none
+    bool loaded;        // the loop went on to load it
+    QColor cell;        // what its cell shows; invalid: anything but the old picture
+  };
+  const Case cases[] = {
+      {"replaced by another picture", Replaced, 0, true, Qt::blue},
+      {"replaced by a folder", Folder, 1, false, Qt::yellow},
+      {"removed", Removed, 1, false, Qt::yellow},
+      {"truncated after the listing", Truncated, 0, true, QColor()},
+  };
+  const QByteArray red = SolidJpeg(480, 320, Qt::red);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    loads.clear();
+    sb.ui.messages.clear();
+    sb.ui.answers = {ui::Answer::Yes};
+    QDir(dirPath).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dirPath));
+    Write("f.jpg", red);
+    Write("g.jpg", red);
+    const TemplatePage page = Column({"f.jpg", "g.jpg"});
+    control.StartDoc();
+    control.EndDoc();
+    control.ReopenPage(1, false);
+    PreviewRender::DecodeAhead ahead(dirPath, PreviewRender::PreviewLoadScale, {&page}, {}, 2);
+    ahead.WaitForDecodes();  // both files are read and decoded now
+    const QString f = dirPath + "f.jpg";
+    switch (c.change) {
+      case Replaced: {
+        // A new file renamed over the old one, as an editor saves.
+        Write("new.jpg", SolidJpeg(480, 320, Qt::blue));
+        ASSERT_TRUE(::rename(QFile::encodeName(dirPath + "new.jpg"), QFile::encodeName(f)) == 0);
+        break;
+      }
+      case Folder:
+        ASSERT_TRUE(QFile::remove(f));
+        ASSERT_TRUE(QDir().mkdir(f));
+        break;
+      case Removed:
+        ASSERT_TRUE(QFile::remove(f));
+        break;
+      case Truncated:
+        ASSERT_TRUE(QFile::resize(f, testing_support::ScanDataStart(red) + 40));
+        break;
+    }
+    PreviewRender::ReuseKey key;
+    PreviewRender::DrawPage(in, PreviewRender::PreviewLoadScale, page, key, nullptr, &ahead);
+    control.ClosePage();
+    EXPECT_EQ(int(sb.ui.messages.size()), c.questions);
+    if (c.questions) {
+      EXPECT_TRUE(sb.ui.messages[0].text.contains(" is missing.")) << sb.ui.messages[0].text.toStdString();
+    }
+    EXPECT_EQ(loads.size(), c.loaded ? 2u : 1u);
+    const QImage img = Render(40);
+    const QColor cell = img.pixelColor(2.5 * 40, 2 * 40);
+    if (c.cell.isValid())
+      EXPECT_TRUE(Near(cell, c.cell)) << cell.name().toStdString();
+    else
+      EXPECT_FALSE(Near(cell, Qt::red)) << "the picture read before the cut is not drawn";
+    // The file after it is drawn from its decode as before.
+    EXPECT_TRUE(Near(img.pixelColor(2.5 * 40, 4.5 * 40), Qt::red));
+  }
+}
+
+// Progressive, greyscale and CMYK files draw, from the workers and from the loop alike.
+TEST_F(PreviewRenderTest, ProgressiveGreyAndCmykFilesDraw) {
+  auto solid = [](int channels, unsigned char a, unsigned char b, unsigned char c, unsigned char d) {
+    std::vector<unsigned char> px(size_t(240) * 160 * channels);
+    const unsigned char v[4] = {a, b, c, d};
+    for (size_t i = 0; i < px.size(); ++i) px[i] = v[i % channels];
+    return px;
+  };
+  Write("progressive.jpg", testing_support::EncodeJpeg(solid(3, 0, 0, 255, 0), 240, 160, TJPF_RGB, TJSAMP_420,
+                                                       90, TJFLAG_PROGRESSIVE));
+  Write("grey.jpg", testing_support::EncodeJpeg(solid(1, 90, 0, 0, 0), 240, 160, TJPF_GRAY, TJSAMP_GRAY, 90));
+  // Cyan ink only. TurboJPEG marks CMYK files as Adobe's, which store every ink inverted (255 is
+  // none): C full is 0, M, Y and K none are 255.
+  Write("cmyk.jpg", testing_support::EncodeJpeg(solid(4, 0, 255, 255, 255), 240, 160, TJPF_CMYK, TJSAMP_444, 90));
+  const QColor want[] = {Qt::blue, QColor(90, 90, 90), Qt::cyan};
+  const TemplatePage page = Column({"progressive.jpg", "grey.jpg", "cmyk.jpg"});
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "decoded ahead" : "decoded in the loop");
+    loads.clear();
+    control.StartDoc();
+    control.EndDoc();
+    control.ReopenPage(1, false);
+    PreviewRender::DecodeAhead workers(dirPath, PreviewRender::PreviewLoadScale, {&page});
+    PreviewRender::ReuseKey key;
+    PreviewRender::DrawPage(in, PreviewRender::PreviewLoadScale, page, key, nullptr, ahead ? &workers : nullptr);
+    control.ClosePage();
+    EXPECT_TRUE(sb.ui.messages.empty());
+    EXPECT_EQ(loads.size(), 3u);
+    const QImage img = Render(40);
+    for (int i = 0; i < 3; ++i) {
+      const QColor got = img.pixelColor(2.5 * 40, (2 + 2.5 * i) * 40);
+      EXPECT_TRUE(Near(got, want[i])) << i << " " << got.name().toStdString();
+    }
+  }
+}
+
+// The check refuses a picture beyond the pixel limit before anything is loaded; a file whose
+// header reads but whose data the decoder refuses asks the load question, with the same text
+// whether the workers or the loop met the failure.
+TEST_F(PreviewRenderTest, APictureBeyondThePixelLimitIsRefusedAndRefusedDataAsk) {
+  Write("huge.jpg", fixtures::PatchSize(SolidJpeg(64, 48, Qt::red), 65500, 65500));
+  const QByteArray progressive = fixtures::MakeJpeg(64, 48, fixtures::Kind::Progressive);
+  Write("scans.jpg", testing_support::RepeatLastScan(progressive, imaging::MaxScans + 10));
+  const TemplatePage page = Column({"huge.jpg", "scans.jpg"});
+  QStringList texts[2];
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "decoded ahead" : "decoded in the loop");
+    loads.clear();
+    sb.ui.messages.clear();
+    sb.ui.answers = {ui::Answer::Yes, ui::Answer::Yes};
+    control.StartDoc();
+    control.EndDoc();
+    control.ReopenPage(1, false);
+    PreviewRender::DecodeAhead workers(dirPath, PreviewRender::PreviewLoadScale, {&page});
+    PreviewRender::ReuseKey key;
+    PreviewRender::DrawPage(in, PreviewRender::PreviewLoadScale, page, key, nullptr, ahead ? &workers : nullptr);
+    control.ClosePage();
+    ASSERT_EQ(sb.ui.messages.size(), 2u);
+    EXPECT_TRUE(sb.ui.messages[0].text.startsWith(dirPath + "huge.jpg is invalid.")) << sb.ui.messages[0].text.toStdString();
+    const QString path = dirPath + "scans.jpg";
+    const QString& q = sb.ui.messages[1].text;
+    EXPECT_TRUE(q.startsWith("Unable to load " + path + ".\r\n")) << q.toStdString();
+    EXPECT_TRUE(q.endsWith(".\r\nContinue?")) << q.toStdString();
+    EXPECT_GT(q.size(), QString("Unable to load " + path + ".\r\n.\r\nContinue?").size());
+    // Only the second file reached a load; neither cell shows a picture.
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].first, "scans.jpg");
+    const QImage img = Render(40);
+    EXPECT_EQ(img.pixelColor(2.5 * 40, 2 * 40), QColor(Qt::yellow));
+    EXPECT_EQ(img.pixelColor(2.5 * 40, 4.5 * 40), QColor(Qt::yellow));
+    texts[ahead] << sb.ui.messages[0].text << q;
+  }
+  EXPECT_EQ(texts[0], texts[1]);
+}
+
+// File names are drawn as they are spelled, as plain text: no markup, no mnemonic, any script.
+TEST_F(PreviewRenderTest, FileNamesAreDrawnAsPlainText) {
+  showName = true;
+  const QStringList names = {"Tom & Jerry.jpg", "<b>bold<b> &amp;.jpg", QString::fromUtf8("שלום עולם.jpg"),
+                             QString::fromUtf8("party 🎉😀.jpg")};
+  for (const QString& n : names) Write(n, SolidJpeg(120, 80, Qt::white));
+  const TemplatePage page = Column(names);
+  control.StartDoc();
+  control.EndDoc();
+  control.ReopenPage(1, false);
+  PreviewRender::DecodeAhead workers(dirPath, PreviewRender::PreviewLoadScale, {&page});
+  PreviewRender::ReuseKey key;
+  PreviewRender::DrawPage(in, PreviewRender::PreviewLoadScale, page, key, nullptr, &workers);
+  control.ClosePage();
+  EXPECT_TRUE(sb.ui.messages.empty());
+  QStringList texts;
+  for (const print::PreviewItem& item : control.Document().Page(1).items)
+    if (item.kind == print::PreviewItem::Text) texts << item.text;
+  EXPECT_EQ(texts, names);
+  // Each name is written in its cell's bottom band (the picture itself is white on white).
+  printBg = 0xFFFFFF;
+  const double dpi = 60;
+  const QImage img = Render(dpi);
+  for (int i = 0; i < names.size(); ++i) {
+    bool dark = false;
+    for (double x = 1.05; x < 3.95; x += 1 / dpi)
+      for (double y = 2.6 + 2.5 * i; y < 2.98 + 2.5 * i; y += 1 / dpi)
+        if (img.pixelColor(qRound(x * dpi), qRound(y * dpi)).lightness() < 100) dark = true;
+    EXPECT_TRUE(dark) << names[i].toStdString();
+  }
+}
+
+// Cancel in the progress window while the first of two pages in view is drawn: that page keeps
+// what was drawn and counts as drawn, the second stays blank until the next page or zoom event.
+TEST_F(PreviewRunTest, CancelInTheProgressWindowDuringTheFirstOfTwoPages) {
+  Make(1, 1);
+  control.SetZoomMode(2);
+  pages.clear();
+  auto build = [&] {
+    control.ClearDocument();
+    pages.assign(4, TemplatePage{});
+    for (auto& p : pages) p.Placements = {{"x.jpg", 1, 1, 3, 2}, {"x.jpg", 1, 4, 3, 2}, {"x.jpg", 1, 7, 3, 2}};
+    return true;
+  };
+  QWidget owner;
+  run.owner = &owner;
+  QString task;
+  // The Cancel button is pressed the first time pending events run on page 1.
+  QTimer::singleShot(0, [&] {
+    ASSERT_NE(frmProgress::Form(), nullptr);
+    task = frmProgress::Form()->lblTaskName->text();
+    frmProgress::Form()->cmdCancel->click();
+  });
+  EXPECT_EQ(PreviewRender::Preview(run, build), "Page(s) Generated: 4");
+  EXPECT_EQ(task, "Previewing Page 1");
+  EXPECT_EQ(status, QStringList({"Building template...  ", "Previewing...  ", "Preview cancelled  ",
+                                 "Template complete  "}));
+  EXPECT_EQ(frmProgress::Form(), nullptr);
+  EXPECT_TRUE(view.IsEmpty());
+  EXPECT_EQ(pages[0].Drawn, -1);
+  EXPECT_EQ(pages[1].Drawn, 0);
+  const size_t firstPage = control.Document().Page(1).items.size();
+  // The area and the placement drawn when the Cancel came; the cancel took effect before the next.
+  EXPECT_EQ(firstPage, 2u);
+  EXPECT_TRUE(control.Document().Page(2).items.empty());
+  // The next zoom event draws page 2 and leaves page 1 as the cancel left it.
+  status.clear();
+  PreviewRender::ZoomChanged(run, "frmPrintImages.vspPreview_AfterUserZoom");
+  EXPECT_EQ(status, QStringList({"Previewing...  ", "Preview complete  "}));
+  EXPECT_EQ(control.Document().Page(1).items.size(), firstPage);
+  EXPECT_EQ(control.Document().Page(2).items.size(), 4u);
+  EXPECT_EQ(pages[2].Drawn, 0);
+}
+
+}  // namespace
+
+#include "platform/error/RuntimeError.h"
+
+namespace {
+
+// A run ended by an unexpected failure reports it once under the run's label, closes its
+// progress window and empties the image view; the page it failed on stays not drawn.
+TEST_F(PreviewRunTest, AnUnexpectedFailureClosesTheProgressWindowAndEmptiesTheView) {
+  Make(3, 2);
+  control.SetZoomMode(2);
+  QWidget owner;
+  run.owner = &owner;
+  int previewing = 0;
+  run.status = [&](const QString& s) {
+    status << s;
+    if (s == "Previewing...  " && ++previewing == 2) throw RuntimeError(errOverflow);
+  };
+  EXPECT_FALSE(PreviewRender::RunPreview(run, "frmPrintImages.vspPreview_AfterUserPage"));
+  ASSERT_EQ(sb.errors.reports.size(), 1);
+  EXPECT_EQ(sb.errors.reports[0], "frmPrintImages.vspPreview_AfterUserPage - Overflow");
+  EXPECT_EQ(frmProgress::Form(), nullptr);
+  EXPECT_TRUE(owner.isEnabled());
+  EXPECT_TRUE(view.IsEmpty());
+  EXPECT_EQ(control.Document().OpenPage(), 0);
+  EXPECT_EQ(pages[0].Drawn, -1);
+  EXPECT_EQ(pages[1].Drawn, 0);
+  EXPECT_EQ(status, QStringList({"Previewing...  ", "Previewing...  "}));
+}
+
+}  // namespace
