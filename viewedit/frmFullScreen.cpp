@@ -2,8 +2,10 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <optional>
 
 #include "platform/imaging/Codec.h"
+#include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Pointer.h"
@@ -96,14 +98,6 @@ void frmFullScreen::LoadOnActivation() {
   if (!valid) return;
   int rate = 0;
   IgnoreErrors([&] { rate = int(modRegistry::GetLong("Image", "Image Pre-Load Rate", 0)); });
-  if (rate != 0 && !Unloading()) {
-    IgnoreErrors([&] {
-      if (LoadHook) LoadHook(sImagePath, rate);
-      imgXFull->Loader().LoadFileReduced(sImagePath, rate, imaging::kNoUndo);
-    });
-  }
-  // Nothing more is loaded for a window that has been closed meanwhile.
-  if (Unloading()) return;
   // The whole picture as this screen can show it: the view fits it to the screen and offers no
   // zoom, so a picture larger than the screen is decoded at the largest reduction that still
   // covers the screen's device pixels, with the same progress and cancel; the result on the
@@ -115,9 +109,22 @@ void frmFullScreen::LoadOnActivation() {
     const QSize device = imgXFull->size() * imgXFull->devicePixelRatioF();
     scale = imaging::ReductionToCover(w, h, device.width(), device.height());
   });
+  // With a reduced picture first, the whole picture decodes on a worker thread meanwhile, so it
+  // is ready about when it would have started; a close or a cancel before it is taken drops it.
+  std::optional<imaging::DecodeAhead> ahead;
+  if (rate != 0 && !Unloading()) {
+    IgnoreErrors([&] { ahead.emplace(sImagePath, scale); });
+    IgnoreErrors([&] {
+      if (LoadHook) LoadHook(sImagePath, rate);
+      imgXFull->Loader().LoadFileReduced(sImagePath, rate, imaging::kNoUndo);
+    });
+  }
+  // Nothing more is loaded for a window that has been closed meanwhile.
+  if (Unloading()) return;
   IgnoreErrors([&] {
     if (LoadHook) LoadHook(sImagePath, scale);
-    if (scale > 1) imgXFull->Loader().LoadFileReduced(sImagePath, scale, imaging::kNoUndo);
+    if (ahead) imgXFull->Loader().LoadAhead(*ahead, imaging::kNoUndo);
+    else if (scale > 1) imgXFull->Loader().LoadFileReduced(sImagePath, scale, imaging::kNoUndo);
     else imgXFull->Loader().LoadFile(sImagePath, 0, imaging::kNoUndo);
   });
 }

@@ -30,9 +30,10 @@ class frmFullScreen : public ScreenWindow<frmFullScreen> {
   int iScreenWidth = 0;
   int iScreenHeight = 0;
 
-  // Called before each load the window starts, with its reduction (1 for the whole file, and for
+  // Called before each load into the view, with its reduction (1 for the whole file, and for
   // the whole picture of a file larger than the screen the reduction that still covers the
-  // screen); tests count the loads through it.
+  // screen); tests count the loads through it. (After a reduced picture, the whole one has been
+  // decoding on a worker thread since before the reduced load began.)
   static inline std::function<void(const QString& path, int scale)> LoadHook;
   // True while the activation's loads run.
   bool LoadRunning() const { return loading_; }

@@ -133,8 +133,12 @@ QImage MapBands(ImageObject& o, const QImage& source, const QString& task,
                 const std::function<bool(int, const QString&)>& raise, const Body& rowBody) {
   QImage out(source.size(), QImage::Format_RGB32);
   if (out.isNull()) Fail("Not enough memory");
+  // The rows are found from the start of the pixels taken once here: scanLine on a shared
+  // picture would touch its bookkeeping from every worker for every row.
+  uchar* const bits = out.bits();
+  const qsizetype stride = out.bytesPerLine();
   RunBands(o, source.height(), task, raise, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) rowBody(y, reinterpret_cast<QRgb*>(out.scanLine(y)));
+    for (int y = y0; y < y1; ++y) rowBody(y, reinterpret_cast<QRgb*>(bits + stride * y));
   });
   return out;
 }

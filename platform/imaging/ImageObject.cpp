@@ -7,6 +7,7 @@
 #include <QTransform>
 #include <cmath>
 
+#include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/FitSize.h"
 #include "platform/os/FileName.h"
 #include "platform/ui/Twips.h"
@@ -75,16 +76,25 @@ bool ImageObject::RaiseProgress(int percent, const QString& task) {
 // Loader
 
 void Loader::Decode(const QString& path, int scale, const QString& undoText) {
+  Place(path, undoText, [&](const ProgressCallback& progress) { return DecodeJpegFile(path, scale, progress); });
+}
+
+void Loader::LoadAhead(DecodeAhead& job, const QString& undoText) {
+  Place(job.Path(), undoText, [&](const ProgressCallback& progress) { return job.Wait(progress); });
+}
+
+void Loader::Place(const QString& path, const QString& undoText,
+                   const std::function<QImage(const ProgressCallback&)>& produce) {
   ImageObject& o = o_;
   try {
     QImage picture;
     if (o.progressEvents_ && o.progressHandler_) {
       // The decoder reports 0..99 while it works; 100 is raised once the picture is in place.
-      picture = DecodeJpegFile(path, scale, [&o](int percent, bool& cancel) {
+      picture = produce([&o](int percent, bool& cancel) {
         if (percent < 100) cancel = o.RaiseProgress(percent, QString::fromLatin1(kLoadTask));
       });
     } else {
-      picture = DecodeJpegFile(path, scale);
+      picture = produce({});
     }
     o.metadata_.Clear();
     o.Commit(std::move(picture), QFileInfo(path).absoluteFilePath(), undoText);

@@ -52,6 +52,7 @@ inline constexpr const char* kNoUndo = "No Undo";
 using ProgressHandler = std::function<void(int percent, const QString& task, bool& cancel)>;
 
 class ImageObject;
+class DecodeAhead;
 
 class Loader {
  public:
@@ -63,6 +64,9 @@ class Loader {
   void LoadFromImage(const ImageObject& source, int options = 0, const QString& undoText = QString());
   // A picture decoded elsewhere (for example on a worker thread) from sourcePath.
   void LoadDecoded(const QImage& picture, const QString& sourcePath, const QString& undoText = QString());
+  // The picture of a decode started ahead (DecodeAhead), as LoadFile or LoadFileReduced would
+  // load it: the same progress events and cancel while it is still decoding, the same failures.
+  void LoadAhead(DecodeAhead& job, const QString& undoText = QString());
   // A picture of one colour. Options are accepted for the callers and have no effect.
   void CreateBlank(int width, int height, const ColorObject& color, int options = 5,
                    const QString& undoText = QString());
@@ -71,6 +75,7 @@ class Loader {
   friend class ImageObject;
   explicit Loader(ImageObject& o) : o_(o) {}
   void Decode(const QString& path, int scale, const QString& undoText);
+  void Place(const QString& path, const QString& undoText, const std::function<QImage(const ProgressCallback&)>& produce);
   ImageObject& o_;
 };
 

@@ -204,6 +204,24 @@ TEST_F(FullScreen, AClickOnThePictureDuringALoadCancelsItAndClosesAtOnce) {
   EXPECT_EQ(frmFullScreen::Form(), nullptr);
 }
 
+TEST_F(FullScreen, AClickDuringTheReducedLoadClosesAndTheWholePictureDecodingMeanwhileIsDropped) {
+  SetRegistry("Image", "Image Pre-Load Rate", 2);
+  bool clicked = false;
+  onLoad = [&](frmFullScreen* f, int scale) {
+    if (scale != 2) return;
+    QObject::connect(f->imgXFull, &imaging::ImageView::Progress, f->imgXFull, [&, f](int, const QString&, bool&) {
+      if (clicked) return;
+      clicked = true;
+      QTest::mouseClick(f->imgXFull, Qt::LeftButton, {}, f->imgXFull->rect().center());
+    }, Qt::DirectConnection);
+  };
+  frmFullScreen::Entry(path, nullptr);
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(loads, std::vector<int>{2}) << "nothing more is put into a closed window";
+  EXPECT_EQ(frmFullScreen::Form(), nullptr);
+  EXPECT_TRUE(sb.errors.reports.isEmpty());
+}
+
 TEST_F(FullScreen, AClickBesideThePictureClosesWithoutCancelling) {
   Open(path, nullptr, [&](frmFullScreen* f) {
     f->imgXFull->setGeometry(0, 0, f->width() / 2, f->height());
