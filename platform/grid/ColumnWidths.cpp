@@ -92,7 +92,7 @@ int ColumnWidths::FittingWidth(int logical) {
     if (auto* proxy = qobject_cast<QAbstractProxyModel*>(view_->model())) shown = proxy->mapFromSource(cell).isValid();
     const QString look = QString::number(column) + QLatin1Char(shown ? 's' : 'h') + QLatin1Char(style.bold ? 'b' : '-') +
                          QLatin1Char(style.underline ? 'u' : '-') + QString::number(style.size) + QLatin1Char(':') +
-                         model_->data(cell, Qt::CheckStateRole).toString() + QLatin1Char(':') +
+                         QLatin1Char(model_->data(cell, Qt::CheckStateRole).isValid() ? 'c' : '-') + QLatin1Char(':') +
                          GridModel::TextOf(data.value);
     auto known = sameLook.constFind(look);
     if (known == sameLook.constEnd()) known = sameLook.insert(look, SizeHint(cell) + (view_->showGrid() ? 1 : 0));

@@ -108,7 +108,8 @@ TEST(GridWidths, TheSameTextInAnotherLookIsMeasuredApartInOneFit) {
       {"underlined", [](grid::Cell c) { c.Style().Font().SetUnderline(true); }, false},
       {"larger", [](grid::Cell c) { c.Style().Font().SetSize(20); }, true},
   };
-  const QString text(20, 'W');
+  // Short enough that the larger font stays under the fitting cap.
+  const QString text(8, 'W');
   for (const Case& c : cases) {
     Shown plain, marked;
     for (int r = 1; r <= 30; ++r) {
