@@ -255,21 +255,35 @@ void frmFavoriteDirectories::RowStatistics(clsSearch& search, int rowId, double&
       c.Style().SetBackColor(back);
     });
   };
-  if (!DirectoryStatistics::FolderPresent(dir)) {
+  const QPair<int64_t, int64_t>* known = nullptr;
+  if (found_) {
+    const auto it = found_->constFind(dir);
+    if (it != found_->constEnd()) known = &it.value();
+  }
+  // A folder the search has just listed, and found files in, is there.
+  if (!known && !DirectoryStatistics::FolderPresent(dir)) {
     for (const char* key : {"Files", "Size", "Created"}) put(key, QStringLiteral("?"), MissingBackColor);
     return;
   }
-  // One search serves the whole load; every search replaces the results of the one before.
-  IgnoreErrors([&] { search.FindFiles(dir, QStringLiteral("*.jpg"), clsSearch::NotFolder, false, false, nullptr); });
-  put("Files", QString::number(search.Count()), PresentBackColor);
-  put("Size", DirectoryStatistics::MegabytesText(double(search.Size())), PresentBackColor);
+  int64_t count = 0, size = 0;
+  if (known) {
+    count = known->first;
+    size = known->second;
+  } else {
+    // One search serves the whole load; every search replaces the results of the one before.
+    IgnoreErrors([&] { search.FindFiles(dir, QStringLiteral("*.jpg"), clsSearch::NotFolder, false, false, nullptr); });
+    count = search.Count();
+    size = search.Size();
+  }
+  put("Files", QString::number(count), PresentBackColor);
+  put("Size", DirectoryStatistics::MegabytesText(double(size)), PresentBackColor);
   IgnoreErrors([&] {
     const QDateTime when = DirectoryStatistics::FolderDate(dir);
     if (!when.isValid()) return;
     put("Created", DirectoryStatistics::DateText(when), PresentBackColor);
   });
-  files += double(search.Count());
-  bytes += double(search.Size());
+  files += double(count);
+  bytes += double(size);
 }
 
 void frmFavoriteDirectories::WriteTotals(double files, double bytes) {
@@ -348,10 +362,15 @@ void frmFavoriteDirectories::mnuFindJPGs_Click() {
     QSet<QString> listed;
     for (int i = 1; i <= g->RowCount(); ++i) listed.insert(paths_.value(g->Rows().Item(i).Id()));
     QStringList found;
+    QHash<QString, QPair<int64_t, int64_t>> counted;
     const int64_t count = search.Count();
     for (int64_t k = 1; k <= count; ++k) {
       const QString folder = DirectoryStatistics::FolderOfFile(search.FileArray(double(k)));
-      if (folder.isEmpty() || listed.contains(folder)) continue;
+      if (folder.isEmpty()) continue;
+      QPair<int64_t, int64_t>& c = counted[folder];
+      ++c.first;
+      c.second += search.FileSize(k);
+      if (listed.contains(folder)) continue;
       listed.insert(folder);
       found << folder;
     }
@@ -360,6 +379,11 @@ void frmFavoriteDirectories::mnuFindJPGs_Click() {
     g->SetRowCount(g->RowCount() + int(found.size()));
     for (int k = 0; k < found.size(); ++k) FillRow(g->Rows().Item(first + k).Id(), found[k], true);
     for (const auto& [id, value] : marks) g->CellByKey(id, QStringLiteral("Remove")).SetValue(value);
+    struct Found {
+      const QHash<QString, QPair<int64_t, int64_t>>*& at;
+      ~Found() { at = nullptr; }
+    } foundScope{found_};
+    found_ = &counted;
     RefreshGrid();
     SetStatus(QStringLiteral("Find complete  "));
   });

@@ -109,4 +109,7 @@ class frmFavoriteDirectories : public ToolWindow<frmFavoriteDirectories> {
   // The closing question's answer: drop the checked rows.
   bool removeChecked_ = false;
   QHash<int, QString> paths_;
+  // While a Find refreshes the grid: the number and bytes of the JPEG files its search found in
+  // each folder, which are that folder's statistics without reading it again.
+  const QHash<QString, QPair<int64_t, int64_t>>* found_ = nullptr;
 };

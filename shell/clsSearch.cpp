@@ -1,9 +1,11 @@
 #include "shell/clsSearch.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <cmath>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 
@@ -16,6 +18,9 @@
 
 namespace {
 
+// The longest a search goes without showing its bar and letting events run.
+constexpr qint64 kEventsEveryMs = 30;
+
 struct Entry {
   QString name;
   int32_t attributes = 0;
@@ -24,36 +29,52 @@ struct Entry {
   ino_t ino = 0;
 };
 
-// Lists a folder's entries whose names match the pattern, in the system's order. A folder that
-// cannot be listed gives nothing. Links are followed, so a link to a folder is a folder.
-QList<Entry> ListFolder(const QString& folder, const QString& pattern) {
-  QList<Entry> out;
-  const QByteArray dirPath = os::PathBytes(folder);
-  DIR* d = ::opendir(dirPath.constData());
-  if (!d) return out;
-  const QByteArray pat = os::PathBytes(pattern);
+// The attributes and size of an entry from its stat.
+void Describe(Entry& en, const char* name, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) {
+    en.attributes |= clsSearch::Folder;
+  } else {
+    en.size = int64_t(st.st_size);
+    if (S_ISREG(st.st_mode)) en.attributes |= clsSearch::Archive;
+  }
+  if ((st.st_mode & S_IWUSR) == 0) en.attributes |= clsSearch::ReadOnly;
+  if (name[0] == '.') en.attributes |= clsSearch::Hidden;
+  en.dev = st.st_dev;
+  en.ino = st.st_ino;
+}
+
+// Reads a folder once, in the system's order: the entries whose names match the pattern go to
+// matched, and, when subfolders is given, every folder in it (but "." and "..") goes there. A
+// folder that cannot be listed gives nothing. Links are followed, so a link to a folder is a
+// folder. Only an entry that matches, or that is or may be a folder, is given a stat: the type
+// the listing itself reports spares one for every other file of a large tree.
+void ReadFolder(const QString& folder, const QByteArray& pattern, QList<Entry>* matched, QList<Entry>* subfolders) {
+  DIR* d = ::opendir(os::PathBytes(folder).constData());
+  if (!d) return;
+  const int fd = ::dirfd(d);
   while (dirent* e = ::readdir(d)) {
     const char* name = e->d_name;
     // Dot-files match like any other name ("*.jpg" finds ".x.jpg"); the mask decides.
-    if (::fnmatch(pat.constData(), name, FNM_CASEFOLD) != 0) continue;
+    const bool match = matched && ::fnmatch(pattern.constData(), name, FNM_CASEFOLD) == 0;
+    const bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+    const unsigned char type = e->d_type;
+    const bool mayBeFolder = subfolders && !dots && (type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN);
+    if (!match && !mayBeFolder) continue;
+    struct stat st;
+    if (::fstatat(fd, name, &st, 0) != 0 && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     Entry en;
     en.name = os::PathText(name);
-    struct stat st;
-    const QByteArray full = dirPath + name;
-    if (::stat(full.constData(), &st) != 0 && ::lstat(full.constData(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      en.attributes |= clsSearch::Folder;
-    } else {
-      en.size = int64_t(st.st_size);
-      if (S_ISREG(st.st_mode)) en.attributes |= clsSearch::Archive;
-    }
-    if ((st.st_mode & S_IWUSR) == 0) en.attributes |= clsSearch::ReadOnly;
-    if (name[0] == '.') en.attributes |= clsSearch::Hidden;
-    en.dev = st.st_dev;
-    en.ino = st.st_ino;
-    out.append(en);
+    Describe(en, name, st);
+    if (mayBeFolder && (en.attributes & clsSearch::Folder)) subfolders->append(en);
+    if (match) matched->append(std::move(en));
   }
   ::closedir(d);
+}
+
+// Lists a folder's entries whose names match the pattern, in the system's order.
+QList<Entry> ListFolder(const QString& folder, const QString& pattern) {
+  QList<Entry> out;
+  ReadFolder(folder, os::PathBytes(pattern), &out, nullptr);
   return out;
 }
 
@@ -83,10 +104,12 @@ void clsSearch::FindFiles(const QString& sPath, const QString& sWildcard, int32_
 
     QStringList folders{sPath};
     QStringList found;
+    QList<int64_t> sizes;
     int64_t total = 0;
     int lastProgress = 0;
     auto cancelExit = [&] {
       results_.clear();
+      sizes_.clear();
       count_ = 0;
       size_ = 0;
       if (bProgress) frmProgress::Unload();
@@ -97,7 +120,28 @@ void clsSearch::FindFiles(const QString& sPath, const QString& sWildcard, int32_
       frmProgress::Entry(frmForm, "Searching", true, false);
       progressOpen = true;
     }
+    // The bar is shown and events run after the first folder and then once a moment has passed:
+    // a repaint and a pass of events after each of thousands of small folders would cost more
+    // than reading them. Cancel answers within that moment.
+    int shownProgress = 0;
+    bool eventsYet = false;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    auto letEventsRun = [&] {
+      if (eventsYet && sinceEvents.elapsed() < kEventsEveryMs) return;
+      eventsYet = true;
+      if (bProgress && lastProgress != shownProgress) {
+        shownProgress = lastProgress;
+        frmProgress::SetValue(shownProgress);
+      }
+      DoEvents();
+      sinceEvents.restart();
+    };
 
+    // The entries matching the wildcard of every folder, by the folder's place in the list:
+    // a folder is read once, its sub-folders and its matches together.
+    QList<QList<Entry>> matches;
+    const QByteArray pattern = os::PathBytes(sWildcard);
     if (bSubFolder) {
       // Breadth-first: the list grows while it is walked. A folder reached again through a
       // link (a loop, or two links to one place) is not entered a second time.
@@ -108,11 +152,13 @@ void clsSearch::FindFiles(const QString& sPath, const QString& sWildcard, int32_
       }
       for (qsizetype index = 0; index < folders.size(); ++index) {
         const QString path = Slash(folders[index]);
-        for (Entry& e : ListFolder(path, QStringLiteral("*"))) {
+        QList<Entry> subfolders;
+        matches.append(QList<Entry>());
+        ReadFolder(path, pattern, &matches.last(), &subfolders);
+        for (Entry& e : subfolders) {
           QString name = e.name;
           StripNulls(name);
           if (name == "." || name == "..") continue;
-          if (!(e.attributes & Folder)) continue;
           if (seen.contains({quint64(e.dev), quint64(e.ino)})) continue;
           seen.insert({quint64(e.dev), quint64(e.ino)});
           folders.append(path + name);
@@ -123,12 +169,9 @@ void clsSearch::FindFiles(const QString& sPath, const QString& sWildcard, int32_
         }
         if (bProgress) {
           const double x = double(index + 1) / double(folders.size()) * 100.0 / 2.0;
-          if (int(std::floor(x)) > lastProgress) {
-            lastProgress = RoundToInteger(x);
-            frmProgress::SetValue(lastProgress);
-          }
+          if (int(std::floor(x)) > lastProgress) lastProgress = RoundToInteger(x);
         }
-        DoEvents();
+        letEventsRun();
       }
     }
 
@@ -136,7 +179,7 @@ void clsSearch::FindFiles(const QString& sPath, const QString& sWildcard, int32_
     const bool wantFolders = FindAttribute & Folder;
     for (qsizetype index = 0; index < folders.size(); ++index) {
       const QString path = Slash(folders[index]);
-      for (Entry& e : ListFolder(path, sWildcard)) {
+      for (const Entry& e : bSubFolder ? matches[index] : ListFolder(path, sWildcard)) {
         QString name = e.name;
         StripNulls(name);
         if (name == "." || name == "..") continue;
@@ -147,6 +190,7 @@ void clsSearch::FindFiles(const QString& sPath, const QString& sWildcard, int32_
         if (!take && wantFolders && (attributes & FindAttribute) == (FindAttribute & ~NotFolder)) take = true;
         if (take) {
           found.append(path + name);
+          sizes.append(e.size);
           total += e.size;
         }
       }
@@ -156,17 +200,15 @@ void clsSearch::FindFiles(const QString& sPath, const QString& sWildcard, int32_
       }
       if (bProgress) {
         const double y = double(index + 1) / double(folders.size()) * 100.0 / 2.0;
-        if (int(std::floor(y)) + 50 > lastProgress) {
-          lastProgress = RoundToInteger(y + 50.0);
-          frmProgress::SetValue(lastProgress);
-        }
+        if (int(std::floor(y)) + 50 > lastProgress) lastProgress = RoundToInteger(y + 50.0);
       }
-      DoEvents();
+      letEventsRun();
     }
 
     if (bProgress) frmProgress::Unload();
     progressOpen = false;
     results_ = found;
+    sizes_ = sizes;
     count_ = found.size();
     size_ = total;
   });
@@ -187,3 +229,7 @@ QString clsSearch::FileArray(double dIndex) const {
 int64_t clsSearch::Size() const { return size_; }
 
 int64_t clsSearch::Count() const { return count_; }
+
+int64_t clsSearch::FileSize(int64_t index) const {
+  return index >= 1 && index <= sizes_.size() ? sizes_[qsizetype(index) - 1] : 0;
+}

@@ -39,12 +39,16 @@ class clsSearch {
   int64_t Size() const;
   // The number of results.
   int64_t Count() const;
+  // The size in bytes of the result at 1-based position index (0 outside the results), so that a
+  // caller summing by folder need not ask the system again.
+  int64_t FileSize(int64_t index) const;
 
  private:
   static QString Slash(const QString& path);
   static QString StripNulls(QString& text);
 
   QStringList results_;
+  QList<int64_t> sizes_;
   int64_t count_ = 0;
   int64_t size_ = 0;
 };

@@ -72,6 +72,9 @@ int ColumnWidths::FittingWidth(int logical) {
     for (const GridModel::RowData& r : model_->rows)
       for (const GridModel::ColumnData& c : model_->columns) dirty_.insert(KeyOf(r.id, c.serial));
   }
+  // Cells of one column showing the same text in the same font measure the same: a long list
+  // repeating a handful of texts ("4 x 3", "?", a date) is measured once per text in this pass.
+  QHash<QString, int> sameLook;
   for (const quint64 key : std::as_const(dirty_)) {
     const int row = model_->PositionOf(int(key >> 32));
     const int serial = int(uint32_t(key));
@@ -81,7 +84,19 @@ int ColumnWidths::FittingWidth(int logical) {
     if (const auto m = measured_.find(key); m != measured_.end()) {
       if (auto w = counts.find(*m); w != counts.end() && --w->second == 0) counts.erase(w);
     }
-    const int width = SizeHint(model_->index(row, column)) + (view_->showGrid() ? 1 : 0);
+    const QModelIndex cell = model_->index(row, column);
+    const GridModel::CellData& data = model_->rows[row].cells[column];
+    const StyleData& style = data.style;
+    // A row the view hides (grouping) is measured another way (SizeHint): it is its own look.
+    bool shown = true;
+    if (auto* proxy = qobject_cast<QAbstractProxyModel*>(view_->model())) shown = proxy->mapFromSource(cell).isValid();
+    const QString look = QString::number(column) + QLatin1Char(shown ? 's' : 'h') + QLatin1Char(style.bold ? 'b' : '-') +
+                         QLatin1Char(style.underline ? 'u' : '-') + QString::number(style.size) + QLatin1Char(':') +
+                         QLatin1Char(model_->data(cell, Qt::CheckStateRole).isValid() ? 'c' : '-') + QLatin1Char(':') +
+                         GridModel::TextOf(data.value);
+    auto known = sameLook.constFind(look);
+    if (known == sameLook.constEnd()) known = sameLook.insert(look, SizeHint(cell) + (view_->showGrid() ? 1 : 0));
+    const int width = *known;
     measured_.insert(key, width);
     ++counts[width];
   }

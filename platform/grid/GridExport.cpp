@@ -22,13 +22,6 @@ void U32(QByteArray& b, quint32 v) {
   qToLittleEndian<quint32>(v, c);
   b.append(c, 4);
 }
-void F64(QByteArray& b, double v) {
-  quint64 bits;
-  std::memcpy(&bits, &v, 8);
-  char c[8];
-  qToLittleEndian<quint64>(bits, c);
-  b.append(c, 8);
-}
 void PutU32(QByteArray& b, qsizetype at, quint32 v) { qToLittleEndian<quint32>(v, b.data() + at); }
 
 // A record: type, length, body. No body is longer than a record holds.
@@ -82,9 +75,16 @@ bool Compressible(const QString& s) {
 }
 
 void AppendChars(QByteArray& b, const QString& s, qsizetype from, qsizetype count, bool wide) {
-  for (qsizetype i = from; i < from + count; ++i) {
-    if (wide) U16(b, s[i].unicode());
-    else U8(b, s[i].unicode());
+  // Written in one piece per string: byte by byte, the shared strings of a large list cost more
+  // than everything else.
+  const qsizetype at = b.size();
+  b.resize(at + count * (wide ? 2 : 1));
+  char* out = b.data() + at;
+  const ushort* in = s.utf16() + from;
+  if (wide) {
+    qToLittleEndian<quint16>(in, count, out);
+  } else {
+    for (qsizetype i = 0; i < count; ++i) out[i] = char(in[i]);
   }
 }
 
@@ -165,32 +165,37 @@ void XlsWorkbook::AddText(int row, int column, const QString& text, bool bold) {
   CheckPlace(row, column);
   QString t = text.left(kMaxTextLength);
   if (t.size() == kMaxTextLength && t.back().isHighSurrogate()) t.chop(1);
-  auto it = index_.constFind(t);
-  quint32 isst;
-  if (it == index_.constEnd()) {
-    isst = quint32(strings_.size());
-    index_.insert(t, isst);
+  // One look-up: a new text finds its place holding 0, and is given its number plus one.
+  quint32& place = index_[t];
+  if (place == 0) {
     strings_.push_back(t);
-  } else {
-    isst = it.value();
+    place = quint32(strings_.size());
   }
+  const quint32 isst = place - 1;
   ++textCells_;
-  U16(cells_, rtLABELSST);
-  U16(cells_, 10);
-  U16(cells_, unsigned(row));
-  U16(cells_, unsigned(column));
-  U16(cells_, bold ? kXfBold : kXfNormal);
-  U32(cells_, isst);
+  // The record is put together first and appended in one piece.
+  char r[14];
+  qToLittleEndian<quint16>(quint16(rtLABELSST), r);
+  qToLittleEndian<quint16>(quint16(10), r + 2);
+  qToLittleEndian<quint16>(quint16(row), r + 4);
+  qToLittleEndian<quint16>(quint16(column), r + 6);
+  qToLittleEndian<quint16>(quint16(bold ? kXfBold : kXfNormal), r + 8);
+  qToLittleEndian<quint32>(isst, r + 10);
+  cells_.append(r, sizeof r);
 }
 
 void XlsWorkbook::AddNumber(int row, int column, double value, bool bold) {
   CheckPlace(row, column);
-  U16(cells_, rtNUMBER);
-  U16(cells_, 14);
-  U16(cells_, unsigned(row));
-  U16(cells_, unsigned(column));
-  U16(cells_, bold ? kXfBold : kXfNormal);
-  F64(cells_, value);
+  char r[18];
+  quint64 bits;
+  std::memcpy(&bits, &value, 8);
+  qToLittleEndian<quint16>(quint16(rtNUMBER), r);
+  qToLittleEndian<quint16>(quint16(14), r + 2);
+  qToLittleEndian<quint16>(quint16(row), r + 4);
+  qToLittleEndian<quint16>(quint16(column), r + 6);
+  qToLittleEndian<quint16>(quint16(bold ? kXfBold : kXfNormal), r + 8);
+  qToLittleEndian<quint64>(bits, r + 10);
+  cells_.append(r, sizeof r);
 }
 
 QByteArray XlsWorkbook::WorkbookStream() const {

@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QDateTime>
 #include <algorithm>
+#include <charconv>
+#include <string>
 
 #include "platform/ui/Twips.h"
 
@@ -115,18 +117,21 @@ void GridModel::SetRowCount(int count) {
   }
   if (count > n) {
     beginInsertRows(QModelIndex(), n, count - 1);
-    rows.reserve(count);
+    // Rows added one at a time (a listing) grow the storage geometrically, not by one each.
+    if (count > rows.capacity()) rows.reserve(std::max<qsizetype>(count, 2 * rows.capacity()));
     for (int i = n; i < count; ++i) {
       RowData r;
       r.id = nextRowId_++;
       r.cells.resize(columns.size());
+      // Appended rows keep the positions of the rows before them: the index only grows.
+      if (!rowPosDirty_) rowPos_.insert(r.id, i);
       rows.push_back(std::move(r));
     }
   } else {
     beginRemoveRows(QModelIndex(), count, n - 1);
     rows.resize(count);
+    rowPosDirty_ = true;
   }
-  rowPosDirty_ = true;
   if (count > n) endInsertRows();
   else endRemoveRows();
 }
@@ -170,7 +175,9 @@ QDateTime AsDate(const QVariant& v) {
 }
 }  // namespace
 
-bool GridModel::NumberOf(const QVariant& value, double* number) {
+bool GridModel::NumberOf(const QVariant& value, double* number) { return NumberOf(value, TextOf(value), number); }
+
+bool GridModel::NumberOf(const QVariant& value, const QString& text, double* number) {
   if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int ||
       value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Float) {
     bool ok = false;
@@ -179,20 +186,18 @@ bool GridModel::NumberOf(const QVariant& value, double* number) {
   }
   // A plain decimal number, or one with its thousands grouped by commas ("1,234"): the forms the
   // grid's number columns are filled with. Anything else ("?", "f/2.8", "") is no number.
-  const QString text = TextOf(value);
   QStringView t = QStringView(text).trimmed();
+  auto digit = [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; };
   qsizetype i = 0;
   if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
   const qsizetype intStart = i;
   qsizetype group = -1;  // digits since the last comma; -1 before any comma
   bool grouped = false;
-  while (i < t.size() && (t[i].isDigit() || t[i] == u',')) {
+  while (i < t.size() && (digit(t[i]) || t[i] == u',')) {
     if (t[i] == u',') {
       if (i == intStart || (grouped && group != 3) || (!grouped && i - intStart > 3)) return false;
       grouped = true;
       group = 0;
-    } else if (t[i].unicode() > u'9' || t[i].unicode() < u'0') {
-      return false;
     } else if (grouped) {
       ++group;
     }
@@ -201,12 +206,20 @@ bool GridModel::NumberOf(const QVariant& value, double* number) {
   if (i == intStart || (grouped && group != 3)) return false;
   if (i < t.size() && t[i] == u'.') {
     ++i;
-    while (i < t.size() && t[i].unicode() >= u'0' && t[i].unicode() <= u'9') ++i;
+    while (i < t.size() && digit(t[i])) ++i;
   }
   if (i != t.size()) return false;
-  bool ok = false;
-  *number = grouped ? t.toString().remove(u',').toDouble(&ok) : t.toDouble(&ok);
-  return ok;
+  // Only ASCII digits, signs, commas and a point are left: read as plain characters, without
+  // the commas, with the nearest double as the conversion of text to number gives it.
+  std::string plain;
+  plain.reserve(size_t(t.size()));
+  for (QChar c : t)
+    if (c != u',' && c != u'+') plain.push_back(char(c.unicode()));
+  double v = 0;
+  const auto [end, err] = std::from_chars(plain.data(), plain.data() + plain.size(), v);
+  if (err != std::errc() || end != plain.data() + plain.size()) return false;
+  *number = v;
+  return true;
 }
 
 int GridModel::Compare(const QVariant& a, const QVariant& b, int dataType) {

@@ -49,6 +49,8 @@ class GridModel : public QAbstractTableModel {
   static int Compare(const QVariant& a, const QVariant& b, int dataType);
   // The number a cell of a number column holds; false when its text is no number.
   static bool NumberOf(const QVariant& value, double* number);
+  // The same for a value whose text (TextOf) is already at hand.
+  static bool NumberOf(const QVariant& value, const QString& text, double* number);
 
   // Row positions (0-based) by identifier; -1 when there is no such row.
   int PositionOf(int rowId) const;

@@ -76,7 +76,7 @@ QByteArray SGGrid::WorkbookOfShownGrid() const {
       const QString text = GridModel::TextOf(value);
       if (text.isEmpty()) continue;
       double number = 0;
-      if (model_->columns[l].dataType == sgtNumber && GridModel::NumberOf(value, &number))
+      if (model_->columns[l].dataType == sgtNumber && GridModel::NumberOf(value, text, &number))
         book.AddNumber(row, c, number);
       else
         book.AddText(row, c, SheetText(text));

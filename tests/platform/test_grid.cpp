@@ -6,7 +6,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QSet>
 #include <QTest>
+#include <functional>
 
 #include "platform/grid/GridModel.h"
 #include "platform/grid/SGGrid.h"
@@ -134,6 +136,81 @@ TEST(Grid, RowsKeepTheirIdentifiersAndRemovedRowsAreGone) {
   EXPECT_EQ(g->RowCount(), 0);
   EXPECT_THROW(b.Text(), GridError);
   EXPECT_THROW(g->SetRowCount(-1), GridError);
+}
+
+// Rows appended one at a time (a listing) or in blocks, between removals, sorts and a shrink:
+// every row identifier still finds its own row.
+TEST(Grid, EveryRowIsFoundByItsIdentifierWhileRowsComeAndGo) {
+  Fixture f;
+  SGGrid* g = f.g;
+  int next = 0;
+  auto append = [&](int count) {
+    const int first = g->RowCount() + 1;
+    g->SetRowCount(g->RowCount() + count);
+    for (int r = first; r <= g->RowCount(); ++r) g->CellByIndex(r, 0).SetValue(QString("row %1").arg(next++));
+  };
+  auto check = [&](const char* step) {
+    QSet<int> seen;
+    for (int r = 1; r <= g->RowCount(); ++r) {
+      const int id = g->Rows().Item(r).Id();
+      EXPECT_FALSE(seen.contains(id)) << step;
+      seen.insert(id);
+      EXPECT_EQ(g->CellByKey(id, "Name").Row().Index(), r) << step << " row " << r;
+      EXPECT_EQ(g->CellByKey(id, "Name").Text(), g->CellByIndex(r, 0).Text()) << step << " row " << r;
+    }
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"one at a time", [&] { for (int i = 0; i < 40; ++i) append(1); }},
+      {"a block", [&] { append(25); }},
+      {"a row removed in the middle", [&] { g->Rows().Remove(g->Rows().Item(20).Id()); }},
+      {"appended after a removal", [&] { for (int i = 0; i < 5; ++i) append(1); }},
+      {"sorted", [&] { g->SortColumn(-1, -1, "Name", grid::sgSortDescending); }},
+      {"appended after a sort", [&] { append(3); }},
+      {"shrunk", [&] { g->SetRowCount(30); }},
+      {"appended after shrinking", [&] { for (int i = 0; i < 4; ++i) append(1); }},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    check(step.what);
+  }
+  EXPECT_EQ(g->RowCount(), 34);
+}
+
+// The numbers of a number column (sorting, export): plain decimals and commas grouping by three,
+// read to the nearest double; every other text is no number.
+TEST(Grid, NumberTextsArePlainOrGroupedDecimals) {
+  const struct {
+    const char* text;
+    bool number;
+    double value;
+  } cases[] = {
+      {"1234", true, 1234},          {"1,234", true, 1234},         {"12,345,678.5", true, 12345678.5},
+      {"+5", true, 5},               {"-0.25", true, -0.25},        {" 42 ", true, 42},
+      {"0.1", true, 0.1},            {"3.14159265358979", true, 3.14159265358979},
+      {"1,23", false, 0},            {"1234,567", false, 0},        {",123", false, 0},
+      {"1,2345", false, 0},          {"?", false, 0},               {"f/2.8", false, 0},
+      {"", false, 0},                {"1e5", false, 0},             {"-", false, 0},
+      {"\u0661\u0662", false, 0},  {"12 34", false, 0},           {"0x10", false, 0},
+  };
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    double n = -1;
+    EXPECT_EQ(grid::GridModel::NumberOf(QVariant(text), &n), c.number) << c.text;
+    if (c.number) {
+      EXPECT_EQ(n, c.value) << c.text;
+    }
+    double m = -1;
+    EXPECT_EQ(grid::GridModel::NumberOf(QVariant(text), text, &m), c.number) << c.text;
+    if (c.number) {
+      EXPECT_EQ(m, c.value) << c.text;
+    }
+  }
+  double n = 0;
+  EXPECT_TRUE(grid::GridModel::NumberOf(QVariant(2.5), &n));
+  EXPECT_EQ(n, 2.5);
 }
 
 TEST(Grid, SortByAColumnAsItsDataTypeSays) {

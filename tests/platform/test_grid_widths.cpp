@@ -95,4 +95,36 @@ TEST(GridWidths, ClearedColumnsStartAfresh) {
   EXPECT_EQ(s.Fit(0), s.Fresh(0));
 }
 
+// One fit measures a text shown in many cells once; a cell with the same text in another look
+// (bold, underlined, larger) is still measured as itself.
+TEST(GridWidths, TheSameTextInAnotherLookIsMeasuredApartInOneFit) {
+  struct Case {
+    const char* what;
+    std::function<void(grid::Cell)> look;
+    bool wider;
+  };
+  const Case cases[] = {
+      {"bold", [](grid::Cell c) { c.Style().Font().SetBold(true); }, true},
+      {"underlined", [](grid::Cell c) { c.Style().Font().SetUnderline(true); }, false},
+      {"larger", [](grid::Cell c) { c.Style().Font().SetSize(20); }, true},
+  };
+  // Short enough that the larger font stays under the fitting cap.
+  const QString text(8, 'W');
+  for (const Case& c : cases) {
+    Shown plain, marked;
+    for (int r = 1; r <= 30; ++r) {
+      plain.Put(r, 0, text);
+      marked.Put(r, 0, text);
+    }
+    c.look(marked.g->CellByIndex(17, 0));
+    const int plainFit = plain.Fit(0);
+    const int markedFit = marked.Fit(0);
+    EXPECT_EQ(plainFit, plain.Fresh(0)) << c.what;
+    EXPECT_EQ(markedFit, marked.Fresh(0)) << c.what;
+    if (c.wider) {
+      EXPECT_GT(markedFit, plainFit) << c.what;
+    }
+  }
+}
+
 }  // namespace

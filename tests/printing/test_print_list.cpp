@@ -160,6 +160,44 @@ TEST_F(PrintListTest, ProgressFollowsEachFileAndCancelKeepsTheRowsListedSoFar) {
   EXPECT_TRUE(f->isVisible());
 }
 
+// A list longer than a hundred files lets events run after its first file (then now and then,
+// and after its last): a cancel pressed there keeps the one row listed; uncancelled, every row is
+// there and the bar ends full.
+TEST_F(PrintListTest, ALongListAnswersCancelAfterItsFirstFileAndOtherwiseListsEveryFile) {
+  const QByteArray jpeg = JpegClaiming(1600, 1200);
+  QStringList names;
+  for (int i = 1; i <= 150; ++i) {
+    names << QString("long%1.jpg").arg(i, 3, 10, QChar('0'));
+    ASSERT_TRUE(WriteFile(Path(names.last()), jpeg));
+  }
+  for (const bool cancel : {true, false}) {
+    Select(names);
+    QList<int> bars;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      frmProgress* p = frmProgress::Form();
+      frmPrintImages* f = frmPrintImages::Form();
+      if (!p || !f || p->lblTaskName->text() != "Preparing Print List") return;
+      bars << p->prgProgress->ProgressValue();
+      if (cancel && !CancelRequested) p->cmdCancel->click();
+    });
+    watch.start(0);
+    frmPrintImages* f = Open();
+    watch.stop();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->sggPrintImages->RowCount(), cancel ? 1 : 150) << (cancel ? "cancelled" : "whole");
+    if (!cancel) {
+      ASSERT_FALSE(bars.isEmpty());
+      EXPECT_EQ(bars.last(), 100);
+      EXPECT_EQ(Cell(f, 150, "Aspect Ratio"), QString("4 x 3"));
+    }
+    EXPECT_EQ(frmProgress::Form(), nullptr);
+    delete frmPrintImages::Form();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CancelRequested = false;
+  }
+}
+
 TEST_F(PrintListTest, TheLinkCellFollowsThePointerAndAReleaseOnItOpensTheQuickView) {
   ASSERT_TRUE(WriteFile(Path("one.jpg"), JpegClaiming(1600, 1200)));
   ASSERT_TRUE(WriteFile(Path("two.jpg"), QByteArray("text")));

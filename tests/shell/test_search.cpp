@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -152,6 +153,53 @@ TEST_F(SearchTest, ALinkLoopIsWalkedOnce) {
   const QStringList r = Results(s);
   EXPECT_EQ(r.size(), 8);
   EXPECT_EQ(QSet<QString>(r.begin(), r.end()).size(), r.size());
+}
+
+// The walk below the start reads each folder once and judges each entry by what it is: a link
+// to a folder is entered, a folder named like a picture is entered but no result, a link to a
+// file, a dangling link and a FIFO matching the wildcard are results. Every folder's results, with
+// their sizes, are those of a search of that folder alone.
+TEST_F(SearchTest, TheWalkJudgesEveryKindOfEntryAsASearchOfEachFolderAlone) {
+  File("elsewhere/g.jpg", 64000);
+  ::mkdir(QFile::encodeName(root + "sub2/album.jpg").constData(), 0755);
+  File("sub2/album.jpg/h.jpg", 128000);
+  ASSERT_EQ(::symlink(QFile::encodeName(root + "elsewhere").constData(), QFile::encodeName(root + "sub1/linked").constData()), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(root + "a.jpg").constData(), QFile::encodeName(root + "sub1/alias.jpg").constData()), 0);
+  ASSERT_EQ(::symlink("nowhere", QFile::encodeName(root + "sub1/dangling.jpg").constData()), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(root + "sub2/pipe.jpg").constData(), 0600), 0);
+  clsSearch all;
+  all.FindFiles(root, "*.jpg", 8, true, false, nullptr);
+  const QStringList r = Results(all);
+  for (const char* expected : {"sub1/alias.jpg", "sub1/dangling.jpg", "sub2/pipe.jpg", "sub2/album.jpg/h.jpg",
+                               "sub1/linked/g.jpg", "elsewhere/g.jpg"}) {
+    EXPECT_TRUE(r.contains(root + expected)) << expected;
+  }
+  EXPECT_FALSE(r.contains(root + "sub2/album.jpg"));
+  // The folder reached through the link and directly is walked once, under one of its names.
+  EXPECT_NE(r.contains(root + "sub1/linked/g.jpg"), r.contains(root + "elsewhere/g.jpg"));
+  int64_t sum = 0;
+  QMap<QString, QStringList> byFolder;
+  QMap<QString, int64_t> bytesByFolder;
+  for (int64_t k = 1; k <= all.Count(); ++k) {
+    const QString path = all.FileArray(double(k));
+    const QString folder = path.left(path.lastIndexOf('/') + 1);
+    byFolder[folder] << path;
+    bytesByFolder[folder] += all.FileSize(k);
+    sum += all.FileSize(k);
+    struct stat st;
+    ASSERT_TRUE(::stat(QFile::encodeName(path).constData(), &st) == 0 || ::lstat(QFile::encodeName(path).constData(), &st) == 0);
+    EXPECT_EQ(all.FileSize(k), S_ISREG(st.st_mode) ? int64_t(st.st_size) : all.FileSize(k)) << path.toStdString();
+  }
+  EXPECT_EQ(sum, all.Size());
+  EXPECT_EQ(all.FileSize(0), 0);
+  EXPECT_EQ(all.FileSize(all.Count() + 1), 0);
+  for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
+    clsSearch one;
+    one.FindFiles(it.key(), "*.jpg", 8, false, false, nullptr);
+    EXPECT_EQ(Results(one), it.value()) << it.key().toStdString();
+    EXPECT_EQ(one.Size(), bytesByFolder[it.key()]) << it.key().toStdString();
+  }
+  EXPECT_TRUE(sandbox.errors.reports.isEmpty());
 }
 
 TEST_F(SearchTest, PositionsOutsideTheResultsAreReported) {
