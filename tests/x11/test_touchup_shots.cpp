@@ -2,6 +2,8 @@
 // square marks the source under the pointer, and the histogram window floats over the editor
 // with its three series drawn. Saved as a picture when asked.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QTemporaryDir>
