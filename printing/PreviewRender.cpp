@@ -1,10 +1,17 @@
 #include "printing/PreviewRender.h"
 
 #include <QLocale>
-#include <memory>
 #include <cmath>
+#include <memory>
+#include <new>
+#include <optional>
+#include <sys/stat.h>
+#include <unordered_map>
 
+#include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageObject.h"
+#include "platform/os/FileName.h"
+#include "platform/pipeline/OrderedPipeline.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/print/PreviewDocument.h"
 #include "platform/print/VSPrinter.h"
@@ -37,6 +44,146 @@ int PreviewLoadScale(int cellSide, int longSide) {
 
 namespace {
 
+// The description of a failed load or turn, as the user reads it.
+QString FailureText(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const RuntimeError& x) {
+    return x.Description();
+  } catch (const imaging::ImagingError& x) {
+    return x.Description();
+  } catch (const std::bad_alloc&) {
+    return QStringLiteral("Out of memory");
+  } catch (const std::exception& x) {
+    return QString::fromLocal8Bit(x.what());
+  } catch (...) {
+    return QString::fromLatin1(imaging::errors::kCannotRead);
+  }
+}
+
+// What identifies a file's contents between two looks at it: a replacement (a new inode), a
+// rewrite in place (size or time of change) or a removal all change it.
+struct FileStamp {
+  bool valid = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  int64_t mtimeNs = 0;
+  int64_t ctimeNs = 0;
+  static FileStamp Of(const QString& path) {
+    FileStamp f;
+    struct stat st {};
+    if (!os::StatPath(path, &st) || !S_ISREG(st.st_mode)) return f;
+    f.valid = true;
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+    f.size = st.st_size;
+    f.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    f.ctimeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return f;
+  }
+  bool operator==(const FileStamp& o) const {
+    return valid && o.valid && dev == o.dev && ino == o.ino && size == o.size && mtimeNs == o.mtimeNs &&
+           ctimeNs == o.ctimeNs;
+  }
+};
+
+}  // namespace
+
+struct DecodeAhead::Decoded {
+  QString path;
+  FileStamp stamp;  // the file as it was before the decode read it
+  int scale = 0;    // 0: nothing was decoded (no regular file)
+  QImage picture;
+  QString failure;  // the decode failed with this description
+};
+
+struct DecodeAhead::Impl {
+  struct Load {
+    QString path;
+    double width = 0, height = 0;
+  };
+  std::unordered_map<const PageTemplate::TemplatePage*, int> firstPlacement;  // flat index of j = 0
+  std::vector<int> loadOf;  // flat placement index -> index of its load
+  std::function<void()> whileWaiting;
+  std::unique_ptr<pipeline::OrderedPipeline<Decoded>> pipeline;
+};
+
+DecodeAhead::DecodeAhead(const QString& directory, LoadScaleRule rule,
+                         const std::vector<const PageTemplate::TemplatePage*>& pages,
+                         std::function<void()> whileWaiting, int threads)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->whileWaiting = std::move(whileWaiting);
+  std::vector<Impl::Load> loads;
+  const PageTemplate::PrintPlacement* previous = nullptr;
+  for (const PageTemplate::TemplatePage* page : pages) {
+    if (!page || impl_->firstPlacement.count(page)) continue;
+    impl_->firstPlacement[page] = int(impl_->loadOf.size());
+    for (const PageTemplate::PrintPlacement& pl : page->Placements) {
+      // A run of duplicates is one load in the loop (its reuse key): one decode.
+      if (!previous || previous->FileName != pl.FileName || previous->Width != pl.Width)
+        loads.push_back({directory + pl.FileName, pl.Width, pl.Height});
+      impl_->loadOf.push_back(int(loads.size()) - 1);
+      previous = &pl;
+    }
+  }
+  if (loads.empty()) return;
+  const int workers = std::min<int>(threads > 0 ? threads : pipeline::IdealThreads(), int(loads.size()));
+  // The work holds its own copy of the list, never this object: a cancelled run may end first.
+  impl_->pipeline = std::make_unique<pipeline::OrderedPipeline<Decoded>>(
+      int(loads.size()),
+      [loads = std::move(loads), rule](int i) {
+        const Impl::Load& l = loads[size_t(i)];
+        Decoded d;
+        d.path = l.path;
+        d.stamp = FileStamp::Of(l.path);
+        if (!d.stamp.valid) return d;  // gone or no file: the loop's check answers for it
+        try {
+          const imaging::HeaderInfo h = imaging::ProbeJpegFile(l.path, false);
+          d.scale = rule(CellSide(l.width, l.height), std::max(h.shownWidth(), h.shownHeight()));
+          d.picture = imaging::DecodeJpegFile(l.path, d.scale <= 1 ? 1 : d.scale);
+        } catch (...) {
+          if (d.scale == 0) d.stamp = FileStamp();  // the header did not read: no decode to offer
+          d.failure = FailureText(std::current_exception());
+          d.picture = QImage();
+        }
+        return d;
+      },
+      std::max(1, workers), 2 * std::max(1, workers));
+}
+
+DecodeAhead::~DecodeAhead() = default;
+
+void DecodeAhead::WaitForDecodes() {
+  if (impl_->pipeline) impl_->pipeline->WaitForWorkers();
+}
+
+bool DecodeAhead::Take(const PageTemplate::TemplatePage& page, size_t j, const QString& path, int scale,
+                       QImage* picture, QString* failure) {
+  Impl& m = *impl_;
+  if (!m.pipeline) return false;
+  const auto first = m.firstPlacement.find(&page);
+  if (first == m.firstPlacement.end()) return false;
+  const size_t flat = size_t(first->second) + j;
+  if (flat >= m.loadOf.size() || j >= page.Placements.size()) return false;
+  std::optional<Decoded> d;
+  try {
+    d.emplace(m.pipeline->Take(m.loadOf[flat], m.whileWaiting));
+  } catch (const std::out_of_range&) {
+    return false;  // taken already (a duplicate whose first load failed) or passed
+  } catch (const pipeline::Cancelled&) {
+    return false;
+  }
+  if (d->scale == 0 || d->scale != scale || d->path != path) return false;
+  // The file must be the one the decode read: the loop checked it just now, as it stands.
+  if (!(FileStamp::Of(d->path) == d->stamp)) return false;
+  *picture = std::move(d->picture);
+  *failure = d->failure;
+  return true;
+}
+
+namespace {
+
 // Inches as a length text: plain decimal, a point, no blanks, then "in".
 QString Length(double inches) { return QString::number(inches, 'g', 15) + "in"; }
 
@@ -46,8 +193,9 @@ bool Differ(int w, int h, double cw, double ch) {
   return (img < 1 && cell > 1) || (img > 1 && cell < 1);
 }
 
-void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::PrintPlacement& pl,
-                   ReuseKey& key) {
+void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::TemplatePage& page, size_t j,
+                   ReuseKey& key, DecodeAhead* ahead) {
+  const PageTemplate::PrintPlacement& pl = page.Placements[j];
   const QString path = in.directory + pl.FileName;
   // Names are compared exactly: on this system "a.jpg" and "A.jpg" are two files.
   const bool reuse = key.valid && key.fileName == pl.FileName && key.width == pl.Width;
@@ -67,16 +215,24 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Pri
     try {
       const int scale = rule(CellSide(pl.Width, pl.Height), std::max(w, h));
       if (in.onLoad) in.onLoad(path, scale);
-      if (scale <= 1)
+      QImage decoded;
+      QString decodeFailure;
+      if (ahead && ahead->Take(page, j, path, scale, &decoded, &decodeFailure)) {
+        if (!decodeFailure.isNull()) {
+          // The same failure the load would meet now: the view is emptied as by a failed load.
+          in.view->Eraser().ClearImage("");
+          throw imaging::ImagingError(decodeFailure);
+        }
+        in.view->Loader().LoadDecoded(decoded, path, "No Undo");
+      } else if (scale <= 1) {
         in.view->Loader().LoadFile(path, 0, "No Undo");
-      else
+      } else {
         in.view->Loader().LoadFileReduced(path, scale, "No Undo");
+      }
       if (in.rotateBestFit && in.rotateBestFit() && Differ(w, h, pl.Width, pl.Height))
         in.view->Geometry().RotateImage(90, nullptr, true, "No Undo");
-    } catch (const RuntimeError& e) {
-      failure = e.Description();
-    } catch (const std::exception& e) {
-      failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+      failure = FailureText(std::current_exception());
     }
     if (!failure.isNull()) {
       if (failure.endsWith('.')) failure.chop(1);
@@ -103,7 +259,7 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Pri
 }  // namespace
 
 void DrawPage(const Inputs& in, LoadScaleRule rule, const PageTemplate::TemplatePage& page,
-              ReuseKey& key, const std::function<void(int percent)>& afterPlacement) {
+              ReuseKey& key, const std::function<void(int percent)>& afterPlacement, DecodeAhead* ahead) {
   print::VSPrinter& c = *in.control;
   c.FillColor = in.pageBackground ? in.pageBackground() : 0xFFFFFF;
   c.PrepareDrawing();
@@ -113,7 +269,7 @@ void DrawPage(const Inputs& in, LoadScaleRule rule, const PageTemplate::Template
   const size_t n = page.Placements.size();
   for (size_t j = 0; j < n; ++j) {
     if (CancelRequested) return;
-    DrawPlacement(in, rule, page.Placements[j], key);
+    DrawPlacement(in, rule, page, j, key, ahead);
     if (afterPlacement) afterPlacement(static_cast<int>(RoundHalfEven((j + 1) * 100.0 / n)));
   }
 }
@@ -136,6 +292,13 @@ bool RunPreview(RunWindow& w, const char* label) {
         } catch (...) {
         }
       }
+      // The pages this run will draw, decoded on the workers ahead of the loop below.
+      std::vector<const PageTemplate::TemplatePage*> toDraw;
+      for (int i = 0; i < m; ++i) {
+        const int p = c.PreviewPage() + i;
+        if (p <= k && pages[p - 1].Drawn == 0) toDraw.push_back(&pages[p - 1]);
+      }
+      DecodeAhead ahead(w.inputs.directory, PreviewLoadScale, toDraw, [] { DoEvents(); });
       ReuseKey key;
       for (int i = 0; i < m; ++i) {
         const int p = c.PreviewPage() + i;
@@ -150,10 +313,13 @@ bool RunPreview(RunWindow& w, const char* label) {
         else
           frmProgress::Entry(w.owner, task, true, false);
         c.ReopenPage(p, false);
-        DrawPage(w.inputs, PreviewLoadScale, pages[p - 1], key, [](int percent) {
-          frmProgress::SetValue(percent);
-          DoEvents();
-        });
+        DrawPage(
+            w.inputs, PreviewLoadScale, pages[p - 1], key,
+            [](int percent) {
+              frmProgress::SetValue(percent);
+              DoEvents();
+            },
+            &ahead);
         pages[p - 1].Drawn = -1;
         c.ClosePage();
         c.Refresh();

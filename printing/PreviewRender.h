@@ -5,9 +5,11 @@
 // only in their load-scale rule. The preview's drawing run, which draws the pages in view that
 // are not drawn yet, is here as well; the print window hands it its inputs.
 
+#include <QImage>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "printing/PageTemplate.h"
@@ -52,11 +54,48 @@ struct ReuseKey {
   double width = 0;
 };
 
+// The decodes of a drawing loop, made on worker threads ahead of it. Built over the pages the
+// loop is about to draw, in its order, with the loop's load-scale rule: the first placement of
+// every run of duplicates (same file, same cell width: one load in the loop) is decoded upright
+// at the rule's scale, a bounded number ahead of the loop. The loop keeps its order, its checks,
+// its questions and its cancel; it takes each decode when it reaches the load, and a decode whose
+// file changed since it was read (replaced, truncated, gone) or whose scale the loop now
+// computes otherwise is not used: the loop then loads the file itself, as it stands then.
+class DecodeAhead {
+ public:
+  // whileWaiting runs on the loop's thread while it waits for a decode (pending window events).
+  DecodeAhead(const QString& directory, LoadScaleRule rule,
+              const std::vector<const PageTemplate::TemplatePage*>& pages,
+              std::function<void()> whileWaiting = {}, int threads = 0);
+  // Stops at once: decodes not taken are dropped.
+  ~DecodeAhead();
+  DecodeAhead(const DecodeAhead&) = delete;
+  DecodeAhead& operator=(const DecodeAhead&) = delete;
+
+  // Waits until no decode runs any more: those in the window ahead of the loop are made (for a
+  // caller that must know which files were read).
+  void WaitForDecodes();
+
+  // What the workers made for one load.
+  struct Decoded;
+  // The decode for placement j of page at scale, waiting for it. True with the picture, or with
+  // the failure's description in *failure, when it stands for the file as it is now; false when
+  // the loop must load the file itself.
+  bool Take(const PageTemplate::TemplatePage& page, size_t j, const QString& path, int scale,
+            QImage* picture, QString* failure);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // Draws a template page on the control's open page. `afterPlacement` gets the percentage of the
 // page's placements done and lets pending events run. Stops before a placement when
-// CancelRequested is set.
+// CancelRequested is set. With `ahead` (built over this page among others, with the same rule)
+// the loads take their pictures from its workers.
 void DrawPage(const Inputs& in, LoadScaleRule rule, const PageTemplate::TemplatePage& page,
-              ReuseKey& key, const std::function<void(int percent)>& afterPlacement);
+              ReuseKey& key, const std::function<void(int percent)>& afterPlacement,
+              DecodeAhead* ahead = nullptr);
 
 // The preview's drawing run over the pages in view that are not drawn yet.
 struct RunWindow {

@@ -111,7 +111,6 @@ frmPublish::frmPublish() : ToolWindow(9885, 7275) {
   BuildMenus();
 }
 
-frmPublish::~frmPublish() = default;
 
 void frmPublish::BuildControls() {
   auto* outer = new QVBoxLayout(this);
@@ -267,13 +266,14 @@ void frmPublish::BuildMenus() {
   mnuExit = mnuTasksRoot->addAction(QStringLiteral("Exit"));
   mnuExit->setShortcut(QKeySequence(Qt::Key_F12));
   connect(mnuExit, &QAction::triggered, this, [this] { mnuExit_Click(); });
-  // The favorites of the publish settings are not built yet: the items are there, and inert.
   mnuFavoritesRoot = mnuBar->addMenu(QStringLiteral("F&avorites"));
   mnuAddCurrentSettings = mnuFavoritesRoot->addAction(QStringLiteral("Add Current Settings"));
   mnuAddCurrentSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  connect(mnuAddCurrentSettings, &QAction::triggered, this, [this] { mnuAddCurrentSettings_Click(); });
   mnuManage = mnuFavoritesRoot->addAction(QStringLiteral("Manage..."));
   mnuManage->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-  mnuFavoritesRoot->addSeparator();
+  connect(mnuManage, &QAction::triggered, this, [this] { mnuManage_Click(); });
+  mnuFavorites << mnuFavoritesRoot->addSeparator();
   for (QAction* a : {mnuPublish, mnuExit, mnuAddCurrentSettings, mnuManage}) a->setShortcutContext(Qt::WindowShortcut);
   addActions({mnuPublish, mnuExit, mnuAddCurrentSettings, mnuManage});
 }
@@ -315,6 +315,7 @@ void frmPublish::Load() {
   ApplyPublishRule();
   AddPublishColumns();
   chkCreateWebPages_Click();
+  RestoreFavorites();
 }
 
 double frmPublish::LeftTwips() const { return ui::PixelsToTwipsX(geometry().x()); }
@@ -507,12 +508,14 @@ void frmPublish::chkCreateWebPages_Click() {
 }
 
 void frmPublish::cpkText_Change(uint32_t color) {
-  Guard("frmPublish.cpkText_Change", [&] { SetRegistry(kSection, QStringLiteral("Web Page Text Color"), double(color)); });
+  // Stored as the OLE number reads back: a system colour (top bit set) is negative.
+  Guard("frmPublish.cpkText_Change",
+        [&] { SetRegistry(kSection, QStringLiteral("Web Page Text Color"), double(int32_t(color))); });
 }
 
 void frmPublish::cpkBackground_Change(uint32_t color) {
   Guard("frmPublish.cpkBackground_Change",
-        [&] { SetRegistry(kSection, QStringLiteral("Web Page Background Color"), double(color)); });
+        [&] { SetRegistry(kSection, QStringLiteral("Web Page Background Color"), double(int32_t(color))); });
 }
 
 void frmPublish::famSettings_MouseMove() {
@@ -525,7 +528,7 @@ void frmPublish::tolTop_ButtonClick(ui::ToolbarButton* Button) {
   Command("frmPublish.tolTop_ButtonClick", [&] {
     if (key == QLatin1String("Publish")) mnuPublish_Click();
     else if (key == QLatin1String("Exit")) mnuExit_Click();
-    // "ManageFavorites": the favorites of the publish settings come later.
+    else if (key == QLatin1String("ManageFavorites")) mnuManage_Click();
   });
 }
 

@@ -11,6 +11,8 @@
 
 #include "shell/ToolWindow.h"
 
+class IFavoriteTool;
+
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -55,6 +57,7 @@ class frmPublish : public ToolWindow<frmPublish> {
   QMenu* mnuFavoritesRoot;
   QAction* mnuAddCurrentSettings;
   QAction* mnuManage;
+  QVector<QAction*> mnuFavorites;  // item 0 is the separator
   ui::ActiveSizer* ActiveSizerMain;
   QGroupBox* famSettings;
   grid::SGGrid* sggPublish;
@@ -130,6 +133,17 @@ class frmPublish : public ToolWindow<frmPublish> {
   void sggPublish_MouseMove(int Button, int Shift, int X, int Y);
   void sggPublish_MouseUp(int Button, int Shift, int X, int Y);
 
+  // The favorites (frmPublishFavorites.cpp).
+  void mnuAddCurrentSettings_Click();
+  void mnuManage_Click();
+  void mnuFavorites_Click(int Index);
+  // Applies the favorite of that name to the controls.
+  void SetFavoritePublish(QString& sFavorite);
+  // The name of favorites menu item Index (1 and up).
+  QString FavoriteCaption(int index) const;
+  // The window as the favorite-settings manager uses it.
+  IFavoriteTool& FavoriteTool();
+
   // The commands and links (frmPublishCommands.cpp).
   void mnuPublish_Click();
   void urlDestinationDirectory_Click();
@@ -195,5 +209,12 @@ class frmPublish : public ToolWindow<frmPublish> {
   // Whether path is the file of a listed source.
   bool IsListedSource(const QString& path) const;
 
+  // The Favorites menu: appends one item per stored favorite; replaces the items by the names.
+  void RestoreFavorites();
+  void LoadFavoritesMenu(const QStringList& names);
+  void AddFavoriteItem(const QString& name);
+
   bool loading_ = false;
+  class Favorites;
+  Favorites* favoriteTool_ = nullptr;  // made on first use, deleted with the window
 };

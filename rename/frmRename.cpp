@@ -32,7 +32,9 @@
 #include "platform/ui/Twips.h"
 #include "platform/ui/UiService.h"
 #include "rename/FilenameMask.h"
+#include "settings/frmFavoriteSettings.h"
 #include "shell/Command.h"
+#include "shell/IFavoriteTool.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
@@ -259,7 +261,32 @@ frmRename::frmRename() : ToolWindow(9885, 7275) {
   connect(sggTagGuide, &grid::SGGrid::MouseUp, this, &frmRename::sggTagGuide_MouseUp);
 }
 
+// What the favorite-settings manager reaches of this window. The window's own members of the same
+// names (the status bar, the menu items) cannot be the interface's members themselves, so this
+// small object stands for the window.
+class frmRename::Favorites : public IFavoriteTool {
+ public:
+  explicit Favorites(frmRename* form) : form_(form) {}
+  QWidget* Form() override { return form_; }
+  ui::StatusBar* staStatus() override { return form_->staStatus; }
+  QStringList mnuFavorites() override {
+    QStringList out;
+    for (int i = 1; i < form_->mnuFavorites.size(); ++i) out << form_->FavoriteCaption(i);
+    return out;
+  }
+  void mnuFavorites_Load(const QStringList& names) override { form_->LoadFavoritesMenu(names); }
+  void SetFavoriteRename(QString& sFavorite) override { form_->SetFavoriteRename(sFavorite); }
+
+ private:
+  frmRename* form_;
+};
+
 frmRename::~frmRename() = default;
+
+IFavoriteTool& frmRename::FavoriteTool() {
+  if (!favoriteTool_) favoriteTool_ = std::make_unique<Favorites>(this);
+  return *favoriteTool_;
+}
 
 // ==============================================================================================
 // Opening and closing
@@ -877,14 +904,21 @@ void frmRename::RestoreFavorites() {
     if (!reg.keyexists()) return;
     const QStringList names = reg.enumvalues();
     if (reg.resultcode == registry::ResultNothingToEnumerate) return;
-    for (const QString& name : names) {
-      QAction* item = mnuFavoritesRoot->addAction(MenuText(name));
-      item->setData(name);
-      const int index = int(mnuFavorites.size());
-      connect(item, &QAction::triggered, this, [this, index] { mnuFavorites_Click(index); });
-      mnuFavorites << item;
-    }
+    for (const QString& name : names) AddFavoriteItem(name);
   });
+}
+
+void frmRename::AddFavoriteItem(const QString& name) {
+  QAction* item = mnuFavoritesRoot->addAction(MenuText(name));
+  item->setData(name);
+  const int index = int(mnuFavorites.size());
+  connect(item, &QAction::triggered, this, [this, index] { mnuFavorites_Click(index); });
+  mnuFavorites << item;
+}
+
+void frmRename::LoadFavoritesMenu(const QStringList& names) {
+  while (mnuFavorites.size() > 1) delete mnuFavorites.takeLast();
+  for (const QString& name : names) AddFavoriteItem(name);
 }
 
 QString frmRename::FavoriteCaption(int index) const {
@@ -946,6 +980,6 @@ void frmRename::SetFavoriteRename(QString& sFavorite) {
   });
 }
 
-// The favorite-settings manager is reached from here once it exists; until then the command
-// does nothing.
-void frmRename::mnuManage_Click() {}
+void frmRename::mnuManage_Click() {
+  Guard("frmRename.mnuManage_Click", [&] { frmFavoriteSettings::Entry(FavoriteTool(), QStringLiteral("Rename")); });
+}

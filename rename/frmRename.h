@@ -11,8 +11,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 
 #include "shell/ToolWindow.h"
+
+class IFavoriteTool;
 
 class QAction;
 class QCheckBox;
@@ -101,6 +104,8 @@ class frmRename : public ToolWindow<frmRename> {
   void SetFavoriteRename(QString& sFavorite);
   // The name of favorites menu item Index (1 and up).
   QString FavoriteCaption(int index) const;
+  // The window as the favorite-settings manager uses it.
+  IFavoriteTool& FavoriteTool();
 
   // Fills the result columns of every row from the mask.
   void Apply(const QString& sMask);
@@ -129,6 +134,9 @@ class frmRename : public ToolWindow<frmRename> {
   void InsertTagGuide(const QString& sTag, const QString& sDescription);
   void LoadRenameList();
   void RestoreFavorites();
+  // Replaces the favorites of the Favorites menu (the separator stays) by one item per name.
+  void LoadFavoritesMenu(const QStringList& names);
+  void AddFavoriteItem(const QString& name);
   void SetStatus(const QString& text);
   int ColumnPosition(const QString& key);
 
@@ -142,4 +150,6 @@ class frmRename : public ToolWindow<frmRename> {
   QString renameRow_, renameCol_;  // the link cell of sggRename
   QString guideRow_, guideCol_;    // the link cell of sggTagGuide
   QVector<QIcon> imlTop;
+  class Favorites;
+  std::unique_ptr<Favorites> favoriteTool_;
 };

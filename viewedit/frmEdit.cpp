@@ -2,6 +2,7 @@
 
 #include "viewedit/frmEditSettings.h"
 #include "viewedit/frmHistogram.h"
+#include "viewedit/frmZoom.h"
 
 #include <QAction>
 #include <QApplication>
@@ -141,6 +142,7 @@ frmEdit::frmEdit() : ToolWindow(9000, 6000) {
 
   connect(tolTop, &ui::Toolbar::ButtonClick, this, &frmEdit::tolTop_ButtonClick);
   connect(ImgXEdit, &imaging::ImageView::Progress, this, &frmEdit::ImgXEdit_Progress, Qt::DirectConnection);
+  ConnectMouseTools();
   connect(ImgXEdit, &imaging::ImageView::Changed, this, &frmEdit::ImgXEdit_Changed);
   InitTouchUp();
 }
@@ -178,10 +180,10 @@ void frmEdit::Entry(const QString& sFilename, imaging::ImageObject* imgXPass) {
     const int cursor = int(LongSetting("Edit", "Cursor", 3));
     for (QAction* a : {f->mnuPopUpZoom, f->mnuPopUpPan, f->mnuPopUpMagnifier, f->mnuPopUpSelect}) a->setChecked(false);
     switch (cursor) {
-      case 1: v->SetMouseTool(imaging::kToolSelect), f->mnuPopUpSelect->setChecked(true); break;
+      case 1: v->SetMouseTool(imaging::kToolSelect), f->mnuPopUpSelect->setChecked(true), v->SetMouseToolOption(0); break;
       case 2: v->SetMouseTool(imaging::kToolPan), f->mnuPopUpPan->setChecked(true); break;
       case 12: v->SetMouseTool(imaging::kToolMagnifier), f->mnuPopUpMagnifier->setChecked(true); break;
-      default: v->SetMouseTool(imaging::kToolZoom), f->mnuPopUpZoom->setChecked(true); break;
+      default: v->SetMouseTool(imaging::kToolZoom), f->mnuPopUpZoom->setChecked(true), v->SetMouseToolOption(1); break;
     }
     f->mnuPopUpReverseCropRatioSep->setVisible(v->MouseTool() == imaging::kToolSelect);
     f->mnuPopUpReverseCropRatio->setVisible(v->MouseTool() == imaging::kToolSelect);
@@ -200,8 +202,12 @@ void frmEdit::Entry(const QString& sFilename, imaging::ImageObject* imgXPass) {
     }
 
     ZoomWindowMagnification = LongSetting("Zoom", "Zoom Window Magnification", 1);
-    // The zoom window comes with the mouse tools; its button shows the setting.
-    if (BooleanOn("Zoom", "On")) f->tolTop->Button("Zoom Window")->SetValue(1);
+    // The settings dialog offers 1 to 10; anything that is no enlargement at all shows 1:1.
+    if (!(ZoomWindowMagnification > 0)) ZoomWindowMagnification = 1;
+    if (BooleanOn("Zoom", "On")) {
+      f->ShowZoomWindow(true);
+      f->tolTop->Button("Zoom Window")->SetValue(1);
+    }
     if (BooleanOn("Histogram", "On")) f->ShowHistogramWindow();
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) f->setGeometry(screen->geometry());
@@ -349,12 +355,6 @@ void frmEdit::EndProgress() {
   ImgXEdit->SetProgressEvents(false);
 }
 
-void frmEdit::PushWindows(bool bOnTop) {
-  // The zoom and histogram windows, the only top-most tool windows of the editor, come with the
-  // mouse tools; until then there is nothing to push.
-  Guard("frmEdit.PushWindows", [&] { Q_UNUSED(bOnTop); });
-}
-
 void frmEdit::tolTop_ButtonClick(ui::ToolbarButton* Button) {
   if (!bActivated || !Button) return;
   const QString key = Button->Key();
@@ -368,7 +368,7 @@ void frmEdit::tolTop_ButtonClick(ui::ToolbarButton* Button) {
   CancelRequested = false;
   Guard("frmEdit.tolTop_ButtonClick", [&] {
     // Touch-up mode ends before any command.
-    if (ImgXEdit->MouseTool() == imaging::kToolNone) LeaveTouchUp();
+    if (ImgXEdit->MouseTool() == imaging::kToolNone) LeaveTouchUpMode();
     if (key == QLatin1String("Sharpen")) {
       const int increment = int(LongSetting("Sharpen", "Increment", 5));
       const QString text = Button->ToolTipText();
@@ -414,7 +414,9 @@ void frmEdit::tolTop_ButtonClick(ui::ToolbarButton* Button) {
     } else if (key == QLatin1String("Revert")) {
       RevertCommand();
     } else if (key == QLatin1String("Zoom Window")) {
-      SetRegistry("Zoom", "On", Button->Value() != 0 ? "True" : "False");
+      const bool show = !(frmZoom::Form() && frmZoom::Form()->isVisible());
+      ShowZoomWindow(show);
+      SetRegistry("Zoom", "On", show ? "True" : "False");
     } else if (key == QLatin1String("Histogram")) {
       ToggleHistogramWindow();
     } else if (key == QLatin1String("Tooltip")) {
@@ -672,6 +674,7 @@ bool frmEdit::Form_QueryUnload() {
 void frmEdit::Form_Unload() {
   bActivated = false;
   if (frmTransparent::IsLoaded()) frmTransparent::Form()->hide();
+  frmZoom::Unload();
   if (frmHistogram::IsLoaded()) frmHistogram::Unload();
   if (progressOpen_) frmProgress::Unload();
   CancelRequested = false;

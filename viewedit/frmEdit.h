@@ -3,8 +3,10 @@
 // (sharpen, gamma down and up, auto level, red eye), crop and undo work on the imaging view's
 // picture with progress, cancel and a history of 30 steps; Save, Save As and the question on
 // leaving write the picture back, losslessly when crops alone changed it. While it is open the
-// main window is disabled. Holding Ctrl over the picture paints with the touch-up clone brush
-// (frmEditTouchUp.cpp); the histogram window charts the picture (frmEditHistogram.cpp).
+// main window is disabled. The mouse tools, the crop selection held to the stored proportion,
+// the wheel zoom, the EXIF tooltip over the picture and the zoom window are in frmEditTools.cpp.
+// Holding Ctrl over the picture paints with the touch-up clone brush (frmEditTouchUp.cpp); the
+// histogram window charts the picture (frmEditHistogram.cpp).
 
 #include <QPoint>
 #include <QString>
@@ -76,8 +78,6 @@ class frmEdit : public ToolWindow<frmEdit> {
   void ImgXEdit_MouseMovePixel(int Button, int Shift, int X, int Y);
   imaging::ColorObject AlphaBlend(const imaging::ColorObject& objSource, const imaging::ColorObject& objTarget,
                                   float sngAlpha);
-  // Ends touch-up mode: marker and square hidden, the stored mouse tool back.
-  void LeaveTouchUp();
   // Screen twips (pixels times twips per pixel) and image pixels of the brush.
   long lReferenceX = 0, lReferenceY = 0, lSourceX = 0, lSourceY = 0;
   long lLastCursorX = 0, lLastCursorY = 0, lLastPixelX = 0, lLastPixelY = 0;
@@ -87,6 +87,24 @@ class frmEdit : public ToolWindow<frmEdit> {
 
   // Histogram window (frmEditHistogram.cpp): the view's Changed event.
   void ImgXEdit_Changed();
+
+  // The image's pop-up menu: the zoom of the view and the mouse tool, which is stored.
+  void mnuPopUpNormal_Click();
+  void mnuPopUpFit_Click();
+  void mnuPopUpZoom_Click();
+  void mnuPopUpPan_Click();
+  void mnuPopUpMagnifier_Click();
+  void mnuPopUpSelect_Click();
+  void mnuPopUpReverseCropRatio_Click();
+  // The view's events for the mouse tools, the selection, the tooltip and the zoom window.
+  void ImgXEdit_MouseDown(int Button, int Shift, double X, double Y);
+  void imgxEdit_BeforeMouseToolRender(int& X1, int& Y1, int& X2, int& Y2, int Tool);
+  void ImgXEdit_Selected(int Left, int Top, int Width, int Height);
+  void ImgXEdit_MouseUp(int Button, int Shift, double X, double Y);
+  void ImgXEdit_MouseMove(int Button, int Shift, double X, double Y);
+  void imgxEdit_MouseWheelScroll(int Amount, int Shift);
+  // Draws the picture around the image pixel (lImageX, lImageY) into the zoom window.
+  void DoZoomWindow(int lImageX, int lImageY);
 
  protected:
   void Form_Unload() override;
@@ -105,6 +123,11 @@ class frmEdit : public ToolWindow<frmEdit> {
   void SaveCommand();
   void SaveAsCommand();
   void SetSaveTooltips();
+  void ConnectMouseTools();
+  void StoreMouseTool();
+  void LeaveTouchUpMode();
+  // Shows or hides the zoom window (loading it at first), on top without activating it.
+  void ShowZoomWindow(bool show);
   void InitTouchUp();
   void ShowTouchUpSquare();
   void ImgXEdit_TouchUpMouseMove();

@@ -26,6 +26,7 @@ void frmEdit::ImgXEdit_Changed() {
 void frmEdit::ShowHistogramWindow() {
   frmHistogram* h = frmHistogram::Form();
   ui::SetOwnerWindow(h, this);
+  if (!h->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) h->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   h->show();
   h->raise();
   tolTop->Button("Histogram")->SetValue(1);

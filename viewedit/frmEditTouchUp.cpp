@@ -49,8 +49,7 @@ long RoundLong(double v) { return long(RoundHalfEven(v)); }
 // The editor's key preview: every key pressed or released in one of its widgets reaches
 // Form_KeyDown and Form_KeyUp first, once, whatever control has the focus. The system's repeats
 // of a held key arrive as more presses (the held flag ignores them); their releases are no
-// releases of the key and are passed over. A wheel turned over the picture in touch-up mode
-// leaves it before the view sees the wheel.
+// releases of the key and are passed over.
 class KeyPreview : public QObject {
  public:
   explicit KeyPreview(frmEdit* form) : QObject(form), form_(form) { qApp->installEventFilter(this); }
@@ -58,10 +57,6 @@ class KeyPreview : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
     const QEvent::Type t = e->type();
-    if (t == QEvent::Wheel && watched == form_->ImgXEdit && form_->ImgXEdit->MouseTool() == imaging::kToolNone) {
-      form_->LeaveTouchUp();
-      return false;
-    }
     if (t != QEvent::KeyPress && t != QEvent::KeyRelease) return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != form_) return false;
@@ -228,20 +223,13 @@ void frmEdit::ImgXEdit_TouchUpMouseUp() {
   UpdateUndoList();
 }
 
-void frmEdit::LeaveTouchUp() {
-  picTouchUp->hide();
-  if (frmTransparent::IsLoaded()) frmTransparent::Form()->hide();
-  ImgXEdit->SetMousePointer(0);
-  ImgXEdit->SetMouseTool(int(GetRegistry("Edit", "Cursor", 3, "Long").toDouble()));
-}
-
 void frmEdit::Form_KeyUp(int KeyCode, int Shift) {
   Q_UNUSED(Shift);
   bKeyHeld = false;
   if (!bActivated) return;
   Guard("frmEdit.Form_KeyUp", [&] {
     if (KeyCode == ui::vbKeyControl) {
-      LeaveTouchUp();
+      LeaveTouchUpMode();
     } else if (KeyCode == ui::vbKeyF1 + 4) {
       if (tolTop->Button("Revert")->Enabled()) tolTop_ButtonClick(tolTop->Button("Revert"));
     } else if (KeyCode == ui::vbKeyF1 + 11) {

@@ -1,9 +1,11 @@
 #include "platform/imaging/ImageView.h"
 
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
@@ -15,8 +17,10 @@
 namespace imaging {
 namespace {
 
-constexpr double kMinZoom = 1.0 / 64.0;
-constexpr double kMaxZoom = 64.0;
+// From a hundredth (a 12-megapixel photo in a few dozen pixels) to a thousandfold (single
+// pixels as large blocks for retouching).
+constexpr double kMinZoom = 0.01;
+constexpr double kMaxZoom = 1000.0;
 constexpr int kLoupeSize = 180;
 
 }  // namespace
@@ -99,6 +103,7 @@ void ImageView::SetBorderColor(uint32_t ole) {
 void ImageView::SetMouseTool(int tool) {
   mouseTool_ = tool;
   panning_ = magnifying_ = false;
+  selecting_ = 0;
   UpdateCursor();
 }
 
@@ -330,6 +335,7 @@ void ImageView::mousePressEvent(QMouseEvent* event) {
   emit MouseDown(ui::ButtonMask(event->button()), ui::ShiftMask(event->modifiers()), pos.x(), pos.y());
   if (event->button() != Qt::LeftButton || image_.IsEmpty()) return;
   switch (mouseTool_) {
+    case kToolSelect: SelectPress(pos); break;
     case kToolPan:
       panning_ = true;
       panStart_ = pos;
@@ -362,6 +368,8 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
   } else if (magnifying_) {
     magnifierAt_ = pos;
     update();
+  } else if (selecting_ != 0) {
+    SelectDrag(pos);
   }
   emit MouseMove(buttons, shift, pos.x(), pos.y());
   if (!image_.IsEmpty()) {
@@ -375,6 +383,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     panning_ = false;
+    if (selecting_ != 0) SelectRelease();
     if (magnifying_) {
       magnifying_ = false;
       update();
@@ -388,6 +397,22 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
   emit MouseUp(ui::ButtonMask(event->button()), ui::ShiftMask(event->modifiers()), pos.x(), pos.y());
   // Click comes after MouseUp, unless a MouseUp handler has done away with the view.
   if (click && alive) emit Click();
+}
+
+void ImageView::wheelEvent(QWheelEvent* event) {
+  // Nobody listening: the wheel goes on to the parent, as it did before anybody asked.
+  if (!isSignalConnected(QMetaMethod::fromSignal(&ImageView::MouseWheelScroll))) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  // 120 eighths of a degree make one notch of a common wheel, and a notch is 3 units; the finer
+  // steps of a touchpad add up until they make a unit.
+  wheelRest_ += event->angleDelta().y();
+  const int amount = wheelRest_ / 40;
+  wheelRest_ -= amount * 40;
+  if (amount == 0) return;
+  emit MouseWheelScroll(amount, ui::ShiftMask(event->modifiers()));
 }
 
 }  // namespace imaging

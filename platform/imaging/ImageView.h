@@ -1,7 +1,7 @@
 #pragma once
 // The imaging component's view: shows the picture of its ImageObject fitted (AutoZoom) or at a
 // zoom factor, centred or at the top left, inside an optional border, with scroll bars when a
-// zoomed picture is larger than the view, and the pan, zoom and magnifier mouse tools.
+// zoomed picture is larger than the view, and the select, pan, zoom and magnifier mouse tools.
 //
 // Events are Qt signals. Progress carries a cancel flag by reference and is delivered only to
 // direct connections (the load runs on the thread that owns the view). Mouse events give the
@@ -65,6 +65,9 @@ class ImageView : public QWidget {
   int SelectionWidth() const { return selection_.width(); }
   int SelectionHeight() const { return selection_.height(); }
   void SetSelection(int left, int top, int width, int height);
+  // Setting either to 0 removes the selection.
+  void SetSelectionWidth(int width);
+  void SetSelectionHeight(int height);
 
   // Fit: the whole picture scaled into the view (enlarged or reduced).
   bool AutoZoom() const { return autoZoom_; }
@@ -88,6 +91,10 @@ class ImageView : public QWidget {
   // 2 pan, 3 zoom, 12 magnifier (0 none, 1 select); reads back as put.
   int MouseTool() const { return mouseTool_; }
   void SetMouseTool(int tool);
+  // Set with the tool by callers; the tools here have one form each, so it is kept and read
+  // back as put.
+  int MouseToolOption() const { return mouseToolOption_; }
+  void SetMouseToolOption(int option) { mouseToolOption_ = option; }
   // The pointer over the view while no mouse tool sets one: 0 the default, 99 the custom
   // MouseIcon.
   int MousePointer() const { return mousePointer_; }
@@ -123,6 +130,15 @@ class ImageView : public QWidget {
   void MouseMove(int button, int shift, double x, double y);
   void MouseUp(int button, int shift, double x, double y);
   void MouseMovePixel(int button, int shift, int x, int y);
+  // The select tool's rectangle being dragged, before it is drawn: (x1, y1) the fixed corner,
+  // (x2, y2) the moving one, in image pixels; a handler may change them. Delivered only to direct
+  // connections. The rectangle is then kept inside the picture, shrunk toward the fixed corner
+  // with its proportions where it reaches beyond.
+  void BeforeMouseToolRender(int& x1, int& y1, int& x2, int& y2, int tool);
+  // A selection was drawn or moved (width or height 0: none).
+  void Selected(int left, int top, int width, int height);
+  // The wheel turned over the view: 3 units a notch, positive away from the user.
+  void MouseWheelScroll(int amount, int shift);
   // The picture changed (loaded, edited, undone, cleared; also each pixel that SetPixel paints).
   void Changed();
   void Click();
@@ -133,6 +149,7 @@ class ImageView : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   struct Layout {
@@ -153,6 +170,10 @@ class ImageView : public QWidget {
   void UpdateCursor();
   int Border() const { return borderStyle_ != 0 ? borderWidth_ : 0; }
   void PaintSelection(QPainter& painter, const QRectF& imageRect, double zoom) const;
+  // The select tool: a press starts a rectangle, or moves the one it falls in.
+  void SelectPress(const QPointF& viewPoint);
+  void SelectDrag(const QPointF& viewPoint);
+  void SelectRelease();
 
   ImageObject image_;
   bool selectionVisible_ = false;
@@ -173,6 +194,12 @@ class ImageView : public QWidget {
   bool syncingBars_ = false;
 
   // Mouse tool state.
+  int mouseToolOption_ = 0;
+  int selecting_ = 0;  // 1 drawing a rectangle, 2 moving it
+  QPoint selectAnchor_;
+  QPointF selectGrab_;
+  QRect selectMoveFrom_;
+  int wheelRest_ = 0;
   bool panning_ = false;
   QPointF panStart_;
   double panScrollX_ = 0, panScrollY_ = 0;

@@ -60,17 +60,18 @@ void PreviewDocument::AddRectangle(const QRectF& inches, const QColor& fill) {
   r.items.push_back(std::move(it));
 }
 
-void PreviewDocument::AddPicture(const QImage& picture, const QRectF& inches, const QColor& fill) {
+void PreviewDocument::AddPicture(const QImage& picture, const QRectF& inches, const QColor& fill,
+                                 double dotsPerInch) {
   PreviewPageRecord& r = OpenRecord();
   PreviewItem it;
   it.kind = PreviewItem::Picture;
   it.box = inches.normalized();
   it.fill = fill;
   if (!picture.isNull()) {
-    // Keep no more pixels than the box shows at the largest zoom.
+    // Keep no more pixels than the box shows.
     const QRectF shown = FitCentred(picture.size(), it.box);
-    const int w = std::max(1, static_cast<int>(std::ceil(shown.width() * PreviewMaxDotsPerInch)));
-    const int h = std::max(1, static_cast<int>(std::ceil(shown.height() * PreviewMaxDotsPerInch)));
+    const int w = std::max(1, static_cast<int>(std::ceil(shown.width() * dotsPerInch)));
+    const int h = std::max(1, static_cast<int>(std::ceil(shown.height() * dotsPerInch)));
     if (picture.width() > w || picture.height() > h)
       it.picture = picture.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     else

@@ -55,8 +55,10 @@ class PreviewDocument {
 
   // Drawing on the open page; each raises 5 when no page is open.
   void AddRectangle(const QRectF& inches, const QColor& fill);
-  // The picture within the box keeping its shape, centred, on the box filled with `fill`.
-  void AddPicture(const QImage& picture, const QRectF& inches, const QColor& fill);
+  // The picture within the box keeping its shape, centred, on the box filled with `fill`; it
+  // keeps no more pixels than the box holds at `dotsPerInch`.
+  void AddPicture(const QImage& picture, const QRectF& inches, const QColor& fill,
+                  double dotsPerInch = PreviewMaxDotsPerInch);
   // The text as plain text, bottom-centred in the box, elided when too long.
   void AddText(const QString& text, const QRectF& inches, const QFont& font);
 

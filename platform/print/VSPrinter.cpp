@@ -8,6 +8,7 @@
 #include "platform/error/RuntimeError.h"
 #include "platform/print/PreviewDocument.h"
 #include "platform/print/PreviewPane.h"
+#include "platform/print/PrintOutput.h"
 #include "platform/ui/Twips.h"
 
 namespace print {

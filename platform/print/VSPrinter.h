@@ -33,6 +33,7 @@ class QScrollBar;
 namespace print {
 
 class PreviewDocument;
+class PdfSink;
 
 // The Windows paper-size code of a paper without one.
 inline constexpr int32_t PaperCustom = 256;
@@ -109,6 +110,18 @@ class VSPrinter : public QWidget {
   void NewPage();
   // Ends the document; its pages stay in the pane and can be reopened.
   void EndDoc();
+  // Sends the document to the printer with the control's printer settings: to a queue as one
+  // job of its own; to a PDF file appended to the output of the print command, which EndOutput
+  // puts in place. Raises when the printer did not take it.
+  void PrintDoc();
+  // Ends the output of a print command: the PDF file of the pages sent to it is renamed into
+  // place (nothing is written when no page was). Raises when the file cannot be finished. Pages
+  // sent to a queue are sent already.
+  void EndOutput();
+  // Drops an unended PDF output: its pages are discarded and an earlier file stays as it was.
+  void DropOutput();
+  // The dots per inch the control prints at.
+  int PrinterDotsPerInch() const;
   // Repaints the pane.
   void Refresh();
   // The first page shown (from 1) and the pages shown at once.
@@ -130,6 +143,8 @@ class VSPrinter : public QWidget {
   void DrawRectangle(double left, double top, double right, double bottom);
   // Lengths are texts of inches followed by "in" ("1.25in"); any other text raises 380. The
   // picture is drawn within the box, shape kept and centred, on the box filled with FillColor.
+  // It keeps no more pixels than the box shows: in the pane at its largest zoom, and with
+  // DrawStyle 5 (printing) at the printer's resolution.
   void DrawPicture(const QImage& picture, const QString& left, const QString& top,
                    const QString& width, const QString& height, int32_t mode, bool fill);
   // The text as plain text, bottom-centred in the box, elided when too long, in TextFont.
@@ -197,6 +212,7 @@ class VSPrinter : public QWidget {
   int16_t copies_ = 1;
   double margins_[4] = {1440, 1440, 1440, 1440};  // left, right, top, bottom
   QString outputFile_;
+  std::unique_ptr<PdfSink> sink_;
 
   int32_t zoomMode_ = 3;
   std::unique_ptr<PreviewDocument> doc_;

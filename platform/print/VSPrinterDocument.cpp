@@ -102,12 +102,6 @@ double VSPrinter::LengthInches(const QString& text) {
   return v;
 }
 
-void VSPrinter::DrawPicture(const QImage& picture, const QString& left, const QString& top,
-                            const QString& width, const QString& height, int32_t, bool) {
-  const QRectF box(LengthInches(left), LengthInches(top), LengthInches(width), LengthInches(height));
-  doc_->AddPicture(picture, box, ui::FromOleColor(FillColor));
-}
-
 void VSPrinter::DrawTextBox(const QString& text, const QString& left, const QString& top,
                             const QString& width, const QString& height, bool, bool, bool) {
   const QRectF box(LengthInches(left), LengthInches(top), LengthInches(width), LengthInches(height));

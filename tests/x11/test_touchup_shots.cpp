@@ -1,6 +1,7 @@
 // The editor in touch-up mode on a real X desktop: with Ctrl held over the picture the yellow
 // square marks the source under the pointer, and the histogram window floats over the editor
-// with its three series drawn. Saved as a picture when asked.
+// with its three series drawn, beside the zoom window showing the picture around the pointer.
+// Saved as a picture when asked.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "shell/modRegistry.h"
 #include "viewedit/frmEdit.h"
 #include "viewedit/frmHistogram.h"
+#include "viewedit/frmZoom.h"
 
 using namespace x11_testing;
 
@@ -46,6 +48,10 @@ TEST(DesktopTouchUp, CtrlOverThePictureShowsTheSquareWithTheHistogramWindowOverT
   modRegistry::SetRegistry("Histogram", "Left", 9000);
   modRegistry::SetRegistry("Histogram", "Top", 9000);
   modRegistry::SetRegistry("TouchUp", "Brush Size", 25);
+  modRegistry::SetRegistry("Zoom", "On", "True");
+  modRegistry::SetRegistry("Zoom", "Left", 600);
+  modRegistry::SetRegistry("Zoom", "Top", 9000);
+  modRegistry::SetRegistry("Zoom", "Zoom Window Magnification", 4);
   CurrentDirectory = dir.path() + "/";
   frmEdit::Entry(dir.path() + "/photo.jpg", nullptr);
   frmEdit* f = frmEdit::Form();
@@ -58,6 +64,10 @@ TEST(DesktopTouchUp, CtrlOverThePictureShowsTheSquareWithTheHistogramWindowOverT
   const QPoint at = f->ImgXEdit->mapToGlobal(f->ImgXEdit->rect().center() - QPoint(150, 100));
   QCursor::setPos(at);
   QTest::qWait(200);
+  // The zoom window follows the pointer.
+  QCursor::setPos(at + QPoint(1, 1));
+  QTest::qWait(200);
+  ASSERT_TRUE(frmZoom::Form() && frmZoom::Form()->isVisible());
   f->ImgXEdit_MouseMovePixel(0, 0, 300, 200);
   f->Form_KeyDown(17, 0);
   ASSERT_EQ(f->ImgXEdit->MouseTool(), 0);

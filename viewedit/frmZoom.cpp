@@ -1,0 +1,165 @@
+#include "viewedit/frmZoom.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Twips.h"
+#include "shell/IgnoreErrors.h"
+#include "shell/RuntimeError.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+
+namespace {
+
+// Below this many pixels a side cannot be seen or grabbed: a stored size that small (0, negative)
+// takes the design size.
+constexpr int kSmallestSide = 8;
+
+double LongSetting(const char* name, double defaultValue) {
+  return GetRegistry("Zoom", name, defaultValue, "Long").toDouble();
+}
+
+}  // namespace
+
+frmZoom::frmZoom(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint) {
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Zoom"));
+  setMouseTracking(true);
+  resize(ui::TwipsToPixelsX(kDesignWidth), ui::TwipsToPixelsY(kDesignHeight));
+}
+
+frmZoom* frmZoom::Form() { return instance_.data(); }
+
+frmZoom* frmZoom::Load(QWidget* owner) {
+  if (!instance_) {
+    instance_ = new frmZoom(owner);
+    instance_->Form_Load();
+  }
+  return instance_.data();
+}
+
+void frmZoom::Unload() {
+  if (frmZoom* f = instance_.data()) {
+    instance_ = nullptr;
+    f->hide();
+    f->deleteLater();
+  }
+}
+
+void frmZoom::SetPicture(QImage picture) {
+  picture_ = std::move(picture);
+  repaint();
+}
+
+void frmZoom::Form_Load() {
+  Guard("frmZoom.Form_Load", [&] {
+    const double screenW = ui::ScreenWidthTwips(), screenH = ui::ScreenHeightTwips();
+    const double designW = ui::PixelsToTwipsX(ui::TwipsToPixelsX(kDesignWidth));
+    const double designH = ui::PixelsToTwipsY(ui::TwipsToPixelsY(kDesignHeight));
+    const double left = LongSetting("Left", (screenW - designW) / 2);
+    const double top = LongSetting("Top", (screenH - designH) / 2);
+    int w = ui::TwipsToPixelsX(LongSetting("Width", designW));
+    int h = ui::TwipsToPixelsY(LongSetting("Height", designH));
+    if (w < kSmallestSide) w = ui::TwipsToPixelsX(kDesignWidth);
+    if (h < kSmallestSide) h = ui::TwipsToPixelsY(kDesignHeight);
+    int x = ui::TwipsToPixelsX(left), y = ui::TwipsToPixelsY(top);
+    // A place beyond the screen (also wholly left of it or above it) opens at the top left.
+    const int sw = ui::TwipsToPixelsX(screenW), sh = ui::TwipsToPixelsY(screenH);
+    if (x > sw || y > sh || x + w <= 0 || y + h <= 0) x = y = 0;
+    systemMove_ = dragging_ = false;
+    move(x, y);
+    resize(w, h);
+    Form_Resize();
+    ZoomWindowMagnification = LongSetting("Zoom Window Magnification", 1);
+    // The settings dialog offers 1 to 10; anything that is no enlargement at all shows 1:1.
+    if (!(ZoomWindowMagnification > 0)) ZoomWindowMagnification = 1;
+  });
+}
+
+void frmZoom::Form_Activate() {
+  Guard("frmZoom.Form_Activate", [&] {
+    IgnoreErrors([&] {
+      if (QWidget* owner = parentWidget()) owner->activateWindow();
+    });
+    ui::SetScreenMousePointer(ui::vbDefault);
+  });
+}
+
+void frmZoom::Form_MouseDown(int Button, int, double, double) {
+  Guard("frmZoom.Form_MouseDown", [&] {
+    if (Button == ui::vbLeftButton) {
+      QWindow* w = windowHandle();
+      systemMove_ = w && w->startSystemMove();
+      if (!systemMove_) {
+        dragging_ = true;
+        grab_ = pressAt_ - pos();
+      }
+    }
+    StorePosition();
+  });
+}
+
+void frmZoom::Form_Resize() {
+  Guard("frmZoom.Form_Resize", [&] {
+    SetRegistry("Zoom", "Width", QString::number(qRound64(ui::PixelsToTwipsX(width()))));
+    SetRegistry("Zoom", "Height", QString::number(qRound64(ui::PixelsToTwipsY(height()))));
+  });
+}
+
+void frmZoom::StorePosition() {
+  SetRegistry("Zoom", "Left", QString::number(qRound64(ui::PixelsToTwipsX(pos().x()))));
+  SetRegistry("Zoom", "Top", QString::number(qRound64(ui::PixelsToTwipsY(pos().y()))));
+}
+
+bool frmZoom::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) Form_Activate();
+  return QWidget::event(e);
+}
+
+void frmZoom::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (picture_.isNull()) {
+    p.fillRect(rect(), Qt::black);
+    return;
+  }
+  p.drawImage(QPoint(0, 0), picture_);
+  if (picture_.width() < width()) p.fillRect(QRect(picture_.width(), 0, width() - picture_.width(), height()), Qt::black);
+  if (picture_.height() < height())
+    p.fillRect(QRect(0, picture_.height(), width(), height() - picture_.height()), Qt::black);
+}
+
+void frmZoom::resizeEvent(QResizeEvent*) { Form_Resize(); }
+
+void frmZoom::moveEvent(QMoveEvent*) {
+  // The system's move ends with the window where the user let go.
+  if (systemMove_) Guard("frmZoom.Form_MouseDown", [&] { StorePosition(); });
+}
+
+void frmZoom::mousePressEvent(QMouseEvent* event) {
+  const QPointF at = event->position();
+  pressAt_ = event->globalPosition().toPoint();
+  Form_MouseDown(ui::ButtonMask(event->button()), ui::ShiftMask(event->modifiers()), at.x(), at.y());
+}
+
+void frmZoom::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) systemMove_ = false;
+  if (dragging_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - grab_);
+}
+
+void frmZoom::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  if (dragging_) {
+    dragging_ = false;
+    Guard("frmZoom.Form_MouseDown", [&] { StorePosition(); });
+  }
+  systemMove_ = false;
+}
