@@ -1,6 +1,7 @@
 #include "viewedit/frmEdit.h"
 
 #include "viewedit/frmEditSettings.h"
+#include "viewedit/frmHistogram.h"
 #include "viewedit/frmZoom.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include "shell/clsMousePointer.h"
 #include "shell/clsTooltip.h"
 #include "shell/frmProgress.h"
+#include "shell/frmTransparent.h"
 #include "shell/modFile.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
@@ -141,6 +143,8 @@ frmEdit::frmEdit() : ToolWindow(9000, 6000) {
   connect(tolTop, &ui::Toolbar::ButtonClick, this, &frmEdit::tolTop_ButtonClick);
   connect(ImgXEdit, &imaging::ImageView::Progress, this, &frmEdit::ImgXEdit_Progress, Qt::DirectConnection);
   ConnectMouseTools();
+  connect(ImgXEdit, &imaging::ImageView::Changed, this, &frmEdit::ImgXEdit_Changed);
+  InitTouchUp();
 }
 
 frmEdit::~frmEdit() = default;
@@ -204,7 +208,7 @@ void frmEdit::Entry(const QString& sFilename, imaging::ImageObject* imgXPass) {
       f->ShowZoomWindow(true);
       f->tolTop->Button("Zoom Window")->SetValue(1);
     }
-    if (BooleanOn("Histogram", "On")) f->tolTop->Button("Histogram")->SetValue(1);
+    if (BooleanOn("Histogram", "On")) f->ShowHistogramWindow();
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) f->setGeometry(screen->geometry());
     f->showMaximized();
@@ -363,12 +367,8 @@ void frmEdit::tolTop_ButtonClick(ui::ToolbarButton* Button) {
   pointer.ArrowHourglass();
   CancelRequested = false;
   Guard("frmEdit.tolTop_ButtonClick", [&] {
-    if (ImgXEdit->MouseTool() == imaging::kToolNone) {
-      // Touch-up mode ends before any command.
-      picTouchUp->hide();
-      ImgXEdit->unsetCursor();
-      ImgXEdit->SetMouseTool(int(LongSetting("Edit", "Cursor", 3)));
-    }
+    // Touch-up mode ends before any command.
+    if (ImgXEdit->MouseTool() == imaging::kToolNone) LeaveTouchUpMode();
     if (key == QLatin1String("Sharpen")) {
       const int increment = int(LongSetting("Sharpen", "Increment", 5));
       const QString text = Button->ToolTipText();
@@ -418,7 +418,7 @@ void frmEdit::tolTop_ButtonClick(ui::ToolbarButton* Button) {
       ShowZoomWindow(show);
       SetRegistry("Zoom", "On", show ? "True" : "False");
     } else if (key == QLatin1String("Histogram")) {
-      SetRegistry("Histogram", "On", Button->Value() != 0 ? "True" : "False");
+      ToggleHistogramWindow();
     } else if (key == QLatin1String("Tooltip")) {
       if (!BooleanOn("Tooltip", "On")) {
         SetRegistry("Tooltip", "On", "True");
@@ -671,17 +671,11 @@ bool frmEdit::Form_QueryUnload() {
   return !keepOpen;
 }
 
-void frmEdit::closeEvent(QCloseEvent* event) {
-  if (!Form_QueryUnload()) {
-    event->ignore();
-    return;
-  }
-  ToolWindow::closeEvent(event);
-}
-
 void frmEdit::Form_Unload() {
   bActivated = false;
+  if (frmTransparent::IsLoaded()) frmTransparent::Form()->hide();
   frmZoom::Unload();
+  if (frmHistogram::IsLoaded()) frmHistogram::Unload();
   if (progressOpen_) frmProgress::Unload();
   CancelRequested = false;
   if (bSaved && frmLumora::Loaded()) modViews::RefreshDirectory(true, false);

@@ -5,8 +5,14 @@
 // leaving write the picture back, losslessly when crops alone changed it. While it is open the
 // main window is disabled. The mouse tools, the crop selection held to the stored proportion,
 // the wheel zoom, the EXIF tooltip over the picture and the zoom window are in frmEditTools.cpp.
+// Holding Ctrl over the picture paints with the touch-up clone brush (frmEditTouchUp.cpp); the
+// histogram window charts the picture (frmEditHistogram.cpp).
 
+#include <QPoint>
 #include <QString>
+#include <optional>
+
+#include "platform/imaging/ImageObject.h"
 
 #include "shell/ToolWindow.h"
 
@@ -61,8 +67,26 @@ class frmEdit : public ToolWindow<frmEdit> {
   // The view's progress event while an operation runs.
   void ImgXEdit_Progress(int Percent, const QString& Task, bool& Cancel);
   void Form_Activate();
-  // Asks about unsaved changes; false keeps the window open.
-  bool Form_QueryUnload();
+  // Asks about unsaved changes; false keeps the window open. The tool-window base asks it once
+  // on every way of closing.
+  bool Form_QueryUnload() override;
+
+  // Touch-up (frmEditTouchUp.cpp). The window sees every key before its controls do.
+  void Form_KeyDown(int KeyCode, int Shift);
+  void Form_KeyUp(int KeyCode, int Shift);
+  // One brush step at the image pixel X, Y under the pointer.
+  void ImgXEdit_MouseMovePixel(int Button, int Shift, int X, int Y);
+  imaging::ColorObject AlphaBlend(const imaging::ColorObject& objSource, const imaging::ColorObject& objTarget,
+                                  float sngAlpha);
+  // Screen twips (pixels times twips per pixel) and image pixels of the brush.
+  long lReferenceX = 0, lReferenceY = 0, lSourceX = 0, lSourceY = 0;
+  long lLastCursorX = 0, lLastCursorY = 0, lLastPixelX = 0, lLastPixelY = 0;
+  QPoint CursorPos;  // screen pixels
+  // The colours of the current brush pixel; empty until a read has given one.
+  std::optional<imaging::ColorObject> objSourceColor, objTargetColor;
+
+  // Histogram window (frmEditHistogram.cpp): the view's Changed event.
+  void ImgXEdit_Changed();
 
   // The image's pop-up menu: the zoom of the view and the mouse tool, which is stored.
   void mnuPopUpNormal_Click();
@@ -85,7 +109,6 @@ class frmEdit : public ToolWindow<frmEdit> {
  protected:
   void Form_Unload() override;
   bool event(QEvent* e) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   void SetToolBar();
@@ -105,6 +128,15 @@ class frmEdit : public ToolWindow<frmEdit> {
   void LeaveTouchUpMode();
   // Shows or hides the zoom window (loading it at first), on top without activating it.
   void ShowZoomWindow(bool show);
+  void InitTouchUp();
+  void ShowTouchUpSquare();
+  void ImgXEdit_TouchUpMouseMove();
+  void ImgXEdit_TouchUpMouseUp();
+  void ShowHistogramWindow();
+  void ToggleHistogramWindow();
+  // Changed events of one brush step are gathered into one chart fill.
+  int changedBatch_ = 0;
+  bool histogramPending_ = false;
 
   bool progressOpen_ = false;
   bool progressCancel_ = false;

@@ -17,11 +17,13 @@
 #include "shell/Rounding.h"
 #include "shell/clsMousePointer.h"
 #include "shell/clsTooltip.h"
+#include "shell/frmTransparent.h"
 #include "shell/modEXIF.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "viewedit/EditTools.h"
 #include "viewedit/frmEdit.h"
+#include "viewedit/frmHistogram.h"
 #include "viewedit/frmZoom.h"
 
 namespace {
@@ -32,6 +34,7 @@ QString CropText(const char* name) { return GetRegistry("Crop", name, 0, "String
 QList<QWidget*> WindowsOnTop() {
   QList<QWidget*> windows;
   if (frmZoom* z = frmZoom::Form()) windows << z;
+  if (frmHistogram::IsLoaded()) windows << frmHistogram::Form();
   return windows;
 }
 
@@ -228,6 +231,7 @@ void frmEdit::imgxEdit_MouseWheelScroll(int Amount, int) {
 
 void frmEdit::LeaveTouchUpMode() {
   picTouchUp->hide();
+  if (frmTransparent::IsLoaded()) frmTransparent::Form()->hide();
   ImgXEdit->SetMousePointer(0);
   ImgXEdit->SetMouseTool(int(GetRegistry("Edit", "Cursor", 3, "Long").toDouble()));
 }
@@ -243,19 +247,12 @@ void frmEdit::DoZoomWindow(int lImageX, int lImageY) {
     const edittools::Region r = edittools::ZoomRegion(ZoomWindowMagnification, W, H, lImageX, lImageY);
     QImage frame(std::max(1, W), std::max(1, H), QImage::Format_RGB32);
     frame.fill(Qt::black);
-    const QImage& picture = ImgXEdit->CurrentImage().Picture();
-    if (!picture.isNull() && r.width > 0 && r.height > 0) {
+    if (r.width > 0 && r.height > 0) {
       // Pixels kept sharp: each image pixel becomes a block of the magnification; the part of
-      // the region outside the picture stays black.
+      // the region outside the picture shows the view's back colour (black here).
       QPainter p(&frame);
-      p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-      const double sx = double(W) / r.width, sy = double(H) / r.height;
-      const QRect inside = QRect(r.left, r.top, r.width, r.height).intersected(picture.rect());
-      if (!inside.isEmpty()) {
-        const QRectF target((inside.left() - r.left) * sx, (inside.top() - r.top) * sy, inside.width() * sx,
-                            inside.height() * sy);
-        p.drawImage(target, picture, QRectF(inside));
-      }
+      ImgXEdit->Renderer().DrawRegion(p, nullptr, r.left, r.top, r.width, r.height, 0, 0, frame.width(),
+                                      frame.height(), imaging::kRasterCopy, 0);
     }
     z->SetPicture(std::move(frame));
   });

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "platform/imaging/ImageObject.h"
 
@@ -276,14 +277,53 @@ void Filters::ApplyRedEye(int left, int top, int right, int bottom, int saturati
 
 std::array<int64_t, 256> Utilities::ComputeHistogram(const ImageObject& image, int channel) const {
   if (channel < 0 || channel > 2) Fail(kInvalidArgument);
-  std::array<int64_t, 256> counts{};
   const QImage& p = image.Picture();
-  const int shift = 16 - 8 * channel;
-  for (int y = 0; y < p.height(); ++y) {
-    const QRgb* in = reinterpret_cast<const QRgb*>(p.constScanLine(y));
-    for (int x = 0; x < p.width(); ++x) ++counts[(in[x] >> shift) & 0xFF];
+  if (p.isNull()) Fail("No image");
+  ImageObject::HistogramCache& cache = image.histogram_;
+  if (!cache.valid || cache.key != p.cacheKey()) {
+    // Bands of rows on the filter pool, each with its own counts, summed at the end.
+    using Counts = std::array<std::array<int64_t, 256>, 3>;
+    const int h = p.height(), w = p.width();
+    const int bands = std::max(1, std::min(h, 4 * std::max(1, FilterPool().maxThreadCount())));
+    std::vector<Counts> partial(size_t(bands), Counts{});
+    std::atomic<int> next{0};
+    std::mutex m;
+    std::condition_variable cv;
+    int finished = 0;
+    const int workers = std::min(bands, std::max(1, FilterPool().maxThreadCount()));
+    auto work = [&] {
+      for (int b; (b = next.fetch_add(1)) < bands;) {
+        Counts& c = partial[size_t(b)];
+        const int y0 = int(int64_t(h) * b / bands), y1 = int(int64_t(h) * (b + 1) / bands);
+        for (int y = y0; y < y1; ++y) {
+          const QRgb* in = reinterpret_cast<const QRgb*>(p.constScanLine(y));
+          for (int x = 0; x < w; ++x) {
+            const QRgb v = in[x];
+            ++c[0][(v >> 16) & 0xFF];
+            ++c[1][(v >> 8) & 0xFF];
+            ++c[2][v & 0xFF];
+          }
+        }
+      }
+      std::lock_guard<std::mutex> lock(m);
+      ++finished;
+      cv.notify_all();
+    };
+    for (int i = 1; i < workers; ++i) FilterPool().start(work);
+    work();
+    {
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait(lock, [&] { return finished == workers; });
+    }
+    Counts total{};
+    for (const Counts& c : partial)
+      for (size_t ch = 0; ch < 3; ++ch)
+        for (size_t i = 0; i < 256; ++i) total[ch][i] += c[ch][i];
+    cache.counts = total;
+    cache.key = p.cacheKey();
+    cache.valid = true;
   }
-  return counts;
+  return cache.counts[size_t(channel)];
 }
 
 }  // namespace imaging

@@ -5,7 +5,7 @@
 //   obj.Loader()     LoadFile, LoadFileReduced, LoadFromImage, LoadDecoded, CreateBlank
 //   obj.Eraser()     ClearImage
 //   obj.Utilities()  GetImageInfo, LosslessTransform, LosslessCrop, ComputeHistogram, MakeColor
-//   obj.ImageInfo()  SourceFileName, SourceFilePath, ImageWidth, ImageHeight, GetPixel,
+//   obj.ImageInfo()  SourceFileName, SourceFilePath, ImageWidth, ImageHeight, GetPixel, SetPixel,
 //                    ReadMetadata, Metadata, MetadataEnabled
 //   obj.Geometry()   RotateImage, ResizeImage, CropImage
 //   obj.Filters()    ApplySharpen, ApplyGamma, ApplyAutoLevel, ApplyRedEye
@@ -115,7 +115,9 @@ class Utilities {
   // arguments are accepted for the callers.
   void LosslessCrop(const QString& source, const QString& target, int left, int top, int width, int height,
                     int = 0, int = 0, bool = true) const;
-  // The 256 counts of one channel (0 red, 1 green, 2 blue) of a picture.
+  // The 256 counts of one channel (0 red, 1 green, 2 blue) of a picture; an empty object has
+  // none (an error). The counts of all three channels are made in one pass and kept with the
+  // picture; SetPixel keeps them true, any other change makes them again at the next call.
   std::array<int64_t, 256> ComputeHistogram(const ImageObject& image, int channel) const;
 
  private:
@@ -131,6 +133,10 @@ class ImageInfo {
   int ImageHeight() const;
   // The colour at a pixel; a point outside the picture is an error.
   ColorObject GetPixel(int x, int y) const;
+  // Paints one pixel (its alpha is not kept); a point outside the picture is an error. No undo
+  // step is made: the picture counts as changed beyond crops, and the pixel-change handler (not
+  // the changed handler) hears of it.
+  void SetPixel(int x, int y, const ColorObject& color);
   // Reads the file's EXIF metadata (MetadataEnabled must be on). Throws when the file cannot be
   // read as a JPEG; a JPEG without EXIF leaves Metadata().ExifPresent() false.
   void ReadMetadata(const QString& path, int options = 1);
@@ -256,6 +262,8 @@ class ImageObject {
   void SetProgressHandler(ProgressHandler handler) { progressHandler_ = std::move(handler); }
   // Called after every change of the picture (the view repaints).
   void SetChangedHandler(std::function<void()> handler) { changedHandler_ = std::move(handler); }
+  // Called after SetPixel with the pixel it painted (the view repaints only that part).
+  void SetPixelsChangedHandler(std::function<void(const QRect&)> handler) { pixelsChangedHandler_ = std::move(handler); }
 
   // The number of undo steps kept; 0 keeps none (and empties the history).
   int UndoLevels() const { return undoLevels_; }
@@ -327,6 +335,14 @@ class ImageObject {
   bool segmentsRead_ = false;
   ProgressHandler progressHandler_;
   std::function<void()> changedHandler_;
+  std::function<void(const QRect&)> pixelsChangedHandler_;
+  // The three channels' counts of the picture whose QImage cache key is `key`.
+  struct HistogramCache {
+    bool valid = false;
+    qint64 key = 0;
+    std::array<std::array<int64_t, 256>, 3> counts{};
+  };
+  mutable HistogramCache histogram_;
 
   imaging::Loader loader_;
   imaging::Eraser eraser_;

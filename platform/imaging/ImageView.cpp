@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Twips.h"
@@ -47,11 +48,13 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {
     emit Progress(percent, task, cancel);
   });
   image_.SetChangedHandler([this] { PictureChanged(); });
+  image_.SetPixelsChangedHandler([this](const QRect& r) { PixelsChanged(r); });
 }
 
 ImageView::~ImageView() {
   image_.SetProgressHandler({});
   image_.SetChangedHandler({});
+  image_.SetPixelsChangedHandler({});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -223,6 +226,7 @@ void ImageView::Relayout() {
 void ImageView::PictureChanged() {
   scaled_ = QImage();
   scaledKey_ = 0;
+  damage_ = QRect();
   Relayout();
   emit Changed();
 }
@@ -266,6 +270,7 @@ void ImageView::UpdateCursor() {
 void ImageView::resizeEvent(QResizeEvent*) { Relayout(); }
 
 void ImageView::paintEvent(QPaintEvent*) {
+  const QRect damage = std::exchange(damage_, QRect());
   QPainter painter(this);
   const Layout l = ComputeLayout();
   const int b = Border();
@@ -282,6 +287,12 @@ void ImageView::paintEvent(QPaintEvent*) {
   if (l.zoom * dpr < 1.0 && smooth) {
     // Reduced display: an area-averaged copy made once per size, not a resample per paint.
     const qint64 key = p.cacheKey() ^ (qint64(device.width()) << 32) ^ qint64(device.height()) << 16;
+    // Pixels painted since the copy was made change that part of it alone (every other change
+    // of the picture drops the copy).
+    if (!damage.isEmpty() && !scaled_.isNull() && scaled_.size() == device) {
+      PatchScaled(p, damage);
+      scaledKey_ = key;
+    }
     if (scaled_.isNull() || scaledKey_ != key || scaled_.size() != device) {
       scaled_ = p.size() == device ? p : p.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
       scaled_.setDevicePixelRatio(dpr);

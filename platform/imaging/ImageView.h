@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "platform/imaging/ImageObject.h"
+#include "platform/imaging/Renderer.h"
 
 class QPainter;
 class QScrollBar;
@@ -43,6 +44,7 @@ class ImageView : public QWidget {
   imaging::Geometry& Geometry() { return image_.Geometry(); }
   imaging::Filters& Filters() { return image_.Filters(); }
   imaging::Saver& Saver() { return image_.Saver(); }
+  const imaging::Renderer& Renderer() const { return renderer_; }
   bool IsEmpty() const { return image_.IsEmpty(); }
 
   // The undo history and the JPEG writer's settings of the shown picture.
@@ -137,7 +139,7 @@ class ImageView : public QWidget {
   void Selected(int left, int top, int width, int height);
   // The wheel turned over the view: 3 units a notch, positive away from the user.
   void MouseWheelScroll(int amount, int shift);
-  // The picture changed (loaded, edited, undone, cleared).
+  // The picture changed (loaded, edited, undone, cleared; also each pixel that SetPixel paints).
   void Changed();
   void Click();
 
@@ -159,6 +161,10 @@ class ImageView : public QWidget {
   Layout ComputeLayout() const;
   void Relayout();
   void PictureChanged();
+  // A part of the picture was painted pixel by pixel: only that part is shown again.
+  void PixelsChanged(const QRect& imageRect);
+  // Brings the reduced copy of the picture in line with it inside the damaged rectangle.
+  void PatchScaled(const QImage& picture, const QRect& damage) const;
   void ZoomAt(const QPointF& viewPoint, double factor);
   void ClampScroll(const Layout& l);
   void UpdateCursor();
@@ -206,6 +212,9 @@ class ImageView : public QWidget {
   // The picture scaled for display, kept while size and picture stay the same.
   mutable QImage scaled_;
   mutable qint64 scaledKey_ = 0;
+  // Picture pixels painted since the reduced copy was made or patched.
+  mutable QRect damage_;
+  imaging::Renderer renderer_{*this};
 };
 
 }  // namespace imaging

@@ -1,0 +1,250 @@
+// The histogram window: where it opens (and what it does with stored sizes and places it cannot
+// use), the chart's rows, labels and series against the picture, the fill after every change
+// while it is shown (one fill per brush step), moving it by the chart, and its button.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <turbojpeg.h>
+
+#include "Fakes.h"
+#include "JpegFixtures.h"
+#include "platform/imaging/ImageView.h"
+#include "platform/ui/Chart.h"
+#include "platform/ui/CursorPosition.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/Twips.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+#include "viewedit/frmEdit.h"
+#include "viewedit/frmHistogram.h"
+
+using namespace testing_support;
+
+namespace {
+
+QImage Picture(int w, int h, const std::function<QRgb(int, int)>& f) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, f(x, y));
+  return img;
+}
+
+double Long(const char* section, const char* name) {
+  return modRegistry::GetRegistry(section, name, -999999, "Long").toDouble();
+}
+
+class Histogram : public ::testing::Test {
+ protected:
+  Sandbox sb;
+  FakeMainWindow main;
+  QTemporaryDir dir;
+  QPoint pointer;
+  std::function<QPoint()> previousSource;
+
+  void SetUp() override { previousSource = ui::SetCursorPosSource([this] { return pointer; }); }
+  void TearDown() override {
+    if (frmEdit::Form()) {
+      modRegistry::SetRegistry("Save", "Exit Confirm", 0);
+      frmEdit::Unload();
+      EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+    }
+    EXPECT_FALSE(frmHistogram::IsLoaded()) << "the editor's unload closes the histogram window";
+    ui::SetCursorPosSource(previousSource);
+  }
+
+  frmEdit* Open(const QImage& picture, bool histogramOn = true) {
+    modRegistry::SetRegistry("Histogram", "On", histogramOn ? "True" : "False");
+    std::vector<unsigned char> px(size_t(picture.width()) * picture.height() * 3, 90);
+    EXPECT_TRUE(WriteFile(dir.path() + "/a.jpg", EncodeJpeg(px, picture.width(), picture.height(), TJPF_RGB, TJSAMP_444, 90)));
+    CurrentDirectory = dir.path() + "/";
+    frmEdit::Entry(dir.path() + "/a.jpg", nullptr);
+    frmEdit* f = frmEdit::Form();
+    EXPECT_NE(f, nullptr);
+    if (!f) return nullptr;
+    f->ImgXEdit->Loader().LoadDecoded(picture, dir.path() + "/a.jpg", imaging::kNoUndo);
+    f->Form_Activate();
+    return f;
+  }
+  static ui::Chart* Chart() { return frmHistogram::Form()->chtHistogram; }
+  static double Sum(int series) {
+    double s = 0;
+    for (int r = 1; r <= 256; ++r) s += Chart()->Value(r, series);
+    return s;
+  }
+};
+
+// Counts the fills of the chart: each one hides and shows it.
+struct FillCounter : QObject {
+  int fills = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Show) ++fills;
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST_F(Histogram, FirstUseOpensCentredAtTheDesignSizeWithTheChartFillingIt) {
+  frmEdit* f = Open(Picture(8, 4, [](int, int) { return qRgb(1, 2, 3); }));
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(frmHistogram::IsLoaded());
+  frmHistogram* h = frmHistogram::Form();
+  EXPECT_TRUE(h->isVisible());
+  EXPECT_EQ(f->tolTop->Button("Histogram")->Value(), 1);
+  const QRect want = ui::TwipsRect((ui::ScreenWidthTwips() - 8010) / 2, (ui::ScreenHeightTwips() - 4185) / 2, 8010, 4185);
+  EXPECT_EQ(h->geometry(), want);
+  EXPECT_EQ(h->chtHistogram->geometry(), QRect(0, 0, want.width(), want.height()));
+  EXPECT_TRUE(h->chtHistogram->isVisible());
+  // Nothing is stored before the window was activated.
+  EXPECT_EQ(Long("Histogram", "Width"), -999999);
+  EXPECT_EQ(Long("Histogram", "Left"), -999999);
+}
+
+TEST_F(Histogram, StoredPlacesAndSizesItCannotUseFallBack) {
+  struct Case { double left, top, width, height; QRect want; };
+  const double sw = ui::ScreenWidthTwips();
+  const Case cases[] = {
+      {150, 300, 3000, 1500, ui::TwipsRect(150, 300, 3000, 1500)},
+      {sw + 15, 300, 3000, 1500, ui::TwipsRect(0, 0, 3000, 1500)},
+      {150, 300, 0, -45, ui::TwipsRect(150, 300, 8010, 4185)},
+      {150, 300, -3000, 1500, ui::TwipsRect(150, 300, 8010, 1500)},
+  };
+  for (const Case& c : cases) {
+    modRegistry::SetRegistry("Histogram", "Left", c.left);
+    modRegistry::SetRegistry("Histogram", "Top", c.top);
+    modRegistry::SetRegistry("Histogram", "Width", c.width);
+    modRegistry::SetRegistry("Histogram", "Height", c.height);
+    frmEdit* f = Open(Picture(8, 4, [](int, int) { return qRgb(1, 2, 3); }));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(frmHistogram::Form()->geometry(), c.want) << c.left << " " << c.width << " " << c.height;
+    modRegistry::SetRegistry("Save", "Exit Confirm", 0);
+    frmEdit::Unload();
+    ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+  }
+}
+
+TEST_F(Histogram, AnAllRedPictureChartsItsCountAtTheEndsOfTheSeries) {
+  frmEdit* f = Open(Picture(7, 5, [](int, int) { return qRgb(255, 0, 0); }));
+  ASSERT_TRUE(f);
+  ui::Chart* c = Chart();
+  ASSERT_EQ(c->ChartRowCount(), 256);
+  ASSERT_EQ(c->ChartColumnCount(), 3);
+  for (int r = 1; r <= 256; ++r) {
+    EXPECT_EQ(c->RowLabel(r), " " + QString::number(r - 1));
+    EXPECT_EQ(c->Value(r, 1), r == 256 ? 35 : 0) << r;
+    EXPECT_EQ(c->Value(r, 2), r == 1 ? 35 : 0) << r;
+    EXPECT_EQ(c->Value(r, 3), r == 1 ? 35 : 0) << r;
+  }
+}
+
+TEST_F(Histogram, SeriesAreRedGreenBlueAndEachSumsToThePixelCount) {
+  const QImage p = Picture(37, 23, [](int x, int y) { return qRgb(x * 7 % 256, (x + y) * 3 % 256, 255 - y); });
+  frmEdit* f = Open(p);
+  ASSERT_TRUE(f);
+  for (int s = 1; s <= 3; ++s) EXPECT_EQ(Sum(s), 37 * 23) << s;
+  // Spot checks per channel: level 255 - y is blue of row y alone.
+  EXPECT_EQ(Chart()->Value(256 - 3 + 1, 3), 37);
+  EXPECT_EQ(Chart()->Value(7 + 1, 1), 23);  // x = 1
+}
+
+TEST_F(Histogram, EveryChangeWhileShownFillsAgainAndABrushStepOnce) {
+  frmEdit* f = Open(Picture(60, 40, [](int x, int) { return x < 30 ? qRgb(200, 100, 0) : qRgb(100, 100, 100); }));
+  ASSERT_TRUE(f);
+  FillCounter counter;
+  Chart()->installEventFilter(&counter);
+  f->ImgXEdit->Filters().ApplyGamma(1.5, "g");
+  EXPECT_EQ(counter.fills, 1);
+  EXPECT_EQ(Chart()->Value(101, 2), 0);  // green 100 went up
+  // One brush step of 25 pixels: one fill.
+  modRegistry::SetRegistry("TouchUp", "Brush Size", 5);
+  f->Form_Activate();
+  f->ImgXEdit_MouseMovePixel(0, 0, 10, 20);
+  pointer = f->ImgXEdit->mapToGlobal(f->ImgXEdit->rect().center());
+  f->Form_KeyDown(17, 0);
+  ASSERT_EQ(f->ImgXEdit->MouseTool(), 0);
+  counter.fills = 0;
+  const QImage before = f->ImgXEdit->CurrentImage().Picture().copy();
+  f->ImgXEdit_MouseMovePixel(1, 0, 45, 20);
+  EXPECT_EQ(counter.fills, 1);
+  const QImage after = f->ImgXEdit->CurrentImage().Picture();
+  ASSERT_NE(after, before);
+  // The chart shows the painted picture.
+  std::array<int, 256> reds{};
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x) ++reds[size_t(qRed(after.pixel(x, y)))];
+  for (int r = 0; r < 256; ++r) ASSERT_EQ(Chart()->Value(r + 1, 1), reds[size_t(r)]) << r;
+  const int sourceRed = qRed(after.pixel(10, 20));
+  f->Form_KeyUp(17, 0);
+  // Hidden, it stays as it was.
+  f->tolTop_ButtonClick(f->tolTop->Button("Histogram"));
+  ASSERT_FALSE(frmHistogram::Form()->isVisible());
+  counter.fills = 0;
+  const double shown = Chart()->Value(sourceRed + 1, 1);
+  f->ImgXEdit->Filters().ApplyGamma(0.5, "g");
+  EXPECT_EQ(counter.fills, 0);
+  EXPECT_EQ(Chart()->Value(sourceRed + 1, 1), shown);
+  Chart()->removeEventFilter(&counter);
+}
+
+TEST_F(Histogram, ResizeStoresOnlyAfterTheFirstActivation) {
+  frmEdit* f = Open(Picture(8, 4, [](int, int) { return qRgb(1, 2, 3); }));
+  ASSERT_TRUE(f);
+  frmHistogram* h = frmHistogram::Form();
+  h->resize(300, 200);
+  EXPECT_EQ(Long("Histogram", "Width"), -999999);
+  EXPECT_NE(h->chtHistogram->size(), QSize(300, 200));
+  h->Form_Activate();
+  h->resize(320, 210);
+  EXPECT_EQ(Long("Histogram", "Width"), 320 * ui::TwipsPerPixelX());
+  EXPECT_EQ(Long("Histogram", "Height"), 210 * ui::TwipsPerPixelY());
+  EXPECT_EQ(h->chtHistogram->size(), QSize(320, 210));
+}
+
+TEST_F(Histogram, PressingOnTheChartAndMovingMovesTheWindowAndStoresItsPlace) {
+  frmEdit* f = Open(Picture(8, 4, [](int, int) { return qRgb(1, 2, 3); }));
+  ASSERT_TRUE(f);
+  frmHistogram* h = frmHistogram::Form();
+  const QPoint start = h->pos();
+  auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(h->chtHistogram->mapFromGlobal(pointer)), QPointF(pointer), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(h->chtHistogram, &e);
+  };
+  pointer = h->chtHistogram->mapToGlobal(QPoint(20, 20));
+  send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+  pointer += QPoint(30, 12);
+  send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(h->pos(), start + QPoint(30, 12));
+  EXPECT_EQ(Long("Histogram", "Left"), (start.x() + 30) * ui::TwipsPerPixelX());
+  EXPECT_EQ(Long("Histogram", "Top"), (start.y() + 12) * ui::TwipsPerPixelY());
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+  // A move with no button held stores the place and moves nothing.
+  pointer += QPoint(50, 50);
+  send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(h->pos(), start + QPoint(30, 12));
+}
+
+TEST_F(Histogram, TheButtonShowsAndHidesTheWindowAndStoresIt) {
+  frmEdit* f = Open(Picture(8, 4, [](int, int) { return qRgb(1, 2, 3); }), false);
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(frmHistogram::IsLoaded() && frmHistogram::Form()->isVisible());
+  f->tolTop_ButtonClick(f->tolTop->Button("Histogram"));
+  EXPECT_TRUE(frmHistogram::Form()->isVisible());
+  EXPECT_EQ(modRegistry::GetRegistry("Histogram", "On", "", "Boolean").toString(), "True");
+  f->tolTop_ButtonClick(f->tolTop->Button("Histogram"));
+  EXPECT_FALSE(frmHistogram::Form()->isVisible());
+  EXPECT_EQ(modRegistry::GetRegistry("Histogram", "On", "", "Boolean").toString(), "False");
+}
+
+TEST_F(Histogram, AViewWithoutAPictureReportsTheFillAndLeavesTheChartHidden) {
+  frmEdit* f = Open(Picture(8, 4, [](int, int) { return qRgb(1, 2, 3); }));
+  ASSERT_TRUE(f);
+  f->ImgXEdit->Eraser().ClearImage(imaging::kNoUndo);
+  sb.errors.reports.clear();
+  frmHistogram::Form()->LoadHistogram();
+  EXPECT_EQ(sb.errors.reports, QStringList{"frmHistogram.LoadHistogram - Subscript out of range"});
+  EXPECT_FALSE(Chart()->isVisible());
+}
