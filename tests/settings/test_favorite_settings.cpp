@@ -156,7 +156,36 @@ TEST_F(FavoriteSettingsTest, OpeningDisablesTheCallerAndListsTheMenuInOrder) {
   QStringList keys;
   for (int i = 1; i <= m->tolTop->Count(); ++i) keys << m->tolTop->Button(i)->Key();
   EXPECT_EQ(keys, (QStringList{"", "RemoveChecked", "", "CheckAll", "CheckNone", "", "Exit"}));
+  EXPECT_EQ(m->mnuRemoveChecked->shortcut(), QKeySequence(Qt::Key_Delete));
+  EXPECT_EQ(m->mnuExit->shortcut(), QKeySequence(Qt::Key_F12));
+  EXPECT_EQ(m->mnuCheckAll->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+  EXPECT_EQ(m->mnuCheckNone->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+// Placed at 0.8 of the screen, centred, the first time; where it was left after that.
+TEST_F(FavoriteSettingsTest, PlacedFromItsSectionAndSavedAtClosing) {
+  Caller("Rename", {{"a", "m|0|1"}});
+  Manager* m = Open("Rename");
+  ASSERT_TRUE(m);
+  const int screenW = ui::TwipsToPixelsX(ui::ScreenWidthTwips()), screenH = ui::TwipsToPixelsY(ui::ScreenHeightTwips());
+  EXPECT_NEAR(m->width(), 0.8 * screenW, 2);
+  EXPECT_NEAR(m->height(), 0.8 * screenH, 2);
+  EXPECT_NEAR(m->x(), (screenW - m->width()) / 2.0, 2);
+  EXPECT_NEAR(m->y(), (screenH - m->height()) / 2.0, 2);
+  m->resize(500, 300);
+  EXPECT_EQ(modRegistry::GetLong("Manage Favorite Settings", "Width", -1), ui::PixelsToTwipsX(500));
+  m->move(30, 45);
+  EXPECT_TRUE(Manager::Unload());
+  EXPECT_EQ(modRegistry::GetLong("Manage Favorite Settings", "Window State", -1), 0);
+  EXPECT_EQ(modRegistry::GetLong("Manage Favorite Settings", "Left", -1), ui::PixelsToTwipsX(30));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  m = Open("Rename");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->size(), QSize(500, 300));
+  // The platform may keep a frame's margin between the window's place and its client area.
+  EXPECT_NEAR(m->x(), 30, 3);
+  EXPECT_NEAR(m->y(), 45, 3);
 }
 
 struct ToolCase {
