@@ -71,6 +71,10 @@ void PreviewDocument::KeepWithinBudget() {
     if (page < 1 || page > PageCount()) continue;
     for (PreviewItem& item : pages_[size_t(page - 1)].items) {
       if (item.kind != PreviewItem::Picture || item.picture.isNull()) continue;
+      // Only what the pane shows is packed; a picture kept at a printer's resolution is printed
+      // from its own pixels.
+      const QRectF shown = FitCentred(item.picture.size(), item.box);
+      if (shown.width() > 0 && item.picture.width() > std::ceil(shown.width() * PreviewMaxDotsPerInch) + 1) continue;
       QByteArray packed = Pack(item.picture);
       if (packed.isEmpty()) continue;  // kept as pixels
       pictureBytes_ -= std::min(pictureBytes_, PixelBytes(item.picture));

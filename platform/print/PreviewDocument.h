@@ -3,9 +3,10 @@
 // and what was drawn on it, in drawing order; a blank page costs nothing but its size. Pictures are
 // kept with no more pixels than the pane's largest zoom shows, so a long document of drawn pages
 // stays small; and once the pictures held as pixels outgrow the document's budget, those of the
-// pages drawn longest ago (never the open page) are packed as JPEGs, so that paging through a
-// thousand drawn pages holds a bounded amount of memory. Painting replays one page's records into
-// any rectangle, scaled, unpacking packed pictures for that paint only.
+// pages drawn longest ago (never the open page; only pictures kept at the pane's resolution) are
+// packed as JPEGs, so that paging through a thousand drawn pages holds a bounded amount of
+// memory. Painting replays one page's records into any rectangle, scaled, unpacking packed
+// pictures for that paint only.
 
 #include <QByteArray>
 #include <QColor>

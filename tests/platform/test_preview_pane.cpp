@@ -304,6 +304,13 @@ TEST_F(PreviewPane, PicturesBeyondTheBudgetArePackedOldestPageFirstAndPaintAsBef
   doc.SetPictureBudget(0);
   EXPECT_FALSE(doc.Page(5).items[1].picture.isNull());
   EXPECT_TRUE(doc.Page(4).items[1].picture.isNull());
+  // A picture kept at a printer's resolution is printed from its own pixels: never packed.
+  doc.Start(QSizeF(4, 4));
+  doc.AddPicture(Solid(1200, 600, Qt::red), QRectF(1, 1, 2, 1), Qt::yellow, 600);
+  doc.NewPage();
+  doc.SetPictureBudget(0);
+  EXPECT_EQ(doc.Page(1).items[0].picture.size(), QSize(1200, 600));
+  EXPECT_TRUE(doc.Page(1).items[0].packed.isEmpty());
   // A new document starts with nothing held.
   doc.Start(QSizeF(4, 4));
   EXPECT_EQ(doc.PictureBytes(), 0u);
