@@ -160,10 +160,16 @@ TEST_F(SearchTest, ALinkLoopIsWalkedOnce) {
 // file, a dangling link and a FIFO matching the wildcard are results. Every folder's results, with
 // their sizes, are those of a search of that folder alone.
 TEST_F(SearchTest, TheWalkJudgesEveryKindOfEntryAsASearchOfEachFolderAlone) {
-  File("elsewhere/g.jpg", 64000);
+  // A folder outside the start, reached only through a link.
+  QTemporaryDir outside;
+  {
+    QFile g(outside.path() + "/g.jpg");
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(g.resize(64000));
+  }
   ::mkdir(QFile::encodeName(root + "sub2/album.jpg").constData(), 0755);
   File("sub2/album.jpg/h.jpg", 128000);
-  ASSERT_EQ(::symlink(QFile::encodeName(root + "elsewhere").constData(), QFile::encodeName(root + "sub1/linked").constData()), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(), QFile::encodeName(root + "sub1/linked").constData()), 0);
   ASSERT_EQ(::symlink(QFile::encodeName(root + "a.jpg").constData(), QFile::encodeName(root + "sub1/alias.jpg").constData()), 0);
   ASSERT_EQ(::symlink("nowhere", QFile::encodeName(root + "sub1/dangling.jpg").constData()), 0);
   ASSERT_EQ(::mkfifo(QFile::encodeName(root + "sub2/pipe.jpg").constData(), 0600), 0);
@@ -171,12 +177,10 @@ TEST_F(SearchTest, TheWalkJudgesEveryKindOfEntryAsASearchOfEachFolderAlone) {
   all.FindFiles(root, "*.jpg", 8, true, false, nullptr);
   const QStringList r = Results(all);
   for (const char* expected : {"sub1/alias.jpg", "sub1/dangling.jpg", "sub2/pipe.jpg", "sub2/album.jpg/h.jpg",
-                               "sub1/linked/g.jpg", "elsewhere/g.jpg"}) {
+                               "sub1/linked/g.jpg"}) {
     EXPECT_TRUE(r.contains(root + expected)) << expected;
   }
   EXPECT_FALSE(r.contains(root + "sub2/album.jpg"));
-  // The folder reached through the link and directly is walked once, under one of its names.
-  EXPECT_NE(r.contains(root + "sub1/linked/g.jpg"), r.contains(root + "elsewhere/g.jpg"));
   int64_t sum = 0;
   QMap<QString, QStringList> byFolder;
   QMap<QString, int64_t> bytesByFolder;
