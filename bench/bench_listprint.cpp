@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     po.SetViewer(&viewer);
     po.Render();
     po.SetViewer(nullptr);
-    viewer.PrintToPdf(out, 1, viewer.ViewerPages().Count(), 600);
+    viewer.PrintToPdf(out, 600);
   });
   const QString job = QStringLiteral("list print %1x17 to pdf").arg(rows);
   if (!imaging_bench::HaveProgram("soffice")) {

@@ -9,6 +9,7 @@
 #include "platform/registry/Reg.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/UiService.h"
+#include "settings/frmFavoriteSettings.h"
 #include "shell/Command.h"
 #include "shell/IFavoriteTool.h"
 #include "shell/IgnoreErrors.h"
@@ -157,5 +158,6 @@ void frmList::SetFavoriteList(QString& sFavorite) {
   cmdPreview_Click();
 }
 
-// The favorite-settings manager is opened from here once it is part of the program.
-void frmList::mnuManage_Click() {}
+void frmList::mnuManage_Click() {
+  Guard("frmList.mnuManage_Click", [&] { frmFavoriteSettings::Entry(FavoriteTool(), QStringLiteral("List")); });
+}

@@ -6,10 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QBuffer>
-#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScrollArea>
@@ -21,7 +18,7 @@
 #include <cmath>
 
 #include "platform/error/RuntimeError.h"
-#include "platform/os/StagedFile.h"
+#include "platform/print/PrintOutput.h"
 #include "platform/print/PreviewPane.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Twips.h"
@@ -300,30 +297,6 @@ bool ReportViewer::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void ReportViewer::PaintPages(QPagedPaintDevice& device, int first, int last) const {
-  first = std::max(first, 1);
-  last = std::min(last, doc_.PageCount());
-  if (first > last) return;
-  device.setPageMargins(QMarginsF(0, 0, 0, 0));
-  auto paperOf = [&](int page) {
-    const QSizeF in = doc_.Page(page).paper;
-    return QPageSize(in, QPageSize::Inch, QString(), QPageSize::ExactMatch);
-  };
-  device.setPageSize(paperOf(first));
-  QPainter p(&device);
-  for (int page = first; page <= last; ++page) {
-    if (page > first) {
-      device.setPageSize(paperOf(page));
-      device.newPage();
-    }
-    const QSizeF in = doc_.Page(page).paper;
-    // The page's own inches at the device's dots: the records are drawn at its resolution.
-    const QRectF target(0, 0, in.width() * device.logicalDpiX(), in.height() * device.logicalDpiY());
-    doc_.PaintPage(p, page, target);
-  }
-  p.end();
-}
-
 bool ReportViewer::PrintReport() {
   if (doc_.PageCount() == 0) return false;
   QPrinter printer(QPrinter::HighResolution);
@@ -331,41 +304,46 @@ bool ReportViewer::PrintReport() {
   const QSizeF paper = doc_.Page(1).paper;
   printer.setPageSize(QPageSize(paper, QPageSize::Inch, QString(), QPageSize::FuzzyMatch));
   printer.setPageOrientation(QPageLayout::Portrait);
-  printer.setFromTo(1, doc_.PageCount());
   if (QPrinterInfo::defaultPrinter().isNull()) printer.setOutputFormat(QPrinter::PdfFormat);
   ui::PrinterDialogRequest request;
   request.printer = &printer;
   if (!ui::Ui().PrinterDialog(request)) return false;
-  int first = 1, last = doc_.PageCount();
-  if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-    first = printer.fromPage();
-    last = printer.toPage() > 0 ? printer.toPage() : last;
-  }
-  PrintTo(printer, first, last);
+  PrintTo(printer);
   return true;
 }
 
-void ReportViewer::PrintToPdf(const QString& path, int first, int last, int dotsPerInch) const {
-  if (path.isEmpty()) RaiseError(errPathFileAccess);
-  QBuffer buffer;
-  buffer.open(QIODevice::WriteOnly);
-  {
-    QPdfWriter pdf(&buffer);
-    pdf.setResolution(dotsPerInch);
-    pdf.setCreator(QStringLiteral("Lumora"));
-    PaintPages(pdf, first, last);
-  }
-  int err = 0;
-  if (!os::ReplaceFileWith(path, buffer.data().constData(), size_t(buffer.data().size()), QString(), &err))
-    RaiseError(errPathFileAccess);
+namespace {
+// The printer values of a report's pages: its own paper, no margins (the pages hold their own).
+PrintJobSettings JobOf(const PreviewDocument& doc, int dotsPerInch) {
+  PrintJobSettings s;
+  s.paper = QPageSize(doc.Page(1).paper, QPageSize::Inch, QString(), QPageSize::FuzzyMatch);
+  s.orientation = 0;
+  s.dotsPerInch = dotsPerInch;
+  for (double& m : s.marginsTwips) m = 0;
+  return s;
+}
+}  // namespace
+
+void ReportViewer::PrintToPdf(const QString& path, int dotsPerInch) const {
+  if (doc_.PageCount() == 0) return;
+  PrintJobSettings s = JobOf(doc_, dotsPerInch);
+  s.outputFile = path;
+  PdfSink sink(s);
+  sink.Append(doc_);
+  sink.End();
 }
 
-void ReportViewer::PrintTo(QPrinter& printer, int first, int last) const {
+void ReportViewer::PrintTo(QPrinter& printer) const {
+  const int dpi = printer.resolution() > 0 ? printer.resolution() : 600;
   if (printer.outputFormat() == QPrinter::PdfFormat) {
-    PrintToPdf(printer.outputFileName(), first, last, printer.resolution());
+    PrintToPdf(printer.outputFileName(), dpi);
     return;
   }
-  PaintPages(printer, first, last);
+  PrintJobSettings s = JobOf(doc_, dpi);
+  s.queue = printer.printerName();
+  s.color = printer.colorMode() == QPrinter::Color;
+  s.copies = std::max(1, printer.copyCount());
+  SendToQueue(doc_, s, window()->windowTitle());
 }
 
 }  // namespace print

@@ -21,7 +21,6 @@
 
 class QComboBox;
 class QLabel;
-class QPagedPaintDevice;
 class QPrinter;
 class QScrollArea;
 class QToolButton;
@@ -69,16 +68,15 @@ class ReportViewer : public QWidget {
   int CurrentPage() const { return page_; }
   void SetCurrentPage(int page);
 
-  // The Print command: the print dialog on a printer set up for the pages, then the output.
+  // The Print command: the print dialog on a printer set up for the pages, then the output of
+  // every page at the printer's resolution.
   // Returns false when the user cancelled.
   bool PrintReport();
-  // Replays pages first..last (from 1) on a printer or PDF writer at its own resolution, each on
-  // a sheet of the page's paper. The device is ready to paint on (no page begun).
-  void PaintPages(QPagedPaintDevice& device, int first, int last) const;
 
-  // Pages first..last as a PDF file at `path`, drawn at `dotsPerInch`; the file appears whole or
-  // not at all.
-  void PrintToPdf(const QString& path, int first, int last, int dotsPerInch) const;
+  // Every page as a PDF file at `path`, drawn at `dotsPerInch`, through the print output's PDF
+  // sink: written beside the target and renamed into place, so the file appears whole or not at
+  // all.
+  void PrintToPdf(const QString& path, int dotsPerInch) const;
 
   // The scale (pixels per inch) the pane shows the page at, for the tests of the zoom codes.
   double ShownPixelsPerInch() const;
@@ -99,8 +97,9 @@ class ReportViewer : public QWidget {
   void Relayout();
   void SyncControls();
   int PercentNow() const;
-  // The output after the print dialog: the PDF file it chose, or its queue.
-  void PrintTo(QPrinter& printer, int first, int last) const;
+  // The output after the print dialog: every page to the PDF file it chose, or to its CUPS queue
+  // as one job.
+  void PrintTo(QPrinter& printer) const;
 
   PreviewDocument doc_;
   int16_t zoom_ = ZoomWholePage;

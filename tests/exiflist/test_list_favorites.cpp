@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "ListFixture.h"
+#include "settings/frmFavoriteSettings.h"
 #include "shell/IFavoriteTool.h"
 
 using namespace list_tests;
@@ -225,4 +226,38 @@ TEST_F(ListFavoritesTest, TheMenuIsFilledFromTheStoreWhenTheWindowOpens) {
   EXPECT_EQ(MenuNames(), QStringList({"one", "two"}));
   EXPECT_EQ(f->FavoriteTool().Form(), f);
   EXPECT_EQ(f->FavoriteTool().staStatus(), f->staStatus);
+}
+
+// The manager over the list's favorites: opened by Manage and the toolbar's button, its rows
+// show each switch as "True" or "False"; the list window is disabled while it is open and given
+// back with its menu rewritten.
+TEST_F(ListFavoritesTest, TheManagerListsTheSwitchesAsTrueAndFalseAndGivesTheWindowBack) {
+  SetRegistry(kSection, "Wide", "1|0|1|1|1|1|1|1|1|1|1|1|1|1|1|0");
+  SetRegistry(kSection, "Narrow", "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|1");
+  frmList* f = OpenWithFiles();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->mnuManage->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+  f->mnuManage->trigger();
+  frmFavoriteSettings* m = frmFavoriteSettings::Form();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->ToolWord(), "List");
+  EXPECT_FALSE(f->isEnabled());
+  EXPECT_EQ(Status("Status"), "Favorite settings  ");
+  grid::SGGrid* g = m->sggFavoriteSettings;
+  ASSERT_EQ(g->RowCount(), 2);
+  const int wide = g->Rows().Item(1).Id();
+  EXPECT_EQ(g->CellByKey(wide, "Name").Text(), "Wide");
+  EXPECT_EQ(g->CellByKey(wide, "Dimensions").Text(), "True");
+  EXPECT_EQ(g->CellByKey(wide, "Size").Text(), "False");
+  EXPECT_EQ(g->CellByKey(wide, "Maximum Aperture").Text(), "False");
+  EXPECT_EQ(g->CellByKey(g->Rows().Item(2).Id(), "Maximum Aperture").Text(), "True");
+  g->CellByKey(wide, "Remove").SetValue(true);
+  sandbox.ui.answers = {ui::Answer::Yes};
+  EXPECT_TRUE(frmFavoriteSettings::Unload());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(f->isEnabled());
+  EXPECT_EQ(Status("Status"), "Favorite settings exited  ");
+  EXPECT_EQ(MenuNames(), QStringList{"Narrow"});
+  EXPECT_TRUE(QTest::qWaitFor([f] { return f->isActiveWindow(); }, 5000));
+  EXPECT_TRUE(sandbox.errors.reports.isEmpty()) << sandbox.errors.reports.join("\n").toStdString();
 }

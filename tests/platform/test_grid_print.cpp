@@ -72,9 +72,10 @@ void ExpectNoOverlap(const PreviewDocument& doc, const ReportSettings& s) {
       for (size_t i = 0; i < items.size(); ++i) {
         EXPECT_GE(items[i]->box.left(), s.marginX - 1e-6) << "page " << p;
         EXPECT_LE(items[i]->box.right(), s.paper.width() - s.marginX + 1e-6) << "page " << p;
-        if (i + 1 < items.size())
+        if (i + 1 < items.size()) {
           EXPECT_LE(items[i]->box.right(), items[i + 1]->box.left() + 1e-6)
               << "page " << p << ": " << items[i]->text.toStdString() << " | " << items[i + 1]->text.toStdString();
+        }
       }
     }
   }
