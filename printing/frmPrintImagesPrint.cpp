@@ -3,6 +3,7 @@
 // document of its own, with progress and cancel; then the preview is built again.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/grid/SGGrid.h"
 #include "platform/imaging/ImageView.h"
@@ -94,6 +95,15 @@ void frmPrintImages::PrintPages() {
                     fail(sentToFile, std::current_exception());
                   }
                 }};
+    // The pictures are decoded on worker threads ahead of the page loop, in its order; the loop
+    // keeps its checks, questions and cancel, and drops what it did not take.
+    std::vector<const PageTemplate::TemplatePage*> pages;
+    for (const PageTemplate::TemplatePage& page : TemplatePages) pages.push_back(&page);
+    std::unique_ptr<PreviewRender::DecodeAhead> ahead;
+    IgnoreErrors([&] {
+      ahead = std::make_unique<PreviewRender::DecodeAhead>(w.inputs.directory, PrintRun::PrintLoadScale, pages,
+                                                           [] { DoEvents(); });
+    });
     IgnoreErrors([&] {
       for (int p = 1; p <= k; ++p) {
         if (CancelRequested) break;
@@ -111,7 +121,8 @@ void frmPrintImages::PrintPages() {
                                   [](int percent) {
                                     frmProgress::SetValue(percent);
                                     DoEvents();
-                                  });
+                                  },
+                                  ahead.get());
         });
         IgnoreErrors([&] { vspPreview->EndDoc(); });
         if (CancelRequested) break;  // the page is dropped unprinted
