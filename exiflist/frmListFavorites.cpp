@@ -10,6 +10,7 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/UiService.h"
 #include "settings/frmFavoriteSettings.h"
+#include "shell/FavoritesMenu.h"
 #include "shell/Command.h"
 #include "shell/IFavoriteTool.h"
 #include "shell/IgnoreErrors.h"
@@ -24,7 +25,6 @@ namespace {
 const QString kFavorites = QStringLiteral("Favorite Settings - List");
 
 // A menu caption that shows the name as it stands: "&" is no mnemonic here.
-QString MenuText(const QString& name) { return QString(name).replace(u'&', QStringLiteral("&&")); }
 
 int SwitchValue(const QCheckBox* box) {
   switch (box->checkState()) {
@@ -47,20 +47,10 @@ class ListFavoriteTool : public IFavoriteTool {
   explicit ListFavoriteTool(frmList* form) : form_(form) {}
   QWidget* Form() override { return form_; }
   ui::StatusBar* staStatus() override { return form_->staStatus; }
-  QStringList mnuFavorites() override {
-    QStringList names;
-    for (int i = 1; i < form_->mnuFavorites.size(); ++i) names << form_->FavoriteCaption(i);
-    return names;
-  }
+  QStringList mnuFavorites() override { return favoritesMenu::Names(form_->mnuFavorites); }
   void mnuFavorites_Load(const QStringList& names) override {
-    while (form_->mnuFavorites.size() > 1) delete form_->mnuFavorites.takeLast();
-    for (const QString& name : names) {
-      QAction* item = form_->mnuFavoritesRoot->addAction(MenuText(name));
-      item->setData(name);
-      const int index = int(form_->mnuFavorites.size());
-      QObject::connect(item, &QAction::triggered, form_, [f = form_, index] { f->mnuFavorites_Click(index); });
-      form_->mnuFavorites << item;
-    }
+    favoritesMenu::Load(form_->mnuFavoritesRoot, form_->mnuFavorites, names, form_,
+                        [f = form_](int index) { f->mnuFavorites_Click(index); });
   }
   void SetFavoriteList(QString& sFavorite) override { form_->SetFavoriteList(sFavorite); }
 
@@ -75,9 +65,7 @@ IFavoriteTool& frmList::FavoriteTool() {
   return *favoriteTool_;
 }
 
-QString frmList::FavoriteCaption(int index) const {
-  return index > 0 && index < mnuFavorites.size() ? mnuFavorites[index]->data().toString() : QString();
-}
+QString frmList::FavoriteCaption(int index) const { return favoritesMenu::Caption(mnuFavorites, index); }
 
 QString frmList::ListFavorite() const {
   QStringList fields;
@@ -94,9 +82,7 @@ void frmList::RestoreFavorites() {
     const QStringList names = reg.enumvalues();
     if (reg.resultcode == registry::ResultNothingToEnumerate) return;
     // Appends after the items there (only the separator, as every caller leaves it).
-    QStringList all;
-    for (int i = 1; i < mnuFavorites.size(); ++i) all << FavoriteCaption(i);
-    FavoriteTool().mnuFavorites_Load(all + names);
+    FavoriteTool().mnuFavorites_Load(favoritesMenu::Names(mnuFavorites) + names);
   });
 }
 

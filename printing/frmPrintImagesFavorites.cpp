@@ -14,6 +14,7 @@
 #include "printing/PrintSettingsText.h"
 #include "printing/frmPrintImages.h"
 #include "settings/frmFavoriteSettings.h"
+#include "shell/FavoritesMenu.h"
 #include "shell/Command.h"
 #include "shell/IFavoriteTool.h"
 #include "shell/IgnoreErrors.h"
@@ -29,7 +30,6 @@ const QString kFavorites = QStringLiteral("Favorite Settings - Print");
 const QString kSection = QStringLiteral("Print Images");
 
 // A menu caption shows "&" as itself.
-QString MenuText(const QString& name) { return QString(name).replace(u'&', QStringLiteral("&&")); }
 
 // A printer code as the manager hands it over: the field's text.
 int16_t CodeOf(const QString& text) {
@@ -43,20 +43,10 @@ class PrintFavoriteTool : public IFavoriteTool {
   explicit PrintFavoriteTool(frmPrintImages& f) : f_(f) {}
   QWidget* Form() override { return &f_; }
   ui::StatusBar* staStatus() override { return f_.staStatus; }
-  QStringList mnuFavorites() override {
-    QStringList names;
-    for (int i = 1; i < f_.mnuFavorites.size(); ++i) names << f_.FavoriteCaption(i);
-    return names;
-  }
+  QStringList mnuFavorites() override { return favoritesMenu::Names(f_.mnuFavorites); }
   void mnuFavorites_Load(const QStringList& names) override {
-    while (f_.mnuFavorites.size() > 1) delete f_.mnuFavorites.takeLast();
-    for (const QString& name : names) {
-      QAction* item = f_.mnuFavoritesRoot->addAction(MenuText(name));
-      item->setData(name);
-      const int index = int(f_.mnuFavorites.size());
-      QObject::connect(item, &QAction::triggered, &f_, [this, index] { f_.mnuFavorites_Click(index); });
-      f_.mnuFavorites << item;
-    }
+    favoritesMenu::Load(f_.mnuFavoritesRoot, f_.mnuFavorites, names, &f_,
+                        [f = &f_](int index) { f->mnuFavorites_Click(index); });
   }
   void SetFavoritePrint(QString& sFavorite) override { f_.SetFavoritePrint(sFavorite); }
   QString GetOrientation(const QString& v) override { return frmPrintImages::GetOrientation(CodeOf(v)); }

@@ -23,6 +23,7 @@
 #include "publish/PublishRules.h"
 #include "publish/frmPublish.h"
 #include "settings/frmFavoriteSettings.h"
+#include "shell/FavoritesMenu.h"
 #include "shell/Command.h"
 #include "shell/IFavoriteTool.h"
 #include "shell/Rounding.h"
@@ -38,7 +39,6 @@ const QString kNoBackground = QStringLiteral("Background Image Not Defined");
 const QString kCrLf = QStringLiteral("\r\n");
 
 // A menu caption shows "&" as itself; the name is kept in the action's data.
-QString MenuText(const QString& name) { return QString(name).replace(u'&', QStringLiteral("&&")); }
 
 // A number field: the number its text begins with (0 for none), rounded halves to even.
 double WholeField(const QString& field) { return RoundHalfEven(LeadingNumber(field)); }
@@ -86,11 +86,7 @@ class frmPublish::Favorites : public IFavoriteTool {
   explicit Favorites(frmPublish* form) : form_(form) {}
   QWidget* Form() override { return form_; }
   ui::StatusBar* staStatus() override { return form_->staStatus; }
-  QStringList mnuFavorites() override {
-    QStringList out;
-    for (int i = 1; i < form_->mnuFavorites.size(); ++i) out << form_->FavoriteCaption(i);
-    return out;
-  }
+  QStringList mnuFavorites() override { return favoritesMenu::Names(form_->mnuFavorites); }
   void mnuFavorites_Load(const QStringList& names) override { form_->LoadFavoritesMenu(names); }
   void SetFavoritePublish(QString& sFavorite) override { form_->SetFavoritePublish(sFavorite); }
 
@@ -106,21 +102,14 @@ IFavoriteTool& frmPublish::FavoriteTool() {
 }
 
 void frmPublish::AddFavoriteItem(const QString& name) {
-  QAction* item = mnuFavoritesRoot->addAction(MenuText(name));
-  item->setData(name);
-  const int index = int(mnuFavorites.size());
-  connect(item, &QAction::triggered, this, [this, index] { mnuFavorites_Click(index); });
-  mnuFavorites << item;
+  favoritesMenu::Add(mnuFavoritesRoot, mnuFavorites, name, this, [this](int index) { mnuFavorites_Click(index); });
 }
 
 void frmPublish::LoadFavoritesMenu(const QStringList& names) {
-  while (mnuFavorites.size() > 1) delete mnuFavorites.takeLast();
-  for (const QString& name : names) AddFavoriteItem(name);
+  favoritesMenu::Load(mnuFavoritesRoot, mnuFavorites, names, this, [this](int index) { mnuFavorites_Click(index); });
 }
 
-QString frmPublish::FavoriteCaption(int index) const {
-  return index > 0 && index < mnuFavorites.size() ? mnuFavorites[index]->data().toString() : QString();
-}
+QString frmPublish::FavoriteCaption(int index) const { return favoritesMenu::Caption(mnuFavorites, index); }
 
 void frmPublish::RestoreFavorites() {
   Guard("frmPublish.RestoreFavorites", [&] {

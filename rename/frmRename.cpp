@@ -33,6 +33,7 @@
 #include "platform/ui/UiService.h"
 #include "rename/FilenameMask.h"
 #include "settings/frmFavoriteSettings.h"
+#include "shell/FavoritesMenu.h"
 #include "shell/Command.h"
 #include "shell/IFavoriteTool.h"
 #include "shell/IgnoreErrors.h"
@@ -269,11 +270,7 @@ class frmRename::Favorites : public IFavoriteTool {
   explicit Favorites(frmRename* form) : form_(form) {}
   QWidget* Form() override { return form_; }
   ui::StatusBar* staStatus() override { return form_->staStatus; }
-  QStringList mnuFavorites() override {
-    QStringList out;
-    for (int i = 1; i < form_->mnuFavorites.size(); ++i) out << form_->FavoriteCaption(i);
-    return out;
-  }
+  QStringList mnuFavorites() override { return favoritesMenu::Names(form_->mnuFavorites); }
   void mnuFavorites_Load(const QStringList& names) override { form_->LoadFavoritesMenu(names); }
   void SetFavoriteRename(QString& sFavorite) override { form_->SetFavoriteRename(sFavorite); }
 
@@ -759,7 +756,6 @@ bool HasRefusedCharacter(const QString& name) {
 }
 
 // A menu caption shows "&" as itself; the name is kept in the action's data.
-QString MenuText(const QString& name) { return QString(name).replace(u'&', QStringLiteral("&&")); }
 }  // namespace
 
 void frmRename::mnuRename_Click() {
@@ -909,21 +905,14 @@ void frmRename::RestoreFavorites() {
 }
 
 void frmRename::AddFavoriteItem(const QString& name) {
-  QAction* item = mnuFavoritesRoot->addAction(MenuText(name));
-  item->setData(name);
-  const int index = int(mnuFavorites.size());
-  connect(item, &QAction::triggered, this, [this, index] { mnuFavorites_Click(index); });
-  mnuFavorites << item;
+  favoritesMenu::Add(mnuFavoritesRoot, mnuFavorites, name, this, [this](int index) { mnuFavorites_Click(index); });
 }
 
 void frmRename::LoadFavoritesMenu(const QStringList& names) {
-  while (mnuFavorites.size() > 1) delete mnuFavorites.takeLast();
-  for (const QString& name : names) AddFavoriteItem(name);
+  favoritesMenu::Load(mnuFavoritesRoot, mnuFavorites, names, this, [this](int index) { mnuFavorites_Click(index); });
 }
 
-QString frmRename::FavoriteCaption(int index) const {
-  return index > 0 && index < mnuFavorites.size() ? mnuFavorites[index]->data().toString() : QString();
-}
+QString frmRename::FavoriteCaption(int index) const { return favoritesMenu::Caption(mnuFavorites, index); }
 
 void frmRename::mnuAddCurrentSettings_Click() {
   Command("frmRename.mnuAddCurrentSettings_Click", [&] {
