@@ -196,7 +196,9 @@ frmPrintImages::frmPrintImages() : ToolWindow(9885, 7275, OnClose::Hide) {
   QFont bold = lblPagesGenerated->font();
   bold.setBold(true);
   lblPagesGenerated->setFont(bold);
-  lblPagesGenerated->move(ui::TwipsToPixelsX(240), ui::TwipsToPixelsY(2640));
+  // Wide enough for the count as it grows, up to the Preview button.
+  lblPagesGenerated->setGeometry(ui::TwipsToPixelsX(240), ui::TwipsToPixelsY(2640), ui::TwipsToPixelsX(2820),
+                                 lblPagesGenerated->sizeHint().height());
   cmdPreview = new QPushButton("Preview", famSettings);
   cmdPreview->setGeometry(ui::TwipsRect(3120, 2520, 1095, 375));
   cmdPreview->setDefault(true);
