@@ -29,6 +29,7 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
+#include "platform/ui/WindowPlacement.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
@@ -236,33 +237,20 @@ void frmList::EntrySteps() {
 
 // ---- Placement ----
 
-double frmList::LeftTwips() const { return ui::PixelsToTwipsX(frameGeometry().x()); }
-double frmList::TopTwips() const { return ui::PixelsToTwipsY(frameGeometry().y()); }
-double frmList::WidthTwips() const { return ui::PixelsToTwipsX(frameGeometry().width()); }
-double frmList::HeightTwips() const { return ui::PixelsToTwipsY(frameGeometry().height()); }
-double frmList::ScaleWidthTwips() const { return ui::PixelsToTwipsX(width()); }
-double frmList::ScaleHeightTwips() const { return ui::PixelsToTwipsY(height()); }
+double frmList::LeftTwips() const { return ui::FrameLeftTwips(*this); }
+double frmList::TopTwips() const { return ui::FrameTopTwips(*this); }
+double frmList::WidthTwips() const { return ui::FrameWidthTwips(*this); }
+double frmList::HeightTwips() const { return ui::FrameHeightTwips(*this); }
+double frmList::ScaleWidthTwips() const { return ui::ClientWidthTwips(*this); }
+double frmList::ScaleHeightTwips() const { return ui::ClientHeightTwips(*this); }
 
 void frmList::MoveTwips(double left, double top, double width, double height) {
-  QRect outer = ui::TwipsRect(left, top, width, height);
-  const int dw = frameGeometry().width() - this->width();
-  const int dh = frameGeometry().height() - this->height();
-  resize(std::max(1, outer.width() - dw), std::max(1, outer.height() - dh));
-  move(outer.topLeft());
+  ui::MoveFrameTwips(*this, left, top, width, height);
 }
 
-int frmList::WindowState() const {
-  if (isMinimized()) return 1;
-  if (isMaximized()) return 2;
-  return 0;
-}
+int frmList::WindowState() const { return ui::WindowStateCode(*this); }
 
-void frmList::SetWindowState(int state) {
-  Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-  if (state == 1) s |= Qt::WindowMinimized;
-  if (state == 2) s |= Qt::WindowMaximized;
-  setWindowState(s);
-}
+void frmList::SetWindowState(int state) { ui::SetWindowStateCode(*this, state); }
 
 // ---- Window events ----
 

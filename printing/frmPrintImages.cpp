@@ -24,6 +24,7 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
+#include "platform/ui/WindowPlacement.h"
 #include "printing/PrintSettingsBoxes.h"
 #include "printing/PrintSettingsText.h"
 #include "shell/IFavoriteTool.h"
@@ -719,30 +720,18 @@ void frmPrintImages::showEvent(QShowEvent* e) {
 // ==============================================================================================
 // Placement
 
-double frmPrintImages::LeftTwips() const { return ui::PixelsToTwipsX(frameGeometry().x()); }
-double frmPrintImages::TopTwips() const { return ui::PixelsToTwipsY(frameGeometry().y()); }
-double frmPrintImages::WidthTwips() const { return ui::PixelsToTwipsX(frameGeometry().width()); }
-double frmPrintImages::HeightTwips() const { return ui::PixelsToTwipsY(frameGeometry().height()); }
-double frmPrintImages::ScaleWidthTwips() const { return ui::PixelsToTwipsX(width()); }
-double frmPrintImages::ScaleHeightTwips() const { return ui::PixelsToTwipsY(height()); }
+double frmPrintImages::LeftTwips() const { return ui::FrameLeftTwips(*this); }
+double frmPrintImages::TopTwips() const { return ui::FrameTopTwips(*this); }
+double frmPrintImages::WidthTwips() const { return ui::FrameWidthTwips(*this); }
+double frmPrintImages::HeightTwips() const { return ui::FrameHeightTwips(*this); }
+double frmPrintImages::ScaleWidthTwips() const { return ui::ClientWidthTwips(*this); }
+double frmPrintImages::ScaleHeightTwips() const { return ui::ClientHeightTwips(*this); }
 
 void frmPrintImages::MoveTwips(double left, double top, double width, double height) {
-  const QRect outer = ui::TwipsRect(left, top, width, height);
-  const int dw = frameGeometry().width() - this->width(), dh = frameGeometry().height() - this->height();
-  resize(std::max(1, outer.width() - dw), std::max(1, outer.height() - dh));
-  move(outer.topLeft());
+  const QRect outer = ui::MoveFrameTwips(*this, left, top, width, height);
   wantedOuter_ = isVisible() ? QRect() : outer;
 }
 
-int frmPrintImages::WindowState() const {
-  if (isMinimized()) return 1;
-  if (isMaximized()) return 2;
-  return 0;
-}
+int frmPrintImages::WindowState() const { return ui::WindowStateCode(*this); }
 
-void frmPrintImages::SetWindowState(int state) {
-  Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-  if (state == 1) s |= Qt::WindowMinimized;
-  if (state == 2) s |= Qt::WindowMaximized;
-  setWindowState(s);
-}
+void frmPrintImages::SetWindowState(int state) { ui::SetWindowStateCode(*this, state); }

@@ -17,6 +17,7 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/UiService.h"
 #include "settings/FavoriteSettingsTable.h"
 #include "shell/Command.h"
@@ -169,11 +170,7 @@ void frmFavoriteSettings::Place() {
   const double left = get("Left", (screenW - w) / 2), top = get("Top", (screenH - h) / 2);
   moveTo(left, top, get("Width", w), get("Height", h));
   if (left > screenW || top > screenH) move(0, 0);
-  const int state = int(get("Window State", 0));
-  Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-  if (state == 1) s |= Qt::WindowMinimized;
-  if (state == 2) s |= Qt::WindowMaximized;
-  setWindowState(s);
+  ui::SetWindowStateCode(*this, int(get("Window State", 0)));
 }
 
 void frmFavoriteSettings::SetToolBar() {
