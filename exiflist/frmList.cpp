@@ -306,27 +306,14 @@ void frmList::SetToolBar() {
     tolTop->SetImageList(imlTop_);
     tolTop->AllowCustomize = false;
     tolTop->Clear();
-    for (int i = 0; i < 8; ++i) tolTop->Add();
-    struct B {
-      int style;
-      const char* key;
-      int image;
-      const char* tip;
-    };
-    const B buttons[] = {{4, "", 0, ""},
-                         {0, "ManageFavorites", 1, "Manage Favorites..."},
-                         {3, "", 0, ""},
-                         {0, "Print", 2, "Print..."},
-                         {3, "", 0, ""},
-                         {0, "ExportToExcel", 3, "Export To Excel..."},
-                         {3, "", 0, ""},
-                         {0, "Exit", 4, "Exit"}};
-    for (int i = 0; i < 8; ++i) {
-      ui::ToolbarButton* b = tolTop->Button(i + 1);
-      b->SetStyle(buttons[i].style);
-      if (buttons[i].style != 0) continue;
-      b->Define(buttons[i].key, buttons[i].image, buttons[i].tip);
-    }
+    tolTop->AddRows({{4, "", 0, ""},
+                     {0, "ManageFavorites", 1, "Manage Favorites..."},
+                     {3, "", 0, ""},
+                     {0, "Print", 2, "Print..."},
+                     {3, "", 0, ""},
+                     {0, "ExportToExcel", 3, "Export To Excel..."},
+                     {3, "", 0, ""},
+                     {0, "Exit", 4, "Exit"}});
   });
 }
 

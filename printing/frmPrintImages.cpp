@@ -488,23 +488,14 @@ void frmPrintImages::SetToolBar() {
     tolTop->AllowCustomize = false;
     tolTop->SetImageList(&imlTop);
     tolTop->Clear();
-    for (int i = 0; i < 8; ++i) tolTop->Add();
-    struct Spec {
-      int style;
-      const char* key;
-      int image;
-      const char* tip;
-    };
-    const Spec specs[8] = {{4, "", 0, ""},          {0, "ManageFavorites", 1, "Manage Favorites..."},
-                           {4, "", 0, ""},          {0, "PageSetup", 2, "Page Setup..."},
-                           {3, "", 0, ""},          {0, "Print", 3, "Print..."},
-                           {3, "", 0, ""},          {0, "Exit", 4, "Exit"}};
-    for (int i = 0; i < 8; ++i) {
-      ui::ToolbarButton* b = tolTop->Button(i + 1);
-      b->SetStyle(specs[i].style);
-      if (specs[i].style != 0) continue;
-      b->Define(specs[i].key, specs[i].image, specs[i].tip);
-    }
+    tolTop->AddRows({{4, "", 0, ""},
+                     {0, "ManageFavorites", 1, "Manage Favorites..."},
+                     {4, "", 0, ""},
+                     {0, "PageSetup", 2, "Page Setup..."},
+                     {3, "", 0, ""},
+                     {0, "Print", 3, "Print..."},
+                     {3, "", 0, ""},
+                     {0, "Exit", 4, "Exit"}});
   });
 }
 

@@ -375,23 +375,12 @@ void frmRename::SetToolBar() {
     tolTop->AllowCustomize = false;
     tolTop->SetImageList(&imlTop);
     tolTop->Clear();
-    for (int i = 0; i < 6; ++i) tolTop->Add();
-    tolTop->Button(1)->SetStyle(4);
-    tolTop->Button(3)->SetStyle(4);
-    tolTop->Button(5)->SetStyle(3);
-    struct Row {
-      int index;
-      const char* key;
-      int picture;
-      const char* tip;
-    };
-    static const Row rows[] = {{2, "ManageFavorites", 1, "Manage Favorites..."},
-                               {4, "Rename", 2, "Rename File(s)"},
-                               {6, "Exit", 3, "Exit"}};
-    for (const Row& r : rows) {
-      ui::ToolbarButton* b = tolTop->Button(r.index);
-      b->Define(QString::fromLatin1(r.key), r.picture, QString::fromLatin1(r.tip));
-    }
+    tolTop->AddRows({{4, "", 0, ""},
+                     {0, "ManageFavorites", 1, "Manage Favorites..."},
+                     {4, "", 0, ""},
+                     {0, "Rename", 2, "Rename File(s)"},
+                     {3, "", 0, ""},
+                     {0, "Exit", 3, "Exit"}});
   });
 }
 

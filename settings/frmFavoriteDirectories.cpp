@@ -155,28 +155,16 @@ void frmFavoriteDirectories::SetToolBar() {
     tolTop->AllowCustomize = false;
     tolTop->SetImageList(&imlTop);
     tolTop->Clear();
-    struct Item {
-      const char* key;
-      int image;
-      int style;
-      const char* tip;
-    };
-    static const Item items[] = {{"", 0, 4, ""},
-                                 {"FindJPGs", 1, 0, "Find JPG(s)..."},
-                                 {"", 0, 3, ""},
-                                 {"Refresh", 2, 0, "Refresh"},
-                                 {"RemoveChecked", 3, 0, "Remove Checked From Favorites"},
-                                 {"", 0, 3, ""},
-                                 {"CheckAll", 4, 0, "Check All"},
-                                 {"CheckNone", 5, 0, "Check None"},
-                                 {"", 0, 3, ""},
-                                 {"Exit", 6, 0, "Exit"}};
-    for (const Item& it : items) {
-      ui::ToolbarButton* b = tolTop->Add();
-      b->SetStyle(it.style);
-      if (it.style != 0) continue;
-      b->Define(QString::fromLatin1(it.key), it.image, QString::fromLatin1(it.tip));
-    }
+    tolTop->AddRows({{4, "", 0, ""},
+                     {0, "FindJPGs", 1, "Find JPG(s)..."},
+                     {3, "", 0, ""},
+                     {0, "Refresh", 2, "Refresh"},
+                     {0, "RemoveChecked", 3, "Remove Checked From Favorites"},
+                     {3, "", 0, ""},
+                     {0, "CheckAll", 4, "Check All"},
+                     {0, "CheckNone", 5, "Check None"},
+                     {3, "", 0, ""},
+                     {0, "Exit", 6, "Exit"}});
   });
 }
 

@@ -178,25 +178,13 @@ void frmFavoriteSettings::SetToolBar() {
     tolTop->AllowCustomize = false;
     tolTop->SetImageList(&imlTop);
     tolTop->Clear();
-    struct Item {
-      const char* key;
-      int image;
-      int style;
-      const char* tip;
-    };
-    static const Item items[] = {{"", 0, 4, ""},
-                                 {"RemoveChecked", 1, 0, "Remove Checked From Favorites"},
-                                 {"", 0, 3, ""},
-                                 {"CheckAll", 2, 0, "Check All"},
-                                 {"CheckNone", 3, 0, "Check None"},
-                                 {"", 0, 3, ""},
-                                 {"Exit", 4, 0, "Exit"}};
-    for (const Item& it : items) {
-      ui::ToolbarButton* b = tolTop->Add();
-      b->SetStyle(it.style);
-      if (it.style != 0) continue;
-      b->Define(QString::fromLatin1(it.key), it.image, QString::fromLatin1(it.tip));
-    }
+    tolTop->AddRows({{4, "", 0, ""},
+                     {0, "RemoveChecked", 1, "Remove Checked From Favorites"},
+                     {3, "", 0, ""},
+                     {0, "CheckAll", 2, "Check All"},
+                     {0, "CheckNone", 3, "Check None"},
+                     {3, "", 0, ""},
+                     {0, "Exit", 4, "Exit"}});
   });
 }
 
