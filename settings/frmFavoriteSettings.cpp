@@ -20,6 +20,7 @@
 #include "platform/ui/WindowPlacement.h"
 #include "platform/ui/UiService.h"
 #include "settings/FavoriteSettingsTable.h"
+#include "settings/StoredPlacement.h"
 #include "shell/Command.h"
 #include "shell/IFavoriteTool.h"
 #include "shell/IgnoreErrors.h"
@@ -155,23 +156,7 @@ void frmFavoriteSettings::Entry(IFavoriteTool& frmForm, const QString& sFormName
   if (!ok && made) delete made.data();
 }
 
-void frmFavoriteSettings::Place() {
-  auto get = [](const char* name, double fallback) {
-    return modRegistry::GetLong(kPlacement, QString::fromLatin1(name), fallback);
-  };
-  auto moveTo = [this](double left, double top, double width, double height) {
-    resize(std::max(1, ui::TwipsToPixelsX(width)), std::max(1, ui::TwipsToPixelsY(height)));
-    move(ui::TwipsToPixelsX(left), ui::TwipsToPixelsY(top));
-  };
-  const double screenW = ui::ScreenWidthTwips(), screenH = ui::ScreenHeightTwips();
-  // Two passes: first from the screen, then with the window as now placed for the defaults.
-  moveTo(get("Left", 0), get("Top", 0), get("Width", 0.8 * screenW), get("Height", 0.8 * screenH));
-  const double w = ui::PixelsToTwipsX(width()), h = ui::PixelsToTwipsY(height());
-  const double left = get("Left", (screenW - w) / 2), top = get("Top", (screenH - h) / 2);
-  moveTo(left, top, get("Width", w), get("Height", h));
-  if (left > screenW || top > screenH) move(0, 0);
-  ui::SetWindowStateCode(*this, int(get("Window State", 0)));
-}
+void frmFavoriteSettings::Place() { settings::PlaceFromStore(*this, kPlacement, 0.8); }
 
 void frmFavoriteSettings::SetToolBar() {
   Guard("frmFavoriteSettings.SetToolBar", [&] {
