@@ -1,6 +1,7 @@
 #include "platform/imaging/Codec.h"
 
 #include "platform/imaging/Orientation.h"
+#include "platform/imaging/JpegCut.h"
 #include "platform/imaging/JpegSave.h"
 
 #include <QFile>
@@ -952,6 +953,14 @@ QByteArray CropPicture(const uint8_t* data, size_t size, const HeaderInfo& info,
   r.y = y0 - y0 % mcuH;
   r.w = int(x1) - r.x;
   r.h = int(y1) - r.y;
+  // A picture stored upright in one sequential scan is cut by copying its coded blocks; anything
+  // else, or anything unusual about its data, goes through libjpeg.
+  if (op == kOpNone && !info.progressive) {
+    if (std::optional<QByteArray> quick = CutSequentialJpeg(data, size, r.x, r.y, r.w, r.h)) {
+      FixEditedMetadata(*quick, r.w, r.h);
+      return *std::move(quick);
+    }
+  }
   TjBuffer cut;
   TransformOp(data, size, op, info.progressive ? TJXOPT_PROGRESSIVE : 0, &cut, &r);
   QByteArray out(reinterpret_cast<const char*>(cut.p), qsizetype(cut.size));
