@@ -113,6 +113,23 @@ void PreviewDocument::Clear() {
   open_ = 0;
 }
 
+PreviewDocument PreviewDocument::Pages(int first, int last) const {
+  PreviewDocument d;
+  d.pictureBudget_ = pictureBudget_;
+  d.paper_ = paper_;
+  for (int p = std::max(first, 1); p <= std::min(last, PageCount()); ++p) {
+    d.pages_.push_back(pages_[size_t(p - 1)]);
+    bool pixels = false;
+    for (const PreviewItem& item : d.pages_.back().items) {
+      if (item.kind != PreviewItem::Picture || item.picture.isNull()) continue;
+      d.pictureBytes_ += PixelBytes(item.picture);
+      pixels = true;
+    }
+    if (pixels) d.pixelPages_.push_back(d.PageCount());
+  }
+  return d;
+}
+
 void PreviewDocument::Reopen(int page) {
   if (page < 1 || page > PageCount()) RaiseError(errInvalidPropertyValue);
   open_ = page;

@@ -75,6 +75,9 @@ class PreviewDocument {
   void AddTextLine(const QString& text, const QRectF& inches, const QFont& font, int align);
 
   const PreviewPageRecord& Page(int page) const { return pages_.at(page - 1); }
+  // A closed document of pages first..last (from 1, held to the pages there are) of this one,
+  // their records as they are.
+  PreviewDocument Pages(int first, int last) const;
 
   // The most bytes of pictures held as pixels before older pages' pictures are packed.
   static constexpr size_t kDefaultPictureBudget = 128u * 1024 * 1024;

@@ -307,6 +307,8 @@ bool ReportViewer::PrintReport() {
   if (QPrinterInfo::defaultPrinter().isNull()) printer.setOutputFormat(QPrinter::PdfFormat);
   ui::PrinterDialogRequest request;
   request.printer = &printer;
+  request.firstPage = 1;
+  request.lastPage = doc_.PageCount();
   if (!ui::Ui().PrinterDialog(request)) return false;
   PrintTo(printer);
   return true;
@@ -322,28 +324,36 @@ PrintJobSettings JobOf(const PreviewDocument& doc, int dotsPerInch) {
   for (double& m : s.marginsTwips) m = 0;
   return s;
 }
-}  // namespace
 
-void ReportViewer::PrintToPdf(const QString& path, int dotsPerInch) const {
-  if (doc_.PageCount() == 0) return;
-  PrintJobSettings s = JobOf(doc_, dotsPerInch);
+void PrintPagesToPdf(const PreviewDocument& doc, const QString& path, int dotsPerInch) {
+  if (doc.PageCount() == 0) return;
+  PrintJobSettings s = JobOf(doc, dotsPerInch);
   s.outputFile = path;
   PdfSink sink(s);
-  sink.Append(doc_);
+  sink.Append(doc);
   sink.End();
 }
+}  // namespace
+
+void ReportViewer::PrintToPdf(const QString& path, int dotsPerInch) const { PrintPagesToPdf(doc_, path, dotsPerInch); }
 
 void ReportViewer::PrintTo(QPrinter& printer) const {
   const int dpi = printer.resolution() > 0 ? printer.resolution() : 600;
+  // The pages chosen in the print dialog, else all of them.
+  PreviewDocument chosen;
+  const bool range = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
+  if (range) chosen = doc_.Pages(printer.fromPage(), printer.toPage() > 0 ? printer.toPage() : doc_.PageCount());
+  const PreviewDocument& doc = range ? chosen : doc_;
+  if (doc.PageCount() == 0) return;
   if (printer.outputFormat() == QPrinter::PdfFormat) {
-    PrintToPdf(printer.outputFileName(), dpi);
+    PrintPagesToPdf(doc, printer.outputFileName(), dpi);
     return;
   }
-  PrintJobSettings s = JobOf(doc_, dpi);
+  PrintJobSettings s = JobOf(doc, dpi);
   s.queue = printer.printerName();
   s.color = printer.colorMode() == QPrinter::Color;
   s.copies = std::max(1, printer.copyCount());
-  SendToQueue(doc_, s, window()->windowTitle());
+  SendToQueue(doc, s, window()->windowTitle());
 }
 
 }  // namespace print

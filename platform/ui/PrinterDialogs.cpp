@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <algorithm>
 
 #include "platform/ui/UiService.h"
 
@@ -16,6 +17,10 @@ bool QtUiService::PrinterDialog(const PrinterDialogRequest& request) {
     return dlg.exec() == QDialog::Accepted;
   }
   QPrintDialog dlg(request.printer, parent);
+  if (request.lastPage > 0) {
+    dlg.setMinMax(std::max(1, request.firstPage), request.lastPage);
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+  }
   return dlg.exec() == QDialog::Accepted;
 }
 

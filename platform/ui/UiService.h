@@ -55,6 +55,10 @@ struct FileRequest {
 struct PrinterDialogRequest {
   QPrinter* printer = nullptr;
   bool pageSetup = false;  // the page setup dialog; otherwise the print dialog
+  // The print dialog offers a range of pages within these when lastPage is above 0; the choice
+  // is left on the printer (printRange, fromPage, toPage).
+  int firstPage = 0;
+  int lastPage = 0;
 };
 
 struct ColorRequest {

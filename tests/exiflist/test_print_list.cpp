@@ -285,6 +285,44 @@ TEST_F(PrintListTest, ResizingBeforeActivationStoresNothing) {
   EXPECT_NE(modRegistry::GetString("Print List", "Width", ""), "1234");
 }
 
+// A range of pages chosen in the print dialog prints those pages only, as they read in the whole
+// print; a range running past the last page stops there.
+TEST_F(PrintListTest, APageRangeChosenInThePrintDialogPrintsThosePagesOnly) {
+  Files(300);
+  FewColumns();
+  frmList* f = OpenActive();
+  ASSERT_NE(f, nullptr);
+  sandbox.ui.answers = {ui::Answer::No};
+  f->mnuPrint_Click();
+  ASSERT_NE(Viewer(), nullptr);
+  const int count = Viewer()->ViewerPages().Count();
+  ASSERT_GE(count, 3);
+  const QStringList all = PdfPages(PrintToPdf("all.pdf"));
+  ASSERT_EQ(all.size(), count);
+
+  struct Case {
+    int from, to;
+    QList<int> pages;  // of the whole print, from 0
+  };
+  const Case cases[] = {{2, 3, {1, 2}}, {count, count, {count - 1}}, {count - 1, count + 5, {count - 2, count - 1}}};
+  for (const Case& c : cases) {
+    const QString path = dir.path() + QString("/range-%1-%2.pdf").arg(c.from).arg(c.to);
+    sandbox.ui.printerDialogs.push_back([path, c](QPrinter& p) {
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setOutputFileName(path);
+      p.setPrintRange(QPrinter::PageRange);
+      p.setFromTo(c.from, c.to);
+      return true;
+    });
+    EXPECT_TRUE(Viewer()->PrintReport());
+    const QStringList printed = PdfPages(path);
+    ASSERT_EQ(printed.size(), c.pages.size()) << c.from << "-" << c.to;
+    for (int i = 0; i < printed.size(); ++i) EXPECT_EQ(printed[i], all[c.pages[i]]) << c.from << "-" << c.to << " " << i;
+  }
+  // The viewer keeps all its pages.
+  EXPECT_EQ(Viewer()->ViewerPages().Count(), count);
+}
+
 // The pages as printed: the title on page 1, the shown headings, every file once in shown order,
 // no heading of a hidden column.
 TEST_F(PrintListTest, PrintedToAPdfFileTheListReadsBackWithPdftotext) {
