@@ -64,9 +64,17 @@ int main(int argc, char** argv) {
     po.SetViewer(nullptr);
     viewer.PrintToPdf(out, 600);
   });
+  // The layout alone (rows into pages), the part the print object itself does.
+  const double layout = imaging_bench::MedianSeconds(5, [&] {
+    po.SetViewer(&viewer);
+    po.Render();
+    po.SetViewer(nullptr);
+  });
   const QString job = QStringLiteral("list print %1x17 to pdf").arg(rows);
+  const QString layoutJob = QStringLiteral("list print %1x17 layout only").arg(rows);
   if (!imaging_bench::HaveProgram("soffice")) {
     std::printf("%s: ours %.3f s, soffice missing\n", qPrintable(job), ours);
+    std::printf("%s: ours %.3f s, soffice missing\n", qPrintable(layoutJob), layout);
     return 0;
   }
   const QStringList args{"-env:UserInstallation=" + QUrl::fromLocalFile(work.path() + "/profile").toString(),
@@ -79,5 +87,6 @@ int main(int argc, char** argv) {
     if (t > 0) theirs = std::min(theirs, t);
   }
   imaging_bench::Report(job, ours, "soffice --convert-to pdf", theirs);
+  imaging_bench::Report(layoutJob, layout, "soffice --convert-to pdf", theirs);
   return 0;
 }

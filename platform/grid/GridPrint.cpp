@@ -3,6 +3,7 @@
 #include "platform/grid/GridPrint.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QPageSize>
@@ -30,22 +31,35 @@ const QColor kLineColor(160, 160, 160);
 const QColor kHeadingFill(224, 224, 224);
 
 // Text widths in inches, measured at a fine resolution so that the layout does not depend on the
-// screen.
+// screen. A list repeats its texts a lot (one camera, one lens, the same few exposures), and the
+// words and characters of broken texts repeat more, so every width measured is remembered: a
+// text's width is a pure function of the text and the font, and the remembered one is the one Qt
+// measured.
 class Measure {
  public:
-  explicit Measure(const QFont& font) : device_(1, 1, QImage::Format_RGB32) {
+  Measure(const QFont& font, bool remember) : device_(1, 1, QImage::Format_RGB32), remember_(remember) {
     device_.setDotsPerMeterX(47244);  // 1200 dots per inch
     device_.setDotsPerMeterY(47244);
     dpi_ = device_.logicalDpiX();
     metrics_ = std::make_unique<QFontMetricsF>(font, &device_);
   }
-  double Width(const QString& text) const { return metrics_->horizontalAdvance(text) / dpi_; }
+  double Width(const QString& text) const {
+    if (!remember_) return metrics_->horizontalAdvance(text) / dpi_;
+    const auto found = widths_.constFind(text);
+    if (found != widths_.cend()) return *found;
+    const double w = metrics_->horizontalAdvance(text) / dpi_;
+    widths_.insert(text, w);
+    return w;
+  }
   double LineHeight() const { return metrics_->height() / dpi_; }
+  bool Remembers() const { return remember_; }
 
  private:
   QImage device_;
   double dpi_ = 1200;
   std::unique_ptr<QFontMetricsF> metrics_;
+  bool remember_;
+  mutable QHash<QString, double> widths_;
 };
 
 // The lines of a text within `width`: broken at blanks, and inside a word (between characters as
@@ -95,12 +109,10 @@ QStringList Wrap(const QString& text, double width, const Measure& m, int maxLin
   return lines;
 }
 
-}  // namespace
-
-print::PreviewDocument LayOutReport(const ReportTable& table, const ReportSettings& s) {
+print::PreviewDocument LayOut(const ReportTable& table, const ReportSettings& s, bool remember) {
   QFont boldFont = s.font;
   boldFont.setBold(true);
-  const Measure body(s.font), bold(boldFont), title(s.titleFont);
+  const Measure body(s.font, remember), bold(boldFont, remember), title(s.titleFont, remember);
   const int n = int(table.headings.size());
   const double areaWidth = std::max(0.5, s.paper.width() - 2 * s.marginX);
   const double lineHeight = body.LineHeight();
@@ -229,14 +241,29 @@ print::PreviewDocument LayOutReport(const ReportTable& table, const ReportSettin
 
     beginPage(true);
     std::vector<QStringList> lines(last - first);
+    // The lines of a text depend on nothing but the text, the column's width and the lines a page
+    // holds, all fixed for a column within a band: each column remembers the lines of its texts.
+    std::vector<QHash<QString, QStringList>> wrapped(body.Remembers() ? last - first : 0);
     for (const ReportTable::Row& row : table.rows) {
       const bool group = !row.groupHeading.isEmpty();
       int rowLines = 1;
       if (!group) {
         for (int c = first; c < last; ++c) {
           const QString text = c < row.cells.size() ? row.cells[c] : QString();
-          lines[c - first] = Wrap(text, widths[c] - 2 * kPad, body, cellMaxLines);
-          rowLines = std::max(rowLines, int(lines[c - first].size()));
+          QStringList& cell = lines[c - first];
+          if (wrapped.empty()) {
+            cell = Wrap(text, widths[c] - 2 * kPad, body, cellMaxLines);
+          } else {
+            QHash<QString, QStringList>& known = wrapped[c - first];
+            const auto found = known.constFind(text);
+            if (found != known.cend()) {
+              cell = *found;
+            } else {
+              cell = Wrap(text, widths[c] - 2 * kPad, body, cellMaxLines);
+              known.insert(text, cell);
+            }
+          }
+          rowLines = std::max(rowLines, int(cell.size()));
         }
       }
       const double height = rowLines * lineHeight;
@@ -269,6 +296,16 @@ print::PreviewDocument LayOutReport(const ReportTable& table, const ReportSettin
   }
   doc.End();
   return doc;
+}
+
+}  // namespace
+
+print::PreviewDocument LayOutReport(const ReportTable& table, const ReportSettings& settings) {
+  return LayOut(table, settings, true);
+}
+
+print::PreviewDocument LayOutReportMeasuringAfresh(const ReportTable& table, const ReportSettings& settings) {
+  return LayOut(table, settings, false);
 }
 
 QSizeF DefaultPrinterPaper() {

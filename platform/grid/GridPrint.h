@@ -60,8 +60,12 @@ struct ReportSettings {
   bool fitToWidth = false;
 };
 
-// The pages of the table as laid out above. Linear in the number of cells.
+// The pages of the table as laid out above. Linear in the number of cells; each distinct text is
+// measured and broken into lines once per font and column.
 print::PreviewDocument LayOutReport(const ReportTable& table, const ReportSettings& settings);
+// The same pages with every text measured and broken afresh, remembering nothing: the plain form
+// the remembered measures of LayOutReport are checked against.
+print::PreviewDocument LayOutReportMeasuringAfresh(const ReportTable& table, const ReportSettings& settings);
 
 // The paper of the system's default printer, in inches, portrait; A4 when there is none.
 QSizeF DefaultPrinterPaper();

@@ -1,5 +1,6 @@
 #include "platform/os/FileName.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -118,6 +119,13 @@ QByteArray PathBytes(const QString& path) {
 }
 
 QString ShownName(const QString& path) {
+  // Most names show as they stand: no control character and no surrogate of any kind. They are
+  // handed back sharing their data, which keeps long lists of texts cheap to show.
+  const bool asItStands = std::none_of(path.cbegin(), path.cend(), [](QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || u == 0x7F || QChar::isSurrogate(u);
+  });
+  if (asItStands) return path;
   QString out;
   out.reserve(path.size());
   const qsizetype n = path.size();

@@ -37,6 +37,14 @@ struct PreviewItem {
   QString text;     // Text, shown as plain text
   QFont font;       // Text; its point size is in points of the paper
   int align = 0;    // Text: 0 bottom-centred and elided; else Qt alignment flags, one line, cut at the box
+
+  PreviewItem() = default;
+  PreviewItem(const PreviewItem&) = default;
+  PreviewItem& operator=(const PreviewItem&) = default;
+  // Moved without throwing (QFont has no move of its own; its copy only counts a reference), so
+  // that a page's growing list of records moves them instead of copying every one.
+  PreviewItem(PreviewItem&&) noexcept = default;
+  PreviewItem& operator=(PreviewItem&&) noexcept = default;
 };
 
 struct PreviewPageRecord {

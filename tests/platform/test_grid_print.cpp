@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSet>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTableView>
@@ -207,6 +208,118 @@ TEST(ReportLayout, ACellTallerThanAPageIsCutAtThePageFoot) {
     EXPECT_LE(it.box.bottom(), s.paper.height() - s.marginY + 1e-6);
   EXPECT_TRUE(Texts(doc, 2).contains("after.jpg"));
 }
+
+// ---- remembered measures: the same pages as measuring every text afresh ----
+
+namespace {
+
+// Every record of both documents, field by field; boxes compared exactly (QRectF's == is fuzzy).
+void ExpectSamePages(const PreviewDocument& got, const PreviewDocument& want) {
+  ASSERT_EQ(got.PageCount(), want.PageCount());
+  for (int p = 1; p <= want.PageCount(); ++p) {
+    const auto& a = got.Page(p);
+    const auto& b = want.Page(p);
+    EXPECT_EQ(a.paper, b.paper) << "page " << p;
+    ASSERT_EQ(a.items.size(), b.items.size()) << "page " << p;
+    for (size_t i = 0; i < b.items.size(); ++i) {
+      const PreviewItem& x = a.items[i];
+      const PreviewItem& y = b.items[i];
+      const std::string where = "page " + std::to_string(p) + " record " + std::to_string(i) + " " + y.text.toStdString();
+      EXPECT_EQ(x.kind, y.kind) << where;
+      EXPECT_EQ(x.box.left(), y.box.left()) << where;
+      EXPECT_EQ(x.box.top(), y.box.top()) << where;
+      EXPECT_EQ(x.box.width(), y.box.width()) << where;
+      EXPECT_EQ(x.box.height(), y.box.height()) << where;
+      EXPECT_EQ(x.text, y.text) << where;
+      EXPECT_EQ(x.font, y.font) << where;
+      EXPECT_EQ(x.align, y.align) << where;
+      EXPECT_EQ(x.fill, y.fill) << where;
+    }
+  }
+}
+
+// A list as the EXIF list gives it: few distinct values repeated down the rows, the same texts in
+// columns of different widths and fonts (a heading that is also a cell's text), texts that break
+// at blanks and long words that break between their characters, group headings, short rows.
+ReportTable RepeatingTable(int rows) {
+  ReportTable t;
+  t.headings = {"Name", "Canon EOS 5D Mark II", "Model", "Exposure Program", "Note", "ISO"};
+  const QStringList models = {"Canon EOS 5D Mark II", "NIKON D750", "Canon EOS 5D Mark II Limited Edition Body"};
+  // The notes repeat texts of other columns, which are of other widths.
+  const QStringList notes = {"", "Normal program", "Supercalifragilisticexpialidocious_and_more_text_without_blanks",
+                             QString::fromUtf8("שלום עולם 📷📷📷 mixed"), "Aperture priority with a long description",
+                             models[2]};
+  for (int r = 0; r < rows; ++r) {
+    ReportTable::Row row;
+    if (r % 37 == 5) {
+      row.groupHeading = QString("Make: %1").arg(r % 2 ? "Canon" : "NIKON CORPORATION");
+      t.rows.push_back(row);
+      continue;
+    }
+    const QString model = models[r % models.size()];
+    row.cells << QString("IMG_%1.jpg").arg(r % 40, 5, 10, QChar('0')) << model << model
+              << (r % 5 ? "Normal program" : "Aperture priority with a long description") << notes[r % notes.size()];
+    if (r % 11 != 3) row.cells << QString::number(100 * (1 + r % 4));  // some rows are short of a cell
+    t.rows.push_back(row);
+  }
+  return t;
+}
+
+struct SameCase {
+  const char* name;
+  bool fit;
+  bool repeatHeadings;
+  double paperWidth;
+  QString longHeading;  // not empty: a heading wider than the page, in its own band
+};
+void PrintTo(const SameCase& c, std::ostream* os) { *os << c.name; }
+
+class ReportRemembered : public ::testing::TestWithParam<SameCase> {};
+
+}  // namespace
+
+TEST_P(ReportRemembered, LaysOutTheSamePagesAsMeasuringEveryTextAfresh) {
+  const SameCase& c = GetParam();
+  ReportTable t = RepeatingTable(400);
+  if (!c.longHeading.isEmpty()) {
+    t.headings << c.longHeading;
+    for (auto& r : t.rows)
+      if (r.groupHeading.isEmpty() && r.cells.size() == 6) r.cells << QString(r.cells[1] + ' ').repeated(12);
+  }
+  ReportSettings s = A4(c.fit);
+  s.repeatHeadings = c.repeatHeadings;
+  s.paper.setWidth(c.paperWidth);
+  const PreviewDocument remembered = LayOutReport(t, s);
+  const PreviewDocument afresh = grid::LayOutReportMeasuringAfresh(t, s);
+  ExpectSamePages(remembered, afresh);
+
+  // The fixture does what it is for: the pages run on and some cell's text is broken into lines.
+  EXPECT_GT(afresh.PageCount(), 1);
+  QSet<QString> cellTexts;
+  for (const auto& r : t.rows)
+    for (const QString& cell : r.cells) cellTexts.insert(cell);
+  bool broken = false;
+  for (int p = 1; p <= afresh.PageCount() && !broken; ++p)
+    for (const PreviewItem& it : afresh.Page(p).items)
+      if (it.kind == PreviewItem::Text && !it.text.isEmpty() && it.text != s.title && !cellTexts.contains(it.text) &&
+          !t.headings.contains(it.text) && !it.text.startsWith("Make: ")) {
+        broken = true;
+        break;
+      }
+  EXPECT_TRUE(broken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ReportRemembered,
+    ::testing::Values(SameCase{"fit_a4", true, true, 8.27, {}},
+                      SameCase{"fit_narrow_paper", true, false, 4.5, {}},
+                      SameCase{"natural_widths_in_bands", false, true, 8.27, {}},
+                      SameCase{"natural_narrow_paper", false, true, 3.5, {}},
+                      SameCase{"natural_long_heading_band", false, true, 8.27,
+                               QString("A heading far too long to stand on one line of the page ").repeated(3)},
+                      SameCase{"fit_long_heading", true, true, 8.27,
+                               QString("A heading far too long to stand on one line of the page ").repeated(3)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the grid's print object ----
 
