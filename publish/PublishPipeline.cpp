@@ -79,12 +79,11 @@ Made MakeRow(const Job& job, const Settings& settings) {
   QImage decoded;
   QString decodeError;
   try {
-    const imaging::HeaderInfo h = imaging::ProbeJpegFile(job.source, false);
     int box = 0;  // 0: the whole picture
     if (decodeP) box = settings.size > 0 ? settings.size : 0;
     if (!decodeP || box > 0) box = std::max(box, wantT ? settings.thumbnailSize : 0);
-    const int scale = box > 0 ? imaging::ReductionToCover(h.shownWidth(), h.shownHeight(), box, box) : 1;
-    decoded = imaging::DecodeJpegFile(job.source, scale);
+    // One read of the header chooses the reduction and serves the decode.
+    decoded = box > 0 ? imaging::DecodeJpegFileToCover(job.source, box, box) : imaging::DecodeJpegFile(job.source, 1);
   } catch (...) {
     decodeError = Describe(std::current_exception());
   }
