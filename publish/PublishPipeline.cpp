@@ -103,11 +103,21 @@ Made MakeRow(const Job& job, const Settings& settings) {
   return out;
 }
 
+namespace {
+
+// Workers for a run: one per core and a quarter more, because every row waits twice for the disk
+// (the flushes of its staged files); the extra workers keep the cores busy meanwhile.
+int RunThreads(int threads, int rows) {
+  const int cores = pipeline::IdealThreads();
+  return std::max(1, std::min(threads > 0 ? threads : cores + std::max(1, cores / 4), rows));
+}
+
+}  // namespace
+
 Pipeline::Pipeline(QVector<Job> jobs, const Settings& settings, int threads)
     : pipeline_(
           int(jobs.size()), [jobs, settings](int i) { return MakeRow(jobs[i], settings); },
-          std::max(1, std::min(threads > 0 ? threads : pipeline::IdealThreads(), int(jobs.size()))),
-          std::max(2, 2 * std::min(threads > 0 ? threads : pipeline::IdealThreads(), std::max(1, int(jobs.size()))))) {}
+          RunThreads(threads, int(jobs.size())), 2 * RunThreads(threads, std::max(1, int(jobs.size())))) {}
 
 Pipeline::~Pipeline() {
   pipeline_.Cancel();

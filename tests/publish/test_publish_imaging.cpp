@@ -11,6 +11,7 @@
 
 #include "platform/ImagingFixtures.h"
 #include "platform/imaging/Codec.h"
+#include "platform/imaging/ImageObject.h"
 #include "publish/PublishPipeline.h"
 
 namespace {
@@ -122,56 +123,29 @@ TEST(PublishImaging, AnUnreadableSourceGivesTheReasonAndNoStagedFile) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bad.jpg"});
 }
 
-// The mean of a channel's absolute differences between neighbours, across and down: how much
-// fine detail a picture holds.
-double Detail(const QImage& p) {
-  double sum = 0;
-  for (int y = 1; y < p.height(); ++y)
-    for (int x = 1; x < p.width(); ++x) {
-      const QRgb v = p.pixel(x, y), left = p.pixel(x - 1, y), up = p.pixel(x, y - 1);
-      sum += std::abs(qGreen(v) - qGreen(left)) + std::abs(qGreen(v) - qGreen(up));
-    }
-  return sum / (double(p.width() - 1) * (p.height() - 1));
-}
-
-TEST(PublishImaging, TheReducedDecodeGivesThePicturesOfAWholeDecodeResizedAndAsSharp) {
-  // Sources the reduced decode shrinks 2, 4 and 8 times before the resize; the whole decode is
-  // resized by the same filter and sharpened alike.
+TEST(PublishImaging, APublishedFileIsTheEditorsResizeSharpenAndGammaOfTheDecodedSource) {
+  // The run processes on its worker in one pass; the bytes are those of the editor's own steps.
   QTemporaryDir dir;
+  const QString src = dir.path() + "/s.jpg";
+  ASSERT_TRUE(fixtures::WriteBytes(src, fixtures::MakeJpeg(300, 200, fixtures::Kind::Color420, 95)));
+  const QImage decoded = imaging::DecodeJpegFile(src, 1);
   struct Case {
-    int w, h, size;
+    int n, sharpen, gamma;
   };
-  for (const Case c : {Case{1400, 1000, 640}, Case{1000, 2600, 640}, Case{1700, 1300, 200}}) {
-    const QString src = dir.path() + "/s.jpg";
-    ASSERT_TRUE(fixtures::WriteBytes(src, fixtures::MakeJpeg(c.w, c.h, fixtures::Kind::Color420, 95)));
+  for (const Case c : {Case{0, 10, 0}, Case{120, 0, 25}, Case{200, 35, -30}, Case{640, 100, 10}, Case{77, 0, 0}}) {
     publishpipeline::Settings s;
-    s.size = c.size;
-    s.quality = 100;
-    s.sharpen = 10;
-    s.thumbnailSize = 200;
-    publishpipeline::Made made =
-        publishpipeline::MakeRow({true, src, dir.path() + "/p.jpg", dir.path() + "/t.jpg"}, s);
-    ASSERT_TRUE(made.published.Commit());
-    ASSERT_TRUE(made.thumbnail.Commit());
-    const QImage whole = imaging::DecodeJpegFile(src, 1);
-    struct Output {
-      QString path;
-      int n;
-    };
-    for (const Output o : {Output{dir.path() + "/p.jpg", c.size}, Output{dir.path() + "/t.jpg", 200}}) {
-      const QImage ours = imaging::DecodeJpegFile(o.path, 1);
-      const QImage reference = imaging::SharpenAndGamma(imaging::ResampleLanczos(whole, ours.width(), ours.height()), 10, 1.0);
-      ASSERT_EQ(std::max(ours.width(), ours.height()), o.n);
-      double difference = 0;
-      for (int y = 0; y < ours.height(); ++y)
-        for (int x = 0; x < ours.width(); ++x)
-          difference += std::abs(qRed(ours.pixel(x, y)) - qRed(reference.pixel(x, y))) +
-                        std::abs(qGreen(ours.pixel(x, y)) - qGreen(reference.pixel(x, y))) +
-                        std::abs(qBlue(ours.pixel(x, y)) - qBlue(reference.pixel(x, y)));
-      difference /= 3.0 * ours.width() * ours.height();
-      EXPECT_LT(difference, 4.0) << c.w << "x" << c.h << " to " << o.n;
-      EXPECT_GE(Detail(ours), 0.9 * Detail(reference)) << c.w << "x" << c.h << " to " << o.n;
-    }
+    s.quality = 80;
+    s.sharpen = c.sharpen;
+    s.gamma = c.gamma;
+    imaging::ImageObject editor;
+    editor.Loader().LoadDecoded(decoded, src, imaging::kNoUndo);
+    if (c.n > 0) editor.Geometry().ResizeImage(c.n, 0, 13, imaging::kNoUndo);
+    if (c.sharpen > 0) editor.Filters().ApplySharpen(c.sharpen, 3, true, imaging::kNoUndo);
+    if (c.gamma != 0) editor.Filters().ApplyGamma(1.0 + c.gamma / 100.0, imaging::kNoUndo);
+    editor.SetJpegQuality(80);
+    editor.SetSaveOptions(0x3FFF);
+    EXPECT_EQ(publishpipeline::ProcessedJpeg(decoded, src, c.n, s), editor.Saver().JpegBytes())
+        << "size " << c.n << " sharpen " << c.sharpen << " gamma " << c.gamma;
   }
 }
 
