@@ -11,13 +11,6 @@
 
 namespace publishfiles {
 
-bool WriteWhole(const QString& path, const QByteArray& data, QString* error) {
-  int err = 0;
-  if (os::ReplaceFileWith(path, data.constData(), size_t(data.size()), QString(), &err)) return true;
-  if (error) *error = os::ErrorText(err);
-  return false;
-}
-
 bool CopyOver(const QString& source, const QString& target, QString* error) {
   // Non-blocking, so that a pipe of that name cannot hold the run up; only a file is copied.
   const int fd = ::open(os::PathBytes(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

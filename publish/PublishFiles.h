@@ -7,8 +7,6 @@
 
 namespace publishfiles {
 
-// Puts data in place of path. False with the system's description in *error.
-bool WriteWhole(const QString& path, const QByteArray& data, QString* error);
 // Puts a copy of source in place of target, keeping target's permission bits when it exists
 // (else source's). False with the system's description in *error; target is then untouched.
 bool CopyOver(const QString& source, const QString& target, QString* error);

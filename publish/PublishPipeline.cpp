@@ -79,12 +79,11 @@ Made MakeRow(const Job& job, const Settings& settings) {
   QImage decoded;
   QString decodeError;
   try {
-    const imaging::HeaderInfo h = imaging::ProbeJpegFile(job.source, false);
     int box = 0;  // 0: the whole picture
     if (decodeP) box = settings.size > 0 ? settings.size : 0;
     if (!decodeP || box > 0) box = std::max(box, wantT ? settings.thumbnailSize : 0);
-    const int scale = box > 0 ? imaging::ReductionToCover(h.shownWidth(), h.shownHeight(), box, box) : 1;
-    decoded = imaging::DecodeJpegFile(job.source, scale);
+    // One read of the header chooses the reduction and serves the decode.
+    decoded = box > 0 ? imaging::DecodeJpegFileToCover(job.source, box, box) : imaging::DecodeJpegFile(job.source, 1);
   } catch (...) {
     decodeError = Describe(std::current_exception());
   }
@@ -104,11 +103,21 @@ Made MakeRow(const Job& job, const Settings& settings) {
   return out;
 }
 
+namespace {
+
+// Workers for a run: one per core and a quarter more, because every row waits twice for the disk
+// (the flushes of its staged files); the extra workers keep the cores busy meanwhile.
+int RunThreads(int threads, int rows) {
+  const int cores = pipeline::IdealThreads();
+  return std::max(1, std::min(threads > 0 ? threads : cores + std::max(1, cores / 4), rows));
+}
+
+}  // namespace
+
 Pipeline::Pipeline(QVector<Job> jobs, const Settings& settings, int threads)
     : pipeline_(
           int(jobs.size()), [jobs, settings](int i) { return MakeRow(jobs[i], settings); },
-          std::max(1, std::min(threads > 0 ? threads : pipeline::IdealThreads(), int(jobs.size()))),
-          std::max(2, 2 * std::min(threads > 0 ? threads : pipeline::IdealThreads(), std::max(1, int(jobs.size()))))) {}
+          RunThreads(threads, int(jobs.size())), 2 * RunThreads(threads, std::max(1, int(jobs.size())))) {}
 
 Pipeline::~Pipeline() {
   pipeline_.Cancel();

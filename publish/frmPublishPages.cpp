@@ -2,8 +2,12 @@
 // page per listed file and the slide-show page, each written whole through a staged file.
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QVector>
 
 #include "platform/grid/SGGrid.h"
+#include "platform/os/FileTransfer.h"
+#include "platform/os/StagedFile.h"
+#include "platform/pipeline/OrderedPipeline.h"
 #include "platform/ui/ActiveLink.h"
 #include "platform/ui/ColorPicker.h"
 #include "platform/ui/Slider.h"
@@ -106,28 +110,61 @@ bool frmPublish::CreateWebPages() {
         result = false;
       }
     }
-    auto write = [&](const QString& name, const QStringList& lines) {
-      QString error;
-      if (publishfiles::WriteWhole(D + name, webpages::PageBytes(lines), &error)) return true;
+    if (!result) {
+      for (const int percent : {33, 66, 100}) frmProgress::SetValue(percent);
+      return;
+    }
+    // Every page's text is made here (colours may come from the palette); the pages are written
+    // and flushed to staging files on worker threads, and put in place here in their order by
+    // one rename each. The folder is flushed once at the end.
+    const int n = int(files.size());
+    auto pageName = [](int k, int n) {
+      return k == 0 ? QStringLiteral("index.htm")
+                    : k <= n ? QStringLiteral("image%1.htm").arg(k) : QStringLiteral("slideshow.htm");
+    };
+    QVector<QByteArray> texts(n + 2);
+    texts[0] = webpages::PageBytes(webpages::IndexPageLines(s, files));
+    for (int i = 1; i <= n; ++i) texts[i] = webpages::PageBytes(webpages::ImagePageLines(s, files, i));
+    texts[n + 1] = webpages::PageBytes(webpages::SlideShowPageLines(s, files));
+    pipeline::OrderedPipeline<os::StagedFile> staging(n + 2, [texts, D, n, pageName](int k) {
+      return os::StageReplacement(D + pageName(k, n), texts[k].constData(), size_t(texts[k].size()));
+    });
+    struct Finish {
+      pipeline::OrderedPipeline<os::StagedFile>& staging;
+      QString folder;
+      bool any = false;
+      ~Finish() {
+        // The staging files not put in place are gone before the run reports its end.
+        staging.Cancel();
+        staging.WaitForWorkers();
+        if (any) os::SyncFolder(folder);
+      }
+    } finish{staging, D};
+    auto write = [&](int k) {
+      os::StagedFile staged = staging.Take(k, [] { DoEvents(); });
+      if (staged.IsOpen() && staged.CommitUnflushedFolder()) {
+        finish.any = true;
+        return true;
+      }
       ui::MsgBox(kPagesFailed +
                      QStringLiteral("\r\nMake sure the destination directory is accessible and has sufficient space."),
                  ui::Buttons::OK, ui::Icon::Exclamation);
       result = false;
       return false;
     };
-    if (result) write(QStringLiteral("index.htm"), webpages::IndexPageLines(s, files));
+    write(0);
     frmProgress::SetValue(33);
     if (result) {
-      for (int i = 1; i <= int(files.size()); ++i) {
+      for (int i = 1; i <= n; ++i) {
         if (CancelRequested) {
           result = false;
           break;
         }
-        if (!write(QStringLiteral("image%1.htm").arg(i), webpages::ImagePageLines(s, files, i))) break;
+        if (!write(i)) break;
       }
     }
     frmProgress::SetValue(66);
-    if (result) write(QStringLiteral("slideshow.htm"), webpages::SlideShowPageLines(s, files));
+    if (result) write(n + 1);
     frmProgress::SetValue(100);
   });
   IgnoreErrors([&] { activateWindow(); });

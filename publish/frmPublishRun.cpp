@@ -11,6 +11,7 @@
 #include "platform/grid/SGGrid.h"
 #include "platform/imaging/ImageObject.h"
 #include "platform/os/FileName.h"
+#include "platform/os/FileTransfer.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/UiService.h"
 #include "publish/PublishFiles.h"
@@ -50,15 +51,25 @@ bool AskFailed(const QString& file, const QString& description) {
 }
 
 // Puts a staged file in place of target with target's present permission bits (a new file keeps
-// the usual ones). False with the description in *error.
+// the usual ones). False with the description in *error. The folder is flushed once when the run
+// ends (FolderFlush), not after every file: each file is whole, old or new, either way.
 bool PutInPlace(os::StagedFile& staged, const QString& target, QString* error) {
   struct stat st;
   bool ok = staged.IsOpen();
   if (ok && os::StatPath(target, &st)) ok = staged.SetMode(st.st_mode & 07777);
-  ok = ok && staged.Commit();
+  ok = ok && staged.CommitUnflushedFolder();
   if (!ok) *error = publishpipeline::WriteErrorText(staged.Error() ? staged.Error() : EIO);
   return ok;
 }
+
+// Flushes the destination folder once on every way out of a run, so that the renames of the
+// files it put in place are on disk when the run is over.
+struct FolderFlush {
+  QString folder;
+  ~FolderFlush() {
+    if (!folder.isEmpty()) os::SyncFolder(folder);
+  }
+};
 
 }  // namespace
 
@@ -159,6 +170,7 @@ bool frmPublish::Publish() {
   pointer.Hourglass();
   bool result = false;
   FailedFiles.clear();
+  FolderFlush flush;
   std::unique_ptr<publishpipeline::Pipeline> work;
   Guard("frmPublish.Publish", [&] {
     const QString D = modFile::QualifyPath(DestinationText());
@@ -210,6 +222,7 @@ bool frmPublish::Publish() {
     }
     const bool intoBrowsed = publishfiles::SameFile(D, CurrentDirectory);
     ProgressScope progress(this, QStringLiteral("Publishing File(s)"), true, false);
+    flush.folder = D;
     work = std::make_unique<publishpipeline::Pipeline>(jobs, settings);
     for (int i = 1; i <= n; ++i) {
       if (CancelRequested) {
@@ -296,6 +309,7 @@ bool frmPublish::UpdateThumbs() {
   pointer.Hourglass();
   bool result = false;
   FailedFiles.clear();
+  FolderFlush flush;
   std::unique_ptr<publishpipeline::Pipeline> work;
   Guard("frmPublish.UpdateThumbs", [&] {
     const QString D = modFile::QualifyPath(DestinationText());
@@ -340,6 +354,7 @@ bool frmPublish::UpdateThumbs() {
     }
     const bool intoBrowsed = publishfiles::SameFile(D, CurrentDirectory);
     ProgressScope progress(this, QStringLiteral("Updating Thumbnail(s)"), true, false);
+    flush.folder = D;
     work = std::make_unique<publishpipeline::Pipeline>(jobs, settings);
     for (int i = 1; i <= n; ++i) {
       if (CancelRequested) {

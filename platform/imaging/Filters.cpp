@@ -4,6 +4,7 @@
 // commits the copy only when every band is done.
 
 #include <QThread>
+#include <QtGlobal>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/imaging/ImageObject.h"
 
@@ -144,6 +149,87 @@ QImage MapBands(ImageObject& o, const QImage& source, const QString& task,
   return out;
 }
 
+// in + increment / 100 * (8 in - sum), in hundredths so that halves are exact, rounded as
+// DivRoundHalfEven(n, 100) does and clamped to a byte, without branches (the signs and halves
+// of a photo's pixels cannot be predicted).
+inline int SharpenedChannel(int in, int sum, int increment) {
+  const int n = in * 100 + increment * (8 * in - sum);
+  int q = n / 100, r = n - q * 100;
+  const int negative = r >> 31;  // -1 when r < 0: floor instead of truncation
+  q += negative;
+  r += 100 & negative;
+  q += int(r > 50) | (int(r == 50) & q & 1);
+  return std::clamp(q, 0, 255);
+}
+
+// The three channels of a pixel in 16-bit lanes (red, green, blue from the top), so that sums of
+// up to 257 pixels are added as one number.
+inline uint64_t Spread(QRgb v) {
+  return (uint64_t(v & 0xFF0000) << 16) | (uint64_t(v & 0xFF00) << 8) | uint64_t(v & 0xFF);
+}
+
+// One row of the sharpen filter: each channel gains increment / 100 of (8 times itself less its
+// eight neighbours), halves to even, clamped; the edge pixels repeat beyond the picture. lut
+// (may be null) maps every result channel, for a gamma that follows.
+void SharpenRow(const QImage& src, int y, QRgb* dst, int increment, const uint8_t* lut) {
+  const int w = src.width(), h = src.height();
+  const QRgb* up = reinterpret_cast<const QRgb*>(src.constScanLine(std::max(0, y - 1)));
+  const QRgb* mid = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+  const QRgb* down = reinterpret_cast<const QRgb*>(src.constScanLine(std::min(h - 1, y + 1)));
+  const auto pixel = [&](int x) {
+    const int l = std::max(0, x - 1), r = std::min(w - 1, x + 1);
+    const uint64_t self = Spread(mid[x]);
+    const uint64_t sums = Spread(up[l]) + Spread(up[x]) + Spread(up[r]) + Spread(mid[l]) + Spread(mid[r]) +
+                          Spread(down[l]) + Spread(down[x]) + Spread(down[r]);
+    int result[3];
+    for (int c = 0; c < 3; ++c) {
+      const int shift = 32 - 16 * c;  // red, green, blue
+      result[c] = SharpenedChannel(int((self >> shift) & 0xFFFF), int((sums >> shift) & 0xFFFF), increment);
+    }
+    dst[x] = lut ? qRgb(lut[result[0]], lut[result[1]], lut[result[2]]) : qRgb(result[0], result[1], result[2]);
+  };
+  int x = 0;
+#if defined(__SSE2__) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+  // Two inner pixels at a time, their four channels in 16-bit and then 32-bit lanes: the sum of
+  // the block less nine times the pixel times the increment plus a hundred times the pixel is
+  // the value in hundredths, exact as an integer and as a float (below 2^24); divided by 100 in
+  // float it is within far less than a hundredth of the true quotient, and the conversion rounds
+  // halves to even, as the rule asks; the packs clamp to 0..255.
+  if (w >= 4) {
+    pixel(0);
+    const __m128i zero = _mm_setzero_si128(), nine = _mm_set1_epi16(9);
+    const __m128i factors = _mm_set1_epi32(int(uint32_t(increment) << 16 | 100u));
+    const __m128 hundred = _mm_set1_ps(100.0f);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    const auto two = [&](const QRgb* row, int at) {
+      return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at)), zero);
+    };
+    for (x = 1; x + 1 < w - 1; x += 2) {
+      const __m128i block = _mm_add_epi16(
+          _mm_add_epi16(_mm_add_epi16(two(up, x - 1), two(up, x)), _mm_add_epi16(two(up, x + 1), two(mid, x - 1))),
+          _mm_add_epi16(_mm_add_epi16(two(mid, x), two(mid, x + 1)),
+                        _mm_add_epi16(_mm_add_epi16(two(down, x - 1), two(down, x)), two(down, x + 1))));
+      const __m128i self = two(mid, x);
+      const __m128i diff = _mm_sub_epi16(_mm_mullo_epi16(self, nine), block);
+      const __m128i first = _mm_madd_epi16(_mm_unpacklo_epi16(self, diff), factors);
+      const __m128i second = _mm_madd_epi16(_mm_unpackhi_epi16(self, diff), factors);
+      const __m128i q1 = _mm_cvtps_epi32(_mm_div_ps(_mm_cvtepi32_ps(first), hundred));
+      const __m128i q2 = _mm_cvtps_epi32(_mm_div_ps(_mm_cvtepi32_ps(second), hundred));
+      const __m128i bytes = _mm_or_si128(_mm_packus_epi16(_mm_packs_epi32(q1, q2), zero), opaque);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), bytes);
+      if (lut)
+        for (int i = x; i < x + 2; ++i) dst[i] = qRgb(lut[qRed(dst[i])], lut[qGreen(dst[i])], lut[qBlue(dst[i])]);
+    }
+  }
+#endif
+  for (; x < w; ++x) pixel(x);
+}
+
+// The gamma filter's table.
+void GammaTable(double gamma, uint8_t* lut) {
+  for (int i = 0; i < 256; ++i) lut[i] = ByteOf(255.0 * std::pow(i / 255.0, 1.0 / gamma));
+}
+
 void ApplyLut(const QImage& source, QRgb* out, int y, const uint8_t* lut) {
   const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
   for (int x = 0, w = source.width(); x < w; ++x) {
@@ -166,26 +252,8 @@ void Filters::ApplySharpen(int increment, int, bool, const QString& undoText) {
   if (increment < 0 || increment > 1000) Fail(kInvalidArgument);
   LUMORA_RAISE;
   const QImage src = o_.picture_;
-  const int w = src.width(), h = src.height();
-  QImage out = MapBands(o_, src, QStringLiteral("Sharpening"), raise, [&](int y, QRgb* dst) {
-    const QRgb* up = reinterpret_cast<const QRgb*>(src.constScanLine(std::max(0, y - 1)));
-    const QRgb* mid = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-    const QRgb* down = reinterpret_cast<const QRgb*>(src.constScanLine(std::min(h - 1, y + 1)));
-    for (int x = 0; x < w; ++x) {
-      const int l = std::max(0, x - 1), r = std::min(w - 1, x + 1);
-      int result[3];
-      for (int c = 0; c < 3; ++c) {
-        const int shift = 16 - 8 * c;  // red, green, blue
-        auto at = [shift](const QRgb* row, int i) { return int((row[i] >> shift) & 0xFF); };
-        const int in = at(mid, x);
-        const int sum = at(up, l) + at(up, x) + at(up, r) + at(mid, l) + at(mid, r) + at(down, l) + at(down, x) +
-                        at(down, r);
-        // in + increment / 100 * (8 in - sum), in hundredths so that halves are exact.
-        result[c] = ClampByte(DivRoundHalfEven(in * 100 + increment * (8 * in - sum), 100));
-      }
-      dst[x] = qRgb(result[0], result[1], result[2]);
-    }
-  });
+  QImage out = MapBands(o_, src, QStringLiteral("Sharpening"), raise,
+                        [&](int y, QRgb* dst) { SharpenRow(src, y, dst, increment, nullptr); });
   o_.Commit(std::move(out), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
 }
 
@@ -194,7 +262,7 @@ void Filters::ApplyGamma(double gamma, const QString& undoText) {
   if (!(gamma > 0) || !std::isfinite(gamma)) Fail(kInvalidArgument);
   LUMORA_RAISE;
   uint8_t lut[256];
-  for (int i = 0; i < 256; ++i) lut[i] = ByteOf(255.0 * std::pow(i / 255.0, 1.0 / gamma));
+  GammaTable(gamma, lut);
   const QImage src = o_.picture_;
   QImage out = MapBands(o_, src, QStringLiteral("Adjusting gamma"), raise,
                         [&](int y, QRgb* dst) { ApplyLut(src, dst, y, lut); });
@@ -324,6 +392,29 @@ std::array<int64_t, 256> Utilities::ComputeHistogram(const ImageObject& image, i
     cache.valid = true;
   }
   return cache.counts[size_t(channel)];
+}
+
+QImage SharpenAndGamma(const QImage& source, int increment, double gamma) {
+  if (source.isNull()) Fail("No image");
+  if (increment < 0 || increment > 1000 || !(gamma > 0) || !std::isfinite(gamma)) Fail(kInvalidArgument);
+  const QImage src = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
+  uint8_t table[256];
+  const uint8_t* lut = nullptr;
+  if (gamma != 1.0) {
+    GammaTable(gamma, table);
+    lut = table;
+  }
+  if (increment == 0 && !lut) return src;
+  QImage out(src.size(), QImage::Format_RGB32);
+  if (out.isNull()) Fail("Not enough memory");
+  uchar* const bits = out.bits();
+  const qsizetype stride = out.bytesPerLine();
+  for (int y = 0; y < src.height(); ++y) {
+    QRgb* dst = reinterpret_cast<QRgb*>(bits + stride * y);
+    if (increment > 0) SharpenRow(src, y, dst, increment, lut);
+    else ApplyLut(src, dst, y, lut);
+  }
+  return out;
 }
 
 }  // namespace imaging

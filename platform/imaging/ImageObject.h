@@ -357,4 +357,10 @@ class ImageObject {
 // shrinking). Thread-safe.
 QImage ResampleLanczos(const QImage& source, int width, int height);
 
+// The sharpen filter (increment 0 none) and then the gamma filter (1 none) of Filters, in one pass
+// on the calling thread, for work that already runs on every core: the same pixels as
+// ApplySharpen(increment) followed by ApplyGamma(gamma). Thread-safe; throws ImagingError for
+// the arguments the filters refuse.
+QImage SharpenAndGamma(const QImage& source, int increment, double gamma);
+
 }  // namespace imaging

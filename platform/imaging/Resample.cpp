@@ -4,6 +4,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/imaging/ImageObject.h"
@@ -40,6 +41,7 @@ Taps MakeTaps(int srcSize, int dstSize) {
   t.start.resize(size_t(dstSize));
   t.count.resize(size_t(dstSize));
   t.offset.resize(size_t(dstSize));
+  std::vector<double> raw;  // one position's weights before they are normalised
   for (int i = 0; i < dstSize; ++i) {
     const double center = (i + 0.5) * scale;
     int lo = int(std::floor(center - support));
@@ -51,18 +53,25 @@ Taps MakeTaps(int srcSize, int dstSize) {
     t.count[size_t(i)] = hi - lo;
     t.offset[size_t(i)] = t.weights.size();
     double sum = 0;
-    for (int j = lo; j < hi; ++j) sum += Lanczos((j + 0.5 - center) / stretch);
+    raw.clear();
     for (int j = lo; j < hi; ++j) {
-      double w = Lanczos((j + 0.5 - center) / stretch);
+      raw.push_back(Lanczos((j + 0.5 - center) / stretch));
+      sum += raw.back();
+    }
+    for (int j = lo; j < hi; ++j) {
+      const double w = raw[size_t(j - lo)];
       t.weights.push_back(float(sum != 0 ? w / sum : 1.0 / (hi - lo)));
     }
   }
   return t;
 }
 
+// The nearest byte, halves away from zero, clamped (as lround would give): a float plus a half is
+// exact in double, so the truncation rounds right.
 inline uint8_t Clamp8(float v) {
-  int i = int(std::lround(v));
-  return uint8_t(std::clamp(i, 0, 255));
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return uint8_t(int(double(v) + 0.5));
 }
 
 }  // namespace
@@ -76,39 +85,65 @@ QImage ResampleLanczos(const QImage& source, int width, int height) {
   const Taps tx = MakeTaps(sw, width);
   const Taps ty = MakeTaps(sh, height);
 
-  // Horizontal pass: sh rows of width pixels, three float channels each.
-  std::vector<float> mid(size_t(width) * size_t(sh) * 3);
+  // A pixel is four float lanes (red, green, blue, unused), worked together: every lane gets the
+  // same products summed in the same order as a channel on its own would.
+  typedef float Lanes __attribute__((vector_size(16)));
+
+  // Horizontal pass: sh rows of width pixels.
+  // Every element is written before it is read: no need to clear megabytes first.
+  const std::unique_ptr<Lanes[]> mid(new Lanes[size_t(width) * size_t(sh)]);
+  std::vector<Lanes> line(static_cast<size_t>(sw));
   for (int y = 0; y < sh; ++y) {
     const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-    float* out = &mid[size_t(y) * size_t(width) * 3];
-    for (int x = 0; x < width; ++x) {
-      const float* w = &tx.weights[tx.offset[size_t(x)]];
-      const QRgb* p = in + tx.start[size_t(x)];
-      float r = 0, g = 0, b = 0;
-      for (int k = 0; k < tx.count[size_t(x)]; ++k) {
-        r += w[k] * float(qRed(p[k]));
-        g += w[k] * float(qGreen(p[k]));
-        b += w[k] * float(qBlue(p[k]));
+    for (int x = 0; x < sw; ++x) line[size_t(x)] = Lanes{float(qRed(in[x])), float(qGreen(in[x])), float(qBlue(in[x])), 0.0f};
+    Lanes* out = &mid[size_t(y) * size_t(width)];
+    // Four output pixels at a time, so that four independent sums are under way at once.
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+      const float* w[4];
+      const Lanes* p[4];
+      int n[4];
+      Lanes acc[4];
+      for (int j = 0; j < 4; ++j) {
+        w[j] = &tx.weights[tx.offset[size_t(x + j)]];
+        p[j] = &line[size_t(tx.start[size_t(x + j)])];
+        n[j] = tx.count[size_t(x + j)];
+        acc[j] = Lanes{0.0f, 0.0f, 0.0f, 0.0f};
       }
-      out[3 * x] = r;
-      out[3 * x + 1] = g;
-      out[3 * x + 2] = b;
+      const int common = std::min(std::min(n[0], n[1]), std::min(n[2], n[3]));
+      for (int k = 0; k < common; ++k) {
+        acc[0] += w[0][k] * p[0][k];
+        acc[1] += w[1][k] * p[1][k];
+        acc[2] += w[2][k] * p[2][k];
+        acc[3] += w[3][k] * p[3][k];
+      }
+      for (int j = 0; j < 4; ++j) {
+        for (int k = common; k < n[j]; ++k) acc[j] += w[j][k] * p[j][k];
+        out[x + j] = acc[j];
+      }
+    }
+    for (; x < width; ++x) {
+      const float* w = &tx.weights[tx.offset[size_t(x)]];
+      const Lanes* p = &line[size_t(tx.start[size_t(x)])];
+      Lanes acc = {0.0f, 0.0f, 0.0f, 0.0f};
+      for (int k = 0, n = tx.count[size_t(x)]; k < n; ++k) acc += w[k] * p[k];
+      out[x] = acc;
     }
   }
 
   QImage dst(width, height, QImage::Format_RGB32);
   if (dst.isNull()) return dst;
-  std::vector<float> acc(size_t(width) * 3);
+  std::vector<Lanes> acc(static_cast<size_t>(width));
   for (int y = 0; y < height; ++y) {
-    std::fill(acc.begin(), acc.end(), 0.0f);
+    std::fill(acc.begin(), acc.end(), Lanes{0.0f, 0.0f, 0.0f, 0.0f});
     const float* w = &ty.weights[ty.offset[size_t(y)]];
     for (int k = 0; k < ty.count[size_t(y)]; ++k) {
-      const float* row = &mid[size_t(ty.start[size_t(y)] + k) * size_t(width) * 3];
+      const Lanes* row = &mid[size_t(ty.start[size_t(y)] + k) * size_t(width)];
       const float wk = w[k];
-      for (int i = 0; i < width * 3; ++i) acc[size_t(i)] += wk * row[i];
+      for (int i = 0; i < width; ++i) acc[size_t(i)] += wk * row[i];
     }
     QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(y));
-    for (int x = 0; x < width; ++x) out[x] = qRgb(Clamp8(acc[3 * size_t(x)]), Clamp8(acc[3 * size_t(x) + 1]), Clamp8(acc[3 * size_t(x) + 2]));
+    for (int x = 0; x < width; ++x) out[x] = qRgb(Clamp8(acc[size_t(x)][0]), Clamp8(acc[size_t(x)][1]), Clamp8(acc[size_t(x)][2]));
   }
   return dst;
 }

@@ -164,6 +164,12 @@ bool StagedFile::Flush() {
 }
 
 bool StagedFile::Commit(const QString& as) {
+  if (!CommitUnflushedFolder(as)) return false;
+  SyncFolder(QFileInfo(as.isEmpty() ? target_ : as).absolutePath());
+  return true;
+}
+
+bool StagedFile::CommitUnflushedFolder(const QString& as) {
   if (fd_ < 0 || !Flush()) return false;
   const QString to = as.isEmpty() ? target_ : as;
   if (::rename(PathBytes(path_).constData(), PathBytes(to).constData()) != 0) {
@@ -172,7 +178,6 @@ bool StagedFile::Commit(const QString& as) {
   }
   committed_ = true;
   Close();
-  SyncFolder(QFileInfo(to).absolutePath());
   return true;
 }
 
@@ -196,7 +201,7 @@ void StagedFile::Discard() {
   Close();
 }
 
-bool ReplaceFileWith(const QString& path, const char* data, size_t size, const QString& modeFrom, int* err) {
+StagedFile StageReplacement(const QString& path, const char* data, size_t size, const QString& modeFrom) {
   const QString target = QFileInfo(path).absoluteFilePath();
   struct stat st;
   bool haveMode = false;
@@ -209,7 +214,14 @@ bool ReplaceFileWith(const QString& path, const char* data, size_t size, const Q
     staged.TryOwner(st.st_uid, st.st_gid);
     ok = staged.SetMode(st.st_mode);
   }
-  ok = ok && staged.Write(data, size) && staged.Commit();
+  ok = ok && staged.Write(data, size) && staged.Flush();
+  if (!ok) staged.Discard();  // closed and removed; Error() keeps why
+  return staged;
+}
+
+bool ReplaceFileWith(const QString& path, const char* data, size_t size, const QString& modeFrom, int* err) {
+  StagedFile staged = StageReplacement(path, data, size, modeFrom);
+  const bool ok = staged.IsOpen() && staged.Commit();
   if (!ok) *err = staged.Error() ? staged.Error() : EIO;
   return ok;
 }

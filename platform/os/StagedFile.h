@@ -58,6 +58,10 @@ class StagedFile {
   // Renames the staging file over its target (or over `as`, a path in the same folder),
   // replacing whatever has that name, then flushes the folder.
   bool Commit(const QString& as = QString());
+  // The same rename without the folder's flush, for a batch of files put into one folder: the
+  // caller flushes the folder once after the batch (os::SyncFolder). Each file is still old or
+  // new and whole at every moment; only the batch's renames become durable together.
+  bool CommitUnflushedFolder(const QString& as = QString());
   // Renames it to its target (or `as`) only when nothing has that name: fails with EEXIST and
   // stays staged otherwise. Uses renameat2 RENAME_NOREPLACE, else a hard link and unlink.
   bool CommitNoReplace(const QString& as = QString());
@@ -73,6 +77,10 @@ class StagedFile {
   bool flushed_ = false;
   bool committed_ = false;
 };
+
+// A staged file beside path holding data, flushed, with the permission bits and owner
+// ReplaceFileWith gives (below), ready to be committed; not open, with Error() set, on a failure.
+StagedFile StageReplacement(const QString& path, const char* data, size_t size, const QString& modeFrom = QString());
 
 // Puts data in place of the file at path (or as a new file) through a StagedFile. The new file
 // gets the permission bits and, where permitted, the owner of modeFrom when it exists, else of

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -103,6 +106,76 @@ TEST(EditingFilters, GammaLiftsOrLowersTheMiddleAndKeepsTheEnds) {
     if (c.rises) EXPECT_GT(qRed(p.pixel(1, 0)), 128) << c.gamma;
     else EXPECT_LT(qRed(p.pixel(1, 0)), 128) << c.gamma;
   }
+}
+
+// A picture whose neighbouring pixels differ by amounts that give every remainder, both signs
+// and exact halves under the sharpen rule.
+QImage Noisy(int w, int h, unsigned seed) {
+  return Picture(w, h, [seed](int x, int y) {
+    unsigned v = (unsigned(x) * 73856093u) ^ (unsigned(y) * 19349663u) ^ seed;
+    v ^= v >> 13;
+    v *= 0x5bd1e995u;
+    v ^= v >> 15;
+    return qRgb(int(v & 0xFF), int((v >> 8) & 0xFF), (x * 37 + y * 11) & 0xFF);
+  });
+}
+
+TEST(EditingFilters, SharpenFollowsItsRuleForEveryPixelAndChannel) {
+  // in + increment / 100 * (8 in - the eight neighbours), edge pixels repeated beyond the
+  // picture, halves to the even neighbour, clamped to 0..255.
+  const auto expected = [](const QImage& p, int x, int y, int c, int increment) {
+    const auto at = [&](int i, int j) {
+      const QRgb v = p.pixel(std::clamp(i, 0, p.width() - 1), std::clamp(j, 0, p.height() - 1));
+      return c == 0 ? qRed(v) : c == 1 ? qGreen(v) : qBlue(v);
+    };
+    int sum = 0;
+    for (int j = -1; j <= 1; ++j)
+      for (int i = -1; i <= 1; ++i)
+        if (i || j) sum += at(x + i, y + j);
+    // The value in hundredths, split into whole units below it and the hundredths left over.
+    const int hundredths = 100 * at(x, y) + increment * (8 * at(x, y) - sum);
+    int whole = hundredths / 100, rest = hundredths % 100;
+    if (rest < 0) whole -= 1, rest += 100;
+    if (rest > 50 || (rest == 50 && whole % 2 != 0)) whole += 1;
+    return std::clamp(whole, 0, 255);
+  };
+  struct Size { int w, h; };
+  for (const Size size : {Size{1, 1}, Size{1, 6}, Size{6, 1}, Size{2, 2}, Size{31, 9}}) {
+    const QImage before = Noisy(size.w, size.h, 7);
+    for (int increment : {1, 10, 50, 150, 1000}) {
+      ImageObject o;
+      o.Loader().LoadDecoded(before, QString());
+      o.Filters().ApplySharpen(increment, 3, true, "Sharpen");
+      const QImage& after = o.Picture();
+      for (int y = 0; y < size.h; ++y)
+        for (int x = 0; x < size.w; ++x) {
+          const QRgb v = after.pixel(x, y);
+          ASSERT_EQ(qRed(v), expected(before, x, y, 0, increment)) << size.w << "x" << size.h << " at " << x << "," << y << " by " << increment;
+          ASSERT_EQ(qGreen(v), expected(before, x, y, 1, increment)) << size.w << "x" << size.h << " at " << x << "," << y << " by " << increment;
+          ASSERT_EQ(qBlue(v), expected(before, x, y, 2, increment)) << size.w << "x" << size.h << " at " << x << "," << y << " by " << increment;
+        }
+    }
+  }
+}
+
+TEST(EditingFilters, SharpenAndGammaInOnePassGiveThePixelsOfTheTwoFilters) {
+  struct Case { int w, h, increment; double gamma; };
+  for (const Case c : {Case{1, 1, 10, 1.3}, Case{5, 1, 35, 0.8}, Case{1, 4, 0, 1.25}, Case{40, 17, 10, 1.0},
+                       Case{40, 17, 0, 0.5}, Case{23, 29, 1000, 1.1}}) {
+    const QImage before = Noisy(c.w, c.h, 3);
+    ImageObject o;
+    o.Loader().LoadDecoded(before, QString());
+    if (c.increment > 0) o.Filters().ApplySharpen(c.increment, 3, true, "Sharpen");
+    if (c.gamma != 1.0) o.Filters().ApplyGamma(c.gamma, "Gamma");
+    EXPECT_EQ(SharpenAndGamma(before, c.increment, c.gamma), o.Picture())
+        << c.w << "x" << c.h << " sharpen " << c.increment << " gamma " << c.gamma;
+  }
+  // What the filters refuse, the one pass refuses too.
+  const QImage p = Noisy(4, 4, 1);
+  EXPECT_FALSE(ErrorOf([&] { SharpenAndGamma(p, -1, 1.0); }).isEmpty());
+  EXPECT_FALSE(ErrorOf([&] { SharpenAndGamma(p, 1001, 1.0); }).isEmpty());
+  EXPECT_FALSE(ErrorOf([&] { SharpenAndGamma(p, 10, 0.0); }).isEmpty());
+  EXPECT_FALSE(ErrorOf([&] { SharpenAndGamma(QImage(), 10, 1.0); }).isEmpty());
 }
 
 TEST(EditingFilters, AutoLevelStretchesThePresentLevelsToTheWholeRange) {

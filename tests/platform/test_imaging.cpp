@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -623,6 +627,74 @@ TEST_F(ImagingTest, ResizeGivesExactlyTheAskedSizeAndKeepsFlatColours) {
   for (int y = 0; y < up.height(); ++y)
     for (int x = 0; x < up.width(); ++x) ASSERT_TRUE(Near(up.pixel(x, y), qRgb(12, 200, 99), 1));
   EXPECT_FALSE(FailureOf([&] { obj.Geometry().ResizeImage(0, 10); }).isEmpty());
+}
+
+// Lanczos-3 written out directly: every output pixel the weighted sum over the source pixels
+// within reach, in double precision, the kernel widened by the scale when shrinking, the weights
+// of each axis normalised to one (the picture's edge cuts the kernel).
+QImage ReferenceLanczos(const QImage& src, int width, int height) {
+  const auto kernel = [](double x) {
+    x = std::fabs(x);
+    if (x >= 3) return 0.0;
+    const auto sinc = [](double v) { return v == 0 ? 1.0 : std::sin(M_PI * v) / (M_PI * v); };
+    return sinc(x) * sinc(x / 3);
+  };
+  const auto weights = [&](int from, int to, int i) {
+    const double scale = double(from) / to, stretch = std::max(scale, 1.0), centre = (i + 0.5) * scale;
+    std::vector<double> w(size_t(from), 0.0);
+    double sum = 0;
+    for (int j = 0; j < from; ++j) {
+      if (std::fabs(j + 0.5 - centre) > 3 * stretch) continue;
+      w[size_t(j)] = kernel((j + 0.5 - centre) / stretch);
+      sum += w[size_t(j)];
+    }
+    for (double& v : w) v /= sum;
+    return w;
+  };
+  QImage out(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    const std::vector<double> wy = weights(src.height(), height, y);
+    for (int x = 0; x < width; ++x) {
+      const std::vector<double> wx = weights(src.width(), width, x);
+      double c[3] = {0, 0, 0};
+      for (int j = 0; j < src.height(); ++j)
+        for (int i = 0; i < src.width(); ++i) {
+          const double w = wy[size_t(j)] * wx[size_t(i)];
+          if (w == 0) continue;
+          const QRgb v = src.pixel(i, j);
+          c[0] += w * qRed(v), c[1] += w * qGreen(v), c[2] += w * qBlue(v);
+        }
+      const auto byte = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };
+      out.setPixel(x, y, qRgb(byte(c[0]), byte(c[1]), byte(c[2])));
+    }
+  }
+  return out;
+}
+
+TEST_F(ImagingTest, ResampleGivesTheLanczosSumOfEveryChannelOnItsOwn) {
+  // Widths that leave every remainder of a group of four, shrinking and enlarging.
+  QImage src(37, 23, QImage::Format_RGB32);
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < src.width(); ++x)
+      src.setPixel(x, y, qRgb((x * 53 + y * 7) & 0xFF, (x * x + y * 31) & 0xFF, ((x ^ y) * 29) & 0xFF));
+  struct Size { int w, h; };
+  for (const Size to : {Size{9, 5}, Size{10, 23}, Size{11, 7}, Size{12, 40}, Size{81, 50}, Size{1, 1}}) {
+    const QImage ours = ResampleLanczos(src, to.w, to.h);
+    const QImage reference = ReferenceLanczos(src, to.w, to.h);
+    ASSERT_EQ(ours.size(), QSize(to.w, to.h));
+    for (int y = 0; y < to.h; ++y)
+      for (int x = 0; x < to.w; ++x)
+        ASSERT_TRUE(Near(ours.pixel(x, y), reference.pixel(x, y), 1))
+            << to.w << "x" << to.h << " at " << x << "," << y << ": " << std::hex << ours.pixel(x, y) << " against "
+            << reference.pixel(x, y);
+    // A channel's result depends on that channel alone.
+    QImage redOnly = src;
+    for (int y = 0; y < src.height(); ++y)
+      for (int x = 0; x < src.width(); ++x) redOnly.setPixel(x, y, qRgb(qRed(src.pixel(x, y)), 0, 0));
+    const QImage red = ResampleLanczos(redOnly, to.w, to.h);
+    for (int y = 0; y < to.h; ++y)
+      for (int x = 0; x < to.w; ++x) ASSERT_EQ(red.pixel(x, y), qRgb(qRed(ours.pixel(x, y)), 0, 0)) << x << "," << y;
+  }
 }
 
 TEST_F(ImagingTest, SaverWritesABitmapThatReadsBackExactly) {

@@ -123,6 +123,48 @@ TEST_F(StagedFileTest, NoReplaceCommitNeverOverwritesAndStaysStaged) {
   EXPECT_EQ(AllEntries(tmp.path()), QStringList({"free.jpg", "taken.jpg"}));
 }
 
+TEST_F(StagedFileTest, AStagedReplacementTakesTheOldFilesModeAndReplacesItOnlyWhenCommitted) {
+  struct Case {
+    const char* name;
+    bool exists;
+    mode_t mode;  // of the old file
+    bool deferFolderFlush;
+  };
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  for (const Case c : {Case{"old.htm", true, 0640, false}, Case{"other.htm", true, 0604, true},
+                       Case{"new.htm", false, 0, true}}) {
+    const QString target = Path(c.name);
+    if (c.exists) {
+      ASSERT_TRUE(WriteFile(target, "old page"));
+      ::chmod(Enc(target).constData(), c.mode);
+    }
+    {
+      os::StagedFile staged = os::StageReplacement(target, "new page", 8);
+      ASSERT_TRUE(staged.IsOpen()) << c.name << ": " << staged.Error();
+      EXPECT_EQ(ReadFile(staged.Path()), "new page") << c.name;
+      if (c.exists) EXPECT_EQ(ReadFile(target), "old page") << c.name << ": untouched until the commit";
+      else EXPECT_FALSE(QFileInfo::exists(target)) << c.name;
+      ASSERT_TRUE(c.deferFolderFlush ? staged.CommitUnflushedFolder() : staged.Commit()) << c.name;
+    }
+    EXPECT_EQ(ReadFile(target), "new page") << c.name;
+    struct stat st;
+    ASSERT_EQ(::stat(Enc(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.exists ? c.mode : (0666 & ~mask)) << c.name;
+  }
+  // Given up, it leaves the old file alone and nothing behind.
+  { os::StagedFile staged = os::StageReplacement(Path("old.htm"), "dropped", 7); }
+  EXPECT_EQ(ReadFile(Path("old.htm")), "new page");
+  EXPECT_EQ(AllEntries(tmp.path()), QStringList({"new.htm", "old.htm", "other.htm"}));
+
+  // A folder that is not there: not open, the reason kept, nothing made.
+  os::StagedFile nowhere = os::StageReplacement(Path("gone/page.htm"), "x", 1);
+  EXPECT_FALSE(nowhere.IsOpen());
+  EXPECT_EQ(nowhere.Error(), ENOENT);
+  EXPECT_FALSE(nowhere.CommitUnflushedFolder());
+  EXPECT_EQ(AllEntries(tmp.path()), QStringList({"new.htm", "old.htm", "other.htm"}));
+}
+
 TEST_F(StagedFileTest, TheLongestValidNamesGetShortStagingNames) {
   for (int bytes : {200, 234, 240, 254, 255}) {
     SCOPED_TRACE(bytes);

@@ -11,6 +11,7 @@
 
 #include "platform/ImagingFixtures.h"
 #include "platform/imaging/Codec.h"
+#include "platform/imaging/ImageObject.h"
 #include "publish/PublishPipeline.h"
 
 namespace {
@@ -120,6 +121,32 @@ TEST(PublishImaging, AnUnreadableSourceGivesTheReasonAndNoStagedFile) {
   EXPECT_FALSE(made.thumbnailError.isEmpty());
   EXPECT_FALSE(made.published.IsOpen());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bad.jpg"});
+}
+
+TEST(PublishImaging, APublishedFileIsTheEditorsResizeSharpenAndGammaOfTheDecodedSource) {
+  // The run processes on its worker in one pass; the bytes are those of the editor's own steps.
+  QTemporaryDir dir;
+  const QString src = dir.path() + "/s.jpg";
+  ASSERT_TRUE(fixtures::WriteBytes(src, fixtures::MakeJpeg(300, 200, fixtures::Kind::Color420, 95)));
+  const QImage decoded = imaging::DecodeJpegFile(src, 1);
+  struct Case {
+    int n, sharpen, gamma;
+  };
+  for (const Case c : {Case{0, 10, 0}, Case{120, 0, 25}, Case{200, 35, -30}, Case{640, 100, 10}, Case{77, 0, 0}}) {
+    publishpipeline::Settings s;
+    s.quality = 80;
+    s.sharpen = c.sharpen;
+    s.gamma = c.gamma;
+    imaging::ImageObject editor;
+    editor.Loader().LoadDecoded(decoded, src, imaging::kNoUndo);
+    if (c.n > 0) editor.Geometry().ResizeImage(c.n, 0, 13, imaging::kNoUndo);
+    if (c.sharpen > 0) editor.Filters().ApplySharpen(c.sharpen, 3, true, imaging::kNoUndo);
+    if (c.gamma != 0) editor.Filters().ApplyGamma(1.0 + c.gamma / 100.0, imaging::kNoUndo);
+    editor.SetJpegQuality(80);
+    editor.SetSaveOptions(0x3FFF);
+    EXPECT_EQ(publishpipeline::ProcessedJpeg(decoded, src, c.n, s), editor.Saver().JpegBytes())
+        << "size " << c.n << " sharpen " << c.sharpen << " gamma " << c.gamma;
+  }
 }
 
 }  // namespace
