@@ -18,6 +18,39 @@ QRectF FitCentred(const QSizeF& picture, const QRectF& box) {
                 box.top() + (box.height() - size.height()) / 2, size.width(), size.height());
 }
 
+QImage KeptPicture(const QImage& picture, const QSizeF& boxInches, double dotsPerInch) {
+  if (picture.isNull()) return QImage();
+  // Keep no more pixels than the box shows.
+  const QRectF shown = FitCentred(picture.size(), QRectF(QPointF(0, 0), boxInches));
+  const int w = std::max(1, static_cast<int>(std::ceil(shown.width() * dotsPerInch)));
+  const int h = std::max(1, static_cast<int>(std::ceil(shown.height() * dotsPerInch)));
+  QImage kept = picture.width() > w || picture.height() > h
+                    ? picture.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                    : picture;
+  return kept.convertToFormat(QImage::Format_RGB32);
+}
+
+QByteArray PackPicture(const QImage& picture, int quality) {
+  if (picture.isNull() || quality < 1 || quality > 100) return {};
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+  tjhandle h = tjInitCompress();
+  if (!h) return {};
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+  const int format = TJPF_BGRX;
+#else
+  const int format = TJPF_XRGB;
+#endif
+  const int rc = tjCompress2(h, rgb.constBits(), rgb.width(), int(rgb.bytesPerLine()), rgb.height(), format, &out,
+                             &size, TJSAMP_420, quality, 0);
+  QByteArray packed;
+  if (rc == 0 && out) packed = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+  tjFree(out);
+  tjDestroy(h);
+  return packed;
+}
+
 namespace {
 
 size_t PixelBytes(const QImage& picture) { return picture.isNull() ? 0 : size_t(picture.sizeInBytes()); }
@@ -79,6 +112,7 @@ void PreviewDocument::KeepWithinBudget() {
       if (packed.isEmpty()) continue;  // kept as pixels
       pictureBytes_ -= std::min(pictureBytes_, PixelBytes(item.picture));
       item.packed = std::move(packed);
+      item.packedPixels = item.picture.size();
       item.picture = QImage();
     }
   }
@@ -139,23 +173,27 @@ void PreviewDocument::AddPicture(const QImage& picture, const QRectF& inches, co
   it.kind = PreviewItem::Picture;
   it.box = inches.normalized();
   it.fill = fill;
-  if (!picture.isNull()) {
-    // Keep no more pixels than the box shows.
-    const QRectF shown = FitCentred(picture.size(), it.box);
-    const int w = std::max(1, static_cast<int>(std::ceil(shown.width() * dotsPerInch)));
-    const int h = std::max(1, static_cast<int>(std::ceil(shown.height() * dotsPerInch)));
-    if (picture.width() > w || picture.height() > h)
-      it.picture = picture.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    else
-      it.picture = picture;
-    it.picture = it.picture.convertToFormat(QImage::Format_RGB32);
-  }
+  if (!picture.isNull()) it.picture = KeptPicture(picture, it.box.size(), dotsPerInch);
   const size_t bytes = PixelBytes(it.picture);
   r.items.push_back(std::move(it));
   if (bytes == 0) return;
   pictureBytes_ += bytes;
   if (std::find(pixelPages_.begin(), pixelPages_.end(), open_) == pixelPages_.end()) pixelPages_.push_back(open_);
   KeepWithinBudget();
+}
+
+void PreviewDocument::AddPackedPicture(const QByteArray& jpeg, const QSize& pixels, const QRectF& inches,
+                                       const QColor& fill) {
+  PreviewPageRecord& r = OpenRecord();
+  PreviewItem it;
+  it.kind = PreviewItem::Picture;
+  it.box = inches.normalized();
+  it.fill = fill;
+  if (!jpeg.isEmpty() && !pixels.isEmpty()) {
+    it.packed = jpeg;
+    it.packedPixels = pixels;
+  }
+  r.items.push_back(std::move(it));
 }
 
 void PreviewDocument::AddText(const QString& text, const QRectF& inches, const QFont& font) {
