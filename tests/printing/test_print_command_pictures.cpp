@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PrintCommandFixture.h"
+#include "platform/print/PreviewDocument.h"
 
 using namespace print_test;
 
@@ -31,14 +32,14 @@ using PrintCommandPictures = PrintCommandTest;
 TEST_F(PrintCommandPictures, ThePdfHoldsEachPictureAtThePrintersPixelsOverItsCell) {
   struct Case {
     int dpi;
-    QSize pixels;  // of a 2048 x 1536 photo in a 4 x 3 inch cell
+    QSize pixels;  // of a 2048 x 1536 photo in a 5 x 3.75 inch cell, loaded whole
   };
-  const Case cases[] = {{300, {1200, 900}}, {150, {768, 576}}, {600, {2048, 1536}}};
+  const Case cases[] = {{300, {1500, 1125}}, {150, {960, 720}}, {600, {2048, 1536}}};
   Photo("r.jpg", QColor(220, 40, 40), 2048, 1536);
   Photo("g.jpg", QColor(40, 200, 40), 2048, 1536);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dpi);
-    frmPrintImages* f = OpenOn({"r.jpg", "g.jpg"}, 4, 3, true, false);
+    frmPrintImages* f = OpenOn({"r.jpg", "g.jpg"}, 5, 3.75, true, false);
     ASSERT_NE(f, nullptr);
     f->vspPreview->SetPrintQuality(c.dpi);
     const QString pdf = out.path() + QString("/at%1.pdf").arg(c.dpi);
@@ -58,7 +59,7 @@ TEST_F(PrintCommandPictures, ThePdfHoldsEachPictureAtThePrintersPixelsOverItsCel
       const QColor mid = img.pixelColor(int(x * 30), int(y * 30));
       EXPECT_TRUE(Near(mid, colours[page - 1])) << page << " " << mid.name().toStdString();
     }
-    // The preview drawn after the print keeps its pictures as pixels, loaded at an eighth for
+    // The preview drawn after the print keeps its pictures as pixels, loaded at a quarter for
     // the pane as before.
     EXPECT_EQ(f->vspPreview->DrawStyle, 4);
     const auto& items = f->vspPreview->Document().Page(1).items;
@@ -67,7 +68,7 @@ TEST_F(PrintCommandPictures, ThePdfHoldsEachPictureAtThePrintersPixelsOverItsCel
       if (it.kind != print::PreviewItem::Picture) continue;
       ++pictures;
       EXPECT_TRUE(it.packed.isEmpty());
-      EXPECT_EQ(it.picture.size(), QSize(256, 192));
+      EXPECT_EQ(it.picture.size(), QSize(512, 384));
     }
     EXPECT_EQ(pictures, 1);
     delete f;

@@ -302,15 +302,14 @@ TEST_F(PrintFinishTest, DuplicatesAcrossPagesAndAFailedLoad) {
   EXPECT_TRUE(sb.ui.messages[0].text.startsWith("Unable to load " + dirPath + "bad.jpg.")) <<
       sb.ui.messages[0].text.toStdString();
   EXPECT_FALSE(CancelRequested);
+  // The failed load's cell holds its background only: no picture.
   ASSERT_EQ(pages[0].size(), 1u);
-  ASSERT_EQ(pages[1].size(), 3u);
+  ASSERT_EQ(pages[1].size(), 2u);
   EXPECT_EQ(pages[0][0].packedPixels, QSize(600, 450));
   EXPECT_EQ(pages[1][0].packedPixels, QSize(600, 450));
   EXPECT_EQ(pages[1][0].packed, pages[0][0].packed);
-  // The failed load's cell holds its background only.
-  EXPECT_TRUE(pages[1][1].packed.isEmpty());
-  EXPECT_TRUE(pages[1][1].picture.isNull());
-  EXPECT_EQ(pages[1][2].packedPixels, QSize(300, 225));
+  EXPECT_EQ(pages[1][1].packedPixels, QSize(300, 225));
+  EXPECT_EQ(pages[1][1].box, QRectF(6, 0.5, 2, 0.75));
 }
 
 }  // namespace
