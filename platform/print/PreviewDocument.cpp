@@ -70,7 +70,10 @@ QByteArray Pack(const QImage& picture) {
   return packed;
 }
 
-QImage Unpack(const QByteArray& packed) {
+// A packed picture unpacked; for a paint `shown` device pixels large it is unpacked at the
+// smallest eighth-step reduction that still covers them (a page shown small on the pane), and
+// whole otherwise (a page painted at the printer's resolution).
+QImage Unpack(const QByteArray& packed, const QSizeF& shown = QSizeF()) {
   tjhandle h = tjInitDecompress();
   if (!h) return {};
   int w = 0, ht = 0, sub = 0, space = 0;
@@ -78,6 +81,16 @@ QImage Unpack(const QByteArray& packed) {
   const auto* data = reinterpret_cast<const unsigned char*>(packed.constData());
   if (tjDecompressHeader3(h, data, static_cast<unsigned long>(packed.size()), &w, &ht, &sub, &space) == 0 && w > 0 &&
       ht > 0) {
+    if (!shown.isEmpty()) {
+      for (int denom : {8, 4, 2}) {
+        const int sw = TJSCALED(w, (tjscalingfactor{1, denom})), sh = TJSCALED(ht, (tjscalingfactor{1, denom}));
+        if (sw >= std::ceil(shown.width()) && sh >= std::ceil(shown.height())) {
+          w = sw;
+          ht = sh;
+          break;
+        }
+      }
+    }
     picture = QImage(w, ht, QImage::Format_RGB32);
     if (!picture.isNull() && tjDecompress2(h, data, static_cast<unsigned long>(packed.size()), picture.bits(), w,
                                            int(picture.bytesPerLine()), ht, TJPF_BGRX, 0) != 0)
@@ -244,7 +257,11 @@ void PreviewDocument::PaintPage(QPainter& p, int page, const QRectF& target) con
         if (!it.picture.isNull()) {
           p.drawImage(FitCentred(it.picture.size(), box), it.picture);
         } else if (!it.packed.isEmpty()) {
-          const QImage unpacked = Unpack(it.packed);
+          // Only as many pixels as the paint shows are unpacked.
+          const QSizeF shown = it.packedPixels.isEmpty()
+                                   ? QSizeF()
+                                   : p.combinedTransform().mapRect(FitCentred(it.packedPixels, box)).size();
+          const QImage unpacked = Unpack(it.packed, shown);
           if (!unpacked.isNull()) p.drawImage(FitCentred(unpacked.size(), box), unpacked);
         }
         break;
