@@ -25,6 +25,7 @@
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Twips.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/UiService.h"
 #include "shell/Command.h"
 #include "shell/RuntimeError.h"
@@ -292,18 +293,15 @@ void frmLumora::UnloadThumbnail(int Index) {
 // ==============================================================================================
 // Placement
 
-double frmLumora::LeftTwips() const { return ui::PixelsToTwipsX(frameGeometry().x()); }
-double frmLumora::TopTwips() const { return ui::PixelsToTwipsY(frameGeometry().y()); }
-double frmLumora::WidthTwips() const { return ui::PixelsToTwipsX(frameGeometry().width()); }
-double frmLumora::HeightTwips() const { return ui::PixelsToTwipsY(frameGeometry().height()); }
-double frmLumora::ScaleWidthTwips() const { return ui::PixelsToTwipsX(width()); }
-double frmLumora::ScaleHeightTwips() const { return ui::PixelsToTwipsY(height()); }
+double frmLumora::LeftTwips() const { return ui::FrameLeftTwips(*this); }
+double frmLumora::TopTwips() const { return ui::FrameTopTwips(*this); }
+double frmLumora::WidthTwips() const { return ui::FrameWidthTwips(*this); }
+double frmLumora::HeightTwips() const { return ui::FrameHeightTwips(*this); }
+double frmLumora::ScaleWidthTwips() const { return ui::ClientWidthTwips(*this); }
+double frmLumora::ScaleHeightTwips() const { return ui::ClientHeightTwips(*this); }
 
 void frmLumora::MoveTwips(double left, double top, double width, double height) {
-  QRect outer = ui::TwipsRect(left, top, width, height);
-  int dw = frameGeometry().width() - this->width(), dh = frameGeometry().height() - this->height();
-  resize(std::max(1, outer.width() - dw), std::max(1, outer.height() - dh));
-  move(outer.topLeft());
+  const QRect outer = ui::MoveFrameTwips(*this, left, top, width, height);
   // Before the window is first shown its frame is unknown; the size is made good once it is.
   wantedOuter_ = isVisible() ? QRect() : outer;
 }
@@ -318,18 +316,9 @@ void frmLumora::FitFrameToStoredSize() {
   move(want.topLeft());
 }
 
-int frmLumora::WindowState() const {
-  if (isMinimized()) return 1;
-  if (isMaximized()) return 2;
-  return 0;
-}
+int frmLumora::WindowState() const { return ui::WindowStateCode(*this); }
 
-void frmLumora::SetWindowState(int state) {
-  Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-  if (state == 1) s |= Qt::WindowMinimized;
-  if (state == 2) s |= Qt::WindowMaximized;
-  setWindowState(s);
-}
+void frmLumora::SetWindowState(int state) { ui::SetWindowStateCode(*this, state); }
 
 void frmLumora::SetStatus(const QString& text) {
   staStatus->SetPanelText(QStringLiteral("Status"), text);

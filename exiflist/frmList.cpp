@@ -29,6 +29,7 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
+#include "platform/ui/WindowPlacement.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
@@ -236,33 +237,20 @@ void frmList::EntrySteps() {
 
 // ---- Placement ----
 
-double frmList::LeftTwips() const { return ui::PixelsToTwipsX(frameGeometry().x()); }
-double frmList::TopTwips() const { return ui::PixelsToTwipsY(frameGeometry().y()); }
-double frmList::WidthTwips() const { return ui::PixelsToTwipsX(frameGeometry().width()); }
-double frmList::HeightTwips() const { return ui::PixelsToTwipsY(frameGeometry().height()); }
-double frmList::ScaleWidthTwips() const { return ui::PixelsToTwipsX(width()); }
-double frmList::ScaleHeightTwips() const { return ui::PixelsToTwipsY(height()); }
+double frmList::LeftTwips() const { return ui::FrameLeftTwips(*this); }
+double frmList::TopTwips() const { return ui::FrameTopTwips(*this); }
+double frmList::WidthTwips() const { return ui::FrameWidthTwips(*this); }
+double frmList::HeightTwips() const { return ui::FrameHeightTwips(*this); }
+double frmList::ScaleWidthTwips() const { return ui::ClientWidthTwips(*this); }
+double frmList::ScaleHeightTwips() const { return ui::ClientHeightTwips(*this); }
 
 void frmList::MoveTwips(double left, double top, double width, double height) {
-  QRect outer = ui::TwipsRect(left, top, width, height);
-  const int dw = frameGeometry().width() - this->width();
-  const int dh = frameGeometry().height() - this->height();
-  resize(std::max(1, outer.width() - dw), std::max(1, outer.height() - dh));
-  move(outer.topLeft());
+  ui::MoveFrameTwips(*this, left, top, width, height);
 }
 
-int frmList::WindowState() const {
-  if (isMinimized()) return 1;
-  if (isMaximized()) return 2;
-  return 0;
-}
+int frmList::WindowState() const { return ui::WindowStateCode(*this); }
 
-void frmList::SetWindowState(int state) {
-  Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-  if (state == 1) s |= Qt::WindowMinimized;
-  if (state == 2) s |= Qt::WindowMaximized;
-  setWindowState(s);
-}
+void frmList::SetWindowState(int state) { ui::SetWindowStateCode(*this, state); }
 
 // ---- Window events ----
 
@@ -318,27 +306,14 @@ void frmList::SetToolBar() {
     tolTop->SetImageList(imlTop_);
     tolTop->AllowCustomize = false;
     tolTop->Clear();
-    for (int i = 0; i < 8; ++i) tolTop->Add();
-    struct B {
-      int style;
-      const char* key;
-      int image;
-      const char* tip;
-    };
-    const B buttons[] = {{4, "", 0, ""},
-                         {0, "ManageFavorites", 1, "Manage Favorites..."},
-                         {3, "", 0, ""},
-                         {0, "Print", 2, "Print..."},
-                         {3, "", 0, ""},
-                         {0, "ExportToExcel", 3, "Export To Excel..."},
-                         {3, "", 0, ""},
-                         {0, "Exit", 4, "Exit"}};
-    for (int i = 0; i < 8; ++i) {
-      ui::ToolbarButton* b = tolTop->Button(i + 1);
-      b->SetStyle(buttons[i].style);
-      if (buttons[i].style != 0) continue;
-      b->Define(buttons[i].key, buttons[i].image, buttons[i].tip);
-    }
+    tolTop->AddRows({{4, "", 0, ""},
+                     {0, "ManageFavorites", 1, "Manage Favorites..."},
+                     {3, "", 0, ""},
+                     {0, "Print", 2, "Print..."},
+                     {3, "", 0, ""},
+                     {0, "ExportToExcel", 3, "Export To Excel..."},
+                     {3, "", 0, ""},
+                     {0, "Exit", 4, "Exit"}});
   });
 }
 

@@ -15,6 +15,7 @@
 #include "platform/ui/Pointer.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Twips.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/UiService.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
@@ -124,33 +125,20 @@ void frmPrintList::GiveBackList(frmList* list) {
 
 // ---- Placement ----
 
-double frmPrintList::LeftTwips() const { return ui::PixelsToTwipsX(frameGeometry().x()); }
-double frmPrintList::TopTwips() const { return ui::PixelsToTwipsY(frameGeometry().y()); }
-double frmPrintList::WidthTwips() const { return ui::PixelsToTwipsX(frameGeometry().width()); }
-double frmPrintList::HeightTwips() const { return ui::PixelsToTwipsY(frameGeometry().height()); }
-double frmPrintList::ScaleWidthTwips() const { return ui::PixelsToTwipsX(width()); }
-double frmPrintList::ScaleHeightTwips() const { return ui::PixelsToTwipsY(height()); }
+double frmPrintList::LeftTwips() const { return ui::FrameLeftTwips(*this); }
+double frmPrintList::TopTwips() const { return ui::FrameTopTwips(*this); }
+double frmPrintList::WidthTwips() const { return ui::FrameWidthTwips(*this); }
+double frmPrintList::HeightTwips() const { return ui::FrameHeightTwips(*this); }
+double frmPrintList::ScaleWidthTwips() const { return ui::ClientWidthTwips(*this); }
+double frmPrintList::ScaleHeightTwips() const { return ui::ClientHeightTwips(*this); }
 
 void frmPrintList::MoveTwips(double left, double top, double width, double height) {
-  QRect outer = ui::TwipsRect(left, top, width, height);
-  const int dw = frameGeometry().width() - this->width();
-  const int dh = frameGeometry().height() - this->height();
-  resize(std::max(1, outer.width() - dw), std::max(1, outer.height() - dh));
-  move(outer.topLeft());
+  ui::MoveFrameTwips(*this, left, top, width, height);
 }
 
-int frmPrintList::WindowState() const {
-  if (isMinimized()) return 1;
-  if (isMaximized()) return 2;
-  return 0;
-}
+int frmPrintList::WindowState() const { return ui::WindowStateCode(*this); }
 
-void frmPrintList::SetWindowState(int state) {
-  Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-  if (state == 1) s |= Qt::WindowMinimized;
-  if (state == 2) s |= Qt::WindowMaximized;
-  setWindowState(s);
-}
+void frmPrintList::SetWindowState(int state) { ui::SetWindowStateCode(*this, state); }
 
 // ---- Events ----
 

@@ -24,6 +24,7 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
+#include "platform/ui/WindowPlacement.h"
 #include "printing/PrintSettingsBoxes.h"
 #include "printing/PrintSettingsText.h"
 #include "shell/IFavoriteTool.h"
@@ -196,7 +197,9 @@ frmPrintImages::frmPrintImages() : ToolWindow(9885, 7275, OnClose::Hide) {
   QFont bold = lblPagesGenerated->font();
   bold.setBold(true);
   lblPagesGenerated->setFont(bold);
-  lblPagesGenerated->move(ui::TwipsToPixelsX(240), ui::TwipsToPixelsY(2640));
+  // Wide enough for the count as it grows, up to the Preview button.
+  lblPagesGenerated->setGeometry(ui::TwipsToPixelsX(240), ui::TwipsToPixelsY(2640), ui::TwipsToPixelsX(2820),
+                                 lblPagesGenerated->sizeHint().height());
   cmdPreview = new QPushButton("Preview", famSettings);
   cmdPreview->setGeometry(ui::TwipsRect(3120, 2520, 1095, 375));
   cmdPreview->setDefault(true);
@@ -485,23 +488,14 @@ void frmPrintImages::SetToolBar() {
     tolTop->AllowCustomize = false;
     tolTop->SetImageList(&imlTop);
     tolTop->Clear();
-    for (int i = 0; i < 8; ++i) tolTop->Add();
-    struct Spec {
-      int style;
-      const char* key;
-      int image;
-      const char* tip;
-    };
-    const Spec specs[8] = {{4, "", 0, ""},          {0, "ManageFavorites", 1, "Manage Favorites..."},
-                           {4, "", 0, ""},          {0, "PageSetup", 2, "Page Setup..."},
-                           {3, "", 0, ""},          {0, "Print", 3, "Print..."},
-                           {3, "", 0, ""},          {0, "Exit", 4, "Exit"}};
-    for (int i = 0; i < 8; ++i) {
-      ui::ToolbarButton* b = tolTop->Button(i + 1);
-      b->SetStyle(specs[i].style);
-      if (specs[i].style != 0) continue;
-      b->Define(specs[i].key, specs[i].image, specs[i].tip);
-    }
+    tolTop->AddRows({{4, "", 0, ""},
+                     {0, "ManageFavorites", 1, "Manage Favorites..."},
+                     {4, "", 0, ""},
+                     {0, "PageSetup", 2, "Page Setup..."},
+                     {3, "", 0, ""},
+                     {0, "Print", 3, "Print..."},
+                     {3, "", 0, ""},
+                     {0, "Exit", 4, "Exit"}});
   });
 }
 
@@ -717,30 +711,18 @@ void frmPrintImages::showEvent(QShowEvent* e) {
 // ==============================================================================================
 // Placement
 
-double frmPrintImages::LeftTwips() const { return ui::PixelsToTwipsX(frameGeometry().x()); }
-double frmPrintImages::TopTwips() const { return ui::PixelsToTwipsY(frameGeometry().y()); }
-double frmPrintImages::WidthTwips() const { return ui::PixelsToTwipsX(frameGeometry().width()); }
-double frmPrintImages::HeightTwips() const { return ui::PixelsToTwipsY(frameGeometry().height()); }
-double frmPrintImages::ScaleWidthTwips() const { return ui::PixelsToTwipsX(width()); }
-double frmPrintImages::ScaleHeightTwips() const { return ui::PixelsToTwipsY(height()); }
+double frmPrintImages::LeftTwips() const { return ui::FrameLeftTwips(*this); }
+double frmPrintImages::TopTwips() const { return ui::FrameTopTwips(*this); }
+double frmPrintImages::WidthTwips() const { return ui::FrameWidthTwips(*this); }
+double frmPrintImages::HeightTwips() const { return ui::FrameHeightTwips(*this); }
+double frmPrintImages::ScaleWidthTwips() const { return ui::ClientWidthTwips(*this); }
+double frmPrintImages::ScaleHeightTwips() const { return ui::ClientHeightTwips(*this); }
 
 void frmPrintImages::MoveTwips(double left, double top, double width, double height) {
-  const QRect outer = ui::TwipsRect(left, top, width, height);
-  const int dw = frameGeometry().width() - this->width(), dh = frameGeometry().height() - this->height();
-  resize(std::max(1, outer.width() - dw), std::max(1, outer.height() - dh));
-  move(outer.topLeft());
+  const QRect outer = ui::MoveFrameTwips(*this, left, top, width, height);
   wantedOuter_ = isVisible() ? QRect() : outer;
 }
 
-int frmPrintImages::WindowState() const {
-  if (isMinimized()) return 1;
-  if (isMaximized()) return 2;
-  return 0;
-}
+int frmPrintImages::WindowState() const { return ui::WindowStateCode(*this); }
 
-void frmPrintImages::SetWindowState(int state) {
-  Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-  if (state == 1) s |= Qt::WindowMinimized;
-  if (state == 2) s |= Qt::WindowMaximized;
-  setWindowState(s);
-}
+void frmPrintImages::SetWindowState(int state) { ui::SetWindowStateCode(*this, state); }

@@ -30,6 +30,7 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/UiService.h"
 #include "rename/FilenameMask.h"
 #include "settings/frmFavoriteSettings.h"
@@ -114,25 +115,6 @@ QVector<QIcon> MakePictures() {
     icons << QIcon(p);
   }
   return icons;
-}
-
-// Twips of the window's outer frame and of its client area.
-double LeftTwips(const QWidget* w) { return ui::PixelsToTwipsX(w->frameGeometry().x()); }
-double TopTwips(const QWidget* w) { return ui::PixelsToTwipsY(w->frameGeometry().y()); }
-double WidthTwips(const QWidget* w) { return ui::PixelsToTwipsX(w->frameGeometry().width()); }
-double HeightTwips(const QWidget* w) { return ui::PixelsToTwipsY(w->frameGeometry().height()); }
-
-void MoveTwips(QWidget* w, double left, double top, double width, double height) {
-  const QRect outer = ui::TwipsRect(left, top, width, height);
-  const int dw = w->frameGeometry().width() - w->width(), dh = w->frameGeometry().height() - w->height();
-  w->resize(std::max(1, outer.width() - dw), std::max(1, outer.height() - dh));
-  w->move(outer.topLeft());
-}
-
-int WindowStateOf(const QWidget* w) {
-  if (w->isMinimized()) return 1;
-  if (w->isMaximized()) return 2;
-  return 0;
 }
 
 // A grid column holding read-only text under the heading of every tool-window grid.
@@ -333,24 +315,21 @@ void frmRename::Entry() {
 void frmRename::Place() {
   const double sw = ui::ScreenWidthTwips(), sh = ui::ScreenHeightTwips();
   auto get = [](const char* name, double def) { return GetRegistry(kSection, name, def, "Long").toDouble(); };
-  MoveTwips(this, get("Left", 0), get("Top", 0), get("Width", 0.9 * sw), get("Height", 0.9 * sh));
+  ui::MoveFrameTwips(*this, get("Left", 0), get("Top", 0), get("Width", 0.9 * sw), get("Height", 0.9 * sh));
   const double cw = ui::PixelsToTwipsX(width()), ch = ui::PixelsToTwipsY(height());
-  MoveTwips(this, get("Left", (sw - cw) / 2), get("Top", (sh - ch) / 2), get("Width", cw), get("Height", ch));
-  if (LeftTwips(this) > sw || TopTwips(this) > sh) MoveTwips(this, 0, 0, WidthTwips(this), HeightTwips(this));
+  ui::MoveFrameTwips(*this, get("Left", (sw - cw) / 2), get("Top", (sh - ch) / 2), get("Width", cw), get("Height", ch));
+  if (ui::FrameLeftTwips(*this) > sw || ui::FrameTopTwips(*this) > sh) ui::MoveFrameTwips(*this, 0, 0, ui::FrameWidthTwips(*this), ui::FrameHeightTwips(*this));
   const int state = RoundToLong(get("Window State", 0));
-  Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-  if (state == 1) s |= Qt::WindowMinimized;
-  if (state == 2) s |= Qt::WindowMaximized;
-  setWindowState(s);
+  ui::SetWindowStateCode(*this, state);
 }
 
 void frmRename::Form_Unload() {
   activated_ = false;
-  const int state = WindowStateOf(this);
+  const int state = ui::WindowStateCode(*this);
   SetRegistry(kSection, "Window State", state);
   if (state == 0) {
-    SetRegistry(kSection, "Left", double(float(LeftTwips(this))));
-    SetRegistry(kSection, "Top", double(float(TopTwips(this))));
+    SetRegistry(kSection, "Left", double(float(ui::FrameLeftTwips(*this))));
+    SetRegistry(kSection, "Top", double(float(ui::FrameTopTwips(*this))));
   }
   CancelRequested = false;
   if (renamed_) {
@@ -377,10 +356,10 @@ void frmRename::Form_Activate() {
 }
 
 void frmRename::Form_Resize() {
-  if (!activated_ || WindowStateOf(this) != 0) return;
+  if (!activated_ || ui::WindowStateCode(*this) != 0) return;
   Guard("frmRename.Form_Resize", [&] {
-    SetRegistry(kSection, "Width", double(float(WidthTwips(this))));
-    SetRegistry(kSection, "Height", double(float(HeightTwips(this))));
+    SetRegistry(kSection, "Width", double(float(ui::FrameWidthTwips(*this))));
+    SetRegistry(kSection, "Height", double(float(ui::FrameHeightTwips(*this))));
   });
 }
 
@@ -396,23 +375,12 @@ void frmRename::SetToolBar() {
     tolTop->AllowCustomize = false;
     tolTop->SetImageList(&imlTop);
     tolTop->Clear();
-    for (int i = 0; i < 6; ++i) tolTop->Add();
-    tolTop->Button(1)->SetStyle(4);
-    tolTop->Button(3)->SetStyle(4);
-    tolTop->Button(5)->SetStyle(3);
-    struct Row {
-      int index;
-      const char* key;
-      int picture;
-      const char* tip;
-    };
-    static const Row rows[] = {{2, "ManageFavorites", 1, "Manage Favorites..."},
-                               {4, "Rename", 2, "Rename File(s)"},
-                               {6, "Exit", 3, "Exit"}};
-    for (const Row& r : rows) {
-      ui::ToolbarButton* b = tolTop->Button(r.index);
-      b->Define(QString::fromLatin1(r.key), r.picture, QString::fromLatin1(r.tip));
-    }
+    tolTop->AddRows({{4, "", 0, ""},
+                     {0, "ManageFavorites", 1, "Manage Favorites..."},
+                     {4, "", 0, ""},
+                     {0, "Rename", 2, "Rename File(s)"},
+                     {3, "", 0, ""},
+                     {0, "Exit", 3, "Exit"}});
   });
 }
 

@@ -21,8 +21,10 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/UiService.h"
 #include "settings/DirectoryStatistics.h"
+#include "settings/StoredPlacement.h"
 #include "shell/Command.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
@@ -131,55 +133,23 @@ void frmFavoriteDirectories::Entry() {
   });
 }
 
-void frmFavoriteDirectories::Place() {
-  auto get = [](const char* name, double fallback) {
-    return modRegistry::GetLong(kPlacement, QString::fromLatin1(name), fallback);
-  };
-  auto moveTo = [this](double left, double top, double width, double height) {
-    resize(std::max(1, ui::TwipsToPixelsX(width)), std::max(1, ui::TwipsToPixelsY(height)));
-    move(ui::TwipsToPixelsX(left), ui::TwipsToPixelsY(top));
-  };
-  const double screenW = ui::ScreenWidthTwips(), screenH = ui::ScreenHeightTwips();
-  // Two passes: first from the screen, then with the window as now placed for the defaults.
-  moveTo(get("Left", 0), get("Top", 0), get("Width", 0.9 * screenW), get("Height", 0.9 * screenH));
-  const double w = ui::PixelsToTwipsX(width()), h = ui::PixelsToTwipsY(height());
-  const double left = get("Left", (screenW - w) / 2), top = get("Top", (screenH - h) / 2);
-  moveTo(left, top, get("Width", w), get("Height", h));
-  if (left > screenW || top > screenH) move(0, 0);
-  const int state = int(get("Window State", 0));
-  Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-  if (state == 1) s |= Qt::WindowMinimized;
-  if (state == 2) s |= Qt::WindowMaximized;
-  setWindowState(s);
-}
+void frmFavoriteDirectories::Place() { settings::PlaceFromStore(*this, kPlacement, 0.9); }
 
 void frmFavoriteDirectories::SetToolBar() {
   Guard("frmFavoriteDirectories.SetToolBar", [&] {
     tolTop->AllowCustomize = false;
     tolTop->SetImageList(&imlTop);
     tolTop->Clear();
-    struct Item {
-      const char* key;
-      int image;
-      int style;
-      const char* tip;
-    };
-    static const Item items[] = {{"", 0, 4, ""},
-                                 {"FindJPGs", 1, 0, "Find JPG(s)..."},
-                                 {"", 0, 3, ""},
-                                 {"Refresh", 2, 0, "Refresh"},
-                                 {"RemoveChecked", 3, 0, "Remove Checked From Favorites"},
-                                 {"", 0, 3, ""},
-                                 {"CheckAll", 4, 0, "Check All"},
-                                 {"CheckNone", 5, 0, "Check None"},
-                                 {"", 0, 3, ""},
-                                 {"Exit", 6, 0, "Exit"}};
-    for (const Item& it : items) {
-      ui::ToolbarButton* b = tolTop->Add();
-      b->SetStyle(it.style);
-      if (it.style != 0) continue;
-      b->Define(QString::fromLatin1(it.key), it.image, QString::fromLatin1(it.tip));
-    }
+    tolTop->AddRows({{4, "", 0, ""},
+                     {0, "FindJPGs", 1, "Find JPG(s)..."},
+                     {3, "", 0, ""},
+                     {0, "Refresh", 2, "Refresh"},
+                     {0, "RemoveChecked", 3, "Remove Checked From Favorites"},
+                     {3, "", 0, ""},
+                     {0, "CheckAll", 4, "Check All"},
+                     {0, "CheckNone", 5, "Check None"},
+                     {3, "", 0, ""},
+                     {0, "Exit", 6, "Exit"}});
   });
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/Owner.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Twips.h"
+#include "platform/ui/WindowPlacement.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsTooltip.h"
 #include "shell/modEXIF.h"
@@ -56,14 +57,11 @@ frmQuickView::~frmQuickView() {
   if (g_form == this) g_form = nullptr;
 }
 
-double frmQuickView::WidthTwips() const { return ui::PixelsToTwipsX(frameGeometry().width()); }
-double frmQuickView::HeightTwips() const { return ui::PixelsToTwipsY(frameGeometry().height()); }
+double frmQuickView::WidthTwips() const { return ui::FrameWidthTwips(*this); }
+double frmQuickView::HeightTwips() const { return ui::FrameHeightTwips(*this); }
 
 void frmQuickView::MoveTwips(double left, double top, double width, double height) {
-  const QRect outer = ui::TwipsRect(left, top, width, height);
-  const int dw = frameGeometry().width() - this->width(), dh = frameGeometry().height() - this->height();
-  resize(std::max(1, outer.width() - dw), std::max(1, outer.height() - dh));
-  move(outer.topLeft());
+  const QRect outer = ui::MoveFrameTwips(*this, left, top, width, height);
   // Before the window is first shown its frame is unknown; the size is made good once it is.
   wantedOuter_ = isVisible() ? QSize() : outer.size();
 }

@@ -16,6 +16,7 @@
 #include "platform/os/FileName.h"
 #include "platform/os/FileTransfer.h"
 #include "platform/os/StagedFile.h"
+#include "platform/print/PdfWriter.h"
 #include "platform/print/PreviewDocument.h"
 
 namespace print {
@@ -55,19 +56,23 @@ bool EndsLikeAPdf(int fd) {
 
 }  // namespace
 
-void SetUpPdfPrinter(QPrinter& printer, const PrintJobSettings& s, const QString& pdfPath) {
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(pdfPath);
-  printer.setResolution(s.dotsPerInch);
-  printer.setColorMode(s.color ? QPrinter::Color : QPrinter::GrayScale);
-  printer.setFullPage(true);
+QPageLayout PageLayoutOf(const PrintJobSettings& s) {
   QPageLayout layout(s.paper, s.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
                      QMarginsF(s.marginsTwips[0], s.marginsTwips[2], s.marginsTwips[1], s.marginsTwips[3]) /
                          kTwipsPerPoint,
                      QPageLayout::Point);
   // The margins are drawn by the page's own records; the painter covers the whole sheet.
   layout.setMode(QPageLayout::FullPageMode);
-  printer.setPageLayout(layout);
+  return layout;
+}
+
+void SetUpPdfPrinter(QPrinter& printer, const PrintJobSettings& s, const QString& pdfPath) {
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdfPath);
+  printer.setResolution(s.dotsPerInch);
+  printer.setColorMode(s.color ? QPrinter::Color : QPrinter::GrayScale);
+  printer.setFullPage(true);
+  printer.setPageLayout(PageLayoutOf(s));
 }
 
 void PaintDocument(const PreviewDocument& doc, QPrinter& printer, QPainter& painter) {
@@ -93,7 +98,10 @@ int SendToQueue(const PreviewDocument& doc, const PrintJobSettings& s, const QSt
 
   QTemporaryFile file(QDir::tempPath() + "/lumora-page-XXXXXX.pdf");
   if (!file.open()) RaiseFileError(errno ? errno : EIO);
-  {
+  PdfWriter writer(file.handle());
+  if (writer.Accepts(doc, s)) {
+    if (!writer.AddDocument(doc, s) || !writer.Finish()) RaiseFileError(writer.Error());
+  } else {
     QPrinter printer(QPrinter::HighResolution);
     SetUpPdfPrinter(printer, s, file.fileName());
     QPainter painter;
@@ -128,6 +136,7 @@ void PdfSink::Drop() {
   if (painter_ && painter_->isActive()) painter_->end();
   painter_.reset();
   printer_.reset();
+  writer_.reset();
   if (staged_) staged_->Discard();
   staged_.reset();
 }
@@ -147,6 +156,15 @@ void PdfSink::Append(const PreviewDocument& doc) {
         staged_->SetMode(st.st_mode & 07777);
         staged_->TryOwner(st.st_uid, st.st_gid);
       }
+      writer_ = std::make_unique<PdfWriter>(staged_->Fd());
+      if (!writer_->Accepts(doc, settings_)) writer_.reset();
+    }
+    if (writer_) {
+      if (!writer_->AddDocument(doc, settings_)) RaiseFileError(writer_->Error());
+      pages_ += doc.PageCount();
+      return;
+    }
+    if (!printer_) {
       printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
       // Qt opens its output by name; this name reaches the staging file whatever bytes its
       // folder's name holds.
@@ -170,9 +188,18 @@ bool PdfSink::End() {
     Drop();
     return false;
   }
-  painter_->end();
+  if (writer_) {
+    if (!writer_->Finish()) {
+      const int err = writer_->Error();
+      Drop();
+      RaiseFileError(err);
+    }
+  } else {
+    painter_->end();
+  }
   painter_.reset();
   printer_.reset();
+  writer_.reset();
   const bool whole = EndsLikeAPdf(staged_->Fd());
   if (!whole || !staged_->Commit()) {
     const int err = whole ? staged_->Error() : EIO;

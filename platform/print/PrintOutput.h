@@ -1,6 +1,7 @@
 #pragma once
-// Where printed pages go. A page document of the print and preview control is painted at the
-// printer's resolution onto Qt's PDF output, then either
+// Where printed pages go. A page document of the print and preview control is written as PDF at
+// the printer's resolution (by our PdfWriter; by Qt's PDF output when the writer cannot take the
+// document), then either
 //   - sent to a CUPS queue as one job of its own (copies, paper, orientation, resolution and
 //     colour mode as job options), or
 //   - appended to the one PDF file of a print command: the pages are written to a hidden staging
@@ -8,6 +9,7 @@
 //     earlier file of that name stays whole until then, and stays untouched when no page came.
 // Failures raise a numbered error whose description says what went wrong.
 
+#include <QPageLayout>
 #include <QPageSize>
 #include <QString>
 #include <memory>
@@ -21,6 +23,7 @@ class StagedFile;
 
 namespace print {
 
+class PdfWriter;
 class PreviewDocument;
 
 // The printer values one page document is printed with.
@@ -34,6 +37,9 @@ struct PrintJobSettings {
   int copies = 1;
   double marginsTwips[4] = {1440, 1440, 1440, 1440};  // left, right, top, bottom
 };
+
+// The sheet of these printer values: paper, orientation, margins, the whole sheet drawable.
+QPageLayout PageLayoutOf(const PrintJobSettings& settings);
 
 // Sets up a QPrinter writing a PDF with these values (paper, orientation, resolution, colour,
 // margins); the file is `pdfPath`.
@@ -70,6 +76,7 @@ class PdfSink {
   void Drop();
   PrintJobSettings settings_;
   std::unique_ptr<os::StagedFile> staged_;
+  std::unique_ptr<PdfWriter> writer_;  // or Qt's output below
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<QPainter> painter_;
   int pages_ = 0;

@@ -87,6 +87,14 @@ void Toolbar::Clear() {
   buttons_.clear();
 }
 
+void Toolbar::AddRows(std::initializer_list<Row> rows) {
+  for (const Row& r : rows) {
+    ToolbarButton* b = Add();
+    b->SetStyle(r.style);
+    if (r.style == 0) b->Define(QString::fromLatin1(r.key), r.image, QString::fromLatin1(r.tip));
+  }
+}
+
 ToolbarButton* Toolbar::Add() {
   auto* b = new ToolbarButton(this);
   buttons_.append(b);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QToolBar>
 #include <QVector>
+#include <initializer_list>
 
 class QAction;
 
@@ -69,6 +70,16 @@ class Toolbar : public QToolBar {
 
   void Clear();
   ToolbarButton* Add();
+  // One row of a window's toolbar table: a plain button (style 0) with its key, picture and
+  // tooltip, or a separator (3) or placeholder (4), whose other fields are not used.
+  struct Row {
+    int style;
+    const char* key;
+    int image;
+    const char* tip;
+  };
+  // Appends the table's buttons in order.
+  void AddRows(std::initializer_list<Row> rows);
   int Count() const { return int(buttons_.size()); }
   // 1-based; a missing index or key is the "Element not found" error.
   ToolbarButton* Button(int index) const;

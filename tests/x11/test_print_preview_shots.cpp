@@ -56,6 +56,10 @@ TEST(PrintPreviewDesktop, TheSampleAlbumPreviewedWithFileNames) {
   EXPECT_EQ(f->staStatus->Panel("Status")->Text(), "Template complete  ");
   EXPECT_GT(f->vspPreview->PageCount(), 0);
   EXPECT_EQ(f->lblPagesGenerated->text(), "Page(s) Generated: " + QString::number(f->vspPreview->PageCount()));
+  // The count is shown whole, also when it grows to four digits, and stays clear of the Preview button.
+  const QFontMetrics fm(f->lblPagesGenerated->font());
+  EXPECT_LE(fm.horizontalAdvance("Page(s) Generated: 1000"), f->lblPagesGenerated->width());
+  EXPECT_LE(f->lblPagesGenerated->geometry().right(), f->cmdPreview->geometry().left());
   const QImage shot = GrabScreen();
   SaveShot(shot, "print-preview-file-names");
   // The page in view holds pictures and names: much of it is neither white paper nor grey pane.
