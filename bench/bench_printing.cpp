@@ -15,6 +15,7 @@
 #include <QThread>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 #include "platform/registry/Reg.h"
@@ -34,6 +35,14 @@ namespace {
 
 double Seconds(std::chrono::steady_clock::time_point a) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+}
+
+// The processor time of the calling thread: the print window's own share of the work, which the
+// workers ahead of its loop cannot take over.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
 // Answers every question with its first button; the print dialog chooses the PDF file.
@@ -135,14 +144,17 @@ void PrintLine(const QString& album) {
     return;
   }
   const auto start = std::chrono::steady_clock::now();
+  const double uiStart = ThreadCpuSeconds();
   w->mnuPrint_Click();
   const double ours = Seconds(start);
+  const double ui = ThreadCpuSeconds() - uiStart;
   delete w;
   MainForm = nullptr;
   ui::SetUi(previous);
 
   const int cores = std::max(1, QThread::idealThreadCount());
-  std::printf("print 100 pages: %d cores, our PDF %.1f MB\n", cores, QFileInfo(ourPdf).size() / 1e6);
+  std::printf("print 100 pages: %d cores, our PDF %.1f MB, the print window's thread busy %.2f s\n", cores,
+              QFileInfo(ourPdf).size() / 1e6, ui);
   if (!HaveProgram("convert") || !HaveProgram("img2pdf")) {
     std::printf("print 100 pages of two 6x4 from 12MP at 300 dpi to PDF: ours %.2f s, convert or img2pdf not installed\n",
                 ours);

@@ -1,6 +1,8 @@
 #include "printing/PreviewRender.h"
 
 #include <QLocale>
+#include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -61,6 +63,23 @@ QString FailureText(const std::exception_ptr& e) {
   }
 }
 
+// Inches as a length text: plain decimal, a point, no blanks, then "in".
+QString Length(double inches) { return QString::number(inches, 'g', 15) + "in"; }
+// The inches the control reads back from that text.
+double AsDrawn(double inches) { return QString::number(inches, 'g', 15).toDouble(); }
+
+// The size of a placement's cell as the control reads it, in inches.
+QSizeF DrawnBox(const PageTemplate::PrintPlacement& pl) {
+  return QSizeF(std::abs(AsDrawn(pl.Width)), std::abs(AsDrawn(pl.Height)));
+}
+
+// Whether best fit turns a picture of w x h for a cell of cw x ch.
+bool Differ(int w, int h, double cw, double ch) {
+  if (w <= 0 || h <= 0 || cw <= 0 || ch <= 0) return false;
+  const double img = double(w) / h, cell = cw / ch;
+  return (img < 1 && cell > 1) || (img > 1 && cell < 1);
+}
+
 // What identifies a file's contents between two looks at it: a replacement (a new inode), a
 // rewrite in place (size or time of change) or a removal all change it.
 struct FileStamp {
@@ -88,32 +107,71 @@ struct FileStamp {
   }
 };
 
+// The pictures of a load's cells as the loop would draw them: the decode (upright, of the
+// file's shown size w x h) turned for best fit by the first cell as the view turns it, kept for
+// each box as the control keeps it and packed. Null when one cannot be made: the loop then draws
+// from the decode itself.
+std::shared_ptr<const FinishedRun> FinishPictures(const QImage& decoded, int w, int h, double cellWidth,
+                                                  double cellHeight, const std::vector<QSizeF>& boxes,
+                                                  const Finish& f) {
+  if (decoded.isNull() || boxes.empty()) return nullptr;
+  try {
+    QImage upright = decoded.convertToFormat(QImage::Format_RGB32);
+    if (f.rotateBestFit && Differ(w, h, cellWidth, cellHeight)) {
+      QTransform t;
+      t.rotate(90);
+      upright = upright.transformed(t, Qt::FastTransformation);
+    }
+    auto run = std::make_shared<FinishedRun>();
+    for (const QSizeF& box : boxes) {
+      const QImage kept = print::KeptPicture(upright, box, f.dotsPerInch);
+      FinishedRun::Picture picture{box, print::PackPicture(kept, f.quality), kept.size()};
+      if (picture.jpeg.isEmpty()) return nullptr;
+      run->pictures.push_back(std::move(picture));
+    }
+    return run;
+  } catch (...) {
+    return nullptr;  // out of memory: the loop scales the decode itself
+  }
+}
+
 }  // namespace
 
 struct DecodeAhead::Decoded {
   QString path;
   FileStamp stamp;  // the file as it was before the decode read it
   int scale = 0;    // 0: nothing was decoded (no regular file)
-  QImage picture;
+  QImage picture;   // null when the pictures were finished
   QString failure;  // the decode failed with this description
+  std::shared_ptr<const FinishedRun> finished;
+  Finish made;      // the settings the pictures were finished with
 };
 
 struct DecodeAhead::Impl {
   struct Load {
     QString path;
     double width = 0, height = 0;
+    std::vector<QSizeF> boxes;  // the run's cell sizes, each once, when pictures are finished
   };
   std::unordered_map<const PageTemplate::TemplatePage*, int> firstPlacement;  // flat index of j = 0
   std::vector<int> loadOf;  // flat placement index -> index of its load
   std::function<void()> whileWaiting;
+  Finish finish;
   std::unique_ptr<pipeline::OrderedPipeline<Decoded>> pipeline;
 };
 
+const FinishedRun::Picture* FinishedRun::For(const QSizeF& box) const {
+  for (const Picture& p : pictures)
+    if (p.box.width() == box.width() && p.box.height() == box.height()) return &p;
+  return nullptr;
+}
+
 DecodeAhead::DecodeAhead(const QString& directory, LoadScaleRule rule,
                          const std::vector<const PageTemplate::TemplatePage*>& pages,
-                         std::function<void()> whileWaiting, int threads)
+                         std::function<void()> whileWaiting, int threads, Finish finish)
     : impl_(std::make_unique<Impl>()) {
   impl_->whileWaiting = std::move(whileWaiting);
+  impl_->finish = finish;
   std::vector<Impl::Load> loads;
   const PageTemplate::PrintPlacement* previous = nullptr;
   for (const PageTemplate::TemplatePage* page : pages) {
@@ -122,17 +180,28 @@ DecodeAhead::DecodeAhead(const QString& directory, LoadScaleRule rule,
     for (const PageTemplate::PrintPlacement& pl : page->Placements) {
       // A run of duplicates is one load in the loop (its reuse key): one decode.
       if (!previous || previous->FileName != pl.FileName || previous->Width != pl.Width)
-        loads.push_back({directory + pl.FileName, pl.Width, pl.Height});
+        loads.push_back({directory + pl.FileName, pl.Width, pl.Height, {}});
+      if (finish.dotsPerInch > 0) {
+        std::vector<QSizeF>& boxes = loads.back().boxes;
+        const QSizeF box = DrawnBox(pl);
+        if (std::none_of(boxes.begin(), boxes.end(), [&](const QSizeF& b) {
+              return b.width() == box.width() && b.height() == box.height();
+            }))
+          boxes.push_back(box);
+      }
       impl_->loadOf.push_back(int(loads.size()) - 1);
       previous = &pl;
     }
   }
   if (loads.empty()) return;
-  const int workers = std::min<int>(threads > 0 ? threads : pipeline::IdealThreads(), int(loads.size()));
+  // Counted before the list moves into the work: the arguments below are evaluated in no set
+  // order.
+  const int count = int(loads.size());
+  const int workers = std::min<int>(threads > 0 ? threads : pipeline::IdealThreads(), count);
   // The work holds its own copy of the list, never this object: a cancelled run may end first.
   impl_->pipeline = std::make_unique<pipeline::OrderedPipeline<Decoded>>(
-      int(loads.size()),
-      [loads = std::move(loads), rule](int i) {
+      count,
+      [loads = std::move(loads), rule, finish](int i) {
         const Impl::Load& l = loads[size_t(i)];
         Decoded d;
         d.path = l.path;
@@ -142,6 +211,12 @@ DecodeAhead::DecodeAhead(const QString& directory, LoadScaleRule rule,
           const imaging::HeaderInfo h = imaging::ProbeJpegFile(l.path, false);
           d.scale = rule(CellSide(l.width, l.height), std::max(h.shownWidth(), h.shownHeight()));
           d.picture = imaging::DecodeJpegFile(l.path, d.scale <= 1 ? 1 : d.scale);
+          if (finish.dotsPerInch > 0) {
+            d.finished = FinishPictures(d.picture, h.shownWidth(), h.shownHeight(), l.width, l.height, l.boxes,
+                                        finish);
+            d.made = finish;
+            if (d.finished) d.picture = QImage();  // the loop draws the finished pictures only
+          }
         } catch (...) {
           if (d.scale == 0) d.stamp = FileStamp();  // the header did not read: no decode to offer
           d.failure = FailureText(std::current_exception());
@@ -158,8 +233,12 @@ void DecodeAhead::WaitForDecodes() {
   if (impl_->pipeline) impl_->pipeline->WaitForWorkers();
 }
 
+bool DecodeAhead::Finishes() const { return impl_->finish.dotsPerInch > 0; }
+
 bool DecodeAhead::Take(const PageTemplate::TemplatePage& page, size_t j, const QString& path, int scale,
-                       QImage* picture, QString* failure) {
+                       QImage* picture, QString* failure, std::shared_ptr<const FinishedRun>* finished,
+                       const Finish& now) {
+  if (finished) finished->reset();
   Impl& m = *impl_;
   if (!m.pipeline) return false;
   const auto first = m.firstPlacement.find(&page);
@@ -177,28 +256,37 @@ bool DecodeAhead::Take(const PageTemplate::TemplatePage& page, size_t j, const Q
   if (d->scale == 0 || d->scale != scale || d->path != path) return false;
   // The file must be the one the decode read: the loop checked it just now, as it stands.
   if (!(FileStamp::Of(d->path) == d->stamp)) return false;
+  if (d->finished) {
+    // The pictures stand for this file only as finished with the settings the loop has now.
+    if (!finished || !(d->made == now)) return false;
+    *finished = d->finished;
+    *picture = QImage();
+    *failure = QString();
+    return true;
+  }
   *picture = std::move(d->picture);
   *failure = d->failure;
   return true;
 }
 
-namespace {
-
-// Inches as a length text: plain decimal, a point, no blanks, then "in".
-QString Length(double inches) { return QString::number(inches, 'g', 15) + "in"; }
-
-bool Differ(int w, int h, double cw, double ch) {
-  if (w <= 0 || h <= 0 || cw <= 0 || ch <= 0) return false;
-  const double img = double(w) / h, cell = cw / ch;
-  return (img < 1 && cell > 1) || (img > 1 && cell < 1);
+Finish PrintFinish(const Inputs& in) {
+  Finish f;
+  f.dotsPerInch = in.control ? in.control->PictureDotsPerInch() : 0;
+  f.rotateBestFit = in.rotateBestFit && in.rotateBestFit();
+  return f;
 }
+
+namespace {
 
 void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::TemplatePage& page, size_t j,
                    ReuseKey& key, DecodeAhead* ahead) {
   const PageTemplate::PrintPlacement& pl = page.Placements[j];
   const QString path = in.directory + pl.FileName;
-  // Names are compared exactly: on this system "a.jpg" and "A.jpg" are two files.
-  const bool reuse = key.valid && key.fileName == pl.FileName && key.width == pl.Width;
+  // Names are compared exactly: on this system "a.jpg" and "A.jpg" are two files. A load whose
+  // pictures were finished on the workers is drawn again only from them, in a cell of a size
+  // they were made for.
+  const bool reuse = key.valid && key.fileName == pl.FileName && key.width == pl.Width &&
+                     (!key.finished || key.finished->For(DrawnBox(pl)));
   if (!modViews::ValidImage(path, true)) return;
   int w = 0, h = 0, kind = 0;
   try {
@@ -211,25 +299,29 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
   }
   if (!reuse) {
     key.valid = false;
+    key.finished.reset();
+    std::shared_ptr<const FinishedRun> finished;
     QString failure;
     try {
       const int scale = rule(CellSide(pl.Width, pl.Height), std::max(w, h));
       if (in.onLoad) in.onLoad(path, scale);
       QImage decoded;
       QString decodeFailure;
-      if (ahead && ahead->Take(page, j, path, scale, &decoded, &decodeFailure)) {
+      const Finish now = ahead && ahead->Finishes() ? PrintFinish(in) : Finish{};
+      if (ahead && ahead->Take(page, j, path, scale, &decoded, &decodeFailure, &finished, now)) {
         if (!decodeFailure.isNull()) {
           // The same failure the load would meet now: the view is emptied as by a failed load.
           in.view->Eraser().ClearImage("");
           throw imaging::ImagingError(decodeFailure);
         }
-        in.view->Loader().LoadDecoded(decoded, path, "No Undo");
+        // Finished pictures are drawn as they are; the view is not needed for them.
+        if (!finished) in.view->Loader().LoadDecoded(decoded, path, "No Undo");
       } else if (scale <= 1) {
         in.view->Loader().LoadFile(path, 0, "No Undo");
       } else {
         in.view->Loader().LoadFileReduced(path, scale, "No Undo");
       }
-      if (in.rotateBestFit && in.rotateBestFit() && Differ(w, h, pl.Width, pl.Height))
+      if (!finished && in.rotateBestFit && in.rotateBestFit() && Differ(w, h, pl.Width, pl.Height))
         in.view->Geometry().RotateImage(90, nullptr, true, "No Undo");
     } catch (...) {
       failure = FailureText(std::current_exception());
@@ -247,10 +339,14 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
     key.valid = true;
     key.fileName = pl.FileName;
     key.width = pl.Width;
+    key.finished = std::move(finished);
   }
   const double x = pl.Left + in.centerOffsetX, y = pl.Top + in.centerOffsetY;
-  in.control->DrawPicture(in.view->CurrentImage().Picture(), Length(x), Length(y), Length(pl.Width),
-                          Length(pl.Height), 10, true);
+  if (const FinishedRun::Picture* f = key.finished ? key.finished->For(DrawnBox(pl)) : nullptr)
+    in.control->DrawPackedPicture(f->jpeg, f->pixels, Length(x), Length(y), Length(pl.Width), Length(pl.Height));
+  else
+    in.control->DrawPicture(in.view->CurrentImage().Picture(), Length(x), Length(y), Length(pl.Width),
+                            Length(pl.Height), 10, true);
   if (in.showFilename && in.showFilename())
     in.control->DrawTextBox(pl.FileName, Length(x), Length(y), Length(pl.Width), Length(pl.Height),
                             true, false, false);
@@ -366,3 +462,4 @@ void ZoomChanged(RunWindow& w, const char* label) {
 }
 
 }  // namespace PreviewRender
+

@@ -5,7 +5,10 @@
 // only in their load-scale rule. The preview's drawing run, which draws the pages in view that
 // are not drawn yet, is here as well; the print window hands it its inputs.
 
+#include <QByteArray>
 #include <QImage>
+#include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -46,12 +49,38 @@ struct Inputs {
   std::function<void(const QString& path, int scale)> onLoad;
 };
 
+// What the workers finish beyond the decode for a print: the picture turned for best fit, kept
+// for each placement's box at the control's pixels per inch (print::KeptPicture, the scaling the
+// control's DrawPicture does) and packed as a JPEG, so that the page loop neither scales nor
+// encodes. Taken only while the loop finds the same settings.
+struct Finish {
+  double dotsPerInch = 0;  // 0: the workers decode only
+  bool rotateBestFit = false;
+  int quality = 94;
+  bool operator==(const Finish&) const = default;
+};
+
+// The pictures the workers finished for one load: one for each cell size of its run of
+// duplicates.
+struct FinishedRun {
+  struct Picture {
+    QSizeF box;  // the cell, inches
+    QByteArray jpeg;
+    QSize pixels;
+  };
+  // The picture for a cell of this size; null when the run had no such cell.
+  const Picture* For(const QSizeF& box) const;
+  std::vector<Picture> pictures;
+};
+
 // The file and cell width of the last placement whose image was loaded and turned; held by one
-// run. Set only after a good load, so a failed one is never drawn again from the view.
+// run. Set only after a good load, so a failed one is never drawn again from the view. With
+// `finished` the load's pictures were finished on the workers and the view holds none of them.
 struct ReuseKey {
   bool valid = false;
   QString fileName;
   double width = 0;
+  std::shared_ptr<const FinishedRun> finished;
 };
 
 // The decodes of a drawing loop, made on worker threads ahead of it. Built over the pages the
@@ -64,9 +93,10 @@ struct ReuseKey {
 class DecodeAhead {
  public:
   // whileWaiting runs on the loop's thread while it waits for a decode (pending window events).
+  // With a `finish` of some dots per inch the workers also finish each placement's picture.
   DecodeAhead(const QString& directory, LoadScaleRule rule,
               const std::vector<const PageTemplate::TemplatePage*>& pages,
-              std::function<void()> whileWaiting = {}, int threads = 0);
+              std::function<void()> whileWaiting = {}, int threads = 0, Finish finish = {});
   // Stops at once: decodes not taken are dropped.
   ~DecodeAhead();
   DecodeAhead(const DecodeAhead&) = delete;
@@ -81,8 +111,14 @@ class DecodeAhead {
   // The decode for placement j of page at scale, waiting for it. True with the picture, or with
   // the failure's description in *failure, when it stands for the file as it is now; false when
   // the loop must load the file itself.
+  // When the workers finish pictures and `now` (the settings as the loop finds them) matches
+  // theirs, a good decode comes as *finished with a null picture; finished pictures made with
+  // other settings are not used (false).
   bool Take(const PageTemplate::TemplatePage& page, size_t j, const QString& path, int scale,
-            QImage* picture, QString* failure);
+            QImage* picture, QString* failure, std::shared_ptr<const FinishedRun>* finished = nullptr,
+            const Finish& now = {});
+  // Whether the workers finish pictures.
+  bool Finishes() const;
 
  private:
   struct Impl;
@@ -96,6 +132,8 @@ class DecodeAhead {
 void DrawPage(const Inputs& in, LoadScaleRule rule, const PageTemplate::TemplatePage& page,
               ReuseKey& key, const std::function<void(int percent)>& afterPlacement,
               DecodeAhead* ahead = nullptr);
+// The settings under which the workers finish a print's pictures for this control now.
+Finish PrintFinish(const Inputs& in);
 
 // The preview's drawing run over the pages in view that are not drawn yet.
 struct RunWindow {

@@ -95,14 +95,16 @@ void frmPrintImages::PrintPages() {
                     fail(sentToFile, std::current_exception());
                   }
                 }};
-    // The pictures are decoded on worker threads ahead of the page loop, in its order; the loop
-    // keeps its checks, questions and cancel, and drops what it did not take.
+    // The pictures are decoded on worker threads ahead of the page loop, in its order, and
+    // finished there as the page keeps them (turned, at the printer's pixels over the cell,
+    // packed as JPEGs); the loop keeps its checks, questions and cancel, and drops what it did
+    // not take.
     std::vector<const PageTemplate::TemplatePage*> pages;
     for (const PageTemplate::TemplatePage& page : TemplatePages) pages.push_back(&page);
     std::unique_ptr<PreviewRender::DecodeAhead> ahead;
     IgnoreErrors([&] {
       ahead = std::make_unique<PreviewRender::DecodeAhead>(w.inputs.directory, PrintRun::PrintLoadScale, pages,
-                                                           [] { DoEvents(); });
+                                                           [] { DoEvents(); }, 0, PreviewRender::PrintFinish(w.inputs));
     });
     IgnoreErrors([&] {
       for (int p = 1; p <= k; ++p) {

@@ -18,6 +18,39 @@ QRectF FitCentred(const QSizeF& picture, const QRectF& box) {
                 box.top() + (box.height() - size.height()) / 2, size.width(), size.height());
 }
 
+QImage KeptPicture(const QImage& picture, const QSizeF& boxInches, double dotsPerInch) {
+  if (picture.isNull()) return QImage();
+  // Keep no more pixels than the box shows.
+  const QRectF shown = FitCentred(picture.size(), QRectF(QPointF(0, 0), boxInches));
+  const int w = std::max(1, static_cast<int>(std::ceil(shown.width() * dotsPerInch)));
+  const int h = std::max(1, static_cast<int>(std::ceil(shown.height() * dotsPerInch)));
+  QImage kept = picture.width() > w || picture.height() > h
+                    ? picture.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                    : picture;
+  return kept.convertToFormat(QImage::Format_RGB32);
+}
+
+QByteArray PackPicture(const QImage& picture, int quality) {
+  if (picture.isNull() || quality < 1 || quality > 100) return {};
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+  tjhandle h = tjInitCompress();
+  if (!h) return {};
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+  const int format = TJPF_BGRX;
+#else
+  const int format = TJPF_XRGB;
+#endif
+  const int rc = tjCompress2(h, rgb.constBits(), rgb.width(), int(rgb.bytesPerLine()), rgb.height(), format, &out,
+                             &size, TJSAMP_420, quality, 0);
+  QByteArray packed;
+  if (rc == 0 && out) packed = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+  tjFree(out);
+  tjDestroy(h);
+  return packed;
+}
+
 namespace {
 
 size_t PixelBytes(const QImage& picture) { return picture.isNull() ? 0 : size_t(picture.sizeInBytes()); }
@@ -37,7 +70,10 @@ QByteArray Pack(const QImage& picture) {
   return packed;
 }
 
-QImage Unpack(const QByteArray& packed) {
+// A packed picture unpacked; for a paint `shown` device pixels large it is unpacked at the
+// smallest eighth-step reduction that still covers them (a page shown small on the pane), and
+// whole otherwise (a page painted at the printer's resolution).
+QImage Unpack(const QByteArray& packed, const QSizeF& shown = QSizeF()) {
   tjhandle h = tjInitDecompress();
   if (!h) return {};
   int w = 0, ht = 0, sub = 0, space = 0;
@@ -45,6 +81,16 @@ QImage Unpack(const QByteArray& packed) {
   const auto* data = reinterpret_cast<const unsigned char*>(packed.constData());
   if (tjDecompressHeader3(h, data, static_cast<unsigned long>(packed.size()), &w, &ht, &sub, &space) == 0 && w > 0 &&
       ht > 0) {
+    if (!shown.isEmpty()) {
+      for (int denom : {8, 4, 2}) {
+        const int sw = TJSCALED(w, (tjscalingfactor{1, denom})), sh = TJSCALED(ht, (tjscalingfactor{1, denom}));
+        if (sw >= std::ceil(shown.width()) && sh >= std::ceil(shown.height())) {
+          w = sw;
+          ht = sh;
+          break;
+        }
+      }
+    }
     picture = QImage(w, ht, QImage::Format_RGB32);
     if (!picture.isNull() && tjDecompress2(h, data, static_cast<unsigned long>(packed.size()), picture.bits(), w,
                                            int(picture.bytesPerLine()), ht, TJPF_BGRX, 0) != 0)
@@ -79,6 +125,7 @@ void PreviewDocument::KeepWithinBudget() {
       if (packed.isEmpty()) continue;  // kept as pixels
       pictureBytes_ -= std::min(pictureBytes_, PixelBytes(item.picture));
       item.packed = std::move(packed);
+      item.packedPixels = item.picture.size();
       item.picture = QImage();
     }
   }
@@ -156,23 +203,27 @@ void PreviewDocument::AddPicture(const QImage& picture, const QRectF& inches, co
   it.kind = PreviewItem::Picture;
   it.box = inches.normalized();
   it.fill = fill;
-  if (!picture.isNull()) {
-    // Keep no more pixels than the box shows.
-    const QRectF shown = FitCentred(picture.size(), it.box);
-    const int w = std::max(1, static_cast<int>(std::ceil(shown.width() * dotsPerInch)));
-    const int h = std::max(1, static_cast<int>(std::ceil(shown.height() * dotsPerInch)));
-    if (picture.width() > w || picture.height() > h)
-      it.picture = picture.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    else
-      it.picture = picture;
-    it.picture = it.picture.convertToFormat(QImage::Format_RGB32);
-  }
+  if (!picture.isNull()) it.picture = KeptPicture(picture, it.box.size(), dotsPerInch);
   const size_t bytes = PixelBytes(it.picture);
   r.items.push_back(std::move(it));
   if (bytes == 0) return;
   pictureBytes_ += bytes;
   if (std::find(pixelPages_.begin(), pixelPages_.end(), open_) == pixelPages_.end()) pixelPages_.push_back(open_);
   KeepWithinBudget();
+}
+
+void PreviewDocument::AddPackedPicture(const QByteArray& jpeg, const QSize& pixels, const QRectF& inches,
+                                       const QColor& fill) {
+  PreviewPageRecord& r = OpenRecord();
+  PreviewItem it;
+  it.kind = PreviewItem::Picture;
+  it.box = inches.normalized();
+  it.fill = fill;
+  if (!jpeg.isEmpty() && !pixels.isEmpty()) {
+    it.packed = jpeg;
+    it.packedPixels = pixels;
+  }
+  r.items.push_back(std::move(it));
 }
 
 void PreviewDocument::AddText(const QString& text, const QRectF& inches, const QFont& font) {
@@ -223,7 +274,11 @@ void PreviewDocument::PaintPage(QPainter& p, int page, const QRectF& target) con
         if (!it.picture.isNull()) {
           p.drawImage(FitCentred(it.picture.size(), box), it.picture);
         } else if (!it.packed.isEmpty()) {
-          const QImage unpacked = Unpack(it.packed);
+          // Only as many pixels as the paint shows are unpacked.
+          const QSizeF shown = it.packedPixels.isEmpty()
+                                   ? QSizeF()
+                                   : p.combinedTransform().mapRect(FitCentred(it.packedPixels, box)).size();
+          const QImage unpacked = Unpack(it.packed, shown);
           if (!unpacked.isNull()) p.drawImage(FitCentred(unpacked.size(), box), unpacked);
         }
         break;

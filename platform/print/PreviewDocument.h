@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QImage>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <cstddef>
@@ -34,6 +35,7 @@ struct PreviewItem {
   QColor fill;      // Rectangle and Picture: the box's background
   QImage picture;   // Picture
   QByteArray packed;  // Picture: the picture as a JPEG once the document packed it (see below)
+  QSize packedPixels;  // Picture: the size of the packed picture in pixels
   QString text;     // Text, shown as plain text
   QFont font;       // Text; its point size is in points of the paper
   int align = 0;    // Text: 0 bottom-centred and elided; else Qt alignment flags, one line, cut at the box
@@ -76,6 +78,9 @@ class PreviewDocument {
   // keeps no more pixels than the box holds at `dotsPerInch`.
   void AddPicture(const QImage& picture, const QRectF& inches, const QColor& fill,
                   double dotsPerInch = PreviewMaxDotsPerInch);
+  // A picture packed as a JPEG already (of `pixels` pixels, as KeptPicture keeps it for the box),
+  // drawn as AddPicture draws it; it is kept packed and costs no pixel budget.
+  void AddPackedPicture(const QByteArray& jpeg, const QSize& pixels, const QRectF& inches, const QColor& fill);
   // The text as plain text, bottom-centred in the box, elided when too long.
   void AddText(const QString& text, const QRectF& inches, const QFont& font);
   // One line of plain text placed by `align` (Qt alignment flags) in the box and cut at its
@@ -112,5 +117,12 @@ class PreviewDocument {
 
 // Where a picture of this size lands in a box: fitted inside, shape kept, centred.
 QRectF FitCentred(const QSizeF& picture, const QRectF& box);
+
+// The picture as a page record keeps it in a box of this size (inches): with no more pixels than
+// the box holds at `dotsPerInch` (scaled down smoothly, shape kept), as RGB32.
+QImage KeptPicture(const QImage& picture, const QSizeF& boxInches, double dotsPerInch);
+
+// A picture packed as a JPEG (4:2:0) of this quality; empty when it cannot be made.
+QByteArray PackPicture(const QImage& picture, int quality);
 
 }  // namespace print

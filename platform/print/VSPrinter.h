@@ -147,6 +147,12 @@ class VSPrinter : public QWidget {
   // DrawStyle 5 (printing) at the printer's resolution.
   void DrawPicture(const QImage& picture, const QString& left, const QString& top,
                    const QString& width, const QString& height, int32_t mode, bool fill);
+  // The pixels per inch DrawPicture keeps a picture at in its box now.
+  double PictureDotsPerInch() const;
+  // A picture packed as a JPEG already, of `pixels` pixels, kept for the box at
+  // PictureDotsPerInch (print::KeptPicture); drawn as DrawPicture draws it, never unpacked here.
+  void DrawPackedPicture(const QByteArray& jpeg, const QSize& pixels, const QString& left, const QString& top,
+                         const QString& width, const QString& height);
   // The text as plain text, bottom-centred in the box, elided when too long, in TextFont.
   void DrawTextBox(const QString& text, const QString& left, const QString& top,
                    const QString& width, const QString& height, bool a, bool b, bool c);

@@ -43,9 +43,17 @@ void VSPrinter::DropOutput() { sink_.reset(); }
 void VSPrinter::DrawPicture(const QImage& picture, const QString& left, const QString& top,
                             const QString& width, const QString& height, int32_t, bool) {
   const QRectF box(LengthInches(left), LengthInches(top), LengthInches(width), LengthInches(height));
-  const double dpi = DrawStyle == 5 ? std::max<double>(PreviewMaxDotsPerInch, PrinterDotsPerInch())
-                                    : PreviewMaxDotsPerInch;
-  doc_->AddPicture(picture, box, ui::FromOleColor(FillColor), dpi);
+  doc_->AddPicture(picture, box, ui::FromOleColor(FillColor), PictureDotsPerInch());
+}
+
+double VSPrinter::PictureDotsPerInch() const {
+  return DrawStyle == 5 ? std::max<double>(PreviewMaxDotsPerInch, PrinterDotsPerInch()) : PreviewMaxDotsPerInch;
+}
+
+void VSPrinter::DrawPackedPicture(const QByteArray& jpeg, const QSize& pixels, const QString& left,
+                                  const QString& top, const QString& width, const QString& height) {
+  const QRectF box(LengthInches(left), LengthInches(top), LengthInches(width), LengthInches(height));
+  doc_->AddPackedPicture(jpeg, pixels, box, ui::FromOleColor(FillColor));
 }
 
 }  // namespace print

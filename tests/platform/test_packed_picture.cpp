@@ -1,0 +1,76 @@
+// A picture given to a page document packed as a JPEG already: drawn where and as the same
+// picture given as pixels is drawn, whether the page is painted small on the pane (unpacked only
+// as far as the paint shows) or at the printer's resolution (unpacked whole).
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <cmath>
+
+#include "platform/imaging/Codec.h"
+#include "platform/print/PreviewDocument.h"
+
+namespace {
+
+// Four coloured quarters, so that a misplaced, turned or cut picture shows.
+QImage Quarters(int w, int h) {
+  const QColor c[] = {QColor(220, 30, 30), QColor(30, 200, 30), QColor(30, 30, 220), QColor(230, 220, 40)};
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixelColor(x, y, c[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)]);
+  return img;
+}
+
+QImage Paint(const print::PreviewDocument& doc, int size) {
+  QImage img(size, size, QImage::Format_RGB32);
+  img.fill(Qt::black);
+  QPainter p(&img);
+  doc.PaintPage(p, 1, QRectF(0, 0, size, size));
+  return img;
+}
+
+double MeanDifference(const QImage& a, const QImage& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return sum / (3.0 * a.width() * a.height());
+}
+
+TEST(PackedPicture, PaintsAsThePictureItHolds) {
+  // A 2 x 1 inch picture at 600 per inch in a 2 x 2 inch box of a 4 x 4 inch page.
+  const QImage picture = Quarters(1200, 600);
+  const QByteArray jpeg = print::PackPicture(picture, 94);
+  ASSERT_FALSE(jpeg.isEmpty());
+  const QImage unpacked = imaging::DecodeJpeg(jpeg);
+  ASSERT_EQ(unpacked.size(), picture.size());
+  const QRectF box(1, 1, 2, 2);
+  print::PreviewDocument packed, pixels;
+  for (print::PreviewDocument* doc : {&packed, &pixels}) {
+    doc->Start(QSizeF(4, 4));
+    doc->AddRectangle(QRectF(0, 0, 4, 4), Qt::white);
+  }
+  packed.AddPackedPicture(jpeg, picture.size(), box, Qt::yellow);
+  pixels.AddPicture(unpacked, box, Qt::yellow, 600);
+  const print::PreviewItem& item = packed.Page(1).items[1];
+  EXPECT_TRUE(item.picture.isNull());
+  EXPECT_EQ(item.packed, jpeg);
+  EXPECT_EQ(item.packedPixels, picture.size());
+  EXPECT_EQ(packed.PictureBytes(), 0u);
+  // Pages painted from a thumbnail of the pane to the printer's full resolution.
+  for (int size : {100, 300, 700, 2400}) {
+    SCOPED_TRACE(size);
+    const QImage a = Paint(packed, size), b = Paint(pixels, size);
+    EXPECT_LT(MeanDifference(a, b), 2.0);
+    const double dpi = size / 4.0;
+    auto at = [&](const QImage& img, double x, double y) { return img.pixelColor(int(x * dpi), int(y * dpi)); };
+    // The box's background above the picture, the quarters in place.
+    EXPECT_EQ(at(a, 2, 1.2), QColor(Qt::yellow));
+    EXPECT_LT(std::abs(at(a, 1.5, 1.75).red() - 220), 24);
+    EXPECT_LT(std::abs(at(a, 2.5, 2.25).green() - 220), 24);
+  }
+}
+
+}  // namespace
