@@ -994,6 +994,27 @@ void LosslessCropFile(const QString& source, const QString& target, int left, in
   WriteAtomically(target, out.constData(), size_t(out.size()), os::PathExists(target) ? target : source);
 }
 
+QByteArray EncodeJpeg(const QImage& picture, int quality, bool fullColour) {
+  if (picture.isNull() || quality < 1 || quality > 100) return {};
+  const QImage rgb = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+  tjhandle h = tjInitCompress();
+  if (!h) return {};
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+  const int format = TJPF_BGRX;
+#else
+  const int format = TJPF_XRGB;
+#endif
+  const int rc = tjCompress2(h, rgb.constBits(), rgb.width(), int(rgb.bytesPerLine()), rgb.height(), format, &out,
+                             &size, fullColour ? TJSAMP_444 : TJSAMP_420, quality, 0);
+  QByteArray encoded;
+  if (rc == 0 && out) encoded = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+  tjFree(out);
+  tjDestroy(h);
+  return encoded;
+}
+
 QImage DecodeJpeg(const QByteArray& data, int scaleDenom, const ProgressCallback& progress) {
   TuneAllocatorOnce();
   CheckScale(scaleDenom);

@@ -102,6 +102,11 @@ using ProgressCallback = std::function<void(int percent, bool& cancel)>;
 QImage DecodeJpeg(const QByteArray& data, int scaleDenom = 1, const ProgressCallback& progress = {});
 QImage DecodeJpegFile(const QString& path, int scaleDenom = 1, const ProgressCallback& progress = {});
 
+// The picture (RGB32 taken as it is, any other format converted) as a baseline JPEG of this
+// quality (1..100), its colour at half resolution both ways, or at full resolution with
+// fullColour; no metadata. Empty when it cannot be made.
+QByteArray EncodeJpeg(const QImage& picture, int quality, bool fullColour = false);
+
 // The largest reduction (8, 4, 2 or 1) whose picture still covers what fitting a picture of
 // width x height into box keeps (a picture smaller than box is kept whole, so it is decoded whole).
 int ReductionToCover(int width, int height, int boxWidth, int boxHeight);

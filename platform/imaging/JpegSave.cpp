@@ -5,6 +5,7 @@
 
 #include "platform/imaging/ImageObject.h"
 #include "platform/imaging/JpegSave.h"
+#include "platform/imaging/Codec.h"
 #include "platform/os/FileName.h"
 
 namespace imaging {
@@ -41,24 +42,8 @@ QByteArray Saver::Encode(bool progress) {
   const int quality = o.jpegQuality_;
   if (quality < 1 || quality > 100) Fail("Invalid property value");
   const QImage& p = o.picture_;
-  tjhandle h = tjInitCompress();
-  if (!h) Fail("Not enough memory");
-  unsigned char* buf = nullptr;
-  unsigned long size = 0;
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-  const int format = TJPF_BGRX;
-#else
-  const int format = TJPF_XRGB;
-#endif
-  const int rc = tjCompress2(h, p.constBits(), p.width(), int(p.bytesPerLine()), p.height(), format, &buf, &size,
-                             TJSAMP_420, quality, 0);
-  tjDestroy(h);
-  if (rc != 0 || !buf) {
-    if (buf) tjFree(buf);
-    Fail(errors::kCannotWrite);
-  }
-  QByteArray encoded(reinterpret_cast<const char*>(buf), qsizetype(size));
-  tjFree(buf);
+  const QByteArray encoded = EncodeJpeg(p, quality);
+  if (encoded.isEmpty()) Fail(errors::kCannotWrite);
   if (progress) o.RaiseProgress(50, QStringLiteral("Writing file"));
 
   // The metadata of the file the picture came from: as read at the load, or read now when the

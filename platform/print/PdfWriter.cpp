@@ -21,6 +21,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "platform/imaging/Codec.h"
 #include "platform/print/PreviewDocument.h"
 #include "platform/print/PrintOutput.h"
 
@@ -835,46 +836,15 @@ struct PdfWriter::Impl {
 
   static Picture Encode(const QImage& source) {
     Picture p;
-    const QImage img = source.format() == QImage::Format_RGB32 ? source : source.convertToFormat(QImage::Format_RGB32);
-    tjhandle h = tjInitCompress();
-    if (!h) return p;
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    const int format = TJPF_BGRX;
-#else
-    const int format = TJPF_XRGB;
-#endif
     // The quality Qt's PDF engine writes pictures with.
-    if (tjCompress2(h, img.constBits(), img.width(), int(img.bytesPerLine()), img.height(), format, &out, &size,
-                    TJSAMP_420, 94, 0) == 0 &&
-        out) {
-      p.jpeg = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
-      p.width = img.width();
-      p.height = img.height();
-      p.components = 3;
-    }
-    tjFree(out);
-    tjDestroy(h);
+    p.jpeg = imaging::EncodeJpeg(source, 94);
+    if (p.jpeg.isEmpty()) return p;
+    p.width = source.width();
+    p.height = source.height();
+    p.components = 3;
     return p;
   }
 
-  static QImage Decode(const QByteArray& packed) {
-    tjhandle h = tjInitDecompress();
-    if (!h) return {};
-    int w = 0, ht = 0, sub = 0, space = 0;
-    QImage picture;
-    const auto* data = reinterpret_cast<const unsigned char*>(packed.constData());
-    if (tjDecompressHeader3(h, data, static_cast<unsigned long>(packed.size()), &w, &ht, &sub, &space) == 0 &&
-        w > 0 && ht > 0 && qint64(w) * ht <= (qint64(1) << 28)) {
-      picture = QImage(w, ht, QImage::Format_RGB32);
-      if (!picture.isNull() && tjDecompress2(h, data, static_cast<unsigned long>(packed.size()), picture.bits(), w,
-                                             int(picture.bytesPerLine()), ht, TJPF_BGRX, 0) != 0)
-        picture = QImage();
-    }
-    tjDestroy(h);
-    return picture;
-  }
 
   // The picture as a JPEG to write: packed ones as they are when they can be, the rest encoded.
   static Picture Prepare(const PreviewItem* it) {
@@ -882,7 +852,7 @@ struct PdfWriter::Impl {
     Picture p;
     p.jpeg = it->packed;
     if (JpegHeader(p.jpeg, p)) return p;
-    const QImage decoded = Decode(it->packed);
+    const QImage decoded = UnpackPicture(it->packed);
     return decoded.isNull() ? Picture() : Encode(decoded);
   }
 

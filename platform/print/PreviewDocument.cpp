@@ -7,6 +7,7 @@
 #include <turbojpeg.h>
 
 #include "platform/error/RuntimeError.h"
+#include "platform/imaging/Codec.h"
 
 namespace print {
 
@@ -30,57 +31,16 @@ QImage KeptPicture(const QImage& picture, const QSizeF& boxInches, double dotsPe
   return kept.convertToFormat(QImage::Format_RGB32);
 }
 
-QByteArray PackPicture(const QImage& picture, int quality) {
-  if (picture.isNull() || quality < 1 || quality > 100) return {};
-  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-  tjhandle h = tjInitCompress();
-  if (!h) return {};
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-  const int format = TJPF_BGRX;
-#else
-  const int format = TJPF_XRGB;
-#endif
-  const int rc = tjCompress2(h, rgb.constBits(), rgb.width(), int(rgb.bytesPerLine()), rgb.height(), format, &out,
-                             &size, TJSAMP_420, quality, 0);
-  QByteArray packed;
-  if (rc == 0 && out) packed = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
-  tjFree(out);
-  tjDestroy(h);
-  return packed;
-}
+QByteArray PackPicture(const QImage& picture, int quality) { return imaging::EncodeJpeg(picture, quality); }
 
-namespace {
-
-size_t PixelBytes(const QImage& picture) { return picture.isNull() ? 0 : size_t(picture.sizeInBytes()); }
-
-// A kept picture (RGB32) as a JPEG of good quality; empty when it cannot be made.
-QByteArray Pack(const QImage& picture) {
-  tjhandle h = tjInitCompress();
-  if (!h) return {};
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  const int rc = tjCompress2(h, picture.constBits(), picture.width(), int(picture.bytesPerLine()), picture.height(),
-                             TJPF_BGRX, &out, &size, TJSAMP_444, 90, 0);
-  QByteArray packed;
-  if (rc == 0 && out) packed = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
-  tjFree(out);
-  tjDestroy(h);
-  return packed;
-}
-
-// A packed picture unpacked; for a paint `shown` device pixels large it is unpacked at the
-// smallest eighth-step reduction that still covers them (a page shown small on the pane), and
-// whole otherwise (a page painted at the printer's resolution).
-QImage Unpack(const QByteArray& packed, const QSizeF& shown = QSizeF()) {
+QImage UnpackPicture(const QByteArray& packed, const QSizeF& shown) {
   tjhandle h = tjInitDecompress();
   if (!h) return {};
   int w = 0, ht = 0, sub = 0, space = 0;
   QImage picture;
   const auto* data = reinterpret_cast<const unsigned char*>(packed.constData());
   if (tjDecompressHeader3(h, data, static_cast<unsigned long>(packed.size()), &w, &ht, &sub, &space) == 0 && w > 0 &&
-      ht > 0) {
+      ht > 0 && qint64(w) * ht <= (qint64(1) << 28)) {
     if (!shown.isEmpty()) {
       for (int denom : {8, 4, 2}) {
         const int sw = TJSCALED(w, (tjscalingfactor{1, denom})), sh = TJSCALED(ht, (tjscalingfactor{1, denom}));
@@ -99,6 +59,14 @@ QImage Unpack(const QByteArray& packed, const QSizeF& shown = QSizeF()) {
   tjDestroy(h);
   return picture;
 }
+
+namespace {
+
+size_t PixelBytes(const QImage& picture) { return picture.isNull() ? 0 : size_t(picture.sizeInBytes()); }
+
+// A kept picture (RGB32) as a JPEG of good quality; empty when it cannot be made.
+QByteArray Pack(const QImage& picture) { return imaging::EncodeJpeg(picture, 90, true); }
+
 
 }  // namespace
 
@@ -278,7 +246,7 @@ void PreviewDocument::PaintPage(QPainter& p, int page, const QRectF& target) con
           const QSizeF shown = it.packedPixels.isEmpty()
                                    ? QSizeF()
                                    : p.combinedTransform().mapRect(FitCentred(it.packedPixels, box)).size();
-          const QImage unpacked = Unpack(it.packed, shown);
+          const QImage unpacked = UnpackPicture(it.packed, shown);
           if (!unpacked.isNull()) p.drawImage(FitCentred(unpacked.size(), box), unpacked);
         }
         break;

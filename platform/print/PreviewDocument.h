@@ -124,5 +124,10 @@ QImage KeptPicture(const QImage& picture, const QSizeF& boxInches, double dotsPe
 
 // A picture packed as a JPEG (4:2:0) of this quality; empty when it cannot be made.
 QByteArray PackPicture(const QImage& picture, int quality);
+// A packed picture unpacked (null when it cannot be, or would hold more than 2^28 pixels); for a
+// paint `shown` device pixels large it is unpacked at the smallest eighth-step reduction that
+// still covers them (a page shown small on the pane), and whole otherwise (a page painted at the
+// printer's resolution).
+QImage UnpackPicture(const QByteArray& packed, const QSizeF& shown = QSizeF());
 
 }  // namespace print

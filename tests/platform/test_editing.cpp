@@ -596,7 +596,9 @@ TEST_F(EditingFiles, ADamagedOrMissingSourceIsRefusedAndTheTargetLeftAlone) {
                         {"gone", QByteArray(), false}};
   for (const Case& c : cases) {
     QFile::remove(Path("src.jpg"));
-    if (c.write) ASSERT_TRUE(fixtures::WriteBytes(Path("src.jpg"), c.source));
+    if (c.write) {
+      ASSERT_TRUE(fixtures::WriteBytes(Path("src.jpg"), c.source));
+    }
     ASSERT_TRUE(fixtures::WriteBytes(Path("target.jpg"), target));
     ImageObject o;
     EXPECT_FALSE(ErrorOf([&] { o.Utilities().LosslessCrop(Path("src.jpg"), Path("target.jpg"), 0, 0, 64, 64); }).isEmpty())
