@@ -88,21 +88,13 @@ void frmList::RestoreFavorites() {
 
 void frmList::mnuAddCurrentSettings_Click() {
   Command("frmList.mnuAddCurrentSettings_Click", [&] {
-    bool ok = false;
-    const QString name =
-        ui::Ui().Input(ui::InputRequest{QStringLiteral("Please enter favorite name."), AppTitle(), QString()}, &ok).trimmed();
-    if (name.isEmpty()) {
+    bool noName = false;
+    const QString name = favoritesMenu::AskNewName(mnuFavorites, &noName);
+    if (noName) {
       staStatus->SetPanelText("Status", "Add favorite cancelled  ");
       return;
     }
-    const QString lower = name.toLower();
-    for (int i = 1; i < mnuFavorites.size(); ++i) {
-      if (FavoriteCaption(i).toLower() != lower) continue;
-      if (ui::MsgBox(QStringLiteral("This name is already a favorite.\r\nDo you want to overwrite it?"),
-                     ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
-        return;
-      break;
-    }
+    if (name.isEmpty()) return;
     SetRegistry(kFavorites, name, ListFavorite());
     FavoriteTool().mnuFavorites_Load({});
     RestoreFavorites();

@@ -86,22 +86,13 @@ void frmPrintImages::RestoreFavorites() {
 
 void frmPrintImages::mnuAddCurrentSettings_Click() {
   Command("frmPrintImages.mnuAddCurrentSettings_Click", [&] {
-    bool ok = false;
-    const QString name =
-        ui::Ui().Input(ui::InputRequest{QStringLiteral("Please enter favorite name."), AppTitle(), QString()}, &ok)
-            .trimmed();
-    if (name.isEmpty()) {
+    bool noName = false;
+    const QString name = favoritesMenu::AskNewName(mnuFavorites, &noName);
+    if (noName) {
       staStatus->SetPanelText("Status", "Add favorite cancelled  ");
       return;
     }
-    const QString lower = name.toLower();
-    for (int i = 1; i < mnuFavorites.size(); ++i) {
-      if (FavoriteCaption(i).toLower() != lower) continue;
-      if (ui::MsgBox("This name is already a favorite.\r\nDo you want to overwrite it?", ui::Buttons::YesNo,
-                     ui::Icon::Question, AppTitle()) != ui::Answer::Yes)
-        return;
-      break;
-    }
+    if (name.isEmpty()) return;
     const print::VSPrinter* v = vspPreview;
     auto box = [](const std::unique_ptr<component::ControlHost>& b) {
       return printing::StoredNumber(b->Get("Value").Number());

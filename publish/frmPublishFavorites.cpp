@@ -125,21 +125,13 @@ void frmPublish::RestoreFavorites() {
 
 void frmPublish::mnuAddCurrentSettings_Click() {
   Command("frmPublish.mnuAddCurrentSettings_Click", [&] {
-    bool ok = false;
-    const QString name =
-        ui::Ui().Input(ui::InputRequest{QStringLiteral("Please enter favorite name."), AppTitle(), QString()}, &ok).trimmed();
-    if (name.isEmpty()) {
+    bool noName = false;
+    const QString name = favoritesMenu::AskNewName(mnuFavorites, &noName);
+    if (noName) {
       SetStatus(QStringLiteral("Add favorite cancelled  "));
       return;
     }
-    const QString lower = name.toLower();
-    for (int i = 1; i < mnuFavorites.size(); ++i) {
-      if (FavoriteCaption(i).toLower() != lower) continue;
-      if (ui::MsgBox(QStringLiteral("This name is already a favorite.") + kCrLf + QStringLiteral("Do you want to overwrite it?"),
-                     ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
-        return;
-      break;
-    }
+    if (name.isEmpty()) return;
     const QStringList fields = {DestinationText(),
                                 txtFilenameSuffix->text(),
                                 QString::number(sldSize->Value()),

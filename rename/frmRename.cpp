@@ -884,21 +884,13 @@ QString frmRename::FavoriteCaption(int index) const { return favoritesMenu::Capt
 
 void frmRename::mnuAddCurrentSettings_Click() {
   Command("frmRename.mnuAddCurrentSettings_Click", [&] {
-    bool ok = false;
-    const QString name =
-        ui::Ui().Input(ui::InputRequest{QStringLiteral("Please enter favorite name."), AppTitle(), QString()}, &ok).trimmed();
-    if (name.isEmpty()) {
+    bool noName = false;
+    const QString name = favoritesMenu::AskNewName(mnuFavorites, &noName);
+    if (noName) {
       SetStatus(QStringLiteral("Add favorite cancelled  "));
       return;
     }
-    const QString lower = name.toLower();
-    for (int i = 1; i < mnuFavorites.size(); ++i) {
-      if (FavoriteCaption(i).toLower() != lower) continue;
-      if (ui::MsgBox(QStringLiteral("This name is already a favorite.") + kCrLf + QStringLiteral("Do you want to overwrite it?"),
-                     ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
-        return;
-      break;
-    }
+    if (name.isEmpty()) return;
     SetRegistry(kFavorites, name,
                 txtMask->toPlainText() + "|" + QString::number(CheckValue(chkUseModifiedDate)) + "|" + txtStartIndex->text());
     while (mnuFavorites.size() > 1) delete mnuFavorites.takeLast();

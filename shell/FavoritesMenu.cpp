@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QMenu>
 
+#include "platform/ui/UiService.h"
+#include "shell/modGlobals.h"
+
 namespace favoritesMenu {
 
 void Add(QMenu* root, QVector<QAction*>& items, const QString& name, QObject* context,
@@ -28,6 +31,23 @@ QStringList Names(const QVector<QAction*>& items) {
   QStringList names;
   for (int i = 1; i < items.size(); ++i) names << Caption(items, i);
   return names;
+}
+
+QString AskNewName(const QVector<QAction*>& items, bool* noName) {
+  bool ok = false;
+  const QString name =
+      ui::Ui().Input(ui::InputRequest{QStringLiteral("Please enter favorite name."), AppTitle(), QString()}, &ok).trimmed();
+  *noName = name.isEmpty();
+  if (name.isEmpty()) return {};
+  const QString lower = name.toLower();
+  for (int i = 1; i < items.size(); ++i) {
+    if (Caption(items, i).toLower() != lower) continue;
+    if (ui::MsgBox(QStringLiteral("This name is already a favorite.\r\nDo you want to overwrite it?"), ui::Buttons::YesNo,
+                   ui::Icon::Question) != ui::Answer::Yes)
+      return {};
+    break;
+  }
+  return name;
 }
 
 }  // namespace favoritesMenu

@@ -25,4 +25,9 @@ QString Caption(const QVector<QAction*>& items, int index);
 // The names of items 1 and up, in menu order.
 QStringList Names(const QVector<QAction*>& items);
 
+// The name for a new favorite, asked for and trimmed; when the menu holds that name already,
+// ignoring case, the user is asked whether to overwrite it. "" when no name was given (*noName
+// set) or overwriting was declined.
+QString AskNewName(const QVector<QAction*>& items, bool* noName);
+
 }  // namespace favoritesMenu
