@@ -28,29 +28,28 @@ std::vector<int> JobsOf(const char* queue) {
   return ids;
 }
 
-// An integer or enum attribute of a job as the scheduler holds it; -1 when it has none.
-int JobInteger(int job, const char* name) {
+// Reads one attribute of a job as the scheduler holds it; `read` is called only when it is there.
+template <typename Read>
+void ReadJobAttribute(int job, const char* name, Read read) {
   ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
   const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(job);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-  int value = -1;
-  if (ipp_attribute_t* a = ippFindAttribute(response, name, IPP_TAG_ZERO)) value = ippGetInteger(a, 0);
+  if (ipp_attribute_t* a = ippFindAttribute(response, name, IPP_TAG_ZERO)) read(a);
   ippDelete(response);
+}
+
+// An integer or enum attribute of a job; -1 when it has none.
+int JobInteger(int job, const char* name) {
+  int value = -1;
+  ReadJobAttribute(job, name, [&](ipp_attribute_t* a) { value = ippGetInteger(a, 0); });
   return value;
 }
 
 QString JobText(int job, const char* name) {
-  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-  const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(job);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
   QString value;
-  if (ipp_attribute_t* a = ippFindAttribute(response, name, IPP_TAG_ZERO))
-    value = QString::fromUtf8(ippGetString(a, 0, nullptr));
-  ippDelete(response);
+  ReadJobAttribute(job, name, [&](ipp_attribute_t* a) { value = QString::fromUtf8(ippGetString(a, 0, nullptr)); });
   return value;
 }
 
