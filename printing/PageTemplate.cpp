@@ -9,9 +9,8 @@
 namespace PageTemplate {
 
 QString ToInchesText(double vTwips) {
-  const double inches = vTwips / 1440.0;
-  if (!std::isfinite(inches)) return QString();
-  QString text = FormatNumber(inches, "#0.#");
+  if (!std::isfinite(vTwips / 1440.0)) return QString();
+  QString text = FormatQuotient(vTwips, 1440, "#0.#");
   if (text.endsWith('.')) text.chop(1);
   return text.trimmed();
 }

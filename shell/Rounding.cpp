@@ -126,3 +126,25 @@ QString FormatNumber(double value, const QString& pattern) {
   if (negative && !allZero) out.prepend('-');
   return out;
 }
+
+QString FormatQuotient(double numerator, int divisor, const QString& pattern) {
+  const int point = pattern.indexOf('.');
+  const QString fracPart = point < 0 ? QString() : pattern.mid(point + 1);
+  const int maxFrac = int(fracPart.count('0') + fracPart.count('#'));
+  int scale = 1;
+  for (int i = 0; i < maxFrac && scale <= divisor; ++i) scale *= 10;
+  if (divisor <= 0 || scale > divisor || divisor % scale != 0 || !std::isfinite(numerator) ||
+      std::fabs(numerator) >= 0x1p52)
+    return FormatNumber(numerator / divisor, pattern);
+  // Whole steps and the remainder of a step: fmod is exact, and so are the subtraction and the
+  // division of a multiple of the step below 2^52.
+  const double step = divisor / scale;
+  const double a = std::fabs(numerator);
+  const double rest = std::fmod(a, step);
+  double steps = (a - rest) / step;
+  if (2 * rest >= step) steps += 1;  // halves away from zero
+  // The steps as a decimal of maxFrac places: its nearest double is within a far smaller distance
+  // of it than half a step, so FormatNumber gives it back as it stands.
+  const double rounded = steps / scale;
+  return FormatNumber(numerator < 0 ? -rounded : rounded, pattern);
+}

@@ -24,3 +24,10 @@ bool IsNumericText(const QString& text);
 // Formats a number by a display pattern of "0", "#", "," and "."; halves away from zero.
 // "0.0" -> one decimal, "#,##0" -> thousands separators, "###,###,##0" likewise.
 QString FormatNumber(double value, const QString& pattern);
+
+// FormatNumber of numerator / divisor, the rounding decided from the two numbers themselves rather
+// than from their binary quotient: 216 twips are 0.15 inch, whose nearest double lies just below
+// the half and would go down. Exact when the divisor is a whole number of the pattern's last
+// decimal steps (1440 twips an inch at one decimal: steps of 144), the remainder of a step being
+// taken exactly; any other divisor formats the quotient as FormatNumber does.
+QString FormatQuotient(double numerator, int divisor, const QString& pattern);

@@ -94,6 +94,15 @@ TEST(PageTemplate, ToInchesRoundsEachValueToATenth) {
       {3000, "2.1", 2.1},  {12240, "8.5", 8.5},   {15840, "11", 11},    {72, "0.1", 0.1},
       {-72, "-0.1", -0.1}, {-100.7, "-0.1", -0.1}, {1439.9, "1", 1},    {-30, "0", 0},
       {11180, "7.8", 7.8}, {16120, "11.2", 11.2},
+      // Every half of a tenth goes away from zero, though most of them (0.15, 0.35, 0.45 ...) lie
+      // just below the half as binary quotients.
+      {216, "0.2", 0.2},    {360, "0.3", 0.3},    {504, "0.4", 0.4},    {648, "0.5", 0.5},
+      {792, "0.6", 0.6},    {-216, "-0.2", -0.2}, {-360, "-0.3", -0.3}, {-504, "-0.4", -0.4},
+      {-648, "-0.5", -0.5}, {-792, "-0.6", -0.6}, {2232, "1.6", 1.6},   {14472, "10.1", 10.1},
+      {-14472, "-10.1", -10.1},
+      // Fractional twips beside a half round to the nearer tenth.
+      {215.9, "0.1", 0.1},  {216.1, "0.2", 0.2},  {71.99, "0", 0},      {-215.5, "-0.1", -0.1},
+      {-216.25, "-0.2", -0.2}, {2231.99, "1.5", 1.5}, {647.999, "0.4", 0.4}, {0.5, "0", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.twips);
@@ -121,6 +130,15 @@ TEST(PageTemplate, LimitsTakeEachDifferenceInTwipsBeforeRounding) {
   EXPECT_EQ(odd.BL, 11);     // 15839.6 twips
   EXPECT_EQ(odd.FW, 7.6);    // 10900.8 twips = 7.57 in
   EXPECT_EQ(odd.FH, 10.9);   // 15739.4 twips = 10.93 in
+  // Margins of 0.15 in on Letter: every limit is a half of a tenth and is laid out rounded away
+  // from zero, not at the binary quotient's tenth below.
+  PageLimits narrow = LimitsOf({12240, 15840, 216, 216, 216, 216});
+  EXPECT_EQ(narrow.LS, 0.2);
+  EXPECT_EQ(narrow.TS, 0.2);
+  EXPECT_EQ(narrow.RL, 8.4);   // 12024 twips = 8.35 in
+  EXPECT_EQ(narrow.BL, 10.9);  // 15624 twips = 10.85 in
+  EXPECT_EQ(narrow.FW, 8.2);   // 11808 twips = 8.2 in
+  EXPECT_EQ(narrow.FH, 10.7);  // 15408 twips = 10.7 in
 }
 
 TEST(PageTemplate, LayoutTable) {

@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       InchCase{71.0, "0", false}, InchCase{100.0, "0.1", false}, InchCase{720.0, "0.5", false},
                       InchCase{2000.0, "1.4", false}, InchCase{2160.0, "1.5", false}, InchCase{3000.0, "2.1", false},
                       InchCase{12240.0, "8.5", false}, InchCase{15840.0, "11", false}, InchCase{QString("1440"), "1", false},
-                      InchCase{1000.5, "0.7", false}, InchCase{QString(""), "", true}, InchCase{QString("abc"), "", true},
+                      InchCase{1000.5, "0.7", false}, InchCase{216.0, "0.2", false}, InchCase{QString("-648"), "-0.5", false},
+                      InchCase{QString("215.9"), "0.1", false}, InchCase{QString(""), "", true}, InchCase{QString("abc"), "", true},
                       InchCase{QVariant(), "", true}));
 
 // Every paper code from -1 to 70 and the custom 256, against the names as the printer drivers
