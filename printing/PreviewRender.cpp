@@ -370,6 +370,13 @@ void DrawPage(const Inputs& in, LoadScaleRule rule, const PageTemplate::Template
   }
 }
 
+Inputs RunWindow::Drawing() const {
+  Inputs in = inputs;
+  if (centerOffsetX) in.centerOffsetX = *centerOffsetX;
+  if (centerOffsetY) in.centerOffsetY = *centerOffsetY;
+  return in;
+}
+
 bool RunPreview(RunWindow& w, const char* label) {
   CancelRequested = false;
   print::VSPrinter& c = *w.inputs.control;
@@ -396,6 +403,7 @@ bool RunPreview(RunWindow& w, const char* label) {
       }
       DecodeAhead ahead(w.inputs.directory, PreviewLoadScale, toDraw, [] { DoEvents(); });
       ReuseKey key;
+      const Inputs drawing = w.Drawing();
       for (int i = 0; i < m; ++i) {
         const int p = c.PreviewPage() + i;
         if (p > k) continue;
@@ -410,7 +418,7 @@ bool RunPreview(RunWindow& w, const char* label) {
           frmProgress::Entry(w.owner, task, true, false);
         c.ReopenPage(p, false);
         DrawPage(
-            w.inputs, PreviewLoadScale, pages[p - 1], key,
+            drawing, PreviewLoadScale, pages[p - 1], key,
             [](int percent) {
               frmProgress::SetValue(percent);
               DoEvents();

@@ -139,7 +139,14 @@ Finish PrintFinish(const Inputs& in);
 struct RunWindow {
   Inputs inputs;
   QWidget* owner = nullptr;
+  // The template the run draws: its pages and the centring offsets built with them. Read when a
+  // run draws, not when the window hands them over, because Preview builds the template after
+  // that; without the offsets the inputs' own are drawn with.
   std::vector<PageTemplate::TemplatePage>* pages = nullptr;
+  const double* centerOffsetX = nullptr;
+  const double* centerOffsetY = nullptr;
+  // The inputs with the template's offsets as they stand now.
+  Inputs Drawing() const;
   std::function<void(const QString&)> status;
   std::function<void()> focusGrid;
   std::function<void()> focusWindow;

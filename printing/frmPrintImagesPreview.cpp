@@ -19,14 +19,14 @@ PreviewRender::RunWindow frmPrintImages::PreviewRunWindow() {
   in.control = vspPreview;
   in.view = ImgXPreview;
   in.directory = CurrentDirectory;
-  in.centerOffsetX = dCenterOffsetX;
-  in.centerOffsetY = dCenterOffsetY;
   in.pageBackground = [this] { return uint32_t(cpkPageBackground->PickedColor()); };
   in.printBackground = [this] { return uint32_t(cpkPrintBackground->PickedColor()); };
   in.rotateBestFit = [this] { return chkRotateImageForBestFit->Value() == 1; };
   in.showFilename = [this] { return chkShowFilename->Value() == 1; };
   w.owner = this;
   w.pages = &TemplatePages;
+  w.centerOffsetX = &dCenterOffsetX;
+  w.centerOffsetY = &dCenterOffsetY;
   w.status = [this](const QString& text) { staStatus->SetPanelText("Status", text); };
   w.focusGrid = [this] { sggPrintImages->SetFocus(); };
   w.focusWindow = [this] { activateWindow(); };

@@ -71,7 +71,7 @@ void frmPrintImages::mnuPrint_Click() {
 }
 
 void frmPrintImages::PrintPages() {
-  PreviewRender::RunWindow w = PreviewRunWindow();
+  const PreviewRender::Inputs drawing = PreviewRunWindow().Drawing();
   PreviewRender::ReuseKey key;  // lasts across the pages of the command
   const int k = static_cast<int>(TemplatePages.size());
   std::vector<int> failed;     // pages the printer did not take
@@ -103,8 +103,8 @@ void frmPrintImages::PrintPages() {
     for (const PageTemplate::TemplatePage& page : TemplatePages) pages.push_back(&page);
     std::unique_ptr<PreviewRender::DecodeAhead> ahead;
     IgnoreErrors([&] {
-      ahead = std::make_unique<PreviewRender::DecodeAhead>(w.inputs.directory, PrintRun::PrintLoadScale, pages,
-                                                           [] { DoEvents(); }, 0, PreviewRender::PrintFinish(w.inputs));
+      ahead = std::make_unique<PreviewRender::DecodeAhead>(drawing.directory, PrintRun::PrintLoadScale, pages,
+                                                           [] { DoEvents(); }, 0, PreviewRender::PrintFinish(drawing));
     });
     IgnoreErrors([&] {
       for (int p = 1; p <= k; ++p) {
@@ -119,7 +119,7 @@ void frmPrintImages::PrintPages() {
         });
         IgnoreErrors([&] { vspPreview->StartDoc(); });
         IgnoreErrors([&] {
-          PreviewRender::DrawPage(w.inputs, PrintRun::PrintLoadScale, TemplatePages[size_t(p - 1)], key,
+          PreviewRender::DrawPage(drawing, PrintRun::PrintLoadScale, TemplatePages[size_t(p - 1)], key,
                                   [](int percent) {
                                     frmProgress::SetValue(percent);
                                     DoEvents();
