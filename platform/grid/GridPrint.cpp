@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QSet>
 #include <QHeaderView>
 #include <QImage>
 #include <QPageSize>
@@ -63,9 +64,11 @@ class Measure {
 };
 
 // The lines of a text within `width`: broken at blanks, and inside a word (between characters as
-// people see them) where a word alone is wider. At most `maxLines`; the rest is cut.
+// people see them) only where the word alone is wider. At most `maxLines`; the rest is cut.
 QStringList Wrap(const QString& text, double width, const Measure& m, int maxLines) {
   if (text.isEmpty()) return {};
+  // A column made exactly as wide as its widest word holds it, whatever the last bit of the sums.
+  width += 1e-9;
   if (m.Width(text) <= width) return {text};
   QStringList lines;
   QString line;
@@ -109,67 +112,227 @@ QStringList Wrap(const QString& text, double width, const Measure& m, int maxLin
   return lines;
 }
 
-print::PreviewDocument LayOut(const ReportTable& table, const ReportSettings& s, bool remember) {
-  QFont boldFont = s.font;
-  boldFont.setBold(true);
-  const Measure body(s.font, remember), bold(boldFont, remember), title(s.titleFont, remember);
-  const int n = int(table.headings.size());
-  const double areaWidth = std::max(0.5, s.paper.width() - 2 * s.marginX);
-  const double lineHeight = body.LineHeight();
-  const double headingLineHeight = bold.LineHeight();
-  const double titleHeight = s.title.isEmpty() ? 0 : title.LineHeight();
-  const double bodyTop = s.marginY + titleHeight + (s.title.isEmpty() ? 0 : s.titleGap);
-  const double bodyBottom = std::max(bodyTop + lineHeight + headingLineHeight, s.paper.height() - s.marginY);
+QFont Scaled(QFont font, double k) {
+  if (k == 1) return font;
+  if (font.pointSizeF() > 0)
+    font.setPointSizeF(font.pointSizeF() * k);
+  else if (font.pixelSize() > 0)
+    font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * k))));
+  return font;
+}
 
-  // Column widths: the widest text, at most the page's width; narrowed to the width when fitting.
-  std::vector<double> cellWidths(n, 0), widths(n, 0);
+// The output at one scale: its fonts, their measures and every length but the paper's margins,
+// all reduced by the same factor.
+struct Look {
+  Look(const ReportSettings& s, double k, bool remember)
+      : scale(k),
+        font(Scaled(s.font, k)),
+        boldFont([&] {
+          QFont b = font;
+          b.setBold(true);
+          return b;
+        }()),
+        titleFont(Scaled(s.titleFont, k)),
+        body(font, remember),
+        bold(boldFont, remember),
+        title(titleFont, remember),
+        pad(kPad * k),
+        line(kLine * k),
+        areaWidth(std::max(0.5, s.paper.width() - 2 * s.marginX)),
+        lineHeight(body.LineHeight()),
+        headingLineHeight(bold.LineHeight()),
+        titleHeight(s.title.isEmpty() ? 0 : title.LineHeight()),
+        bodyTop(s.marginY + titleHeight + (s.title.isEmpty() ? 0 : s.titleGap * k)),
+        bodyBottom(std::max(bodyTop + lineHeight + headingLineHeight, s.paper.height() - s.marginY)) {}
+  double scale;
+  QFont font, boldFont, titleFont;
+  Measure body, bold, title;
+  double pad, line, areaWidth, lineHeight, headingLineHeight, titleHeight, bodyTop, bodyBottom;
+};
+
+// The lines of each heading within its column.
+std::vector<QStringList> HeadingLines(const ReportTable& table, const std::vector<double>& widths, const Look& look) {
+  const int headingMaxLines = std::max(1, int((look.bodyBottom - look.bodyTop) / 2 / look.headingLineHeight));
+  std::vector<QStringList> lines(widths.size());
+  for (size_t c = 0; c < widths.size(); ++c)
+    lines[c] = Wrap(table.headings[int(c)], widths[c] - 2 * look.pad, look.bold, headingMaxLines);
+  return lines;
+}
+
+// The natural widths of the columns: each its widest text, at most the page's width.
+std::vector<double> NaturalWidths(const ReportTable& table, const Look& look) {
+  const int n = int(table.headings.size());
+  std::vector<double> widths(n, 0);
   for (const ReportTable::Row& row : table.rows) {
     if (!row.groupHeading.isEmpty()) continue;
     const int cells = std::min(n, int(row.cells.size()));
     for (int c = 0; c < cells; ++c)
-      if (!row.cells[c].isEmpty()) cellWidths[c] = std::max(cellWidths[c], body.Width(row.cells[c]) + 2 * kPad);
+      if (!row.cells[c].isEmpty()) widths[c] = std::max(widths[c], look.body.Width(row.cells[c]) + 2 * look.pad);
   }
-  auto total = [&] {
-    double sum = 0;
-    for (double& w : widths) sum += (w = std::min(w, areaWidth));
-    return sum;
+  for (int c = 0; c < n; ++c)
+    widths[c] = std::min(look.areaWidth, std::max(widths[c], look.bold.Width(table.headings[c]) + 2 * look.pad));
+  return widths;
+}
+
+// The least width within which `text` takes at most `lines` lines, never below its widest word
+// (`least`) nor above its width on one line (`most`).
+double WidthForLines(const QString& text, int lines, const Measure& m, double least, double most) {
+  if (lines <= 1 || int(Wrap(text, least, m, lines + 1).size()) <= lines) return lines <= 1 ? most : least;
+  double lo = least, hi = most;
+  for (int i = 0; i < 12; ++i) {
+    const double mid = (lo + hi) / 2;
+    (int(Wrap(text, mid, m, lines + 1).size()) <= lines ? hi : lo) = mid;
+  }
+  return hi;
+}
+
+// The columns of a reduced output at one scale: each as wide as its widest text where the page's
+// width allows, and never narrower than its widest word, so that texts wrap only at blanks. A row
+// is as tall as its most wrapped cell, so where the texts cannot all keep to one line the columns
+// are made wide enough for every text to take at most 2 lines, else 3, and so on, the fewest
+// that fit the width; what is left over goes first to the columns that need least of it to keep
+// every text on one line. `fits` tells whether the widest words fit beside each other.
+std::vector<double> FittedWidths(const ReportTable& table, const Look& look, bool* fits) {
+  const int n = int(table.headings.size());
+  std::vector<double> least(n, 0), most(n, 0);
+  // Each column's distinct texts with their widths on one line, widest first.
+  std::vector<std::vector<std::pair<double, QString>>> texts(n);
+  auto wordsOf = [&](const QString& text, const Measure& m) {
+    double widest = 0;
+    if (!text.contains(u' ')) return m.Width(text);
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) widest = std::max(widest, m.Width(word));
+    return widest;
   };
-  for (int c = 0; c < n; ++c) widths[c] = std::max(cellWidths[c], bold.Width(table.headings[c]) + 2 * kPad);
-  if (total() > areaWidth && s.fitToWidth) {  // total() also caps each width at the page's
-    // Too wide: the headings may wrap between their words.
-    for (int c = 0; c < n; ++c) {
-      widths[c] = cellWidths[c];
-      for (const QString& word : table.headings[c].split(u' ', Qt::SkipEmptyParts))
-        widths[c] = std::max(widths[c], bold.Width(word) + 2 * kPad);
+  for (int c = 0; c < n; ++c) {
+    const QString& heading = table.headings[c];
+    if (heading.isEmpty()) continue;
+    most[c] = look.bold.Width(heading) + 2 * look.pad;
+    least[c] = wordsOf(heading, look.bold) + 2 * look.pad;
+  }
+  std::vector<QSet<QString>> seen(n);  // a list repeats its values: each is measured once a column
+  for (const ReportTable::Row& row : table.rows) {
+    if (!row.groupHeading.isEmpty()) continue;
+    const int cells = std::min(n, int(row.cells.size()));
+    for (int c = 0; c < cells; ++c) {
+      const QString& text = row.cells[c];
+      if (text.isEmpty() || seen[c].contains(text)) continue;
+      seen[c].insert(text);
+      const double w = look.body.Width(text);
+      most[c] = std::max(most[c], w + 2 * look.pad);
+      least[c] = std::max(least[c], wordsOf(text, look.body) + 2 * look.pad);
+      texts[c].emplace_back(w, text);
     }
   }
-  if (s.fitToWidth && total() > areaWidth) {
-    // Columns narrower than a fair share keep their width; the wider ones share what is left in
-    // proportion, so that one long text does not squeeze every other column to nothing.
+  double sumLeast = 0, sumMost = 0;
+  for (int c = 0; c < n; ++c) {
+    sumLeast += least[c];
+    sumMost += most[c];
+  }
+  *fits = sumLeast <= look.areaWidth + 1e-9;
+  if (sumMost <= look.areaWidth) return most;
+  std::vector<double> widths(n);
+  if (!*fits) {
+    // Words wider than the page allows even at this scale: the columns whose widest word is
+    // narrower than a fair share keep it whole, and the wider ones share what is left in
+    // proportion, so that one long word does not squeeze every other column to nothing.
     std::vector<bool> kept(n, false);
-    double left = areaWidth;
+    double left = look.areaWidth;
     int open = n;
     for (bool changed = true; changed && open > 0;) {
       changed = false;
       const double share = left / open;
       for (int c = 0; c < n; ++c)
-        if (!kept[c] && widths[c] <= share) {
+        if (!kept[c] && least[c] <= share) {
           kept[c] = true;
-          left -= widths[c];
+          left -= least[c];
           --open;
           changed = true;
         }
     }
     double wide = 0;
     for (int c = 0; c < n; ++c)
-      if (!kept[c]) wide += widths[c];
-    for (int c = 0; c < n; ++c)
-      if (!kept[c] && wide > 0) widths[c] *= left / wide;
+      if (!kept[c]) wide += least[c];
+    for (int c = 0; c < n; ++c) widths[c] = kept[c] || wide <= 0 ? least[c] : least[c] * left / wide;
+    return widths;
   }
+  for (auto& t : texts)
+    std::sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<double> base = least;
+  for (int lines = 2; lines <= 8; ++lines) {
+    std::vector<double> need = least;
+    double sum = 0;
+    for (int c = 0; c < n && sum <= look.areaWidth; ++c) {
+      for (const auto& [w, text] : texts[c]) {
+        if (w + 2 * look.pad <= need[c]) break;  // the rest are narrower on one line
+        need[c] = std::max(need[c], WidthForLines(text, lines, look.body, least[c] - 2 * look.pad, w) + 2 * look.pad);
+      }
+      sum += need[c];
+    }
+    if (sum <= look.areaWidth + 1e-9) {
+      base = need;
+      break;
+    }
+  }
+  double left = look.areaWidth;
+  for (double w : base) left -= w;
+  std::vector<int> order(n);
+  for (int c = 0; c < n; ++c) order[c] = c;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return most[a] - base[a] < most[b] - base[b]; });
+  widths = base;
+  size_t k = 0;
+  for (; k < order.size() && most[order[k]] - base[order[k]] <= left; ++k) {
+    left -= most[order[k]] - base[order[k]];
+    widths[order[k]] = most[order[k]];
+  }
+  double wanted = 0;
+  for (size_t i = k; i < order.size(); ++i) wanted += most[order[i]] - base[order[i]];
+  for (size_t i = k; i < order.size() && wanted > 0; ++i)
+    widths[order[i]] += (most[order[i]] - base[order[i]]) * std::max(0.0, left) / wanted;
+  return widths;
+}
+
+// Whether the table at these widths is no taller than one page holds below its title.
+bool OnOnePage(const ReportTable& table, const std::vector<double>& widths, const Look& look) {
+  const int n = int(widths.size());
+  int headingLines = 0;
+  for (const QStringList& l : HeadingLines(table, widths, look)) headingLines = std::max(headingLines, int(l.size()));
+  const double room = look.bodyBottom - look.bodyTop + 1e-9;
+  double height = n > 0 ? std::max(1, headingLines) * look.headingLineHeight : 0;
+  const int maxLines = std::max(1, int((room - height) / look.lineHeight));
+  std::vector<QHash<QString, int>> known(n);
+  for (const ReportTable::Row& row : table.rows) {
+    int rowLines = 1;
+    if (row.groupHeading.isEmpty()) {
+      const int cells = std::min(n, int(row.cells.size()));
+      for (int c = 0; c < cells; ++c) {
+        const QString& text = row.cells[c];
+        auto found = known[c].constFind(text);
+        if (found == known[c].cend())
+          found = known[c].insert(text, int(Wrap(text, widths[c] - 2 * look.pad, look.body, maxLines).size()));
+        rowLines = std::max(rowLines, *found);
+      }
+    }
+    height += rowLines * look.lineHeight;
+    if (height > room) return false;
+  }
+  return true;
+}
+
+// The pages of the table at one look and these column widths, the columns in bands that fit
+// beside each other unless `oneBand`.
+print::PreviewDocument Emit(const ReportTable& table, const ReportSettings& s, const Look& look,
+                            const std::vector<double>& widths, bool oneBand) {
+  const int n = int(table.headings.size());
+  const double areaWidth = look.areaWidth;
+  const double lineHeight = look.lineHeight;
+  const double headingLineHeight = look.headingLineHeight;
+  const double bodyTop = look.bodyTop, bodyBottom = look.bodyBottom;
+  const double pad = look.pad;
+  const Measure& body = look.body;
 
   // Bands of columns that fit beside each other.
   std::vector<std::pair<int, int>> bands;  // [first, last)
-  if (s.fitToWidth || n == 0) {
+  if (oneBand || n == 0) {
     bands.emplace_back(0, n);
   } else {
     int first = 0;
@@ -186,10 +349,7 @@ print::PreviewDocument LayOut(const ReportTable& table, const ReportSettings& s,
   }
 
   // The headings, wrapped within their columns (they may be narrowed).
-  const int headingMaxLines = std::max(1, int((bodyBottom - bodyTop) / 2 / headingLineHeight));
-  std::vector<QStringList> headingLines(n);
-  for (int c = 0; c < n; ++c)
-    headingLines[c] = Wrap(table.headings[c], widths[c] - 2 * kPad, bold, headingMaxLines);
+  const std::vector<QStringList> headingLines = HeadingLines(table, widths, look);
 
   print::PreviewDocument doc;
   doc.Start(s.paper);
@@ -209,7 +369,7 @@ print::PreviewDocument LayOut(const ReportTable& table, const ReportSettings& s,
       if (!s.gridLines || last <= first) return;
       double x = s.marginX;
       for (int c = first; c <= last; ++c) {
-        doc.AddRectangle(QRectF(x - kLine / 2, tableTop, kLine, y - tableTop), kLineColor);
+        doc.AddRectangle(QRectF(x - look.line / 2, tableTop, look.line, y - tableTop), kLineColor);
         if (c < last) x += widths[c];
       }
     };
@@ -217,7 +377,7 @@ print::PreviewDocument LayOut(const ReportTable& table, const ReportSettings& s,
       if (!firstPage) doc.NewPage();
       firstPage = false;
       if (!s.title.isEmpty())
-        doc.AddTextLine(s.title, QRectF(s.marginX, s.marginY, areaWidth, titleHeight), s.titleFont,
+        doc.AddTextLine(s.title, QRectF(s.marginX, s.marginY, areaWidth, look.titleHeight), look.titleFont,
                         int((s.titleCentred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter));
       y = bodyTop;
       tableTop = y;
@@ -228,14 +388,14 @@ print::PreviewDocument LayOut(const ReportTable& table, const ReportSettings& s,
       for (int c = first; c < last; ++c) {
         for (int i = 0; i < headingLines[c].size(); ++i)
           doc.AddTextLine(headingLines[c][i],
-                          QRectF(x + kPad, y + i * headingLineHeight, widths[c] - 2 * kPad, headingLineHeight),
-                          boldFont, int(Qt::AlignLeft | Qt::AlignVCenter));
+                          QRectF(x + pad, y + i * headingLineHeight, widths[c] - 2 * pad, headingLineHeight),
+                          look.boldFont, int(Qt::AlignLeft | Qt::AlignVCenter));
         x += widths[c];
       }
       y += headingHeight;
       if (s.gridLines) {
-        doc.AddRectangle(QRectF(s.marginX, tableTop - kLine / 2, bandWidth, kLine), kLineColor);
-        doc.AddRectangle(QRectF(s.marginX, y - kLine / 2, bandWidth, kLine), kLineColor);
+        doc.AddRectangle(QRectF(s.marginX, tableTop - look.line / 2, bandWidth, look.line), kLineColor);
+        doc.AddRectangle(QRectF(s.marginX, y - look.line / 2, bandWidth, look.line), kLineColor);
       }
     };
 
@@ -252,14 +412,14 @@ print::PreviewDocument LayOut(const ReportTable& table, const ReportSettings& s,
           const QString text = c < row.cells.size() ? row.cells[c] : QString();
           QStringList& cell = lines[c - first];
           if (wrapped.empty()) {
-            cell = Wrap(text, widths[c] - 2 * kPad, body, cellMaxLines);
+            cell = Wrap(text, widths[c] - 2 * pad, body, cellMaxLines);
           } else {
             QHash<QString, QStringList>& known = wrapped[c - first];
             const auto found = known.constFind(text);
             if (found != known.cend()) {
               cell = *found;
             } else {
-              cell = Wrap(text, widths[c] - 2 * kPad, body, cellMaxLines);
+              cell = Wrap(text, widths[c] - 2 * pad, body, cellMaxLines);
               known.insert(text, cell);
             }
           }
@@ -274,15 +434,15 @@ print::PreviewDocument LayOut(const ReportTable& table, const ReportSettings& s,
       if (group) {
         if (last > first) {
           doc.AddRectangle(QRectF(s.marginX, y, bandWidth, height), kHeadingFill);
-          doc.AddTextLine(row.groupHeading, QRectF(s.marginX + kPad, y, bandWidth - 2 * kPad, lineHeight), boldFont,
-                          int(Qt::AlignLeft | Qt::AlignVCenter));
+          doc.AddTextLine(row.groupHeading, QRectF(s.marginX + pad, y, bandWidth - 2 * pad, lineHeight),
+                          look.boldFont, int(Qt::AlignLeft | Qt::AlignVCenter));
         }
       } else {
         double x = s.marginX;
         for (int c = first; c < last; ++c) {
           const QStringList& cell = lines[c - first];
           for (int i = 0; i < cell.size(); ++i)
-            doc.AddTextLine(cell[i], QRectF(x + kPad, y + i * lineHeight, widths[c] - 2 * kPad, lineHeight), s.font,
+            doc.AddTextLine(cell[i], QRectF(x + pad, y + i * lineHeight, widths[c] - 2 * pad, lineHeight), look.font,
                             int(Qt::AlignLeft | Qt::AlignVCenter));
           x += widths[c];
         }
@@ -290,7 +450,7 @@ print::PreviewDocument LayOut(const ReportTable& table, const ReportSettings& s,
       y += height;
       rowsOnPage = true;
       if (s.gridLines && last > first)
-        doc.AddRectangle(QRectF(s.marginX, y - kLine / 2, bandWidth, kLine), kLineColor);
+        doc.AddRectangle(QRectF(s.marginX, y - look.line / 2, bandWidth, look.line), kLineColor);
     }
     finishPage();
   }
@@ -298,14 +458,67 @@ print::PreviewDocument LayOut(const ReportTable& table, const ReportSettings& s,
   return doc;
 }
 
+print::PreviewDocument LayOut(const ReportTable& table, const ReportSettings& s, bool remember, ReportFit* fit) {
+  ReportFit result;
+  if (!s.fitToPage) {
+    const Look look(s, 1, remember);
+    print::PreviewDocument doc = Emit(table, s, look, NaturalWidths(table, look), false);
+    result.pages = doc.PageCount();
+    if (fit) *fit = result;
+    return doc;
+  }
+  // The largest scale, at most 1, at which every column fits the page's width and every row one
+  // page; never below the legible floor, where the rows run on over further pages instead.
+  const double size = s.font.pointSizeF() > 0 ? s.font.pointSizeF() : 0;
+  const double floor = size > kLegiblePoints ? kLegiblePoints / size : 1;
+  auto fitsAt = [&](double k) {
+    const Look look(s, k, remember);
+    bool wide = false;
+    const std::vector<double> widths = FittedWidths(table, look, &wide);
+    return wide && OnOnePage(table, widths, look);
+  };
+  double k = 1;
+  if (!fitsAt(1)) {
+    if (!fitsAt(floor)) {
+      k = floor;
+      result.atFloor = true;
+    } else {
+      double lo = floor, hi = 1;
+      for (int i = 0; i < 12; ++i) {
+        const double mid = (lo + hi) / 2;
+        (fitsAt(mid) ? lo : hi) = mid;
+      }
+      k = lo;
+    }
+  }
+  const Look look(s, k, remember);
+  bool wide = false;
+  const std::vector<double> widths = FittedWidths(table, look, &wide);
+  print::PreviewDocument doc = Emit(table, s, look, widths, true);
+  result.scale = k;
+  result.pages = doc.PageCount();
+  if (fit) *fit = result;
+  return doc;
+}
+
 }  // namespace
 
-print::PreviewDocument LayOutReport(const ReportTable& table, const ReportSettings& settings) {
-  return LayOut(table, settings, true);
+print::PreviewDocument LayOutReport(const ReportTable& table, const ReportSettings& settings, ReportFit* fit) {
+  return LayOut(table, settings, true, fit);
 }
 
 print::PreviewDocument LayOutReportMeasuringAfresh(const ReportTable& table, const ReportSettings& settings) {
-  return LayOut(table, settings, false);
+  return LayOut(table, settings, false, nullptr);
+}
+
+QString ReportFit::Status() const {
+  if (atFloor)
+    return QStringLiteral("Reduced to %1%, the smallest legible size (%2 pt text): %3 pages")
+        .arg(std::lround(scale * 100))
+        .arg(kLegiblePoints)
+        .arg(pages);
+  if (scale < 1) return QStringLiteral("Reduced to %1% to fit on one page").arg(std::lround(scale * 100));
+  return QString();
 }
 
 QSizeF DefaultPrinterPaper() {
@@ -369,14 +582,16 @@ ReportSettings GridPrintObject::Settings() const {
   s.font.setPointSizeF(9);
   s.gridLines = SwitchA;
   s.repeatHeadings = SwitchB;
-  s.fitToWidth = FitToPage != 0;
+  s.fitToPage = FitToPage != 0;
   return s;
 }
 
 void GridPrintObject::Render() {
   if (!viewer_) RaiseError(errObjectVariable);
-  print::PreviewDocument pages = LayOutReport(ShownTable(), Settings());
+  ReportFit fit;
+  print::PreviewDocument pages = LayOutReport(ShownTable(), Settings(), &fit);
   viewer_->SetPages(std::move(pages));
+  viewer_->SetStatus(fit.Status());
 }
 
 GridPrintObject& SGGrid::PrintObject() {

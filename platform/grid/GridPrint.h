@@ -8,13 +8,15 @@
 //
 // Page layout: the title on every page; the column headings at the top of the first page and,
 // with RepeatHeadings (SwitchB), of every page; each cell's text broken into lines within its
-// column (at blanks, inside a word when a word alone is wider) and cut at the column's edges, so a
-// text never runs into the next column. A row never splits across pages; a cell taller than a
-// page is cut at the page's foot.
-//  - FitToPage 1: the shown columns are narrowed in proportion to their natural widths until they
-//    fit the page's width (never widened), and the rows run on over as many pages as they need;
-//    every page holds every shown column. "One page" is read as one page width: squeezing a long
-//    list onto one sheet would make it unreadable.
+// column (at blanks, inside a word only when a word alone is wider) and cut at the column's edges,
+// so a text never runs into the next column. A row never splits across pages; a cell taller than
+// a page is cut at the page's foot.
+//  - FitToPage 1: the whole output (fonts, column widths, row heights, gaps and lines; not the
+//    paper's margins) is reduced by one factor, the largest at most 1 at which every column fits
+//    the page's width and every row fits one page. A column is never narrower than its widest
+//    word at that scale, so texts wrap only at blanks and a number or a word is never broken.
+//    Below a legible floor (cell text of kLegiblePoints) the output is not reduced further: it
+//    keeps the floor and the rows run on over further pages, and the viewer's status says so.
 //  - FitToPage 0: every column keeps its natural width (its widest text, at most the page's
 //    width); the columns that do not fit beside each other go on to further pages: all pages of
 //    the first band of columns, then all pages of the next.
@@ -57,12 +59,26 @@ struct ReportSettings {
   QFont font;                // the cells; headings in its bold form
   bool gridLines = true;
   bool repeatHeadings = true;
-  bool fitToWidth = false;
+  bool fitToPage = false;
+};
+
+// The smallest cell text a reduced output is printed at, in points.
+inline constexpr double kLegiblePoints = 5;
+
+// How a reduced output came out: the factor it was reduced by, whether it stopped at the legible
+// floor, and its pages.
+struct ReportFit {
+  double scale = 1;
+  bool atFloor = false;
+  int pages = 0;
+  // What the viewer's status says of it; empty when nothing was reduced.
+  QString Status() const;
 };
 
 // The pages of the table as laid out above. Linear in the number of cells; each distinct text is
 // measured and broken into lines once per font and column.
-print::PreviewDocument LayOutReport(const ReportTable& table, const ReportSettings& settings);
+// With `fit`, how the output was reduced.
+print::PreviewDocument LayOutReport(const ReportTable& table, const ReportSettings& settings, ReportFit* fit = nullptr);
 // The same pages with every text measured and broken afresh, remembering nothing: the plain form
 // the remembered measures of LayOutReport are checked against.
 print::PreviewDocument LayOutReportMeasuringAfresh(const ReportTable& table, const ReportSettings& settings);
@@ -94,7 +110,8 @@ class GridPrintObject {
   bool SwitchB = true;
   QString Title;
   PrintTitleStyle& TitleStyle() { return titleStyle_; }
-  // 1 the columns narrowed to the page's width, texts wrapping; 0 natural widths.
+  // 1 the output reduced to fit on one page (down to the legible floor), texts wrapping at
+  // blanks; 0 natural size and widths.
   int FitToPage = 0;
 
   // Lays the grid out as shown on the default printer's paper and gives the pages to the viewer.

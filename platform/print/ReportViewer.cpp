@@ -66,6 +66,13 @@ class ReportCanvas : public QWidget {
   ReportViewer* viewer_;
 };
 
+void ReportViewer::SetStatus(const QString& text) {
+  status_->setText(text);
+  status_->setVisible(!text.isEmpty());
+}
+
+QString ReportViewer::Status() const { return status_->text(); }
+
 bool ReportViewer::IsZoomCode(int code) {
   return code == ZoomWholePage || code == ZoomPageWidth || (code >= ZoomMinPercent && code <= ZoomMaxPercent);
 }
@@ -99,6 +106,11 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent) {
   zoomBox_->addItem(QStringLiteral("Page Width"), int(ZoomPageWidth));
   for (int p : kPresets) zoomBox_->addItem(QString::number(p) + QStringLiteral("%"), p);
   row->addWidget(zoomBox_);
+  status_ = new QLabel(bar);
+  status_->setTextFormat(Qt::PlainText);
+  status_->setVisible(false);
+  row->addSpacing(8);
+  row->addWidget(status_);
   row->addStretch(1);
   layout->addWidget(bar);
 

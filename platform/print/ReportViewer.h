@@ -64,6 +64,11 @@ class ReportViewer : public QWidget {
   // Takes the pages to show; the first page is shown.
   void SetPages(PreviewDocument pages);
 
+  // A line beside the commands telling how the pages were made (a reduced output, say); empty
+  // hides it. Shown as plain text.
+  void SetStatus(const QString& text);
+  QString Status() const;
+
   // The page shown (from 1; 0 without pages).
   int CurrentPage() const { return page_; }
   void SetCurrentPage(int page);
@@ -110,6 +115,7 @@ class ReportViewer : public QWidget {
   QToolButton* next_;
   QToolButton* last_;
   QComboBox* zoomBox_;
+  QLabel* status_;
   QToolButton* print_;
   QScrollArea* scroll_;
   QWidget* canvas_;

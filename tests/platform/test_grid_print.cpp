@@ -33,7 +33,7 @@ ReportSettings A4(bool fit) {
   s.title = "Lumora - EXIF Information";
   s.titleFont.setPointSizeF(12);
   s.font.setPointSizeF(9);
-  s.fitToWidth = fit;
+  s.fitToPage = fit;
   return s;
 }
 
@@ -271,6 +271,7 @@ struct SameCase {
   bool repeatHeadings;
   double paperWidth;
   QString longHeading;  // not empty: a heading wider than the page, in its own band
+  bool broken;          // some cell's text is broken into lines
 };
 void PrintTo(const SameCase& c, std::ostream* os) { *os << c.name; }
 
@@ -293,7 +294,8 @@ TEST_P(ReportRemembered, LaysOutTheSamePagesAsMeasuringEveryTextAfresh) {
   const PreviewDocument afresh = grid::LayOutReportMeasuringAfresh(t, s);
   ExpectSamePages(remembered, afresh);
 
-  // The fixture does what it is for: the pages run on and some cell's text is broken into lines.
+  // The fixture does what it is for: the pages run on and, where columns are narrower than their
+  // texts, some cell's text is broken into lines; at natural widths none is.
   EXPECT_GT(afresh.PageCount(), 1);
   QSet<QString> cellTexts;
   for (const auto& r : t.rows)
@@ -306,19 +308,19 @@ TEST_P(ReportRemembered, LaysOutTheSamePagesAsMeasuringEveryTextAfresh) {
         broken = true;
         break;
       }
-  EXPECT_TRUE(broken);
+  EXPECT_EQ(broken, c.broken);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ReportRemembered,
-    ::testing::Values(SameCase{"fit_a4", true, true, 8.27, {}},
-                      SameCase{"fit_narrow_paper", true, false, 4.5, {}},
-                      SameCase{"natural_widths_in_bands", false, true, 8.27, {}},
-                      SameCase{"natural_narrow_paper", false, true, 3.5, {}},
+    ::testing::Values(SameCase{"fit_a4", true, true, 8.27, {}, true},
+                      SameCase{"fit_narrow_paper", true, false, 4.5, {}, true},
+                      SameCase{"natural_widths_in_bands", false, true, 8.27, {}, false},
+                      SameCase{"natural_narrow_paper", false, true, 3.5, {}, true},
                       SameCase{"natural_long_heading_band", false, true, 8.27,
-                               QString("A heading far too long to stand on one line of the page ").repeated(3)},
+                               QString("A heading far too long to stand on one line of the page ").repeated(3), true},
                       SameCase{"fit_long_heading", true, true, 8.27,
-                               QString("A heading far too long to stand on one line of the page ").repeated(3)}),
+                               QString("A heading far too long to stand on one line of the page ").repeated(3), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the grid's print object ----
