@@ -21,9 +21,11 @@
 #include "platform/grid/SGGrid.h"
 #include "platform/os/FileName.h"
 #include "platform/ui/UiService.h"
+#include "shell/IFavoriteTool.h"
 #include "shell/frmCommonDialog.h"
 #include "platform/pipeline/OrderedPipeline.h"
 #include "platform/ui/ActiveSizer.h"
+#include "platform/ui/CheckBox.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/StatusBar.h"
@@ -146,17 +148,22 @@ frmList::frmList() : ToolWindow(9885, 7275), imlTop_(new QVector<QIcon>) {
   ActiveSizerMain = new ui::ActiveSizer(this);
   layout->addWidget(ActiveSizerMain, 1);
   famSettings = new QGroupBox("Settings", ActiveSizerMain);
-  famSettings->setMinimumWidth(ui::TwipsToPixelsX(2023));
   famSettings->setMouseTracking(true);
   famSettings->installEventFilter(this);
+  // The boxes' places were laid out for a smaller dialog font: a caption wider than its place
+  // widens its box, and the frame widens to hold the widest box with the same margin on its right
+  // as on its left, so that every caption shows whole.
+  int widest = ui::TwipsToPixelsX(2023);
   for (int i = 0; i < SwitchNames().size(); ++i) {
     auto* box = new QCheckBox(SwitchNames()[i], famSettings);
     box->setObjectName(kSwitchControls[i]);
-    box->setGeometry(ui::TwipsRect(120, 360 + 240 * i, 1695, 255));
+    const QRect place = ui::PlaceShowingCaption(box, ui::TwipsRect(120, 360 + 240 * i, 1695, 255));
+    widest = std::max(widest, place.right() + 1 + place.left());
     // Clicks and values put from code both run the handler, as the value changes.
     connect(box, &QCheckBox::stateChanged, this, [this, i] { chkColumn_Click(i); });
     chkColumns << box;
   }
+  famSettings->setMinimumWidth(widest);
   cmdPreview = new QPushButton("Preview", famSettings);
   cmdPreview->setGeometry(ui::TwipsRect(120, 4320, 1095, 375));
   connect(cmdPreview, &QPushButton::clicked, this, [this] { cmdPreview_Click(); });

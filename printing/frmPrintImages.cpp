@@ -264,7 +264,8 @@ void frmPrintImages::MakeBoxes() {
 void frmPrintImages::MakeSettingsControls() {
   auto check = [this](const char* caption, int left, int top, int value) {
     auto* c = new ui::CheckBox(caption, famSettings);
-    c->setGeometry(ui::TwipsRect(left, top, 2175, 255));
+    // Laid out for a smaller dialog font: a longer caption widens its box.
+    ui::PlaceShowingCaption(c, ui::TwipsRect(left, top, 2175, 255));
     c->SetValue(value);
     return c;
   };

@@ -1,5 +1,7 @@
 #include "platform/ui/CheckBox.h"
 
+#include <algorithm>
+
 #include "platform/error/RuntimeError.h"
 
 namespace ui {
@@ -24,6 +26,12 @@ void CheckBox::SetValue(int v) {
     case vbGrayed: setCheckState(Qt::PartiallyChecked); break;
     default: RaiseError(errInvalidPropertyValue);
   }
+}
+
+QRect PlaceShowingCaption(QCheckBox* box, QRect place) {
+  place.setWidth(std::max(place.width(), box->sizeHint().width()));
+  box->setGeometry(place);
+  return place;
 }
 
 void CheckBox::nextCheckState() {

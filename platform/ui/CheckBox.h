@@ -4,12 +4,17 @@
 // clears a checked box and checks a clear or greyed one; only code greys a box.
 
 #include <QCheckBox>
+#include <QRect>
 
 namespace ui {
 
 inline constexpr int vbUnchecked = 0;
 inline constexpr int vbChecked = 1;
 inline constexpr int vbGrayed = 2;
+
+// Places a check box in its designed place (pixels), widened where its caption needs more at the
+// font it has, so that the caption shows whole. Returns the place taken.
+QRect PlaceShowingCaption(QCheckBox* box, QRect place);
 
 class CheckBox : public QCheckBox {
   Q_OBJECT
