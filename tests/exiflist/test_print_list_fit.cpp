@@ -2,30 +2,16 @@
 // (wrapped only between its words), on one page where that stays legible, and at the legible
 // floor over further pages, said in the viewer's status, where it would not.
 
-#include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <algorithm>
 #include <set>
 
-#include "ListFixture.h"
-#include "exiflist/frmPrintList.h"
+#include "PrintListFixture.h"
 #include "platform/grid/GridPrint.h"
-#include "platform/print/ReportViewer.h"
 
 using namespace list_tests;
 
 namespace {
-
-// pdftotext's text of each page.
-QStringList PdfPageTexts(const QString& pdf) {
-  QProcess p;
-  p.start("pdftotext", {pdf, "-"});
-  EXPECT_TRUE(p.waitForFinished(60000));
-  QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QChar('\f'));
-  while (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
-  return pages;
-}
 
 std::set<QString> Tokens(const QString& text) {
   static const QRegularExpression blanks("\\s+");
@@ -75,13 +61,8 @@ QByteArray CameraFile(int i) {
   });
 }
 
-class PrintListFit : public ListTest {
+class PrintListFit : public PrintListTest {
  protected:
-  void TearDown() override {
-    frmPrintList::Unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ListTest::TearDown();
-  }
   // Camera files, a few with long names of several words.
   void CameraFolder(int count = 89) {
     QStringList names;
@@ -92,17 +73,6 @@ class PrintListFit : public ListTest {
       names << name;
     }
     Select(names);
-  }
-  print::ReportViewer* Viewer() { return frmPrintList::Form() ? frmPrintList::Form()->arvPrintPreview : nullptr; }
-  QString Pdf(const QString& name) {
-    const QString path = dir.path() + "/" + name;
-    sandbox.ui.printerDialogs.push_back([path](QPrinter& p) {
-      p.setOutputFormat(QPrinter::PdfFormat);
-      p.setOutputFileName(path);
-      return true;
-    });
-    EXPECT_TRUE(Viewer()->PrintReport());
-    return path;
   }
 };
 
@@ -171,8 +141,8 @@ TEST_F(PrintListFit, CameraFilesInSeventeenColumnsAreReducedWholeToOnePageOrToTh
       EXPECT_EQ(status, QString("Reduced to 56%, the smallest legible size (5 pt text): %1 pages").arg(fittedPages));
     }
     EXPECT_LT(fittedPages, naturalPages);
-    const QString fitted = Pdf(QString("fitted-%1.pdf").arg(c.files));
-    const QStringList pages = PdfPageTexts(fitted);
+    const QString fitted = PrintToPdf(QString("fitted-%1.pdf").arg(c.files));
+    const QStringList pages = PdfPages(fitted);
     ASSERT_EQ(pages.size(), fittedPages);
     ExpectWholeAndLegible(table, Viewer()->Document(), pages);
     // One factor for the whole output: the title is reduced as much as the cells.
@@ -222,7 +192,7 @@ TEST_F(PrintListFit, AThousandRowsKeepTheLegibleFloorAndRunOnSaidInTheStatus) {
   viewer.SetPages(doc);
   const QString pdf = dir.path() + "/thousand.pdf";
   viewer.PrintToPdf(pdf, 300);
-  const QStringList pages = PdfPageTexts(pdf);
+  const QStringList pages = PdfPages(pdf);
   ASSERT_EQ(pages.size(), doc.PageCount());
   ExpectWholeAndLegible(table, doc, pages);
   // Every row once over the printed pages, and in order in the pages' records.
