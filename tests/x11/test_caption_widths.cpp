@@ -63,6 +63,8 @@ std::vector<Caption> CaptionsIn(QGroupBox* frame) {
 void ExpectWhole(QGroupBox* frame, const QString& shotName, size_t atLeast) {
   const std::vector<Caption> captions = CaptionsIn(frame);
   EXPECT_GE(captions.size(), atLeast);
+  // Painted now, on this connection to the server, before the screen is read.
+  frame->window()->repaint();
   const QImage shot = GrabScreen();
   SaveShot(shot, shotName);
   for (const Caption& c : captions) {
@@ -103,25 +105,29 @@ class CaptionWidths : public ::testing::Test {
   QTemporaryDir album;
 };
 
+// Opens a tool window on the desktop and gives its settings frame once it is shown and active.
+template <class Window>
+QGroupBox* OpenShown() {
+  Window::Entry();
+  Window* f = Window::Form();
+  if (!f || !QTest::qWaitForWindowExposed(f) || !QTest::qWaitFor([&] { return f->bActivated; }, 10000))
+    return nullptr;
+  return f->famSettings;
+}
+
 TEST_F(CaptionWidths, TheListWindowsColumnSwitchesShowWhole) {
-  frmList::Entry();
-  frmList* f = frmList::Form();
-  ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f->bActivated; }, 10000));
+  QGroupBox* frame = OpenShown<frmList>();
+  ASSERT_NE(frame, nullptr);
   // The sixteen switches, the Preview button and the frame's title.
-  ExpectWhole(f->famSettings, "list-window-captions", 18);
+  ExpectWhole(frame, "list-window-captions", 18);
   EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
 }
 
 TEST_F(CaptionWidths, ThePrintWindowsSettingsShowWhole) {
-  frmPrintImages::Entry();
-  frmPrintImages* f = frmPrintImages::Form();
-  ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f->bActivated; }, 10000));
+  QGroupBox* frame = OpenShown<frmPrintImages>();
+  ASSERT_NE(frame, nullptr);
   // Six switches, seven labels, the Preview button and the frame's title.
-  ExpectWhole(f->famSettings, "print-window-captions", 15);
+  ExpectWhole(frame, "print-window-captions", 15);
   EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
 }
 
