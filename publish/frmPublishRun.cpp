@@ -63,6 +63,14 @@ bool PutInPlace(os::StagedFile& staged, const QString& target, QString* error) {
   return ok;
 }
 
+// One warning naming the files a run leaves out (the first 20 of them), when there are any.
+void WarnLeftOut(const QString& why, const QStringList& files) {
+  if (files.isEmpty()) return;
+  ui::MsgBox(why + QStringLiteral("\r\n") + files.mid(0, 20).join(QStringLiteral("\r\n")) +
+                 (files.size() > 20 ? QStringLiteral("\r\n...") : QString()),
+             ui::Buttons::OK, ui::Icon::Exclamation);
+}
+
 // Flushes the destination folder once on every way out of a run, so that the renames of the
 // files it put in place are on disk when the run is over.
 struct FolderFlush {
@@ -162,24 +170,16 @@ QVector<bool> frmPublish::FindClashes(const QString& D, bool thumbnails) {
     clash[r] = true;
     tooLong << os::ShownName(file);
   }
-  if (!tooLong.isEmpty()) {
-    ui::MsgBox(QStringLiteral("The published names of these files would be longer than a file name may be, and they "
-                              "are left out:\r\n") +
-                   tooLong.mid(0, 20).join(QStringLiteral("\r\n")) +
-                   (tooLong.size() > 20 ? QStringLiteral("\r\n...") : QString()),
-               ui::Buttons::OK, ui::Icon::Exclamation);
-  }
+  WarnLeftOut(QStringLiteral("The published names of these files would be longer than a file name may be, and they "
+                             "are left out:"),
+              tooLong);
   QStringList shown;
   for (int r = 1; r <= n; ++r)
     if (clash[r] && webpages::Nameable(s, RowCell(r, "Files To Publish").Text()))
       shown << os::ShownName(RowCell(r, "Files To Publish").Text());
-  if (!shown.isEmpty()) {
-    ui::MsgBox(QStringLiteral("These files would be published under the same name as another file, or over a listed "
-                              "file, and are left out:\r\n") +
-                   shown.mid(0, 20).join(QStringLiteral("\r\n")) +
-                   (shown.size() > 20 ? QStringLiteral("\r\n...") : QString()),
-               ui::Buttons::OK, ui::Icon::Exclamation);
-  }
+  WarnLeftOut(QStringLiteral("These files would be published under the same name as another file, or over a listed "
+                             "file, and are left out:"),
+              shown);
   return clash;
 }
 
