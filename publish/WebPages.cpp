@@ -1,5 +1,6 @@
 #include "publish/WebPages.h"
 
+#include "platform/os/FileName.h"
 #include "platform/ui/Twips.h"
 #include "shell/modFile.h"
 
@@ -25,10 +26,27 @@ int Cp1252Byte(char32_t c) {
 
 bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
 
-QString PercentUtf8(char32_t c) {
+// Calls each(c, unit) for every character of text: a surrogate pair as one code point, and a
+// lone surrogate (a byte of a name that is not UTF-8, see os::PathText) as itself, never as the
+// replacement character that QString::toUcs4 would make of it. unit is the character's text.
+template <class Each>
+void ForEachCharacter(const QString& text, Each each) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar u = text.at(i);
+    if (u.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      each(QChar::surrogateToUcs4(u, text.at(i + 1)), text.mid(i, 2));
+      ++i;
+    } else {
+      each(char32_t(u.unicode()), text.mid(i, 1));
+    }
+  }
+}
+
+// The bytes of the file name that unit stands for, percent-encoded: UTF-8 for a character, the
+// very byte for an escaped byte of a name that is not UTF-8.
+QString PercentBytes(const QString& unit) {
   QString out;
-  const QByteArray utf8 = QString::fromUcs4(&c, 1).toUtf8();
-  for (unsigned char b : utf8) out += QStringLiteral("%%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+  for (unsigned char b : os::PathBytes(unit)) out += QStringLiteral("%%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
   return out;
 }
 
@@ -125,10 +143,16 @@ QString ThumbnailName(const Settings& s, const QString& fileName) {
   return modFile::StripFileNameExt(fileName) + s.filenameSuffix + QStringLiteral("_TN.jpg");
 }
 
+bool Nameable(const Settings& s, const QString& fileName) {
+  constexpr qsizetype kNameBytes = 255;
+  return os::PathBytes(ImageName(s, fileName)).size() <= kNameBytes &&
+         os::PathBytes(ThumbnailName(s, fileName)).size() <= kNameBytes;
+}
+
 QString HtmlText(const QString& text) {
   QString out;
   out.reserve(text.size());
-  for (char32_t c : text.toUcs4()) {
+  ForEachCharacter(text, [&](char32_t c, const QString& unit) {
     switch (c) {
       case '&': out += QStringLiteral("&amp;"); break;
       case '<': out += QStringLiteral("&lt;"); break;
@@ -139,44 +163,54 @@ QString HtmlText(const QString& text) {
         if (IsControl(c))
           out += QStringLiteral("&#%1;").arg(uint(c));
         else
-          out += QString::fromUcs4(&c, 1);
+          out += unit;
     }
-  }
+  });
   return out;
 }
 
-QString UrlName(const QString& name, bool blanksEncoded) {
+QString NameText(const QString& name) { return HtmlText(os::ShownName(name)); }
+
+QString UrlPath(const QString& name, bool blanksEncoded) {
   QString url;
   url.reserve(name.size());
-  for (char32_t c : name.toUcs4()) {
+  ForEachCharacter(name, [&](char32_t c, const QString& unit) {
     if (c == ' ')
       url += blanksEncoded ? QStringLiteral("%20") : QStringLiteral(" ");
-    else if (c == '%' || c == '#' || c == '?' || c == '\\' || c == '<' || c == '>' || IsControl(c) ||
-             Cp1252Byte(c) < 0)
-      url += PercentUtf8(c);
+    // ":" would make "javascript:x.jpg" or "Photo:1.jpg" an address of that scheme; "%", "#",
+    // "?" and "\\" would change the address's meaning; the rest are bytes a page cannot carry
+    // as they stand (control characters, characters outside the page's code page, bytes of a
+    // name that is not UTF-8).
+    else if (c == ':' || c == '%' || c == '#' || c == '?' || c == '\\' || c == '<' || c == '>' || IsControl(c) ||
+             Cp1252Byte(c) < 0 || QChar::isSurrogate(c))
+      url += PercentBytes(unit);
     else
-      url += QString::fromUcs4(&c, 1);
-  }
-  return HtmlText(url);
+      url += unit;
+  });
+  return url;
 }
 
-QString ScriptName(const QString& name) {
+QString UrlName(const QString& name, bool blanksEncoded) { return HtmlText(UrlPath(name, blanksEncoded)); }
+
+QString ScriptText(const QString& text) {
   QString out;
-  out.reserve(name.size());
-  for (char32_t c : name.toUcs4()) {
-    if (c == '\'')
-      out += QStringLiteral("\\'");
-    else if (c == '&' || c == '%' || c == '#' || c == '?' || c == '\\' || c == '"' || c == '<' || c == '>' ||
-             IsControl(c))
-      out += PercentUtf8(c);
-    else if (Cp1252Byte(c) < 0) {
-      const QString units = QString::fromUcs4(&c, 1);
-      for (QChar u : units) out += QStringLiteral("\\u%1").arg(u.unicode(), 4, 16, QLatin1Char('0'));
-    } else
-      out += QString::fromUcs4(&c, 1);
-  }
+  out.reserve(text.size());
+  ForEachCharacter(text, [&](char32_t c, const QString& unit) {
+    // Quotes and backslashes would end or bend the literal; "<" and ">" could close the script
+    // or its comment; line ends (U+2028 and U+2029 among them) and characters outside the
+    // page's code page are written as escapes.
+    if (c == '\'' || c == '"' || c == '\\' || c == '<' || c == '>' || IsControl(c) || Cp1252Byte(c) < 0) {
+      for (QChar u : unit) out += QStringLiteral("\\u%1").arg(u.unicode(), 4, 16, QLatin1Char('0'));
+    } else {
+      out += unit;
+    }
+  });
   return out;
 }
+
+// Blanks are encoded here too: an address given to an image object loses its leading and
+// trailing blanks.
+QString ScriptName(const QString& name) { return ScriptText(UrlPath(name)); }
 
 QByteArray ToWindows1252(const QString& text) {
   QByteArray out;
@@ -212,7 +246,7 @@ QStringList IndexPageLines(const Settings& s, const QStringList& files) {
       const QString thumb = ThumbnailName(s, files[j]);
       const QString escaped = UrlName(thumb);
       l << QStringLiteral("<td align=\"center\"><a href=\"") + PageName(int(j + 1)) + QStringLiteral("\"><img src=\"") +
-               escaped + QStringLiteral("\" alt=\"") + HtmlText(thumb) + QStringLiteral("\" border=\"0\" name=\"") +
+               escaped + QStringLiteral("\" alt=\"") + NameText(thumb) + QStringLiteral("\" border=\"0\" name=\"") +
                escaped + QStringLiteral("\"></a></td>");
     }
     l << QStringLiteral("</tr>");
@@ -227,7 +261,7 @@ QStringList ImagePageLines(const Settings& s, const QStringList& files, int i) {
   const QString image = ImageName(s, files[i - 1]);
   const QString thumb = ThumbnailName(s, files[i - 1]);
   QStringList l;
-  AddHead(l, image);
+  AddHead(l, os::ShownName(image));
   l << QStringLiteral("</head>") << BodyLine(s, false);
   AddNavigationOpening(l, s);
   l << QStringLiteral("<td><a href=\"index.htm\"><font size=\"4\">Index</font></a></td>")
@@ -244,11 +278,11 @@ QStringList ImagePageLines(const Settings& s, const QStringList& files, int i) {
   l << QStringLiteral("<td><a href=\"") + PageName(n) + QStringLiteral("\"><font size=\"4\">&gt;&gt;</font></a></td>")
     << QStringLiteral("<td><font size=\"4\">%1/%2</font></td>").arg(i).arg(n)
     << QStringLiteral("</tr></table><hr><p></p></td></tr>") << QStringLiteral("<tr align=\"center\">")
-    << QStringLiteral("<td><p align=\"center\"><font size=\"3\">") + HtmlText(image) + QStringLiteral("</font></p></td>")
+    << QStringLiteral("<td><p align=\"center\"><font size=\"3\">") + NameText(image) + QStringLiteral("</font></p></td>")
     << QStringLiteral("</tr>") << QStringLiteral("<tr align=\"center\">")
     << QStringLiteral("<td><table align=\"center\" cellspacing=\"3\" cellpadding=\"5\" border=\"0\"><tr>")
     << QStringLiteral("<td><a href=\"index.htm#") + UrlName(thumb) + QStringLiteral("\"><img src=\"") + UrlName(image) +
-           QStringLiteral("\" alt=\"") + HtmlText(image) + QStringLiteral("\" border=\"0\"></a></td>")
+           QStringLiteral("\" alt=\"") + NameText(image) + QStringLiteral("\" border=\"0\"></a></td>")
     << QStringLiteral("</tr></table></td></tr>");
   AddFooter(l, s);
   return l;
@@ -264,7 +298,7 @@ QStringList SlideShowPageLines(const Settings& s, const QStringList& files) {
   // The transition filter exists only in old browsers; elsewhere its calls are skipped.
   const QString show[] = {
       QStringLiteral("document.getElementById('Count').innerHTML = '<font size=\"4\">' + (currentimage+1) + '/' + (totalimages) + '</font>'"),
-      QStringLiteral("document.getElementById('Filename').innerHTML = '<font size=\"3\">' + Pic[currentimage] + '</font>'"),
+      QStringLiteral("document.getElementById('Filename').innerHTML = '<font size=\"3\">' + Caption[currentimage] + '</font>'"),
       QStringLiteral("document.images.SlideShow.style.filter = \"blendTrans(duration=0.3)\""),
       QStringLiteral("if (document.images.SlideShow.filters) document.images.SlideShow.filters.blendTrans.Apply()"),
       QStringLiteral("document.images.SlideShow.src = preload[currentimage].src"),
@@ -280,8 +314,12 @@ QStringList SlideShowPageLines(const Settings& s, const QStringList& files) {
   AddHead(l, s.indexPageTitle + QStringLiteral(" Slideshow "));
   l << QStringLiteral("<script type=\"text/javascript\"><!--") << QStringLiteral("var slideShowSpeed = 4000")
     << QStringLiteral("var Pic = new Array()");
+  // Two values per picture: Pic the address of the file, Caption its name as the page shows it.
   for (qsizetype i = 0; i < files.size(); ++i)
     l << QStringLiteral("Pic[%1] = '").arg(i) + ScriptName(ImageName(s, files[i])) + QStringLiteral("'");
+  l << QStringLiteral("var Caption = new Array()");
+  for (qsizetype i = 0; i < files.size(); ++i)
+    l << QStringLiteral("Caption[%1] = '").arg(i) + ScriptText(NameText(ImageName(s, files[i]))) + QStringLiteral("'");
   l << QStringLiteral("var timeout") << QStringLiteral("var currentimage = -1")
     << QStringLiteral("var totalimages = Pic.length") << QStringLiteral("var preload = new Array()")
     << QStringLiteral("for (i = 0; i < totalimages; i++){") << QStringLiteral("preload[i] = new Image()")

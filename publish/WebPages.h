@@ -3,10 +3,13 @@
 // Pure functions: the publish settings and the published file names in, the page lines or bytes
 // out. The window gathers the values and writes the files.
 //
-// Every outside text (file names, titles, addresses) is escaped for HTML; names in links are
-// percent-encoded where they hold characters that would change the address; names in the
-// slide-show script are JavaScript literals that can neither close the script nor carry markup.
-// Names and titles without & < > " ' % # ? \ or control characters give the plain page text.
+// Every outside text (file names, titles, addresses) is escaped for HTML. A name has two forms:
+// its address, the bytes of the file name percent-encoded where they would change the address
+// or cannot stand in the page (so that every address reaches the file written, whatever bytes
+// its name holds, and none reads as a scheme such as "javascript:"); and its text, the name as
+// os::ShownName shows it. In the slide-show script both are JavaScript literals that can neither
+// close the script nor carry markup. Names and titles without & < > " ' % # ? : \ or control
+// characters give the plain page text.
 
 #include <QByteArray>
 #include <QString>
@@ -42,11 +45,19 @@ QString BackgroundFileName(const QString& backgroundImagePath);
 // Published names of a listed file: base name, suffix and ".jpg" (or "_TN.jpg").
 QString ImageName(const Settings& s, const QString& fileName);
 QString ThumbnailName(const Settings& s, const QString& fileName);
+// True when both published names of a listed file fit in a file name (255 bytes). A file whose
+// names do not is neither published nor linked from the pages.
+bool Nameable(const Settings& s, const QString& fileName);
 
-// Escapes for the page text: text and attribute values; a name inside a URL attribute (blanks as
-// "%20" when `blanksEncoded`); a name inside a single-quoted JavaScript literal.
+// Escapes for the page text: text and attribute values; a file name as text (os::ShownName);
+// the address of a file name, relative to the page (blanks as "%20" when `blanksEncoded`),
+// as it stands and inside an attribute; any text inside a single-quoted JavaScript literal; the
+// address of a file name inside one.
 QString HtmlText(const QString& text);
+QString NameText(const QString& name);
+QString UrlPath(const QString& name, bool blanksEncoded = true);
 QString UrlName(const QString& name, bool blanksEncoded = true);
+QString ScriptText(const QString& text);
 QString ScriptName(const QString& name);
 
 // windows-1252 bytes; characters outside it become numeric character references.

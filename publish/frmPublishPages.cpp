@@ -85,10 +85,16 @@ bool frmPublish::CreateWebPages() {
     if (!EnsureDestination(D)) return;
     CancelRequested = false;
     result = true;
+    // The pages and background copies a killed run staged here go before this run stages its own.
+    for (const char* kind : {"page", "copy"}) os::RemoveStaleStaging(D, kind);
     // Closes the progress window and gives this window back on every way out.
     ProgressScope progress(this, QStringLiteral("Creating Web Pages"), false, false);
     const webpages::Settings s = PageSettings();
-    const QStringList files = ListedFiles();
+    // The pages link only what a run can have written: a file whose published names do not fit
+    // in a file name is left out.
+    QStringList files;
+    for (const QString& file : ListedFiles())
+      if (webpages::Nameable(s, file)) files << file;
 
     const QString background = webpages::BackgroundFileName(s.backgroundImagePath);
     if (s.backgroundImagePath.contains(QLatin1Char('/')) && !background.isEmpty()) {
@@ -127,7 +133,8 @@ bool frmPublish::CreateWebPages() {
     for (int i = 1; i <= n; ++i) texts[i] = webpages::PageBytes(webpages::ImagePageLines(s, files, i));
     texts[n + 1] = webpages::PageBytes(webpages::SlideShowPageLines(s, files));
     pipeline::OrderedPipeline<os::StagedFile> staging(n + 2, [texts, D, n, pageName](int k) {
-      return os::StageReplacement(D + pageName(k, n), texts[k].constData(), size_t(texts[k].size()));
+      return os::StageReplacement(D + pageName(k, n), texts[k].constData(), size_t(texts[k].size()), QString(),
+                                  "page");
     });
     struct Finish {
       pipeline::OrderedPipeline<os::StagedFile>& staging;

@@ -12,6 +12,7 @@
 #include "platform/imaging/ImageObject.h"
 #include "platform/os/FileName.h"
 #include "platform/os/FileTransfer.h"
+#include "platform/os/StagedFile.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/UiService.h"
 #include "publish/PublishFiles.h"
@@ -60,6 +61,14 @@ bool PutInPlace(os::StagedFile& staged, const QString& target, QString* error) {
   ok = ok && staged.CommitUnflushedFolder();
   if (!ok) *error = publishpipeline::WriteErrorText(staged.Error() ? staged.Error() : EIO);
   return ok;
+}
+
+// One warning naming the files a run leaves out (the first 20 of them), when there are any.
+void WarnLeftOut(const QString& why, const QStringList& files) {
+  if (files.isEmpty()) return;
+  ui::MsgBox(why + QStringLiteral("\r\n") + files.mid(0, 20).join(QStringLiteral("\r\n")) +
+                 (files.size() > 20 ? QStringLiteral("\r\n...") : QString()),
+             ui::Buttons::OK, ui::Icon::Exclamation);
 }
 
 // Flushes the destination folder once on every way out of a run, so that the renames of the
@@ -152,16 +161,25 @@ QVector<bool> frmPublish::FindClashes(const QString& D, bool thumbnails) {
       }
     }
   }
+  // A file whose published names would not fit in a file name cannot be written: it is named
+  // once here and left out, as a clash is.
+  QStringList tooLong;
+  for (int r = 1; r <= n; ++r) {
+    const QString file = RowCell(r, "Files To Publish").Text();
+    if (RowMarked(r) || webpages::Nameable(s, file)) continue;
+    clash[r] = true;
+    tooLong << os::ShownName(file);
+  }
+  WarnLeftOut(QStringLiteral("The published names of these files would be longer than a file name may be, and they "
+                             "are left out:"),
+              tooLong);
   QStringList shown;
   for (int r = 1; r <= n; ++r)
-    if (clash[r]) shown << RowCell(r, "Files To Publish").Text();
-  if (!shown.isEmpty()) {
-    ui::MsgBox(QStringLiteral("These files would be published under the same name as another file, or over a listed "
-                              "file, and are left out:\r\n") +
-                   shown.mid(0, 20).join(QStringLiteral("\r\n")) +
-                   (shown.size() > 20 ? QStringLiteral("\r\n...") : QString()),
-               ui::Buttons::OK, ui::Icon::Exclamation);
-  }
+    if (clash[r] && webpages::Nameable(s, RowCell(r, "Files To Publish").Text()))
+      shown << os::ShownName(RowCell(r, "Files To Publish").Text());
+  WarnLeftOut(QStringLiteral("These files would be published under the same name as another file, or over a listed "
+                             "file, and are left out:"),
+              shown);
   return clash;
 }
 
@@ -179,6 +197,8 @@ bool frmPublish::Publish() {
         ui::MsgBox(QStringLiteral("Publish file(s)?"), ui::Buttons::OKCancel, ui::Icon::Question) != ui::Answer::OK)
       return;
     if (!EnsureDestination(D)) return;
+    // What a killed run staged here goes before this run stages its own.
+    os::RemoveStaleStaging(D, "pub");
     const webpages::Settings s = PageSettings();
     const int n = sggPublish->RowCount();
     const bool pages = chkCreateWebPages->isChecked();
@@ -187,7 +207,8 @@ bool frmPublish::Publish() {
       const QString file = RowCell(r, "Files To Publish").Text();
       struct stat st;
       const QString P = D + webpages::ImageName(s, file);
-      found = os::StatPath(P, &st) || errno != ENOENT;
+      // A name too long to exist names no file that could be overwritten.
+      found = os::StatPath(P, &st) || (errno != ENOENT && errno != ENAMETOOLONG);
     }
     const bool index = publishfiles::IsFile(D + QStringLiteral("index.htm"));
     QString question;
@@ -315,10 +336,13 @@ bool frmPublish::UpdateThumbs() {
     const QString D = modFile::QualifyPath(DestinationText());
     if (!CheckRunSettings(D)) return;
     if (!EnsureDestination(D)) return;
+    os::RemoveStaleStaging(D, "pub");
     const webpages::Settings s = PageSettings();
     const int n = sggPublish->RowCount();
     for (int r = 1; r <= n; ++r) {
-      if (!publishfiles::IsFile(D + webpages::ImageName(s, RowCell(r, "Files To Publish").Text()))) {
+      const QString file = RowCell(r, "Files To Publish").Text();
+      // A file whose names do not fit was never published and is not on the pages.
+      if (webpages::Nameable(s, file) && !publishfiles::IsFile(D + webpages::ImageName(s, file))) {
         ui::MsgBox(QStringLiteral("Unable to update web pages since one or more published files are missing.\r\n"
                                   "Use the Publish command to re-create missing file(s)."),
                    ui::Buttons::OK, ui::Icon::Exclamation);
@@ -350,7 +374,7 @@ bool frmPublish::UpdateThumbs() {
       job.source = CurrentDirectory + file;
       job.thumbnail = D + webpages::ThumbnailName(s, file);
       const int L = longerSide(job.thumbnail);
-      job.active = !(L == settings.thumbnailSize && L != 0) && !RowMarked(r);
+      job.active = !(L == settings.thumbnailSize && L != 0) && !RowMarked(r) && webpages::Nameable(s, file);
     }
     const bool intoBrowsed = publishfiles::SameFile(D, CurrentDirectory);
     ProgressScope progress(this, QStringLiteral("Updating Thumbnail(s)"), true, false);

@@ -125,8 +125,19 @@ std::optional<QDateTime> ReadDateText(const QString& dateText) {
   }
   if (d.isValid()) {
     if (timePart.isEmpty()) return QDateTime(d, QTime(0, 0), Qt::UTC);
+    // Tools write the clock with fractions of a second, a "Z" or an offset from UTC
+    // ("03:18:27.250Z", "03:18:27+02:00"). The name takes the clock as the camera showed it, like
+    // every other date here: the fraction and the zone are checked and then left aside.
+    static const QRegularExpression clock(QStringLiteral(
+        "^(\\d{2}:\\d{2}(?::\\d{2})?)(?:[.,]\\d{1,9})?\\s*(?:Z|[+-](\\d{2}):?(\\d{2}))?$"));
+    const QRegularExpressionMatch m = clock.match(timePart);
+    if (!m.hasMatch()) return std::nullopt;
+    const bool fraction = m.capturedEnd(1) < timePart.size() && (timePart[m.capturedEnd(1)] == u'.' ||
+                                                                 timePart[m.capturedEnd(1)] == u',');
+    if (fraction && m.capturedLength(1) != 8) return std::nullopt;  // a fraction only after the seconds
+    if (m.hasCaptured(2) && (m.captured(2).toInt() > 14 || m.captured(3).toInt() > 59)) return std::nullopt;
     for (const char* form : {"HH:mm:ss", "HH:mm"}) {
-      const QTime t = QTime::fromString(timePart, QLatin1String(form));
+      const QTime t = QTime::fromString(m.captured(1), QLatin1String(form));
       if (t.isValid()) return QDateTime(d, t, Qt::UTC);
     }
     return std::nullopt;

@@ -16,6 +16,7 @@
 
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
+#include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/os/FileName.h"
 #include "platform/ui/Pointer.h"
@@ -33,6 +34,15 @@
 #include "shell/modViewsValidImage.h"
 
 namespace {
+
+// Why the JPEG file at path cannot be taken for its whole picture (its data end early or are
+// corrupt in places), "" when it can, or when it is no file or no JPEG to look at.
+QString DamageOfFile(const QString& path) {
+  QString damage;
+  if (!path.isEmpty() && os::IsRegularFile(path))
+    IgnoreErrors([&] { damage = imaging::JpegDamage(imaging::ReadWholeFile(path)); });
+  return damage;
+}
 
 // The number a setting of type "Long" holds, as a whole number.
 double LongSetting(const QString& section, const QString& name, double defaultValue) {
@@ -214,6 +224,18 @@ void frmEdit::Entry(const QString& sFilename, imaging::ImageObject* imgXPass) {
     f->showMaximized();
     f->raise();
     f->activateWindow();
+
+    // A picture that decodes only in part is shown as far as it goes; the user hears of it once,
+    // here, before an edit and a save could make the loss final.
+    const QString opened = v->IsEmpty() ? QString() : v->ImageInfo().SourceFilePath();
+    const QString damage = DamageOfFile(opened);
+    if (!damage.isEmpty()) {
+      f->PushWindows(false);
+      ui::MsgBox(os::ShownName(opened) + QStringLiteral("\r\nThe picture is damaged: ") + damage +
+                     QStringLiteral(".\r\nWhat could not be read is shown grey. Use Save As to keep the original."),
+                 ui::Buttons::OK, ui::Icon::Exclamation);
+      f->PushWindows(true);
+    }
   });
 }
 
@@ -539,6 +561,23 @@ bool frmEdit::SaveFile(const QString& sSavePath, int lCompression, const QString
     ui::MsgBox("Save failed.\r\nNot able to clear Read-Only attribute.", ui::Buttons::OK, ui::Icon::Exclamation);
     PushWindows(true);
     return false;
+  }
+  // A damaged file replaced by the picture as shown loses for good what could not be read: that
+  // needs the user's word (a crop from such a file is refused by the cut itself).
+  const QString damage = bLossless ? QString() : DamageOfFile(sSavePath);
+  if (!damage.isEmpty()) {
+    PushWindows(false);
+    ui::MessageRequest m;
+    m.text = os::ShownName(sSavePath) + QStringLiteral("\r\nThe picture is damaged: ") + damage +
+             QStringLiteral(".\r\nSaving replaces it with the picture as shown, and what could not be read is lost "
+                            "for good. Use Save As to keep the original.\r\n\r\nReplace it anyway?");
+    m.title = AppTitle();
+    m.buttons = ui::Buttons::YesNo;
+    m.icon = ui::Icon::Exclamation;
+    m.defaultButton = 2;
+    const bool replace = ui::Ui().Message(m) == ui::Answer::Yes;
+    PushWindows(true);
+    if (!replace) return false;
   }
   // A flag left set (by the entry, or a cancel before) must not cancel the write.
   CancelRequested = false;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string>
 
+#include "platform/os/FileName.h"
 #include "platform/ui/Twips.h"
 
 namespace grid {
@@ -34,7 +35,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       if (c.editor == sgEditorCheckBox) return {};
-      return TextOf(cell.value);
+      // A cell may hold a file name that is not UTF-8 or holds control characters: it is shown
+      // the one way names are shown everywhere (its printout does the same).
+      return os::ShownName(TextOf(cell.value));
     case Qt::CheckStateRole:
       if (c.editor != sgEditorCheckBox) return {};
       return cell.value.toBool() ? Qt::Checked : Qt::Unchecked;

@@ -25,11 +25,47 @@ namespace {
 // The longest part of the target's name a staging name carries.
 constexpr int kStagingNameBytes = 96;
 
-bool IsStagingName(const char* name) {
-  // ".<name>.lumora-<kind>-<random>": a hidden name ending in the staging suffix.
-  static const QRegularExpression suffix(QStringLiteral("\\.lumora-[a-z]+-[0-9a-z]+$"));
+// ".<name>.lumora-<kind>-<random>": a hidden name ending in the staging suffix, of the given kind
+// or (kind null) of any.
+bool IsStagingName(const char* name, const char* kind) {
+  static const QRegularExpression suffix(QStringLiteral("\\.lumora-([a-z]+)-[0-9a-z]+$"));
   if (name[0] != '.') return false;
-  return suffix.match(QString::fromLatin1(name)).hasMatch();
+  const QRegularExpressionMatch m = suffix.match(QString::fromLatin1(name));
+  return m.hasMatch() && (!kind || m.capturedView(1) == QLatin1String(kind));
+}
+
+// Removes the staging files of kind (any when null) in dir that nobody holds, are ours and
+// were last written at least minAgeSeconds ago.
+int RemoveUnheldStaging(const QString& dir, const char* kind, int minAgeSeconds) {
+  const int dirFd = ::open(PathBytes(dir.isEmpty() ? QStringLiteral(".") : dir).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return 0;
+  DIR* d = ::fdopendir(dirFd);
+  if (!d) {
+    ::close(dirFd);
+    return 0;
+  }
+  std::vector<QByteArray> candidates;
+  while (const dirent* e = ::readdir(d))
+    if (IsStagingName(e->d_name, kind)) candidates.emplace_back(e->d_name);
+  int removed = 0;
+  const time_t now = ::time(nullptr);
+  for (const QByteArray& name : candidates) {
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, named;
+    // Held by a live staging (its lock), too young, not made by this user, or no longer the
+    // file of that name: leave it. Where the file system has no locks the flock fails and
+    // nothing is taken.
+    const bool stale = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+                       now - held.st_mtim.tv_sec >= minAgeSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    if (stale && ::unlinkat(dirFd, name.constData(), 0) == 0) ++removed;
+    ::close(fd);
+  }
+  ::closedir(d);  // closes dirFd too
+  return removed;
 }
 
 }  // namespace
@@ -63,9 +99,20 @@ StagedFile::StagedFile(const QString& target, const char* kind, mode_t createMod
       if (err_ == EEXIST) continue;
       return;
     }
-    // Held until the file is committed or removed: the cleaning never takes a held file. Where
-    // the file system has no locks the age alone protects it.
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    // Held until the file is committed or removed: the cleaning never takes a held file. Between
+    // the open and the lock a cleaner may have taken the new file for a leftover: it then holds
+    // the lock (the flock fails) or has already removed it (no link left); either way the file
+    // is given up and another name tried. Where the file system has no locks, the cleaning's
+    // own flock fails as well and it takes nothing.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      ::close(fd);
+      continue;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+      ::close(fd);
+      continue;
+    }
     fd_ = fd;
     path_ = candidate;
     err_ = 0;
@@ -201,14 +248,15 @@ void StagedFile::Discard() {
   Close();
 }
 
-StagedFile StageReplacement(const QString& path, const char* data, size_t size, const QString& modeFrom) {
+StagedFile StageReplacement(const QString& path, const char* data, size_t size, const QString& modeFrom,
+                            const char* kind) {
   const QString target = QFileInfo(path).absoluteFilePath();
   struct stat st;
   bool haveMode = false;
   if (!modeFrom.isEmpty() && ::stat(PathBytes(modeFrom).constData(), &st) == 0) haveMode = true;
   else if (::stat(PathBytes(target).constData(), &st) == 0) haveMode = true;
 
-  StagedFile staged(target, "save", haveMode ? 0600 : 0666);
+  StagedFile staged(target, kind, haveMode ? 0600 : 0666);
   bool ok = staged.IsOpen();
   if (ok && haveMode) {
     staged.TryOwner(st.st_uid, st.st_gid);
@@ -220,6 +268,7 @@ StagedFile StageReplacement(const QString& path, const char* data, size_t size, 
 }
 
 bool ReplaceFileWith(const QString& path, const char* data, size_t size, const QString& modeFrom, int* err) {
+  RemoveStaleStaging(QFileInfo(path).absolutePath(), "save");
   StagedFile staged = StageReplacement(path, data, size, modeFrom);
   const bool ok = staged.IsOpen() && staged.Commit();
   if (!ok) *err = staged.Error() ? staged.Error() : EIO;
@@ -227,33 +276,9 @@ bool ReplaceFileWith(const QString& path, const char* data, size_t size, const Q
 }
 
 int RemoveStagingLeftovers(const QString& dir, int minAgeSeconds) {
-  const int dirFd = ::open(PathBytes(dir.isEmpty() ? QStringLiteral(".") : dir).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return 0;
-  DIR* d = ::fdopendir(dirFd);
-  if (!d) {
-    ::close(dirFd);
-    return 0;
-  }
-  std::vector<QByteArray> candidates;
-  while (const dirent* e = ::readdir(d))
-    if (IsStagingName(e->d_name)) candidates.emplace_back(e->d_name);
-  int removed = 0;
-  const time_t now = ::time(nullptr);
-  for (const QByteArray& name : candidates) {
-    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat held, named;
-    // Held by a live staging (its lock), too young, or no longer the file of that name: leave it.
-    const bool stale = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-                       now - held.st_mtim.tv_sec >= minAgeSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                       ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-    if (stale && ::unlinkat(dirFd, name.constData(), 0) == 0) ++removed;
-    ::close(fd);
-  }
-  ::closedir(d);  // closes dirFd too
-  return removed;
+  return RemoveUnheldStaging(dir, nullptr, minAgeSeconds);
 }
+
+int RemoveStaleStaging(const QString& dir, const char* kind) { return RemoveUnheldStaging(dir, kind, 0); }
 
 }  // namespace os

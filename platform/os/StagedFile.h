@@ -10,7 +10,7 @@
 // goes, on every way out including exceptions.
 //
 // While it exists, a staging file is held under an exclusive flock, so the cleaning of a folder
-// can tell the leftovers of a killed run (nobody holds them) from work in progress.
+// can tell the leftovers of a killed run (nobody holds them) from work in progress, at any age.
 //
 // Staging names stay short whatever the target's name: a name too long to carry a prefix and
 // a suffix within the 255 bytes a file name may have is cut and followed by a hash of itself.
@@ -78,14 +78,16 @@ class StagedFile {
   bool committed_ = false;
 };
 
-// A staged file beside path holding data, flushed, with the permission bits and owner
+// A staged file of kind beside path holding data, flushed, with the permission bits and owner
 // ReplaceFileWith gives (below), ready to be committed; not open, with Error() set, on a failure.
-StagedFile StageReplacement(const QString& path, const char* data, size_t size, const QString& modeFrom = QString());
+StagedFile StageReplacement(const QString& path, const char* data, size_t size, const QString& modeFrom = QString(),
+                            const char* kind = "save");
 
 // Puts data in place of the file at path (or as a new file) through a StagedFile. The new file
 // gets the permission bits and, where permitted, the owner of modeFrom when it exists, else of
 // the old file at path, else the usual 0666 less the umask. False with an errno in *err; the old
-// file is then untouched.
+// file is then untouched. Each call is a run of its own: the stale "save" staging files of its
+// folder go first (RemoveStaleStaging).
 bool ReplaceFileWith(const QString& path, const char* data, size_t size, const QString& modeFrom, int* err);
 
 // The part of a name used in staging, temporary and trash names: the name itself when its
@@ -97,5 +99,11 @@ QString ShortName(const QString& name, int maxBytes);
 // holds and that were last written at least minAgeSeconds ago. Returns how many were removed.
 // Never fails: what cannot be looked at is left alone.
 int RemoveStagingLeftovers(const QString& dir, int minAgeSeconds = 60);
+
+// What a writer calls at the start of its run: removes the staging files of its own kind in dir
+// that no live run holds, whatever their age: the leftovers of a killed run of the same writer,
+// which would otherwise stay in an output folder that is seldom listed. Only files of this
+// user with the staging name of that kind are looked at. Returns how many were removed.
+int RemoveStaleStaging(const QString& dir, const char* kind);
 
 }  // namespace os

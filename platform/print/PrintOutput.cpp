@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -149,6 +150,8 @@ void PdfSink::Append(const PreviewDocument& doc) {
       const QString target = settings_.outputFile;
       struct stat st;
       const bool exists = ::stat(os::PathBytes(target).constData(), &st) == 0;
+      // What a killed print to this folder left behind goes before this one starts.
+      os::RemoveStaleStaging(QFileInfo(target).absolutePath(), "print");
       staged_ = std::make_unique<os::StagedFile>(target, "print", exists ? 0600 : 0666);
       if (!staged_->IsOpen()) RaiseFileError(staged_->Error());
       if (exists) {

@@ -6,11 +6,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+
+#include "platform/os/StagedFile.h"
+#include "platform/print/PreviewDocument.h"
+#include "platform/print/PrintOutput.h"
 
 #ifndef LUMORA_PRINT_VICTIM
 #error "the test needs the path of the print_victim program"
@@ -71,6 +76,32 @@ TEST(PrintKill, APdfPrintedWhenTheProgramIsKilledIsTheOldFileOrAWholeNewOne) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"prints.pdf"}) << "round " << round;
   }
   EXPECT_GT(killed, 0);
+
+  // A whole print removes what the killed ones staged (and a leftover planted for certain), but
+  // neither the staging file of a print still running nor one of another writer.
+  {
+    QFile dead(dir.path() + "/.prints.pdf.lumora-print-dead1"), other(dir.path() + "/.prints.pdf.lumora-save-dead2");
+    ASSERT_TRUE(dead.open(QIODevice::WriteOnly) && other.open(QIODevice::WriteOnly));
+  }
+  os::StagedFile live(path, "print");
+  ASSERT_TRUE(live.IsOpen());
+  {
+    print::PrintJobSettings settings;
+    settings.outputFile = path;
+    print::PdfSink sink(settings);
+    print::PreviewDocument doc;
+    doc.Start(QSizeF(8.5, 11));
+    doc.AddRectangle(QRectF(1, 1, 6.5, 9), QColor(200, 200, 200));
+    doc.End();
+    sink.Append(doc);
+    sink.End();
+  }
+  EXPECT_EQ(PdfPages(path), 1);
+  QStringList expected = {"prints.pdf", ".prints.pdf.lumora-save-dead2", QFileInfo(live.Path()).fileName()};
+  expected.sort();
+  QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+  left.sort();
+  EXPECT_EQ(left, expected);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 
 #include "ImagingFixtures.h"
 #include "platform/imaging/Codec.h"
+#include "platform/os/StagedFile.h"
 
 #ifndef LUMORA_SAVE_VICTIM
 #error "the test needs the path of the save_victim program"
@@ -46,6 +48,21 @@ TEST(SaveKill, APhotoSavedWhenTheProgramIsKilledIsWholeOldOrNew) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "round " << round;
   }
   EXPECT_GT(killed, 0);
+
+  // The next save removes what the killed ones staged (and a leftover planted for certain), but
+  // neither the staging file of a save still running nor one of another writer.
+  ASSERT_TRUE(fixtures::WriteBytes(dir.path() + "/.photo.jpg.lumora-save-dead1", "dead"));
+  ASSERT_TRUE(fixtures::WriteBytes(dir.path() + "/.photo.jpg.lumora-turn-dead2", "not a save's"));
+  os::StagedFile live(path, "save");
+  ASSERT_TRUE(live.IsOpen());
+  const QByteArray photo = fixtures::ReadBytes(path);
+  int err = 0;
+  ASSERT_TRUE(os::ReplaceFileWith(path, photo.constData(), size_t(photo.size()), QString(), &err)) << err;
+  QStringList expected = {"photo.jpg", ".photo.jpg.lumora-turn-dead2", QFileInfo(live.Path()).fileName()};
+  expected.sort();
+  QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+  left.sort();
+  EXPECT_EQ(left, expected);
 }
 
 }  // namespace

@@ -218,4 +218,34 @@ TEST_F(StagedFileTest, LeftoversOfAKilledRunAreRemovedButLiveYoungAndForeignFile
   EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path() + "/no such folder"), 0);
 }
 
+TEST_F(StagedFileTest, AWriterRemovesOnlyItsOwnUnheldStagingFilesWhateverTheirAge) {
+  // Leftovers of a killed run of this writer, just written or old: they go.
+  const QStringList dead = {".a.jpg.lumora-print-k2j4", ".b.pdf.lumora-print-9zz"};
+  for (const QString& n : dead) ASSERT_TRUE(WriteFile(Path(n), "dead"));
+  SetAge(Path(dead[1]), 600);
+  // Staging files of other writers, a live one of this writer, and files that are not staging
+  // files (or not the user's): they stay.
+  const QStringList kept = {".a.jpg.lumora-save-k2j4", ".a.jpg.lumora-printer-1", ".a.jpg.lumora-print-", "a.jpg",
+                            "a.jpg.lumora-print-1", ".a.jpg.lumora-print-1.bak"};
+  for (const QString& n : kept) ASSERT_TRUE(WriteFile(Path(n), "kept"));
+  os::StagedFile live(Path("c.pdf"), "print");
+  ASSERT_TRUE(live.IsOpen());
+  QStringList expected = kept;
+  expected << QFileInfo(live.Path()).fileName();
+  ASSERT_TRUE(WriteFile(Path(".d.pdf.lumora-print-0"), "someone else's"));
+  if (::chown(Enc(Path(".d.pdf.lumora-print-0")).constData(), 65534, 65534) == 0 && ::geteuid() != 65534)
+    expected << ".d.pdf.lumora-print-0";
+  else
+    ::unlink(Enc(Path(".d.pdf.lumora-print-0")).constData());  // only root can give a file away
+
+  EXPECT_EQ(os::RemoveStaleStaging(tmp.path(), "print"), 2);
+  expected.sort();
+  EXPECT_EQ(AllEntries(tmp.path()), expected);
+  EXPECT_EQ(os::RemoveStaleStaging(tmp.path(), "print"), 0);
+  // Once the live run is over its file is gone with it, and nothing is left to clean.
+  live.Discard();
+  EXPECT_EQ(os::RemoveStaleStaging(tmp.path(), "print"), 0);
+  EXPECT_EQ(os::RemoveStaleStaging(tmp.path() + "/no such folder", "print"), 0);
+}
+
 }  // namespace

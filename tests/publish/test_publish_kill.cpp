@@ -15,6 +15,7 @@
 
 #include "platform/ImagingFixtures.h"
 #include "platform/imaging/Codec.h"
+#include "platform/os/StagedFile.h"
 
 #ifndef LUMORA_PUBLISH_VICTIM
 #error "the test needs the path of the publish_victim program"
@@ -113,6 +114,24 @@ TEST(PublishKill, EveryFileIsOldOrNewAndWholeAfterAKillAtAnyPoint) {
       EXPECT_TRUE(page == oldPages[p] || page == newPages[p]) << pages[p].toStdString() << " is neither old nor new";
     }
   }
+
+  // A whole run removes what the killed ones staged (and leftovers planted for certain), but
+  // neither the staging file of a run still going nor one of another writer.
+  const QString dead = out + ".IMG_0000_Pub.jpg.lumora-pub-dead1", deadPage = out + ".index.htm.lumora-page-dead2",
+                other = out + ".IMG_0000_Pub.jpg.lumora-turn-dead3";
+  for (const QString& planted : {dead, deadPage, other}) ASSERT_TRUE(fixtures::WriteBytes(planted, "planted"));
+  os::StagedFile live(out + "IMG_0001_Pub.jpg", "pub");
+  ASSERT_TRUE(live.IsOpen());
+  {
+    Victim v;
+    ASSERT_TRUE(v.Start({src, out, "200", "new"}));
+    ASSERT_GE(v.Finish(), 0);
+  }
+  QStringList hidden = QDir(out).entryList({".*"}, QDir::Files | QDir::Hidden);
+  hidden.sort();
+  QStringList expected = {QFileInfo(other).fileName(), QFileInfo(live.Path()).fileName()};
+  expected.sort();
+  EXPECT_EQ(hidden, expected);
 }
 
 }  // namespace

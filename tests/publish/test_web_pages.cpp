@@ -2,6 +2,8 @@
 // names and titles.
 #include "publish/WebPages.h"
 
+#include "platform/os/FileName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -223,7 +225,8 @@ TEST(WebPages, ImagePageNavigationCells) {
 }
 
 namespace {
-QString SlideShowExpected(const QString& picLines, const QString& src, const QString& guard) {
+QString SlideShowExpected(const QString& picLines, const QString& captionLines, const QString& src,
+                          const QString& guard) {
   const QString stopped =
       "document.getElementById('Stop').innerHTML = '<a href=\"javascript:Stop()\"><font size=\"4\"></font></a>'\n"
       "document.getElementById('Play').innerHTML = '<a href=\"javascript:Play()\"><font size=\"4\">Play</font></a>'\n";
@@ -232,7 +235,7 @@ QString SlideShowExpected(const QString& picLines, const QString& src, const QSt
       "document.getElementById('Play').innerHTML = '<a href=\"javascript:Play()\"><font size=\"4\"></font></a>'\n";
   const QString show =
       "document.getElementById('Count').innerHTML = '<font size=\"4\">' + (currentimage+1) + '/' + (totalimages) + '</font>'\n"
-      "document.getElementById('Filename').innerHTML = '<font size=\"3\">' + Pic[currentimage] + '</font>'\n"
+      "document.getElementById('Filename').innerHTML = '<font size=\"3\">' + Caption[currentimage] + '</font>'\n"
       "document.images.SlideShow.style.filter = \"blendTrans(duration=0.3)\"\n"
       "if (document.images.SlideShow.filters) document.images.SlideShow.filters.blendTrans.Apply()\n"
       "document.images.SlideShow.src = preload[currentimage].src\n"
@@ -241,7 +244,7 @@ QString SlideShowExpected(const QString& picLines, const QString& src, const QSt
          "<script type=\"text/javascript\"><!--\n"
          "var slideShowSpeed = 4000\n"
          "var Pic = new Array()\n" +
-         picLines +
+         picLines + "var Caption = new Array()\n" + captionLines +
          "var timeout\n"
          "var currentimage = -1\n"
          "var totalimages = Pic.length\n"
@@ -314,9 +317,10 @@ QString SlideShowExpected(const QString& picLines, const QString& src, const QSt
 
 TEST(WebPages, SlideShowPageExact) {
   EXPECT_EQ(PageBytes(SlideShowPageLines(Ordinary(), Names(2))),
-            Crlf(SlideShowExpected("Pic[0] = 'pic 1.v2_w.jpg'\nPic[1] = 'pic 2.v2_w.jpg'\n", "pic%201.v2_w.jpg", "")));
+            Crlf(SlideShowExpected("Pic[0] = 'pic%201.v2_w.jpg'\nPic[1] = 'pic%202.v2_w.jpg'\n",
+                                   "Caption[0] = 'pic 1.v2_w.jpg'\nCaption[1] = 'pic 2.v2_w.jpg'\n", "pic%201.v2_w.jpg", "")));
   // Without images every function that shows one returns at once.
-  EXPECT_EQ(PageBytes(SlideShowPageLines(Ordinary(), {})), Crlf(SlideShowExpected("", "", "if (totalimages == 0) return\n")));
+  EXPECT_EQ(PageBytes(SlideShowPageLines(Ordinary(), {})), Crlf(SlideShowExpected("", "", "", "if (totalimages == 0) return\n")));
   Settings s = Ordinary();
   s.indexPageTitle.clear();
   EXPECT_TRUE(SlideShowPageLines(s, Names(1)).contains("<title> Slideshow </title>"));
@@ -326,14 +330,20 @@ TEST(WebPages, EscapeTables) {
   struct Case {
     QString in, html, url, urlBackground, script;
   } cases[] = {
-      {"plain name.jpg", "plain name.jpg", "plain%20name.jpg", "plain name.jpg", "plain name.jpg"},
-      {"a&b\"c'd.jpg", "a&amp;b&quot;c'd.jpg", "a&amp;b&quot;c'd.jpg", "a&amp;b&quot;c'd.jpg", "a%26b%22c\\'d.jpg"},
+      {"plain name.jpg", "plain name.jpg", "plain%20name.jpg", "plain name.jpg", "plain%20name.jpg"},
+      {"a&b\"c'd.jpg", "a&amp;b&quot;c'd.jpg", "a&amp;b&quot;c'd.jpg", "a&amp;b&quot;c'd.jpg", "a&b\\u0022c\\u0027d.jpg"},
+      // A name shaped like an address with a scheme stays a relative address.
+      {"javascript:alert(1).jpg", "javascript:alert(1).jpg", "javascript%3Aalert(1).jpg", "javascript%3Aalert(1).jpg",
+       "javascript%3Aalert(1).jpg"},
+      // A name that is not UTF-8: its very byte in the address.
+      {os::PathText(QByteArray("caf\xe9 1.jpg")), os::PathText(QByteArray("caf\xe9 1.jpg")), "caf%E9%201.jpg",
+       "caf%E9 1.jpg", "caf%E9%201.jpg"},
       {"<x>%#?\\", "&lt;x&gt;%#?\\", "%3Cx%3E%25%23%3F%5C", "%3Cx%3E%25%23%3F%5C", "%3Cx%3E%25%23%3F%5C"},
       {"</script>", "&lt;/script&gt;", "%3C/script%3E", "%3C/script%3E", "%3C/script%3E"},
       {"a\nb\tc", "a&#10;b&#9;c", "a%0Ab%09c", "a%0Ab%09c", "a%0Ab%09c"},
       {QString::fromUtf8("é€日"), QString::fromUtf8("é€日"), QString::fromUtf8("é€%E6%97%A5"),
-       QString::fromUtf8("é€%E6%97%A5"), QString::fromUtf8("é€\\u65e5")},
-      {QString::fromUtf8("😀"), QString::fromUtf8("😀"), "%F0%9F%98%80", "%F0%9F%98%80", "\\ud83d\\ude00"},
+       QString::fromUtf8("é€%E6%97%A5"), QString::fromUtf8("é€%E6%97%A5")},
+      {QString::fromUtf8("😀"), QString::fromUtf8("😀"), "%F0%9F%98%80", "%F0%9F%98%80", "%F0%9F%98%80"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HtmlText(c.in), c.html) << c.in.toStdString();
@@ -341,6 +351,17 @@ TEST(WebPages, EscapeTables) {
     EXPECT_EQ(UrlName(c.in, false), c.urlBackground) << c.in.toStdString();
     EXPECT_EQ(ScriptName(c.in), c.script) << c.in.toStdString();
   }
+}
+
+// A name's text is the name as shown everywhere else; any text in a script literal can neither
+// end the literal nor the script, whatever it holds.
+TEST(WebPages, NameTextAndScriptText) {
+  EXPECT_EQ(NameText(os::PathText(QByteArray("caf\xe9 & <b>\n.jpg"))), "caf\\xE9 &amp; &lt;b&gt;\\x0A.jpg");
+  EXPECT_EQ(NameText(QString::fromUtf8("日本 é.jpg")), QString::fromUtf8("日本 é.jpg"));
+  const QString hostile = QString::fromUtf8("it's \"x\" <\\/script> \u2028-->\r日");
+  EXPECT_EQ(ScriptText(hostile),
+            "it\\u0027s \\u0022x\\u0022 \\u003c\\u005c/script\\u003e \\u2028--\\u003e\\u000d\\u65e5");
+  EXPECT_EQ(ScriptText("plain name_w.jpg"), "plain name_w.jpg");
 }
 
 TEST(WebPages, Windows1252Bytes) {

@@ -137,7 +137,22 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"2024:02:30 10:00:00", "<tzs2><d>", "", "<d>"},
         DateCase{"not a date", "<tza2>x<m>", "x", "<m>"},
         DateCase{"2024-02-29T23:59:59", "<yyyy><mm><dd><hh24>", "2024022923", ""},
-        DateCase{"2024:02:29", "<dd><hh24>", "2900", ""}));
+        DateCase{"2024:02:29", "<dd><hh24>", "2900", ""},
+        // The forms tools write: a trailing "Z", fractions of a second, an offset from UTC. The
+        // clock is taken as written.
+        DateCase{"2013:07:05 03:18:27Z", "<yyyy><mm><dd>_<hh24><nn><ss>", "20130705_031827", ""},
+        DateCase{"2013:07:05 03:18:27.123", "<dd>_<hh24><nn><ss>", "05_031827", ""},
+        DateCase{"2013:07:05 03:18:27,5Z", "<ss>", "27", ""},
+        DateCase{"2013:07:05 03:18:27+02:00", "<dd>_<hh24><nn><ss>", "05_031827", ""},
+        DateCase{"2013-07-05T23:18:27.250-0530", "<tza1><dd>_<hh24>", "06_00", ""},
+        DateCase{"2013:07:05 03:18:27 Z", "<hh24>", "03", ""},
+        // Zones and fractions do not make a date of what is none.
+        DateCase{"2013:07:05 03:18:27+25:00", "<d>", "", "<d>"},
+        DateCase{"2013:07:05 03:18:27ZZ", "<d>", "", "<d>"},
+        DateCase{"2013:07:05 03:18.5", "<d>", "", "<d>"},
+        DateCase{"2013:07:05 25:18:27Z", "<d>", "", "<d>"},
+        DateCase{"2013:02:30 03:18:27Z", "<d>", "", "<d>"},
+        DateCase{"0000:00:00 00:00:00Z", "<d>", "", "<d>"}));
 
 TEST_F(English, ModifiedDateStandsInOnlyWhenTheSwitchIsOnAndNoDateIsRead) {
   const QDateTime modified(QDate(2010, 7, 4), QTime(9, 8, 7));

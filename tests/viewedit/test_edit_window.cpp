@@ -526,6 +526,74 @@ TEST_F(EditWindow, LeavingAsksAndAFailedSaveKeepsTheWindowOpen) {
   EXPECT_EQ(sb.errors.reports.join("|").toStdString(), "");
 }
 
+// A picture that decodes only in part (cut short, or corrupt in the middle): the user hears of it
+// on opening, a save over it asks first (No by default) and keeps it byte for byte unless the
+// answer is Yes; Save As to another name writes as usual.
+TEST_F(EditWindow, ADamagedOriginalIsNamedOnOpeningAndReplacedOnlyOnTheUsersWord) {
+  const QByteArray photo = Photo();
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* why;
+  } cases[] = {{"cut.jpg", photo.left(photo.size() * 2 / 3), imaging::errors::kTruncated},
+               {"corrupt.jpg", DamageScanData(photo), imaging::errors::kDamaged}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(imaging::JpegDamage(c.bytes), QString(c.why));
+    const QString path = Write(c.name, c.bytes);
+    sb.ui.messages.clear();
+    frmEdit* f = Open(c.name);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(sb.ui.messages.size(), 1u) << "one notice on opening";
+    EXPECT_TRUE(sb.ui.messages[0].text.contains(QString("The picture is damaged: ") + c.why))
+        << sb.ui.messages[0].text.toStdString();
+    EXPECT_EQ(f->ImgXEdit->ImageInfo().ImageWidth(), 640) << "shown as far as it decodes";
+
+    // Save: the usual question, then the damage question, No by default; No keeps the file.
+    Click(f, "Sharpen");
+    sb.ui.messages.clear();
+    sb.ui.answers = {ui::Answer::OK, ui::Answer::No};
+    Click(f, "Save");
+    ASSERT_EQ(sb.ui.messages.size(), 2u);
+    const auto& question = sb.ui.messages[1];
+    EXPECT_EQ(question.buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(question.defaultButton, 2);
+    EXPECT_TRUE(question.text.startsWith(path + "\r\nThe picture is damaged")) << question.text.toStdString();
+    EXPECT_TRUE(question.text.contains("Use Save As to keep the original.")) << question.text.toStdString();
+    EXPECT_EQ(ReadFile(path), c.bytes);
+    EXPECT_TRUE(B(f, "Save")->Enabled()) << "the edit is still to be saved";
+
+    // Leaving: Yes to saving, then No to replacing the damaged file keeps file and window.
+    modRegistry::SetRegistry("Save", "Exit Confirm", 1);
+    sb.ui.answers = {ui::Answer::Yes, ui::Answer::No};
+    Click(f, "Exit");
+    ASSERT_EQ(frmEdit::Form(), f);
+    EXPECT_EQ(ReadFile(path), c.bytes);
+
+    // Save As to another name asks nothing more and leaves the original as it is.
+    sb.ui.messages.clear();
+    sb.ui.files = {QStringList{Dir() + "copy.jpg"}};
+    Click(f, "SaveAs");
+    EXPECT_TRUE(sb.ui.messages.empty()) << sb.ui.MessageTexts().join("|").toStdString();
+    EXPECT_EQ(imaging::JpegDamage(ReadFile(Dir() + "copy.jpg")), QString());
+    EXPECT_EQ(ReadFile(path), c.bytes);
+    Close();
+
+    // Yes is the user's word: the file is replaced by the picture as shown.
+    f = Open(c.name);
+    ASSERT_NE(f, nullptr);
+    Click(f, "Gamma Up");
+    sb.ui.messages.clear();
+    sb.ui.answers = {ui::Answer::OK, ui::Answer::Yes};
+    Click(f, "Save");
+    EXPECT_EQ(sb.ui.messages.size(), 2u);
+    EXPECT_EQ(imaging::JpegDamage(ReadFile(path)), QString());
+    modRegistry::SetRegistry("Save", "Exit Confirm", 0);
+    Close();
+  }
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
 TEST_F(EditWindow, RevertReloadsTheFileAndKeepsTheEditsWhenTheFileHasGone) {
   Write("a.jpg", Photo(64, 48));
   frmEdit* f = Open("a.jpg");
