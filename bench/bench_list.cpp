@@ -9,35 +9,17 @@
 
 #include "exiflist/frmList.h"
 #include "platform/ui/StatusBar.h"
-#include "platform/ui/UiService.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
+#include "support/AnsweringUi.h"
 #include "support/ImagingBenchSupport.h"
-
-namespace {
-
-class AnsweringUi : public ui::UiService {
- public:
-  ui::Answer Message(const ui::MessageRequest& r) override {
-    return r.buttons == ui::Buttons::YesNo || r.buttons == ui::Buttons::YesNoCancel ? ui::Answer::Yes : ui::Answer::OK;
-  }
-  QString Input(const ui::InputRequest&, bool* ok) override {
-    if (ok) *ok = false;
-    return QString();
-  }
-  QString Folder(const ui::FolderRequest&) override { return QString(); }
-  QStringList File(const ui::FileRequest&) override { return {}; }
-  void Beep() override {}
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
   QApplication app(argc, argv);
-  AnsweringUi answers;
+  imaging_bench::AnsweringUi answers;
   ui::SetUi(&answers);
 
   const int n = 1000;

@@ -16,29 +16,13 @@
 
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
-#include "platform/ui/UiService.h"
 #include "shell/clsTooltip.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "shell/modStartup.h"
+#include "support/AnsweringUi.h"
 
 namespace {
-
-// The bench's files are names only, not pictures: the warnings that showing one of them gives
-// are answered at once instead of waiting for a person.
-class AnsweringUi : public ui::UiService {
- public:
-  ui::Answer Message(const ui::MessageRequest& r) override {
-    return r.buttons == ui::Buttons::YesNo || r.buttons == ui::Buttons::YesNoCancel ? ui::Answer::Yes : ui::Answer::OK;
-  }
-  QString Input(const ui::InputRequest&, bool* ok) override {
-    if (ok) *ok = false;
-    return QString();
-  }
-  QString Folder(const ui::FolderRequest&) override { return QString(); }
-  QStringList File(const ui::FileRequest&) override { return {}; }
-  void Beep() override {}
-};
 
 template <class F>
 double MedianSeconds(int runs, F&& f) {
@@ -60,7 +44,9 @@ int main(int argc, char** argv) {
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
   QApplication app(argc, argv);
-  AnsweringUi answers;
+  // The bench's files are names only, not pictures: the warnings that showing one of them gives
+  // are answered at once instead of waiting for a person.
+  imaging_bench::AnsweringUi answers;
   ui::SetUi(&answers);
 
   // 10,000 small files whose modified times run in another order than their names.

@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <fstream>
-#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include "printing/PreviewRender.h"
 #include "shell/modGlobals.h"
 #include "support/ImagingBenchSupport.h"
+#include "support/PeakMemory.h"
 
 using namespace imaging_bench;
 
@@ -27,16 +26,6 @@ namespace {
 
 constexpr int kFiles = 1000;
 constexpr int kDistinct = 8;  // pictures; the other names are hard links to them
-
-// The peak resident memory since the last reset, in megabytes.
-double PeakMegabytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return -1;
-}
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 bool MakeFiles(const QString& dir, QStringList* names) {
   std::vector<QByteArray> pictures(kDistinct);
@@ -157,7 +146,8 @@ int main(int argc, char** argv) {
     }
   });
   for (const auto& p : big.pages) drawn += p.Drawn != 0;
-  std::printf("preview paging through %d pages (%d drawn): %.2f s, peak memory %.0f MB (%.0f MB before), limit 1024 MB\n",
-              big.control.PageCount(), drawn, paging, PeakMegabytes(), before);
+  std::printf("preview paging through %d pages (%d drawn at the end): %.2f s, %.0f MB held before\n",
+              big.control.PageCount(), drawn, paging, before);
+  ReportPeak(QStringLiteral("preview paging %1 pages").arg(big.control.PageCount()), PeakMegabytes(), 256);
   return 0;
 }

@@ -34,13 +34,12 @@
 #include "browser/modViews.h"
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageView.h"
-#include "shell/clsTooltip.h"
 #include "shell/frmProgress.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
-#include "shell/modStartup.h"
 #include "support/DecodeFloor.h"
 #include "support/ImagingBenchSupport.h"
+#include "support/MainWindowBench.h"
 
 extern char** environ;
 
@@ -119,43 +118,6 @@ double RssMb() {
   return 0;
 }
 
-// The main window as start-up leaves it, showing dir.
-frmLumora* OpenWindow(const QString& dir) {
-  frmLumora* f = frmLumora::Form();
-  if (f->tolTop->Count() == 0) {
-    modStartup::SetToolBar();
-    modStartup::SetImgX();
-    if (!SharedTooltip) SharedTooltip = new clsTooltip;
-    modViews::SetMainStatus();
-    f->resize(1400, 900);
-    f->show();
-  }
-  CurrentDirectory = dir;
-  modViews::RefreshDirectory(true, false);
-  f->Form_Activate();
-  QCoreApplication::processEvents();
-  return f;
-}
-
-void SelectAll(frmLumora* f) {
-  QVector<int> all(f->lstFiles->ListCount());
-  for (int i = 0; i < all.size(); ++i) all[i] = i;
-  f->lstFiles->SelectIndexes(all);
-}
-
-// Seconds for one whole grid of every file in the window's folder; -1 when a thumbnail is missing.
-double GridRun(frmLumora* f) {
-  SelectAll(f);
-  const auto t = Clock::now();
-  modViews::LoadJPGs(true, true);
-  const double s = Since(t);
-  if (ThumbnailCount != f->lstFiles->ListCount()) {
-    std::fprintf(stderr, "only %d thumbnails\n", ThumbnailCount);
-    return -1;
-  }
-  return s;
-}
-
 // Seconds for showing file `index` of the first two in image mode, the other one shown before.
 double ShowImage(frmLumora* f, int index) {
   f->lstFiles->SetSelected(1 - index, false);
@@ -169,22 +131,15 @@ double ShowImage(frmLumora* f, int index) {
   return s;
 }
 
-void Unload() {
-  if (frmLumora::Loaded()) frmLumora::Unload();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+void Unload() { UnloadWindow(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path() + "/config"));
-  qputenv("XDG_DATA_HOME", QFile::encodeName(config.path() + "/data"));
+  PrepareEnvironment(config.path());
   QApplication app(argc, argv);
-  SetAppPathForTesting(config.path() + "/");
-  frmLumora::SetEndProgram([] {});
-  modRegistry::SetRegistry("Registration", "Version", 9);
+  PrepareProgram(config.path());
 
   for (const char* tool : {"djpeg", "vipsthumbnail"}) {
     if (!HaveProgram(tool)) {

@@ -14,6 +14,7 @@
 #include "platform/ui/Twips.h"
 #include "platform/ui/UiService.h"
 #include "shell/Command.h"
+#include "shell/EventStep.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
@@ -205,18 +206,28 @@ void frmLumora::ImgXMain_MouseUp(int& Button, int, double, double) {
   });
 }
 
+namespace {
+// The event step of the picture being loaded: its progress reports come a percent at a time, far
+// more often than events need to run for the bar, the status and Cancel to answer.
+EventStep& LoadEvents() {
+  static EventStep step;
+  return step;
+}
+}  // namespace
+
 void frmLumora::ImgXMain_Progress(int Percent, const QString&, bool& Cancel) {
   Guard("frmLumora.ImgXMain_Progress", [&] {
     // The percentage is written as a number with the place of its sign: "Processing -  20%  ".
     auto text = [](int percent) { return QStringLiteral("Processing -  %1%  ").arg(percent); };
     if (Percent == 0) {
+      LoadEvents() = EventStep();
       SetStatus(text(0));
     } else if (Percent == 100) {
       ImgXMain->SetProgressEvents(false);
     } else {
       if (Percent % 20 == 0) SetStatus(text(Percent));
       if (CancelRequested) Cancel = true;
-      DoEvents();
+      LoadEvents().Step();
     }
   });
 }

@@ -10,6 +10,7 @@
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/Twips.h"
 #include "shell/Command.h"
+#include "shell/EventStep.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
@@ -278,6 +279,7 @@ void ThumbnailMode(bool bLoad) {
         if (lst->Selected(i)) paths << CurrentDirectory + lst->List(i);
       browser::ThumbnailLoader loader(paths, ThumbnailGrid::PictureBox());
 
+      EventStep events(int(paths.size()));
       for (int j = 0; j < paths.size(); ++j) {
         if (CancelRequested) break;
         const QString& path = paths[j];
@@ -307,7 +309,7 @@ void ThumbnailMode(bool bLoad) {
             frmProgress::SetValue(int(RoundHalfEven(double(ThumbnailCount) / double(selected) * 100.0)));
           });
         }
-        DoEvents();
+        events.Step(j + 1 == paths.size());
       }
       loader.Cancel();
       progress.reset();

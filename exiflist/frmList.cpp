@@ -34,6 +34,7 @@
 #include "platform/ui/WindowPlacement.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
+#include "shell/EventStep.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsMousePointer.h"
 #include "shell/frmProgress.h"
@@ -482,6 +483,7 @@ void frmList::cmdPreview_Click() {
       QVector<bool> shown;
       for (const QString& name : SwitchNames()) shown << (GetRegistry(kSection, name, 1, "Long").toDouble() != 0);
 
+      EventStep events(rowCount);
       for (int i = 1; i <= rowCount; ++i) {
         if (CancelRequested) break;
         const int rowId = sggList->Rows().Item(i).Id();
@@ -510,7 +512,7 @@ void frmList::cmdPreview_Click() {
           }
         }
         frmProgress::SetValue(int(RoundHalfEven(double(i) / rowCount * 100)));
-        DoEvents();
+        events.Step(i == rowCount);
         if (!self) return;
       }
     }

@@ -46,6 +46,9 @@ int PreviewLoadScale(int cellSide, int longSide) {
 
 namespace {
 
+// The drawn pages kept on either side of the pages shown: a step back or forth shows at once.
+constexpr int kPagesKeptAround = 4;
+
 // The description of a failed load or turn, as the user reads it.
 QString FailureText(const std::exception_ptr& e) {
   try {
@@ -394,6 +397,15 @@ bool RunPreview(RunWindow& w, const char* label) {
           w.focusGrid();
         } catch (...) {
         }
+      }
+      // Pages far from the ones shown give back what was drawn on them, so that paging through a
+      // long document holds a bounded amount; a page is drawn again when it comes into view.
+      const int firstShown = c.PreviewPage(), lastShown = c.PreviewPage() + m - 1;
+      for (int p = 1; p <= k; ++p) {
+        if (pages[p - 1].Drawn == 0) continue;
+        if (p >= firstShown - kPagesKeptAround && p <= lastShown + kPagesKeptAround) continue;
+        c.BlankPage(p);
+        pages[p - 1].Drawn = 0;
       }
       // The pages this run will draw, decoded on the workers ahead of the loop below.
       std::vector<const PageTemplate::TemplatePage*> toDraw;

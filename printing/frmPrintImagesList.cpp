@@ -1,14 +1,13 @@
 // The print list of the print window: one row per selected file with its aspect ratio, unusable
 // files marked, the link cell under the pointer and the quick view of its file.
 
-#include <QElapsedTimer>
-
 #include "platform/grid/SGGrid.h"
 #include "platform/imaging/ImageObject.h"
 #include "platform/os/FileName.h"
 #include "platform/ui/Twips.h"
 #include "printing/AspectRatio.h"
 #include "printing/frmPrintImages.h"
+#include "shell/EventStep.h"
 #include "shell/RuntimeError.h"
 #include "shell/Rounding.h"
 #include "shell/clsMousePointer.h"
@@ -26,9 +25,6 @@ const QString kAspectRatio = QStringLiteral("Aspect Ratio");
 // The back colour of the "Aspect Ratio" cell of a file that cannot be printed (light yellow): the
 // one mark of an unusable row.
 constexpr uint32_t kUnusable = 0x80FFFF;
-// The longest a long listing goes without showing its bar and letting events run.
-constexpr qint64 kEventsEveryMs = 30;
-constexpr int kFilesShownOneByOne = 100;
 
 // The aspect ratio text of a file, or "" when it cannot be printed: missing, not a plain file, a
 // dot-file, or a picture whose header the imaging component cannot read. Only the header is read,
@@ -85,9 +81,7 @@ void frmPrintImages::LoadPrintImagesList() {
       const int files = int(SelectedFiles.size()) - 1;
       const int nameColumn = g->Columns().Item(kFilesToPrint).Position();
       const int ratioColumn = g->Columns().Item(kAspectRatio).Position();
-      int lastBar = -1;
-      QElapsedTimer sinceEvents;
-      sinceEvents.start();
+      EventStep events(files);
       for (int i = 1; i <= files; ++i) {
         if (CancelRequested) break;
         const int row = g->RowCount() + 1;
@@ -98,19 +92,10 @@ void frmPrintImages::LoadPrintImagesList() {
         grid::Cell cell = g->CellByIndex(row, ratioColumn);
         cell.SetValue(ratio.isEmpty() ? QStringLiteral("?") : ratio);
         cell.Style().SetBackColor(ratio.isEmpty() ? kUnusable : ui::SysColorButtonFace);
-        const int bar = int(RoundHalfEven(double(row) / files * 100));
-        // Every file moves the bar of a list of up to a hundred: the bar and the events follow each
-        // one. A longer list shows the bar and lets events run after its first and last file and
-        // once a moment has passed (still smooth to the eye): a relayout and a repaint after each
-        // of thousands of headers would cost more than reading them. Cancel answers within that
-        // moment.
-        if ((bar != lastBar && files <= kFilesShownOneByOne) || row == 1 || row == files ||
-            sinceEvents.elapsed() >= kEventsEveryMs) {
-          lastBar = bar;
-          frmProgress::SetValue(bar);
-          DoEvents();
-          sinceEvents.restart();
-        }
+        // The bar and the events follow the shared step: every file of a short list, a moment
+        // apart in a long one, and the last file always.
+        frmProgress::SetValue(int(RoundHalfEven(double(row) / files * 100)));
+        events.Step(row == files);
       }
     }
     g->AutoSizeColumns(0, g->ColumnCount() - 1);

@@ -10,6 +10,7 @@
 #include "publish/frmPublish.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
+#include "shell/EventStep.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsMousePointer.h"
 #include "shell/frmProgress.h"
@@ -81,6 +82,7 @@ void frmPublish::LoadPublishList() {
     {
       // Closes the progress window and gives this window back on every way out.
       ProgressScope progress(this, QStringLiteral("Preparing Publish List"), true, false);
+      EventStep events(upper);
       for (int i = 1; i <= upper; ++i) {
         if (CancelRequested) break;
         const int row = sggPublish->RowCount() + 1;
@@ -109,7 +111,7 @@ void frmPublish::LoadPublishList() {
           totalSize += f.bytes;
         }
         frmProgress::SetValue(int(RoundHalfEven(double(row) / double(upper) * 100.0)));
-        DoEvents();
+        events.Step(row == upper);
       }
     }
     sggPublish->AutoSizeColumns(0, sggPublish->ColumnCount() - 1);

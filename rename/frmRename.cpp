@@ -39,6 +39,7 @@
 #include "shell/IFavoriteTool.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
+#include "shell/EventStep.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsMousePointer.h"
 #include "shell/frmProgress.h"
@@ -663,6 +664,7 @@ void frmRename::Apply(const QString& sMask) {
     });
     std::optional<int> dateChoice;
 
+    EventStep events(rows);
     for (int row = 1; row <= rows; ++row) {
       if (CancelRequested) break;
       RowRead read = ahead.Take(row - 1);
@@ -693,10 +695,13 @@ void frmRename::Apply(const QString& sMask) {
         missing.Style().SetBackColor(NeedsAttention);
         missingData_ = true;
       }
-      if (row % 10 == 0) {
+      // Every tenth row shows its progress and lets events run, through the shared step: a
+      // long list does it once a moment has passed (or input waits), not at each tenth row,
+      // since sizing the columns over thousands of rows costs more than proposing ten names.
+      if (row % 10 == 0 && events.Due()) {
         frmProgress::SetValue(int(RoundHalfEven(double(row) / rows * 100.0)));
         sggRename->AutoSizeColumns(0, sggRename->ColumnCount() - 1);
-        DoEvents();
+        events.Step(true);
       }
     }
     ahead.Cancel();
@@ -809,6 +814,7 @@ bool frmRename::RenameTheFiles() {
       return false;
     };
 
+    EventStep events(rows);
     for (int row = 1; row <= rows; ++row) {
       if (CancelRequested) {
         result = false;
@@ -844,9 +850,9 @@ bool frmRename::RenameTheFiles() {
         }
         if (!goOn) break;
       }
-      if (row % 10 == 0) {
+      if (row % 10 == 0 && events.Due()) {
         frmProgress::SetValue(int(RoundHalfEven(double(row) / rows * 100.0)));
-        DoEvents();
+        events.Step(true);
       }
     }
     // The folder's entries reach the disk once, after the last rename.

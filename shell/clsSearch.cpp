@@ -1,6 +1,5 @@
 #include "shell/clsSearch.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "platform/os/FileName.h"
+#include "shell/EventStep.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsMousePointer.h"
@@ -17,9 +17,6 @@
 #include "shell/modGlobals.h"
 
 namespace {
-
-// The longest a search goes without showing its bar and letting events run.
-constexpr qint64 kEventsEveryMs = 30;
 
 struct Entry {
   QString name;
@@ -120,22 +117,18 @@ void clsSearch::FindFiles(const QString& sPath, const QString& sWildcard, int32_
       frmProgress::Entry(frmForm, "Searching", true, false);
       progressOpen = true;
     }
-    // The bar is shown and events run after the first folder and then once a moment has passed:
-    // a repaint and a pass of events after each of thousands of small folders would cost more
-    // than reading them. Cancel answers within that moment.
+    // The bar is shown and events run through the shared step (after the first folder, then once
+    // a moment has passed or input waits): a repaint and a pass of events after each of thousands
+    // of small folders would cost more than reading them.
     int shownProgress = 0;
-    bool eventsYet = false;
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
+    EventStep events;
     auto letEventsRun = [&] {
-      if (eventsYet && sinceEvents.elapsed() < kEventsEveryMs) return;
-      eventsYet = true;
+      if (!events.Due()) return;
       if (bProgress && lastProgress != shownProgress) {
         shownProgress = lastProgress;
         frmProgress::SetValue(shownProgress);
       }
-      DoEvents();
-      sinceEvents.restart();
+      events.Step(true);
     };
 
     // The entries matching the wildcard of every folder, by the folder's place in the list:

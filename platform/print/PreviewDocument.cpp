@@ -150,6 +150,15 @@ void PreviewDocument::Reopen(int page) {
   open_ = page;
 }
 
+void PreviewDocument::BlankPage(int page) {
+  if (page < 1 || page > PageCount()) return;
+  std::vector<PreviewItem>& items = pages_[size_t(page - 1)].items;
+  for (const PreviewItem& item : items)
+    if (item.kind == PreviewItem::Picture) pictureBytes_ -= std::min(pictureBytes_, PixelBytes(item.picture));
+  std::vector<PreviewItem>().swap(items);
+  pixelPages_.erase(std::remove(pixelPages_.begin(), pixelPages_.end(), page), pixelPages_.end());
+}
+
 PreviewPageRecord& PreviewDocument::OpenRecord() {
   if (open_ < 1 || open_ > PageCount()) RaiseError(errInvalidCall);
   return pages_[open_ - 1];

@@ -71,6 +71,9 @@ class PreviewDocument {
   // Reopens page `page` (from 1) for drawing; raises 380 when there is no such page.
   void Reopen(int page);
   void Close() { open_ = 0; }
+  // Gives back what was drawn on page `page` (from 1): it is blank again, its paper kept; nothing
+  // for a page that is not there.
+  void BlankPage(int page);
 
   // Drawing on the open page; each raises 5 when no page is open.
   void AddRectangle(const QRectF& inches, const QColor& fill);

@@ -132,6 +132,8 @@ class VSPrinter : public QWidget {
   // there is no such page. ClosePage ends drawing on it.
   void ReopenPage(int32_t page, bool flag);
   void ClosePage();
+  // Gives back what was drawn on page `page`: blank again, to be drawn anew when shown.
+  void BlankPage(int32_t page);
   // Readies the open page for drawing; 5 when none is open.
   void PrepareDrawing();
   // The area inside the margins of the paper, in twips.

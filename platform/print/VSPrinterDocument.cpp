@@ -78,6 +78,8 @@ void VSPrinter::ReopenPage(int32_t page, bool) { doc_->Reopen(page); }
 
 void VSPrinter::ClosePage() { doc_->Close(); }
 
+void VSPrinter::BlankPage(int32_t page) { doc_->BlankPage(page); }
+
 void VSPrinter::PrepareDrawing() {
   if (doc_->OpenPage() == 0) RaiseError(errInvalidCall);
 }

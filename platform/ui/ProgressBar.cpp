@@ -24,7 +24,19 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
   setPalette(p);
 }
 
-void ProgressBar::SetProgressValue(int v) { setValue(qBound(0, v, 100)); }
+void ProgressBar::SetProgressValue(int v) {
+  v = qBound(0, v, 100);
+  if (v == value()) return;
+  // The base paints a moved bar at once; set from a long loop, it is painted by the next pass of
+  // events instead, like every other change the loop makes.
+  const bool updates = updatesEnabled();
+  if (updates) setUpdatesEnabled(false);
+  setValue(v);
+  if (updates) {
+    setUpdatesEnabled(true);
+    update();
+  }
+}
 
 void ProgressBar::SetCaptionSuffix(const QString& suffix) {
   suffix_ = suffix;

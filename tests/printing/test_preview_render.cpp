@@ -300,6 +300,46 @@ TEST_F(PreviewRunTest, OnlyThePagesInViewAreDrawnEachOnce) {
   EXPECT_EQ(status.size(), 2);
 }
 
+// Paging forward one page at a time: the pages far behind the view give back what was drawn on
+// them (blank again, not drawn) while those near it keep it; paging back draws a page given back
+// again, the same as it was.
+TEST_F(PreviewRunTest, PagesFarFromTheViewGiveBackTheirPicturesAndAreDrawnAgainWhenShown) {
+  Make(20, 2);
+  control.SetZoomMode(2);
+  const auto kinds = [&](int page) {
+    std::vector<int> k;
+    for (const print::PreviewItem& item : control.Document().Page(page).items) k.push_back(int(item.kind));
+    return k;
+  };
+  for (int p = 1; p <= 19; ++p) {
+    control.SetPreviewPage(p);
+    ASSERT_TRUE(PreviewRender::RunPreview(run, "frmPrintImages.vspPreview_AfterUserPage")) << p;
+  }
+  const std::vector<int> drawnPage = kinds(19);
+  ASSERT_EQ(drawnPage.size(), 3u);  // the area and two pictures
+  // Two pages shown (19 and 20); the four before them are kept, the ones before those are blank.
+  for (int p = 1; p <= 20; ++p) {
+    const bool kept = p >= 15;
+    EXPECT_EQ(pages[p - 1].Drawn, kept ? -1 : 0) << p;
+    EXPECT_EQ(control.Document().Page(p).items.size(), kept ? 3u : 0u) << p;
+  }
+  // Only what is kept holds pixels: at most the pictures of the six drawn pages.
+  size_t keptBytes = 0;
+  for (int p = 15; p <= 20; ++p)
+    for (const print::PreviewItem& item : control.Document().Page(p).items)
+      keptBytes += size_t(item.picture.sizeInBytes() > 0 ? item.picture.sizeInBytes() : 0);
+  EXPECT_EQ(control.Document().PictureBytes(), keptBytes);
+  // Back to the first page: drawn again, as it was; the pages now far behind the view give back.
+  control.SetPreviewPage(1);
+  loads.clear();
+  ASSERT_TRUE(PreviewRender::RunPreview(run, "frmPrintImages.vspPreview_AfterUserPage"));
+  EXPECT_EQ(pages[0].Drawn, -1);
+  EXPECT_EQ(kinds(1), drawnPage);
+  EXPECT_EQ(loads.size(), 1u);
+  EXPECT_EQ(pages[19].Drawn, 0);
+  EXPECT_EQ(control.Document().Page(20).items.size(), 0u);
+}
+
 TEST_F(PreviewRunTest, CancelDuringTheFirstPageLeavesTheSecondBlank) {
   Make(3, 2);
   control.SetZoomMode(2);

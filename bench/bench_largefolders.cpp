@@ -1,0 +1,204 @@
+// A large folder: 10,000 names, hard links to a few photos with camera EXIF, as a photographer's
+// folder holds them. Each job of the windows that list every file stands beside the same work done
+// without a window, in process:
+// - the thumbnail grid of every file beside the in-process floor (the same files decoded by
+//   TurboJPEG alone at the grid's scale, on every core), and the grid's peak memory;
+// - the publish window opening (its list) beside the headers of the files read alone, one after
+//   another as the list reads them;
+// - the rename window opening (its list and proposal) and the EXIF list opening beside the EXIF
+//   records of the files read alone, on every core as the windows read them.
+// The first argument, when given, is the number of files; a second one, "lists", leaves the grid out.
+//
+// The windows run on the offscreen platform; no display is needed.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+#include <chrono>
+#include <cstdio>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "browser/ThumbnailGrid.h"
+#include "browser/frmLumora.h"
+#include "exiflist/frmList.h"
+#include "platform/imaging/Codec.h"
+#include "platform/grid/SGGrid.h"
+#include "platform/imaging/ImageObject.h"
+#include "platform/os/FileName.h"
+#include "platform/ui/StatusBar.h"
+#include "publish/frmPublish.h"
+#include "rename/frmRename.h"
+#include "shell/modEXIF.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+#include "support/DecodeFloor.h"
+#include "support/AnsweringUi.h"
+#include "support/ImagingBenchSupport.h"
+#include "support/MainWindowBench.h"
+#include "support/PeakMemory.h"
+
+using namespace imaging_bench;
+
+namespace {
+
+constexpr int kDistinct = 8;
+constexpr int kWidth = 1600, kHeight = 1200;
+
+double Seconds(const std::function<void()>& f) {
+  const auto t = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The folder: `count` names photo_NNNNN.jpg, hard links to kDistinct photos; the names.
+QStringList MakeFolder(const QString& dir, int count) {
+  QDir().mkpath(dir + "src");
+  QStringList sources;
+  for (int s = 0; s < kDistinct; ++s) sources << dir + QStringLiteral("src/camera_%1.jpg").arg(s);
+  QtConcurrent::blockingMap(sources, [&](const QString& path) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(MakeCameraJpeg(int(sources.indexOf(path)) + 40, kWidth, kHeight, 1));
+  });
+  QStringList names;
+  for (int i = 0; i < count; ++i) {
+    const QString name = QStringLiteral("photo_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+    if (::link(QFile::encodeName(sources[i % kDistinct]).constData(), QFile::encodeName(dir + name).constData()) != 0)
+      return {};
+    names << name;
+  }
+  return names;
+}
+
+void SelectFiles(const QStringList& names) {
+  SelectedFiles = QVector<SelectedFile>(1);
+  for (const QString& n : names) SelectedFiles.push_back(SelectedFile{n, int16_t(SelectedFiles.size())});
+}
+
+// The EXIF records of every file read on every core, as the rename window and the EXIF list read
+// them ahead of their loops.
+double ExifRecordsAlone(const QStringList& paths) {
+  return Seconds([&] {
+    QtConcurrent::blockingMap(paths, [](const QString& p) {
+      struct stat st;
+      if (::stat(os::PathBytes(p).constData(), &st) == 0) (void)modEXIF::ReadExifTexts(p);
+    });
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir config;
+  PrepareEnvironment(config.path());
+  QApplication app(argc, argv);
+  PrepareProgram(config.path());
+  AnsweringUi answers;
+  ui::SetUi(&answers);
+  const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+
+  QTemporaryDir work;
+  const QString dir = work.path() + "/album/";
+  const QStringList names = MakeFolder(dir, files);
+  if (names.isEmpty()) {
+    std::fprintf(stderr, "bench_largefolders: the folder could not be made\n");
+    return 1;
+  }
+  QStringList paths;
+  for (const QString& n : names) paths << dir + n;
+  for (int s = 0; s < kDistinct; ++s) (void)imaging::ReadWholeFile(paths[s]);  // warm the page cache
+  std::printf("%d names, hard links to %d %dx%d JPEGs with camera EXIF\n", files, kDistinct, kWidth, kHeight);
+  std::fflush(stdout);
+  const QString count = QString::number(files);
+
+  // ---- the thumbnail grid (first, while the process is small) --------------------------------
+  if (argc <= 2 || QByteArray(argv[2]) != "lists") {
+    frmLumora* f = OpenWindow(dir);
+    malloc_trim(0);
+    ResetPeak();
+    const double first = GridRun(f);
+    const double peak = PeakMegabytes();
+    const int denom = ThumbnailScaleDenom(QSize(kWidth, kHeight), ThumbnailGrid::PictureBox());
+    if (first < 0) return 1;
+    DecodeFloor floor;
+    ReportBesideFloor(QStringLiteral("grid %1 files").arg(count), 1, [&] { return GridRun(f); },
+                      [&] { return floor.Decode(paths, denom); });
+    ReportPeak(QStringLiteral("grid %1 files").arg(count), peak, 300);
+    UnloadWindow();
+    malloc_trim(0);
+  }
+
+  QWidget mainWindow;
+  MainForm = &mainWindow;
+  CurrentDirectory = dir;
+  SelectFiles(names);
+
+  // ---- the windows' lists: each opening beside the same reads done alone ----------------------
+  // Opens a window (true when it built every row), closes it, and reads alone, twice by turns.
+  const auto beside = [&](const QString& job, const std::function<bool()>& open, const std::function<void()>& close,
+                          const QString& anchor, const std::function<double()>& alone) {
+    double ours = 1e9, theirs = 1e9;
+    for (int run = 0; run < 2; ++run) {
+      bool built = false;
+      const double s = Seconds([&] { built = open(); });
+      close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      if (!built) {
+        std::fprintf(stderr, "%s: the window did not build\n", qPrintable(job));
+        return false;
+      }
+      ours = std::min(ours, s);
+      theirs = std::min(theirs, alone());
+    }
+    Report(job, ours, anchor, theirs);
+    return true;
+  };
+  // The publish list reads each file's header on the user-interface thread, one after another.
+  const auto headersAlone = [&] {
+    return Seconds([&] {
+      for (const QString& p : paths) {
+        struct stat st;
+        if (::stat(os::PathBytes(p).constData(), &st) != 0) continue;
+        int w = 0, h = 0, kind = 0;
+        imaging::ImageObject image;
+        try {
+          image.Utilities().GetImageInfo(p, w, h, kind);
+        } catch (...) {
+        }
+      }
+    });
+  };
+  const QString records = QStringLiteral("the EXIF records of the %1 files read alone, in process").arg(count);
+  const bool published = beside(
+      QStringLiteral("publish window open %1 files").arg(count),
+      [&] {
+        frmPublish::Entry();
+        frmPublish* f = frmPublish::Form();
+        return f && f->sggPublish->RowCount() == files;
+      },
+      [] { frmPublish::Unload(); }, QStringLiteral("the headers of the %1 files read alone, in process").arg(count),
+      headersAlone);
+  const bool renamed = beside(
+      QStringLiteral("rename window open %1 files").arg(count),
+      [&] {
+        frmRename::Entry();
+        frmRename* f = frmRename::Form();
+        return f && f->sggRename->RowCount() == files &&
+               f->staStatus->Panel("Status")->Text() == "Proposed filename(s) complete  ";
+      },
+      [] { frmRename::Unload(); }, records, [&] { return ExifRecordsAlone(paths); });
+  const bool listed = beside(
+      QStringLiteral("exif list open %1 files").arg(count),
+      [] {
+        frmList::Entry();
+        frmList* f = frmList::Form();
+        return f && f->staStatus->Panel("Status")->Text() == "List complete  ";
+      },
+      [] { frmList::Unload(); }, records, [&] { return ExifRecordsAlone(paths); });
+  if (!published || !renamed || !listed) return 1;
+  MainForm = nullptr;
+  return 0;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The dialog service of benchmarks: every question answered Yes (or OK), every input box and file
+// or folder dialog left empty, no beep; nothing waits on a user.
+
+#include "platform/ui/UiService.h"
+
+namespace imaging_bench {
+
+class AnsweringUi : public ui::UiService {
+ public:
+  ui::Answer Message(const ui::MessageRequest& r) override {
+    return r.buttons == ui::Buttons::YesNo || r.buttons == ui::Buttons::YesNoCancel ? ui::Answer::Yes : ui::Answer::OK;
+  }
+  QString Input(const ui::InputRequest&, bool* ok) override {
+    if (ok) *ok = false;
+    return QString();
+  }
+  QString Folder(const ui::FolderRequest&) override { return QString(); }
+  QStringList File(const ui::FileRequest&) override { return {}; }
+  void Beep() override {}
+};
+
+}  // namespace imaging_bench

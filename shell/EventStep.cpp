@@ -1,0 +1,86 @@
+#include "shell/EventStep.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QObject>
+#include <QPointer>
+
+#include "shell/modGlobals.h"
+
+namespace {
+
+std::function<qint64()>& TestClock() {
+  static std::function<qint64()> clock;
+  return clock;
+}
+
+qint64 Now() {
+  if (TestClock()) return TestClock()();
+  static QElapsedTimer since = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return since.elapsed();
+}
+
+// Notes every input event the application delivers, wherever it is delivered (a step of a loop,
+// a question's own loop), so that the next step knows the user is at work.
+class InputWatch : public QObject {
+ public:
+  static InputWatch* Get() {
+    static QPointer<InputWatch> watch;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!watch && app) {
+      watch = new InputWatch(app);
+      app->installEventFilter(watch);
+    }
+    return watch;
+  }
+  bool seen = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Wheel:
+      case QEvent::TouchBegin:
+      case QEvent::TouchEnd:
+        seen = true;
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  explicit InputWatch(QObject* parent) : QObject(parent) {}
+};
+
+}  // namespace
+
+bool EventStep::InputUnderWay() {
+  InputWatch* watch = InputWatch::Get();
+  if (watch && watch->seen) return true;
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+void EventStep::SetClockForTesting(std::function<qint64()> clock) { TestClock() = std::move(clock); }
+
+bool EventStep::Due() const { return oneByOne_ || !ranYet_ || Now() - lastRun_ >= kEveryMs || InputUnderWay(); }
+
+bool EventStep::Step(bool now) {
+  if (!now && !Due()) return false;
+  if (InputWatch* watch = InputWatch::Get()) watch->seen = false;
+  DoEvents();
+  ranYet_ = true;
+  lastRun_ = Now();
+  return true;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The step of the long-operation protocol that lets pending events run after an item of a loop
+// (a file listed, a thumbnail made, a percent of a picture loaded).
+//
+// A loop of up to kItemsOneByOne items lets events run after each one (the bar moves by whole
+// percents, and so few passes cost nothing). A longer one lets them run after its first item,
+// then at most every kEveryMs, and at once whenever the user's
+// input is under way: a mouse button is down, or a key, button or wheel event was delivered since
+// the last step (a press on Cancel is followed by its release, a key by the next). Cancel, the
+// questions and the keys are so handled while the loop runs, in their order, within a moment;
+// what the loop changed is painted by the normal update of the windows, never forced, and a list
+// of thousands of items does not pay a pass of events and a repaint for each one.
+
+#include <QtGlobal>
+#include <functional>
+
+class EventStep {
+ public:
+  // The longest a loop goes without letting events run.
+  static constexpr qint64 kEveryMs = 30;
+
+  // Loops of up to this many items let events run after each one.
+  static constexpr int kItemsOneByOne = 100;
+
+  // `items`: the length of the loop when known; 0 for a loop of unknown or unbounded length.
+  explicit EventStep(int items = 0) : oneByOne_(items > 0 && items <= kItemsOneByOne) {}
+
+  // Lets pending events run when they are due (see above) or when `now` is set (the last item,
+  // an item whose result must show at once). Returns whether they ran.
+  bool Step(bool now = false);
+  // Whether a Step() would let events run.
+  bool Due() const;
+
+  // Whether user input was delivered since the last step, or a mouse button is down.
+  static bool InputUnderWay();
+  // Tests freeze or move the clock (milliseconds); an empty function restores the real one.
+  static void SetClockForTesting(std::function<qint64()> clock);
+
+ private:
+  bool oneByOne_ = false;
+  bool ranYet_ = false;
+  qint64 lastRun_ = 0;
+};
