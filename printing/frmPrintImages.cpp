@@ -674,8 +674,8 @@ void frmPrintImages::closeEvent(QCloseEvent* event) {
   // Closed while hidden: the program ends, and the window really unloads.
   Guard("frmPrintImages.Form_Unload", [&] { Form_Unload(); });
   Guard("frmPrintImages.Form_Unload", [&] { modForms::ExitToolMode("Print exited  "); });
-  setAttribute(Qt::WA_DeleteOnClose);
   event->accept();
+  Unloaded();
 }
 
 bool frmPrintImages::event(QEvent* e) {

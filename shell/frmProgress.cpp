@@ -10,6 +10,7 @@
 #include <QStyleOptionFrame>
 #include <QWindow>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Owner.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/ProgressBar.h"
@@ -128,7 +129,7 @@ void frmProgress::Unload() {
   g_owner = nullptr;
   if (f) {
     f->hide();
-    f->deleteLater();
+    ui::DestroyWhenIdle(f);
   }
 }
 
