@@ -6,7 +6,7 @@ set -euo pipefail
 
 pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
-      libturbojpeg0-dev libjpeg62-turbo-dev libexiv2-dev libsqlite3-dev libxcb1-dev xdg-utils
+      libturbojpeg0-dev libjpeg62-turbo-dev libexiv2-dev libsqlite3-dev libxcb1-dev libxcb-xtest0-dev xdg-utils
       libgtest-dev libgmock-dev libbenchmark-dev
       clang xvfb xauth x11-apps imagemagick fonts-dejavu-core openbox chromium
       cups printer-driver-cups-pdf poppler-utils libcups2-dev

@@ -1,0 +1,61 @@
+#include "RealInput.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <cstdlib>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+namespace x11_testing {
+
+namespace {
+
+xcb_connection_t* Connection() {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+void Fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_test_fake_input(c, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root : XCB_NONE, x, y, 0);
+  xcb_flush(c);
+}
+
+// The first key code that gives `keysym` without a modifier.
+uint8_t KeyCodeOf(uint32_t keysym) {
+  xcb_connection_t* c = Connection();
+  if (!c) return 0;
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  xcb_get_keyboard_mapping_reply_t* map =
+      xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, uint8_t(count)), nullptr);
+  if (!map) return 0;
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+  const int per = map->keysyms_per_keycode;
+  uint8_t code = 0;
+  for (int k = 0; k < count && !code; ++k)
+    if (per > 0 && syms[k * per] == keysym) code = uint8_t(setup->min_keycode + k);
+  free(map);
+  return code;
+}
+
+}  // namespace
+
+void MovePointer(QPoint global) { Fake(XCB_MOTION_NOTIFY, 0, int16_t(global.x()), int16_t(global.y())); }
+
+void PressLeft() { Fake(XCB_BUTTON_PRESS, 1); }
+
+void ReleaseLeft() { Fake(XCB_BUTTON_RELEASE, 1); }
+
+void TapKey(uint32_t keysym) {
+  const uint8_t code = KeyCodeOf(keysym);
+  if (!code) return;
+  Fake(XCB_KEY_PRESS, code);
+  Fake(XCB_KEY_RELEASE, code);
+}
+
+QPoint CentreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+
+}  // namespace x11_testing

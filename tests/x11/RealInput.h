@@ -1,0 +1,28 @@
+#pragma once
+// Real input for the desktop tests: pointer moves, button presses and keys are handed to the X
+// server through its test extension, and come back to the program as a user's would, through
+// the window manager and the server's own focus and pointer rules.
+
+#include <QPoint>
+#include <cstdint>
+
+class QWidget;
+
+namespace x11_testing {
+
+// X key symbols the tests type.
+inline constexpr uint32_t kKeyReturn = 0xff0d;
+inline constexpr uint32_t kKeyEscape = 0xff1b;
+inline constexpr uint32_t kKeyF12 = 0xffc9;
+
+// The pointer to `global` (screen pixels).
+void MovePointer(QPoint global);
+// The left button down and up where the pointer is.
+void PressLeft();
+void ReleaseLeft();
+// A key symbol's key down and up, with nothing held.
+void TapKey(uint32_t keysym);
+// The centre of `widget` on the screen.
+QPoint CentreOf(const QWidget* widget);
+
+}  // namespace x11_testing

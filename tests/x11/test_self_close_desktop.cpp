@@ -1,0 +1,279 @@
+// Windows that close themselves from their own events, driven by real pointer and key input on
+// a desktop: a click on a link cell of either favorites manager closes the manager and then
+// refreshes the main window or applies the favorite to its tool, over a listing longer than the
+// number of rows between two event runs; Esc and F12 close the full-screen view in the middle
+// of its load. The program must go on, with the action carried out. Built with the address
+// sanitizer, any touch of a destroyed window ends the test with its report.
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QPointer>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "RealInput.h"
+#include "ToolDesktop.h"
+#include "X11Session.h"
+#include "browser/BrowserFixture.h"
+#include "browser/modViewsMainView.h"
+#include "exiflist/frmList.h"
+#include "platform/ImagingFixtures.h"
+#include "platform/grid/SGGrid.h"
+#include "platform/imaging/ImageView.h"
+#include "platform/ui/ColorPicker.h"
+#include "printing/frmPrintImages.h"
+#include "publish/frmPublish.h"
+#include "rename/frmRename.h"
+#include "settings/frmFavoriteDirectories.h"
+#include "settings/frmFavoriteSettings.h"
+#include "viewedit/frmFullScreen.h"
+
+using namespace x11_testing;
+
+namespace {
+
+// More files than the rows a listing works between two runs of the pending events.
+constexpr int kFiles = 27;
+
+// The centre of a grid cell on the screen.
+QPoint CellOnScreen(grid::SGGrid* g, int row, const QString& key) {
+  QTableView* v = g->View();
+  const int col = g->Columns().Item(key).Position();
+  const QModelIndex index = v->model()->index(row - 1, v->horizontalHeader()->logicalIndex(col));
+  v->scrollTo(index);
+  return v->viewport()->mapToGlobal(v->visualRect(index).center());
+}
+
+// The pointer comes from the screen's corner onto the cell and moves about in it until the
+// window shows it as its link; then the left button goes down and up on it.
+void ClickLink(grid::SGGrid* g, int row, const QString& key, const std::function<QString()>& linkCol) {
+  const QPoint at = CellOnScreen(g, row, key);
+  MovePointer(QPoint(0, 0));
+  int step = 0;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (linkCol() == key) return true;
+        MovePointer(at + QPoint(step++ % 2 ? 3 : 0, 0));
+        return false;
+      },
+      10000))
+      << "the cell never became a link";
+  MovePointer(at);
+  PressLeft();
+  ReleaseLeft();
+}
+
+// Waits for a window to be on the screen and to have been activated by the window manager.
+bool Ready(QWidget* w, const std::function<bool()>& activated) {
+  return QTest::qWaitForWindowExposed(w) && QTest::qWaitFor(activated, 10000);
+}
+
+// ---- the favorite-directories manager over the main window ---------------------------------
+
+class SelfCloseDirectories : public browser_testing::MainWindowTest {
+ protected:
+  QTemporaryDir other;
+
+  void TearDown() override {
+    if (frmFavoriteDirectories::Form()) {
+      s.ui.answers.push_back(ui::Answer::No);
+      frmFavoriteDirectories::Unload();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    RemoveFilesByBytes(other.path());
+    MainWindowTest::TearDown();
+  }
+};
+
+TEST_F(SelfCloseDirectories, AClickOnTheLinkOfAnotherFolderClosesTheManagerAndListsThatFolder) {
+  WriteMany(2);
+  const QString target = other.path() + "/";
+  for (int i = 1; i <= kFiles; ++i)
+    ASSERT_TRUE(testing_support::WriteFile(target + QStringLiteral("b_%1.jpg").arg(i, 3, 10, QLatin1Char('0')),
+                                           browser_testing::Jpeg()));
+  frmLumora* main = Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, 10000));
+  for (const QString& path : {Dir(), target}) {
+    main->LoadFavoritesItem(path);
+    modRegistry::SetRegistry("Favorite Directories", path, path);
+  }
+
+  frmFavoriteDirectories::Entry();
+  QPointer<frmFavoriteDirectories> m = frmFavoriteDirectories::Form();
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(Ready(m, [&] { return m && m->Activated() && !m->Busy(); }));
+  ASSERT_EQ(m->sggFavoriteDirs->RowCount(), 2);
+  ASSERT_EQ(m->RowPath(m->sggFavoriteDirs->Rows().Item(2).Id()), target);
+
+  ClickLink(m->sggFavoriteDirs, 2, "Directory", [&] { return m ? m->LinkCol() : QString(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m && Listed().size() == kFiles; }, 20000))
+      << "the manager is " << (m ? "still there" : "gone") << ", " << Listed().size() << " files listed";
+  EXPECT_EQ(frmFavoriteDirectories::Form(), nullptr);
+  EXPECT_EQ(CurrentDirectory, target);
+  EXPECT_TRUE(main->isEnabled());
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+// ---- the favorite-settings manager over each of its four tools ------------------------------
+
+// One tool as the manager's caller: how it opens, one of its settings that a favorite carries,
+// and how it is put out of the way afterwards.
+struct ToolCase {
+  const char* word;
+  std::function<QWidget*()> open;
+  std::function<void(QWidget*)> add;     // Favorites > Add Current Settings
+  std::function<void(QWidget*)> manage;  // Favorites > Manage...
+  std::function<void(QWidget*)> change;  // moves the setting away from the favorite's
+  std::function<bool(QWidget*)> applied; // the setting is the favorite's again
+  std::function<void()> unload;
+};
+
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.word; }
+
+template <class F>
+F* As(QWidget* w) {
+  return static_cast<F*>(w);
+}
+
+const QString kMask = QStringLiteral("fav_<000>");
+const QString kDestination = QStringLiteral("/nowhere/web/fav/");
+constexpr uint32_t kPrintBack = 0x336699;
+
+const ToolCase kTools[] = {
+    {"Rename", [] { frmRename::Entry(); return static_cast<QWidget*>(frmRename::Form()); },
+     [](QWidget* w) {
+       As<frmRename>(w)->txtMask->SetText(kMask);
+       As<frmRename>(w)->mnuAddCurrentSettings_Click();
+     },
+     [](QWidget* w) { As<frmRename>(w)->mnuManage_Click(); },
+     [](QWidget* w) { As<frmRename>(w)->txtMask->SetText(QStringLiteral("other_<000>")); },
+     [](QWidget* w) {
+       // The favorite's mask, and the proposal it runs listed every file.
+       return As<frmRename>(w)->txtMask->toPlainText() == kMask && As<frmRename>(w)->sggRename->RowCount() == kFiles;
+     },
+     [] { frmRename::Unload(); }},
+    {"Publish", [] { frmPublish::Entry(); return static_cast<QWidget*>(frmPublish::Form()); },
+     [](QWidget* w) {
+       As<frmPublish>(w)->SetDestinationText(kDestination);
+       As<frmPublish>(w)->mnuAddCurrentSettings_Click();
+     },
+     [](QWidget* w) { As<frmPublish>(w)->mnuManage_Click(); },
+     [](QWidget* w) { As<frmPublish>(w)->SetDestinationText(QStringLiteral("/nowhere/else/")); },
+     [](QWidget* w) { return As<frmPublish>(w)->DestinationText() == kDestination; },
+     [] { frmPublish::Unload(); }},
+    {"List", [] { frmList::Entry(); return static_cast<QWidget*>(frmList::Form()); },
+     [](QWidget* w) {
+       As<frmList>(w)->chkColumns[0]->setChecked(true);
+       As<frmList>(w)->mnuAddCurrentSettings_Click();
+     },
+     [](QWidget* w) { As<frmList>(w)->mnuManage_Click(); },
+     [](QWidget* w) { As<frmList>(w)->chkColumns[0]->setChecked(false); },
+     [](QWidget* w) { return As<frmList>(w)->chkColumns[0]->isChecked() && As<frmList>(w)->sggList->RowCount() >= kFiles; },
+     [] { frmList::Unload(); }},
+    {"Print", [] { frmPrintImages::Entry(); return static_cast<QWidget*>(frmPrintImages::Form()); },
+     [](QWidget* w) {
+       As<frmPrintImages>(w)->cpkPrintBackground->SetPickedColor(kPrintBack);
+       As<frmPrintImages>(w)->mnuAddCurrentSettings_Click();
+     },
+     [](QWidget* w) { As<frmPrintImages>(w)->mnuManage_Click(); },
+     [](QWidget* w) { As<frmPrintImages>(w)->cpkPrintBackground->SetPickedColor(0xFFFFFF); },
+     [](QWidget* w) { return As<frmPrintImages>(w)->cpkPrintBackground->PickedColor() == kPrintBack; },
+     [] { delete frmPrintImages::Form(); }},
+};
+
+class SelfCloseFavoriteSettings : public ToolDesktopTest<ToolCase> {
+ protected:
+  void SetUp() override { Prepare(kFiles); }
+  void TearDown() override {
+    if (frmFavoriteSettings::Form()) frmFavoriteSettings::Unload();
+    GetParam().unload();
+    ToolDesktopTest::TearDown();
+  }
+};
+
+TEST_P(SelfCloseFavoriteSettings, AClickOnAFavoritesCellClosesTheManagerAndAppliesItToTheTool) {
+  const ToolCase& c = GetParam();
+  QWidget* tool = c.open();
+  ASSERT_NE(tool, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+  sb.ui.inputs.push_back(QStringLiteral("Fav"));
+  c.add(tool);
+  c.change(tool);
+  ASSERT_FALSE(c.applied(tool));
+
+  c.manage(tool);
+  QPointer<frmFavoriteSettings> m = frmFavoriteSettings::Form();
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(Ready(m, [&] { return m && m->Activated(); }));
+  ASSERT_EQ(m->sggFavoriteSettings->RowCount(), 1);
+
+  ClickLink(m->sggFavoriteSettings, 1, "Name", [&] { return m ? m->LinkCol() : QString(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m && c.applied(tool); }, 30000))
+      << "the manager is " << (m ? "still there" : "gone") << "; the favorite is "
+      << (c.applied(tool) ? "applied" : "not applied");
+  EXPECT_EQ(frmFavoriteSettings::Form(), nullptr);
+  EXPECT_TRUE(tool->isEnabled());
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, SelfCloseFavoriteSettings, ::testing::ValuesIn(kTools),
+                         [](const ::testing::TestParamInfo<ToolCase>& i) { return std::string(i.param.word); });
+
+// ---- the full-screen view closed during its load ---------------------------------------------
+
+struct KeyCase {
+  const char* name;
+  uint32_t keysym;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class SelfCloseFullScreen : public browser_testing::MainWindowTest, public ::testing::WithParamInterface<KeyCase> {
+ protected:
+  void TearDown() override {
+    frmFullScreen::LoadHook = nullptr;
+    MainWindowTest::TearDown();
+  }
+};
+
+TEST_P(SelfCloseFullScreen, TheKeyClosesTheViewWhileItsLoadRuns) {
+  const QString path = Dir() + "large.jpg";
+  ASSERT_TRUE(fixtures::WriteBytes(path, fixtures::MakeJpeg(2400, 1800)));
+  frmLumora* main = Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+
+  // At the load's first progress the key goes down and up on the keyboard; the load itself lets
+  // the events run, and the view must be closing before the load goes on.
+  bool pressed = false, closingInLoad = false;
+  frmFullScreen::LoadHook = [&](const QString&, int) {
+    frmFullScreen* f = frmFullScreen::Form();
+    if (!f || pressed) return;
+    QObject::connect(
+        f->imgXFull, &imaging::ImageView::Progress, f,
+        [&, f](int, const QString&, bool&) {
+          if (pressed) return;
+          pressed = true;
+          TapKey(GetParam().keysym);
+          closingInLoad = QTest::qWaitFor([f] { return f->Unloading(); }, 10000);
+          // A key that never came must not leave the test waiting on the view for good.
+          if (!closingInLoad) f->close();
+        },
+        Qt::DirectConnection);
+  };
+  frmFullScreen::Entry(path, nullptr);
+
+  EXPECT_TRUE(pressed) << "the load reported no progress";
+  EXPECT_TRUE(closingInLoad) << "the key did not close the view during its load";
+  EXPECT_EQ(frmFullScreen::Form(), nullptr);
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SelfCloseFullScreen,
+                         ::testing::Values(KeyCase{"Esc", kKeyEscape}, KeyCase{"F12", kKeyF12}),
+                         [](const ::testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
