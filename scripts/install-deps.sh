@@ -6,12 +6,13 @@ set -euo pipefail
 
 pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
-      libturbojpeg0-dev libjpeg62-turbo-dev libexiv2-dev libsqlite3-dev libxcb1-dev xdg-utils
+      libturbojpeg0-dev libjpeg62-turbo-dev libexiv2-dev libsqlite3-dev libxcb1-dev libxcb-xtest0-dev xdg-utils
       libgtest-dev libgmock-dev libbenchmark-dev
       clang xvfb xauth x11-apps imagemagick fonts-dejavu-core openbox chromium
       cups printer-driver-cups-pdf poppler-utils libcups2-dev
       libfreexl-dev libreoffice-calc-nogui
       libjpeg-turbo-progs libimage-exiftool-perl)
+pkgs+=(adwaita-icon-theme desktop-file-utils)  # toolbar pictures where the desktop has no theme; the desktop entry's check
 pkgs+=(zlib1g-dev qpdf fonts-urw-base35)  # the PDF writer: its streams; its tests check files and a CFF font
 if [ "${1:-build}" = bench ]; then
   pkgs+=(libjpeg-turbo-progs libvips-tools libimage-exiftool-perl imagemagick)
