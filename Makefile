@@ -10,8 +10,9 @@ JOBS       ?= $(shell nproc)
 ALBUM      := $(CURDIR)/$(BUILD)/sample-album
 DIR        ?=
 FUZZ_SECONDS ?= 60
+PREFIX     ?= $(HOME)/.local
 
-.PHONY: all deps build run test tsan bench fuzz clean album
+.PHONY: all deps build install run test tsan bench fuzz clean album
 
 all: build
 
@@ -24,6 +25,10 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 	@scripts/register-velmira.sh $(BUILD)
+
+# Installs the program for the desktop: the command in $(PREFIX)/bin, a menu entry and an icon.
+install: build
+	cmake --install $(BUILD) --prefix "$(abspath $(PREFIX))"
 
 album: build
 	@$(BUILD)/bin/make_sample_album "$(ALBUM)"

@@ -29,9 +29,11 @@
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/ThemeIcons.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/WindowPlacement.h"
+#include "shell/IFavoriteTool.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
 #include "shell/EventStep.h"
@@ -90,9 +92,11 @@ QStringList ExifFields(const ExifInfo& e) {
           e.Meter,     e.ExposureBias, e.Iso,  e.FocalLength, e.SubjectDistance, e.Flash, e.MaxAperture};
 }
 
-QVector<QIcon> MakeToolbarPictures(QStyle* style) {
-  return {style->standardIcon(QStyle::SP_FileDialogDetailedView), style->standardIcon(QStyle::SP_DialogYesButton),
-          style->standardIcon(QStyle::SP_DialogSaveButton), style->standardIcon(QStyle::SP_DialogCloseButton)};
+QVector<QIcon> MakeToolbarPictures() {
+  return ui::ThemeIcons({{"starred", QStyle::SP_DirLinkIcon},
+                         {"document-print", QStyle::SP_FileIcon},
+                         {"x-office-spreadsheet", QStyle::SP_FileDialogDetailedView},
+                         {"window-close", QStyle::SP_DialogCloseButton}});
 }
 
 }  // namespace
@@ -142,7 +146,7 @@ frmList::frmList() : ToolWindow(9885, 7275), imlTop_(new QVector<QIcon>) {
   connect(mnuManage, &QAction::triggered, this, [this] { mnuManage_Click(); });
 
   tolTop = new ui::Toolbar(this);
-  *imlTop_ = MakeToolbarPictures(style());
+  *imlTop_ = MakeToolbarPictures();
   layout->addWidget(tolTop);
   connect(tolTop, &ui::Toolbar::ButtonClick, this, [this](ui::ToolbarButton* b) { tolTop_ButtonClick(b); });
 

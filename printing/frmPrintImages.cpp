@@ -23,6 +23,7 @@
 #include "platform/ui/ColorPicker.h"
 #include "platform/ui/ActiveSizer.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/ThemeIcons.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/WindowPlacement.h"
@@ -114,8 +115,6 @@ const std::array<const char*, 68> kPaperNames = {
     "A3 Extra Transverse 322 x 445 mm",
 };
 
-QIcon ToolbarPicture(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
-
 // A failing step of the printer settings is passed over without a message.
 template <class F>
 bool Quietly(F&& f) {
@@ -165,8 +164,10 @@ frmPrintImages::frmPrintImages() : ToolWindow(9885, 7275, OnClose::Hide) {
   connect(mnuManage, &QAction::triggered, this, [this] { mnuManage_Click(); });
   connect(mnuExit, &QAction::triggered, this, [this] { mnuExit_Click(); });
 
-  imlTop = {ToolbarPicture(QStyle::SP_DirLinkIcon), ToolbarPicture(QStyle::SP_FileDialogDetailedView),
-            ToolbarPicture(QStyle::SP_DialogSaveButton), ToolbarPicture(QStyle::SP_DialogCloseButton)};
+  imlTop = ui::ThemeIcons({{"starred", QStyle::SP_DirLinkIcon},
+                           {"document-page-setup", QStyle::SP_FileDialogDetailedView},
+                           {"document-print", QStyle::SP_FileIcon},
+                           {"window-close", QStyle::SP_DialogCloseButton}});
   tolTop = new ui::Toolbar(this);
   layout->addWidget(tolTop);
   connect(tolTop, &ui::Toolbar::ButtonClick, this, [this](ui::ToolbarButton* b) { tolTop_ButtonClick(b); });

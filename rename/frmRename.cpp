@@ -851,8 +851,12 @@ bool frmRename::RenameTheFiles() {
         events.Step(true);
       }
     }
-    // The folder's entries reach the disk once, after the last rename.
-    if (anyRenamed) os::SyncFolder(dir);
+    // The folder's entries reach the disk once, after the last rename; the new names are
+    // shown whole.
+    if (anyRenamed) {
+      os::SyncFolder(dir);
+      sggRename->AutoSizeColumns(0, sggRename->ColumnCount() - 1);
+    }
     frmProgress::Unload();
     IgnoreErrors([&] { activateWindow(); });
   });

@@ -19,6 +19,7 @@
 #include "platform/ui/Owner.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/ThemeIcons.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/WindowPlacement.h"
@@ -90,10 +91,12 @@ frmFavoriteDirectories::frmFavoriteDirectories() : ToolWindow(9885, 7275) {
 
   tolTop = new ui::Toolbar(this);
   layout->addWidget(tolTop);
-  QStyle* st = style();
-  imlTop = {st->standardIcon(QStyle::SP_FileDialogContentsView), st->standardIcon(QStyle::SP_BrowserReload),
-            st->standardIcon(QStyle::SP_TrashIcon),              st->standardIcon(QStyle::SP_DialogApplyButton),
-            st->standardIcon(QStyle::SP_DialogCancelButton),     st->standardIcon(QStyle::SP_DialogCloseButton)};
+  imlTop = ui::ThemeIcons({{"edit-find", QStyle::SP_FileDialogContentsView},
+                           {"view-refresh", QStyle::SP_BrowserReload},
+                           {"edit-delete", QStyle::SP_TrashIcon},
+                           {"edit-select-all", QStyle::SP_DialogApplyButton},
+                           {"edit-clear", QStyle::SP_DialogCancelButton},
+                           {"window-close", QStyle::SP_DialogCloseButton}});
   connect(tolTop, &ui::Toolbar::ButtonClick, this, [this](ui::ToolbarButton* b) { tolTop_ButtonClick(b); });
 
   ActiveSizerMain = new ui::ActiveSizer(this);

@@ -16,6 +16,7 @@
 #include "platform/ui/Owner.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/ThemeIcons.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/WindowPlacement.h"
@@ -93,9 +94,10 @@ frmFavoriteSettings::frmFavoriteSettings() : QWidget(nullptr, Qt::Window) {
 
   tolTop = new ui::Toolbar(this);
   layout->addWidget(tolTop);
-  QStyle* st = style();
-  imlTop = {st->standardIcon(QStyle::SP_TrashIcon), st->standardIcon(QStyle::SP_DialogApplyButton),
-            st->standardIcon(QStyle::SP_DialogCancelButton), st->standardIcon(QStyle::SP_DialogCloseButton)};
+  imlTop = ui::ThemeIcons({{"edit-delete", QStyle::SP_TrashIcon},
+                           {"edit-select-all", QStyle::SP_DialogApplyButton},
+                           {"edit-clear", QStyle::SP_DialogCancelButton},
+                           {"window-close", QStyle::SP_DialogCloseButton}});
   connect(tolTop, &ui::Toolbar::ButtonClick, this, [this](ui::ToolbarButton* b) { tolTop_ButtonClick(b); });
 
   ActiveSizerMain = new ui::ActiveSizer(this);
@@ -327,7 +329,8 @@ void frmFavoriteSettings::sggFavoriteSettings_MouseMove(int, int, int X, int Y) 
       modViews::ClearHighlights(g, sLinkRow, sLinkCol);
       return;
     }
-    modViews::HoverLink(g, X, Y, sLinkRow, sLinkCol);
+    // Every cell but Remove is a link, empty ones too: a click on any of them picks the favorite.
+    modViews::HoverLink(g, X, Y, sLinkRow, sLinkCol, true);
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
+#include "platform/component/TrustedLoader.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/os/FileName.h"
 #include "platform/registry/Reg.h"
@@ -230,6 +231,10 @@ void Main(const QString& commandLine) {
     TakeCommandLine(commandLine);
     GetDirs();
     SetAuthor();
+    // A fresh profile: the masked-edit control installed beside the program is entered in this
+    // user's component registry, so that the windows built on it work from the first start.
+    // Nothing is said here when it cannot be: those windows report it when they need the control.
+    component::RegisterIfMissing(QStringLiteral("Velmira.MaskedTextBox"), AppPath() + "Velmira.so", nullptr);
 
     frmAbout::Entry(true);
     frmAbout::AddStatusDot();

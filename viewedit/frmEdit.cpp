@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
@@ -20,6 +22,7 @@
 #include "platform/imaging/ImageView.h"
 #include "platform/os/FileName.h"
 #include "platform/ui/Pointer.h"
+#include "platform/ui/ThemeIcons.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/UiService.h"
 #include "shell/IgnoreErrors.h"
@@ -83,35 +86,118 @@ QString DescriptionOf(const std::exception_ptr& e) {
   return QStringLiteral("Unknown error");
 }
 
-// The 16 toolbar pictures, drawn: a rounded tile with a short sign.
+// The photo tools' pictures: no icon theme names these jobs, so they are drawn in the flat,
+// dark-outlined manner of the theme's pictures beside them.
+const QColor kOutline(46, 52, 54);
+const QColor kSun(245, 194, 17);
+
+void Sun(QPainter& p, QPointF centre, double radius, const QColor& fill) {
+  p.setPen(QPen(kOutline, 2.5, Qt::SolidLine, Qt::RoundCap));
+  for (int i = 0; i < 8; ++i) {
+    const double a = i * M_PI / 4;
+    p.drawLine(centre + QPointF(std::cos(a), std::sin(a)) * (radius + 4),
+               centre + QPointF(std::cos(a), std::sin(a)) * (radius + 9));
+  }
+  p.setBrush(fill);
+  p.drawEllipse(centre, radius, radius);
+}
+
+void Badge(QPainter& p, bool plus) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(kOutline);
+  p.drawEllipse(QPointF(37, 37), 10, 10);
+  p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(31.5, 37), QPointF(42.5, 37));
+  if (plus) p.drawLine(QPointF(37, 31.5), QPointF(37, 42.5));
+}
+
+void Bars(QPainter& p, std::initializer_list<double> heights, const QColor& fill) {
+  p.setPen(QPen(kOutline, 2));
+  p.setBrush(fill);
+  double x = 5;
+  for (double h : heights) {
+    p.drawRect(QRectF(x, 42 - h, 7, h));
+    x += 8;
+  }
+  p.drawLine(QPointF(3, 43), QPointF(45, 43));
+}
+
+// The 16 toolbar pictures: the desktop theme's where it names the job, drawn ones for the
+// photo tools.
 const QVector<QIcon>& BarPictures() {
   static const QVector<QIcon> pictures = [] {
-    struct Sign { const char* text; QColor colour; };
-    const Sign signs[16] = {{"S", QColor(40, 110, 200)},  {"γ-", QColor(90, 90, 90)},    {"γ+", QColor(200, 160, 40)},
-                            {"AL", QColor(60, 150, 80)},  {"✂", QColor(150, 60, 150)},  {"RE", QColor(200, 40, 40)},
-                            {"TU", QColor(200, 120, 40)}, {"SV", QColor(40, 90, 160)}, {"SA", QColor(40, 90, 160)},
-                            {"↶", QColor(90, 90, 90)},    {"⟲", QColor(120, 60, 40)},  {"Z", QColor(40, 130, 130)},
-                            {"H", QColor(110, 80, 170)},  {"i", QColor(60, 120, 180)}, {"⚙", QColor(100, 100, 100)},
-                            {"✕", QColor(170, 40, 40)}};
-    QVector<QIcon> icons;
-    for (const Sign& s : signs) {
-      QPixmap pm(24, 24);
-      pm.fill(Qt::transparent);
-      QPainter p(&pm);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setBrush(s.colour);
+    const QIcon sharpen = ui::DrawnIcon([](QPainter& p) {
+      // A four-pointed glint: a crisp point of light.
+      QPolygonF glint;
+      for (int i = 0; i < 8; ++i) {
+        const double r = i % 2 ? 6 : 21, a = -M_PI / 2 + i * M_PI / 4;
+        glint << QPointF(24 + r * std::cos(a), 24 + r * std::sin(a));
+      }
+      p.setPen(QPen(kOutline, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setBrush(QColor(114, 159, 207));
+      p.drawPolygon(glint);
+    });
+    const QIcon gammaDown = ui::DrawnIcon([](QPainter& p) {
+      Sun(p, QPointF(20, 20), 8, QColor(136, 138, 133));
+      Badge(p, false);
+    });
+    const QIcon gammaUp = ui::DrawnIcon([](QPainter& p) {
+      Sun(p, QPointF(20, 20), 8, kSun);
+      Badge(p, true);
+    });
+    const QIcon autoLevel = ui::DrawnIcon([](QPainter& p) {
+      Bars(p, {10, 22, 34, 22, 10}, QColor(138, 226, 52));
+      p.setPen(QPen(QColor(204, 0, 0), 3, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(4, 4), QPointF(44, 4));
+    });
+    const QIcon redEye = ui::DrawnIcon([](QPainter& p) {
+      QPainterPath eye;
+      eye.moveTo(3, 24);
+      eye.quadTo(24, 2, 45, 24);
+      eye.quadTo(24, 46, 3, 24);
+      p.setPen(QPen(kOutline, 2.5));
+      p.setBrush(Qt::white);
+      p.drawPath(eye);
+      p.setBrush(QColor(204, 0, 0));
+      p.drawEllipse(QPointF(24, 24), 9, 9);
       p.setPen(Qt::NoPen);
-      p.drawRoundedRect(QRectF(1, 1, 22, 22), 5, 5);
-      p.setPen(Qt::white);
-      QFont f = p.font();
-      f.setPixelSize(QString::fromUtf8(s.text).size() > 1 ? 10 : 14);
-      f.setBold(true);
-      p.setFont(f);
-      p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QString::fromUtf8(s.text));
-      p.end();
-      icons.append(QIcon(pm));
-    }
-    return icons;
+      p.setBrush(Qt::black);
+      p.drawEllipse(QPointF(24, 24), 4, 4);
+    });
+    const QIcon touchUp = ui::DrawnIcon([](QPainter& p) {
+      // A brush: handle, ferrule and a loaded tip, on a slant.
+      p.translate(24, 24);
+      p.rotate(45);
+      p.setPen(QPen(kOutline, 2));
+      p.setBrush(QColor(193, 125, 17));
+      p.drawRoundedRect(QRectF(-4, -24, 8, 24), 3, 3);
+      p.setBrush(QColor(186, 189, 182));
+      p.drawRect(QRectF(-5, 0, 10, 7));
+      QPainterPath tip;
+      tip.moveTo(-5, 7);
+      tip.lineTo(5, 7);
+      tip.quadTo(4, 18, 0, 23);
+      tip.quadTo(-4, 18, -5, 7);
+      p.setBrush(QColor(52, 101, 164));
+      p.drawPath(tip);
+    });
+    const QIcon histogram = ui::DrawnIcon([](QPainter& p) { Bars(p, {8, 18, 30, 36, 20}, QColor(114, 159, 207)); });
+    return QVector<QIcon>{sharpen,
+                          gammaDown,
+                          gammaUp,
+                          autoLevel,
+                          ui::ThemeIcon({"edit-cut", QStyle::SP_DialogResetButton}),
+                          redEye,
+                          touchUp,
+                          ui::ThemeIcon({"document-save", QStyle::SP_DialogSaveButton}),
+                          ui::ThemeIcon({"document-save-as", QStyle::SP_DriveFDIcon}),
+                          ui::ThemeIcon({"edit-undo", QStyle::SP_ArrowBack}),
+                          ui::ThemeIcon({"document-revert", QStyle::SP_BrowserReload}),
+                          ui::ThemeIcon({"zoom-in", QStyle::SP_FileDialogContentsView}),
+                          histogram,
+                          ui::ThemeIcon({"dialog-information", QStyle::SP_MessageBoxInformation}),
+                          ui::ThemeIcon({"preferences-system", QStyle::SP_FileDialogDetailedView}),
+                          ui::ThemeIcon({"window-close", QStyle::SP_DialogCloseButton})};
   }();
   return pictures;
 }

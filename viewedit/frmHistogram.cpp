@@ -22,7 +22,6 @@
 
 namespace {
 QPointer<frmHistogram> g_histogram;
-constexpr double kDesignWidth = 8010, kDesignHeight = 4185;
 }  // namespace
 
 frmHistogram* frmHistogram::Form() {
@@ -64,7 +63,7 @@ void frmHistogram::Form_Load() {
   Guard("frmHistogram.Form_Load", [&] {
     bHistogramActive = false;
     bChartDragging = false;
-    setGeometry(ReadFloatingPlacement("Histogram", kDesignWidth, kDesignHeight));
+    setGeometry(ReadFloatingPlacement("Histogram", Floating::Histogram, kDesignWidth, kDesignHeight));
     chtHistogram->setGeometry(0, 0, width(), height());
     LoadHistogram();
   });

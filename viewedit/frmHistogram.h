@@ -17,6 +17,7 @@ class frmHistogram : public QWidget {
   // The window; the first use loads it (Form_Load), hidden.
   static frmHistogram* Form();
   static bool IsLoaded();
+  static constexpr double kDesignWidth = 8010, kDesignHeight = 4185;
   static void Unload();
 
   // Fills the chart from the editor's picture.

@@ -123,7 +123,15 @@ void frmQuickView::Entry(const QString& sFilename, QWidget* frmForm) {
       return;
     }
     try {
-      v->Loader().LoadFileReduced(sFilename, 8, imaging::kNoUndo);
+      // A quick look needs no more than the window shows: the file is decoded at 1/8 where that
+      // still covers the window, else at the largest reduction that does, so that a small
+      // picture is not shown as a mosaic.
+      int w = 0, h = 0, kind = 0;
+      v->Utilities().GetImageInfo(sFilename, w, h, kind);
+      const QSize box = form.size();
+      const int reduction = imaging::ReductionToCover(w, h, box.width(), box.height());
+      if (reduction > 1) v->Loader().LoadFileReduced(sFilename, reduction, imaging::kNoUndo);
+      else v->Loader().LoadFile(sFilename, 0, imaging::kNoUndo);
     } catch (const imaging::ImagingError&) {
       // The header read but the picture does not: the same message as a file the check refuses.
       modViews::UnreadableImage(sFilename, false);

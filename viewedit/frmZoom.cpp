@@ -10,6 +10,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyCodes.h"
+#include "viewedit/FloatingPlacement.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Twips.h"
 #include "shell/IgnoreErrors.h"
@@ -68,8 +69,9 @@ void frmZoom::Form_Load() {
     const double screenW = ui::ScreenWidthTwips(), screenH = ui::ScreenHeightTwips();
     const double designW = ui::PixelsToTwipsX(ui::TwipsToPixelsX(kDesignWidth));
     const double designH = ui::PixelsToTwipsY(ui::TwipsToPixelsY(kDesignHeight));
-    const double left = LongSetting("Left", (screenW - designW) / 2);
-    const double top = LongSetting("Top", (screenH - designH) / 2);
+    const QPointF first = FirstFloatingPlace(Floating::Zoom);
+    const double left = LongSetting("Left", first.x());
+    const double top = LongSetting("Top", first.y());
     int w = ui::TwipsToPixelsX(LongSetting("Width", designW));
     int h = ui::TwipsToPixelsY(LongSetting("Height", designH));
     if (w < kSmallestSide) w = ui::TwipsToPixelsX(kDesignWidth);

@@ -1,5 +1,6 @@
 #include "platform/component/TrustedLoader.h"
 
+#include <QFileInfo>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "platform/component/ComponentRegistry.h"
 #include "platform/component/ElfExports.h"
 #include "platform/os/FileName.h"
 
@@ -98,6 +100,28 @@ const Server* LoadServer(const QString& path, QString* why) {
     return nullptr;
   }
   return loaded.emplace(real, std::move(server)).first->second.get();
+}
+
+bool RegisterIfMissing(const QString& progId, const QString& path, QString* why) {
+  try {
+    ClassEntry entry;
+    if (LookupClass(progId, &entry, why) && QFileInfo::exists(entry.library)) return true;
+    if (!QFileInfo::exists(path)) {
+      if (why) *why = path + " does not exist";
+      return false;
+    }
+    const Server* server = LoadServer(path, why);
+    if (!server) return false;
+    if (!server->registerServer || Failed(server->registerServer())) {
+      if (why) *why = "DllRegisterServer in " + server->path + " failed";
+      return false;
+    }
+    return LookupClass(progId, &entry, why);
+  } catch (const std::exception& e) {
+    // A settings store that cannot be read or written: the class stays as it was.
+    if (why) *why = QString::fromLocal8Bit(e.what());
+    return false;
+  }
 }
 
 }  // namespace component

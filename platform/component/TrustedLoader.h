@@ -25,4 +25,10 @@ struct Server {
 // *why when the path is not trusted, the file does not load or lacks DllGetClassObject.
 const Server* LoadServer(const QString& path, QString* why);
 
+// Registers the library at path (absolute) for this user, as velmira-register would, when the
+// class progId has no usable entry yet: none at all, or one whose library file is gone. The
+// library loads under the rule above. True when the class is registered afterwards; a missing
+// or untrusted file registers nothing (*why says why), and the class stays as it was.
+bool RegisterIfMissing(const QString& progId, const QString& path, QString* why);
+
 }  // namespace component

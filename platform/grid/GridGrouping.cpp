@@ -4,7 +4,9 @@
 #include <QBrush>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTableView>
@@ -385,9 +387,11 @@ void SGGrid::InitGrouping() {
   groupArea_->installEventFilter(filter);
   connect(shown_, &GroupedRows::Regrouped, this, [this] { GroupingChanged(); });
   QHeaderView* h = view_->horizontalHeader();
-  // Fitting a column to its contents stops at this width: one very long text (an EXIF field of
-  // thousands of characters) would otherwise make its column wider than any screen.
-  h->setMaximumSectionSize(std::max(200, QFontMetrics(view_->font()).averageCharWidth() * 60));
+  // Fitting a column to its contents stops at the screen's width: one very long text (an EXIF
+  // field of thousands of characters) would otherwise make its column wider than any screen.
+  // Anything a screen can show is shown whole (a long filename mask, a path).
+  const QScreen* screen = view_->screen() ? view_->screen() : QGuiApplication::primaryScreen();
+  h->setMaximumSectionSize(std::max(200, screen ? screen->availableGeometry().width() : 0));
   connect(h, &QHeaderView::sectionMoved, this, [this] { PlaceHeadingSpans(); });
   connect(h, &QHeaderView::sectionResized, this, [this](int, int oldSize, int newSize) {
     if ((oldSize == 0) != (newSize == 0)) PlaceHeadingSpans();  // shown or hidden

@@ -1,6 +1,7 @@
 #include "platform/grid/SGGrid.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
@@ -21,6 +22,34 @@ SGGrid* Live(const QPointer<SGGrid>& g) {
   if (!g) throw GridError("The grid no longer exists");
   return g.data();
 }
+
+// The grid's view. A click makes the clicked cell the current one, and the view would scroll
+// the current cell into view: a cell wider than the view would be scrolled to its left edge,
+// taking the columns before it out of sight. The clicked cell is in view already, so a click
+// scrolls nothing; the keys still bring the current cell into view.
+class GridView : public QTableView {
+ public:
+  using QTableView::QTableView;
+  void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+    if (!clicking_) QTableView::scrollTo(index, hint);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    clicking_ = true;
+    QTableView::mousePressEvent(event);
+    clicking_ = false;
+  }
+  // The focus a click gives makes a first current cell too, before the press arrives.
+  void focusInEvent(QFocusEvent* event) override {
+    clicking_ = event->reason() == Qt::MouseFocusReason;
+    QTableView::focusInEvent(event);
+    clicking_ = false;
+  }
+
+ private:
+  bool clicking_ = false;
+};
 
 }  // namespace
 
@@ -246,7 +275,7 @@ SGGrid::SGGrid(QWidget* parent) : QWidget(parent) {
   caption_->setAutoFillBackground(true);
   caption_->setBackgroundRole(QPalette::Button);
   caption_->setVisible(false);
-  view_ = new QTableView(this);
+  view_ = new GridView(this);
   model_ = new GridModel(this);
   model_->baseFont = view_->font();
   view_->setModel(MakeShownRows());

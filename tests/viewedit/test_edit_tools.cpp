@@ -391,7 +391,7 @@ TEST_F(EditTools, TheExifTooltipIsBoundOncePerViewWithTheStoredDelay) {
   EXPECT_EQ(SharedTooltip->HwndParentControl(), nullptr);
 }
 
-TEST_F(EditTools, TheZoomWindowOpensCentredAtItsDesignSizeAndStoresThatSize) {
+TEST_F(EditTools, TheZoomWindowOpensInThePicturesTopRightCornerAtItsDesignSizeAndStoresThatSize) {
   modRegistry::SetRegistry("Zoom", "On", "True");
   frmEdit* f = Open();
   ASSERT_NE(f, nullptr);
@@ -402,9 +402,9 @@ TEST_F(EditTools, TheZoomWindowOpensCentredAtItsDesignSizeAndStoresThatSize) {
   EXPECT_EQ(B(f, "Zoom Window")->Value(), 1);
   const QSize design(ui::TwipsToPixelsX(4605), ui::TwipsToPixelsY(2835));
   EXPECT_EQ(z->size(), design);
-  const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_NEAR(z->pos().x(), (screen.width() - design.width()) / 2, 1);
-  EXPECT_NEAR(z->pos().y(), (screen.height() - design.height()) / 2, 1);
+  const QRect picture(f->ImgXEdit->mapToGlobal(QPoint(0, 0)), f->ImgXEdit->size());
+  EXPECT_NEAR(z->geometry().right(), picture.right(), 3);
+  EXPECT_NEAR(z->pos().y(), picture.top(), 3);
   EXPECT_EQ(Stored("Zoom", "Width"), "4605");
   EXPECT_EQ(Stored("Zoom", "Height"), "2835");
   // Nothing is shown before the pointer moves over the picture.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "shell/modRegistry.h"
 #include "viewedit/frmEdit.h"
 #include "viewedit/frmHistogram.h"
+#include "viewedit/frmZoom.h"
 
 using namespace testing_support;
 
@@ -88,15 +90,24 @@ struct FillCounter : QObject {
 
 }  // namespace
 
-TEST_F(Histogram, FirstUseOpensCentredAtTheDesignSizeWithTheChartFillingIt) {
+TEST_F(Histogram, FirstUseOpensBesideTheZoomWindowAtTheDesignSizeWithTheChartFillingIt) {
+  modRegistry::SetRegistry("Zoom", "On", "True");
   frmEdit* f = Open(Picture(8, 4, [](int, int) { return qRgb(1, 2, 3); }));
   ASSERT_TRUE(f);
   ASSERT_TRUE(frmHistogram::IsLoaded());
   frmHistogram* h = frmHistogram::Form();
   EXPECT_TRUE(h->isVisible());
   EXPECT_EQ(f->tolTop->Button("Histogram")->Value(), 1);
-  const QRect want = ui::TwipsRect((ui::ScreenWidthTwips() - 8010) / 2, (ui::ScreenHeightTwips() - 4185) / 2, 8010, 4185);
-  EXPECT_EQ(h->geometry(), want);
+  // Beside the zoom window (under it on this 800 pixel wide screen, where the two do not fit side
+  // by side); neither covers the other, and both are on the screen.
+  const frmZoom* z = frmZoom::Form();
+  ASSERT_TRUE(z && z->isVisible());
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect want = ui::TwipsRect(0, 0, 8010, 4185);
+  EXPECT_EQ(h->geometry().size(), want.size());
+  EXPECT_FALSE(h->geometry().intersects(z->geometry()));
+  EXPECT_TRUE(screen.contains(h->geometry()));
+  EXPECT_TRUE(screen.adjusted(0, 0, 3, 3).contains(z->geometry()));
   EXPECT_EQ(h->chtHistogram->geometry(), QRect(0, 0, want.width(), want.height()));
   EXPECT_TRUE(h->chtHistogram->isVisible());
   // Nothing is stored before the window was activated.

@@ -63,19 +63,34 @@ class QuickView : public ::testing::Test {
   QString path;
 };
 
-TEST_F(QuickView, ShowsAnEighthOfTheFileFittedOnBlack) {
-  ASSERT_TRUE(Open(path, [](frmQuickView* f) {
-    imaging::ImageView* v = f->imgXQuickView;
-    EXPECT_EQ(v->CurrentImage().Picture().size(), QSize(80, 60));
-    EXPECT_EQ(f->windowTitle(), "Lumora - QuickView");
-    // The picture is fitted into the view: it touches two opposite sides and the rest is black.
-    const QRectF r = v->ImageRect();
-    EXPECT_TRUE(qAbs(r.width() - v->width()) < 1 || qAbs(r.height() - v->height()) < 1);
-    const QImage shot = v->grab().toImage();
-    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)).lightness(), 255);
-    const QPoint beside = r.top() >= 2 ? QPoint(shot.width() / 2, 0) : QPoint(0, shot.height() / 2);
-    EXPECT_EQ(QColor(shot.pixel(beside)), QColor(Qt::black));
-  }));
+TEST_F(QuickView, ShowsTheLargestReductionThatCoversTheWindowFittedOnBlack) {
+  // The window opens at 145 x 125 pixels (at 96 DPI): 1/8 where that still covers what fitting
+  // keeps of the picture, a smaller reduction where not, the whole of a small picture.
+  const QSize window(ui::TwipsToPixelsX(2175), ui::TwipsToPixelsY(1875));
+  ASSERT_EQ(window, QSize(145, 125)) << "the cases below are worked out for 96 DPI";
+  struct Case {
+    QSize file, loaded;
+  };
+  const Case cases[] = {{{2400, 1600}, {300, 200}},  // an eighth covers the window
+                        {{640, 480}, {160, 120}},    // an eighth (80 x 60) would not: a quarter
+                        {{400, 300}, {200, 150}},    // a half
+                        {{100, 68}, {100, 68}}};     // smaller than the window: whole
+  for (const Case& c : cases) {
+    const QString file = CurrentDirectory + QStringLiteral("P_%1.jpg").arg(c.file.width());
+    ASSERT_TRUE(viewer_files::Write(file, viewer_files::Plain(c.file.width(), c.file.height(), qRgb(255, 255, 255))));
+    ASSERT_TRUE(Open(file, [&](frmQuickView* f) {
+      imaging::ImageView* v = f->imgXQuickView;
+      EXPECT_EQ(v->CurrentImage().Picture().size(), c.loaded) << c.file.width();
+      EXPECT_EQ(f->windowTitle(), "Lumora - QuickView");
+      // The picture is fitted into the view: it touches two opposite sides and the rest is black.
+      const QRectF r = v->ImageRect();
+      EXPECT_TRUE(qAbs(r.width() - v->width()) < 1 || qAbs(r.height() - v->height()) < 1);
+      const QImage shot = v->grab().toImage();
+      EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)).lightness(), 255);
+      const QPoint beside = r.top() >= 2 ? QPoint(shot.width() / 2, 0) : QPoint(0, shot.height() / 2);
+      EXPECT_EQ(QColor(shot.pixel(beside)), QColor(Qt::black));
+    }));
+  }
   EXPECT_TRUE(sb.errors.reports.isEmpty());
 }
 

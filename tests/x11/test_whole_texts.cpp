@@ -1,0 +1,142 @@
+// The grids that size their columns to fit show every text whole, on a real desktop: the rename
+// window's two grids (also after a rename has put new names in) and the favorite-settings
+// manager over it. Clicks and pointer moves are the X server's own; a click in the tag guide's
+// wide Description column keeps the Tag column in view.
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTest>
+
+#include "RealPointer.h"
+#include "X11Session.h"
+#include "rename/RenameFixture.h"
+#include "settings/frmFavoriteSettings.h"
+
+using namespace rename_testing;
+using namespace x11_testing;
+
+namespace {
+
+// "column: text" for every cell whose text is wider than its column leaves room for.
+QStringList CutTexts(grid::SGGrid* g) {
+  QTableView* v = g->View();
+  const QAbstractItemModel* m = v->model();
+  // The space an item view's style keeps on either side of a cell's text.
+  const int margins = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
+  QStringList cut;
+  for (int c = 0; c < m->columnCount(); ++c) {
+    if (v->isColumnHidden(c)) continue;
+    for (int r = 0; r < m->rowCount(); ++r) {
+      const QModelIndex cell = m->index(r, c);
+      const QString text = cell.data(Qt::DisplayRole).toString();
+      if (text.isEmpty()) continue;
+      const QVariant font = cell.data(Qt::FontRole);
+      const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : v->font());
+      if (metrics.horizontalAdvance(text) + margins > v->columnWidth(c))
+        cut << QStringLiteral("%1: %2 (%3 of %4 pixels)")
+                   .arg(m->headerData(c, Qt::Horizontal).toString(), text)
+                   .arg(v->columnWidth(c))
+                   .arg(metrics.horizontalAdvance(text) + margins);
+    }
+  }
+  return cut;
+}
+
+std::string Lines(const QStringList& list) { return list.join("\n").toStdString(); }
+
+// A point of a cell of the grid (row from 1, column by key) on the screen, in the part of the
+// cell the view shows; a cell out of view is first scrolled into it.
+QPoint CellOnScreen(grid::SGGrid* g, int row, const QString& key) {
+  QTableView* v = g->View();
+  const int logical = v->horizontalHeader()->logicalIndex(g->Columns().Item(key).Position());
+  const QModelIndex cell = v->model()->index(row - 1, logical);
+  if ((v->viewport()->rect() & v->visualRect(cell)).width() < 8) v->scrollTo(cell);
+  const QRect shown = v->viewport()->rect() & v->visualRect(cell);
+  return v->viewport()->mapToGlobal(QPoint(shown.left() + qMin(shown.width() / 2, 40), shown.center().y()));
+}
+
+class WholeTexts : public RenameWindowTest {
+ protected:
+  frmRename* Show() {
+    frmRename* r = OpenRename();
+    if (!r) return nullptr;
+    r->showNormal();
+    r->setGeometry(40, 40, 1000, 640);
+    r->activateWindow();
+    if (!QTest::qWaitForWindowActive(r)) return nullptr;
+    return r;
+  }
+};
+
+TEST_F(WholeTexts, TheRenameGridsShowTheirTextsWholeBeforeAndAfterARename) {
+  WritePhoto("a.jpg", "2003:05:03 14:07:09");
+  WritePhoto("b.jpg", "2024:02:29 23:59:59");
+  frmRename* r = Show();
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(CutTexts(r->sggTagGuide).isEmpty()) << Lines(CutTexts(r->sggTagGuide));
+  EXPECT_TRUE(CutTexts(r->sggRename).isEmpty()) << Lines(CutTexts(r->sggRename));
+
+  r->txtMask->setPlainText("<yyyy>-<mm>-<dd>_from the long summer at the sea_<000>");
+  ClickAt(CentreOf(r->cmdPreview));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CellText(r->sggRename, 1, "Proposed Filenames").contains("summer"); }, 20000));
+  EXPECT_TRUE(CutTexts(r->sggRename).isEmpty()) << Lines(CutTexts(r->sggRename));
+
+  s.ui.answers.push_back(ui::Answer::OK);  // "Rename file(s)?"
+  ui::ToolbarButton* rename = r->tolTop->Button("Rename");
+  ClickAt(CentreOf(r->tolTop->widgetForAction(rename->Action())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return RenameStatus(r) == "Rename complete  "; }, 20000));
+  EXPECT_EQ(CellText(r->sggRename, 1, "Files To Rename"), "2003-05-03_from the long summer at the sea_001.jpg");
+  EXPECT_TRUE(CutTexts(r->sggRename).isEmpty()) << Lines(CutTexts(r->sggRename)) << "the new names are shown whole";
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+TEST_F(WholeTexts, AClickOnATagsDescriptionKeepsTheTagInView) {
+  WritePhoto("a.jpg", "2003:05:03 14:07:09");
+  frmRename* r = Show();
+  ASSERT_NE(r, nullptr);
+  grid::SGGrid* guide = r->sggTagGuide;
+  QScrollBar* sideways = guide->View()->horizontalScrollBar();
+  ASSERT_EQ(sideways->value(), 0);
+  ASSERT_GT(sideways->maximum(), 0) << "the guide's descriptions are wider than its view";
+  r->txtMask->setPlainText("");
+  const QString tag = CellText(guide, 1, "Tag");
+  PointerTo(CellOnScreen(guide, 1, "Description") + QPoint(0, 1));
+  ClickAt(CellOnScreen(guide, 1, "Description"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r->txtMask->toPlainText() == tag; }, 10000))
+      << "the click puts the row's tag into the mask";
+  EXPECT_EQ(sideways->value(), 0);
+  const QTableView* v = guide->View();
+  const int tagColumn = v->horizontalHeader()->logicalIndex(guide->Columns().Item("Tag").Position());
+  EXPECT_TRUE(v->viewport()->rect().intersects(v->visualRect(v->model()->index(0, tagColumn))));
+}
+
+TEST_F(WholeTexts, TheFavoriteSettingsManagerShowsItsTextsWhole) {
+  WritePhoto("a.jpg", "2003:05:03 14:07:09");
+  const QString section = "Favorite Settings - Rename";
+  modRegistry::SetRegistry(section, "Holiday", "<yyyy>-<mm>-<dd>_<random>_from the long summer at the sea|1|0001");
+  modRegistry::SetRegistry(section, "Plain", "<000>|0|");
+  frmRename* r = Show();
+  ASSERT_NE(r, nullptr);
+  ui::ToolbarButton* manage = r->tolTop->Button("ManageFavorites");
+  ClickAt(CentreOf(r->tolTop->widgetForAction(manage->Action())));
+  ASSERT_TRUE(QTest::qWaitFor([] { return frmFavoriteSettings::Form() && frmFavoriteSettings::Form()->isVisible(); }, 10000));
+  frmFavoriteSettings* m = frmFavoriteSettings::Form();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+  m->setGeometry(20, 60, 1240, 400);
+  ASSERT_TRUE(QTest::qWaitFor([m] { return m->geometry().width() == 1240; }, 10000));
+  grid::SGGrid* g = m->sggFavoriteSettings;
+  ASSERT_EQ(g->RowCount(), 2);
+  SaveShot(GrabScreen(), "favorite-settings-whole-texts");
+  EXPECT_TRUE(CutTexts(g).isEmpty()) << Lines(CutTexts(g));
+
+  s.ui.answers.push_back(ui::Answer::No);
+  frmFavoriteSettings::Unload();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+}  // namespace
