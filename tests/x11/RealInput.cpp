@@ -20,7 +20,8 @@ void Fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0) {
   if (!c) return;
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   xcb_test_fake_input(c, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root : XCB_NONE, x, y, 0);
-  xcb_flush(c);
+  // The round trip makes sure the server has taken the event before the test goes on.
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 // The first key code that gives `keysym` without a modifier.
@@ -48,6 +49,12 @@ void MovePointer(QPoint global) { Fake(XCB_MOTION_NOTIFY, 0, int16_t(global.x())
 void PressLeft() { Fake(XCB_BUTTON_PRESS, 1); }
 
 void ReleaseLeft() { Fake(XCB_BUTTON_RELEASE, 1); }
+
+void ClickAt(QPoint global) {
+  MovePointer(global);
+  PressLeft();
+  ReleaseLeft();
+}
 
 void TapKey(uint32_t keysym) {
   const uint8_t code = KeyCodeOf(keysym);

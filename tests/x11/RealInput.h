@@ -20,6 +20,8 @@ void MovePointer(QPoint global);
 // The left button down and up where the pointer is.
 void PressLeft();
 void ReleaseLeft();
+// The pointer to `global`, then a left click there.
+void ClickAt(QPoint global);
 // A key symbol's key down and up, with nothing held.
 void TapKey(uint32_t keysym);
 // The centre of `widget` on the screen.

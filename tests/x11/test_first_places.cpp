@@ -11,7 +11,7 @@
 
 #include "Fakes.h"
 #include "JpegFixtures.h"
-#include "RealPointer.h"
+#include "RealInput.h"
 #include "X11Session.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/Toolbar.h"

@@ -11,7 +11,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "RealPointer.h"
+#include "RealInput.h"
 #include "X11Session.h"
 #include "rename/RenameFixture.h"
 #include "settings/frmFavoriteSettings.h"
@@ -104,7 +104,7 @@ TEST_F(WholeTexts, AClickOnATagsDescriptionKeepsTheTagInView) {
   ASSERT_GT(sideways->maximum(), 0) << "the guide's descriptions are wider than its view";
   r->txtMask->setPlainText("");
   const QString tag = CellText(guide, 1, "Tag");
-  PointerTo(CellOnScreen(guide, 1, "Description") + QPoint(0, 1));
+  MovePointer(CellOnScreen(guide, 1, "Description") + QPoint(0, 1));
   ClickAt(CellOnScreen(guide, 1, "Description"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return r->txtMask->toPlainText() == tag; }, 10000))
       << "the click puts the row's tag into the mask";
