@@ -21,6 +21,7 @@
 #include "platform/grid/SGGrid.h"
 #include "platform/os/FileName.h"
 #include "platform/ui/UiService.h"
+#include "shell/IFavoriteTool.h"
 #include "shell/frmCommonDialog.h"
 #include "platform/pipeline/OrderedPipeline.h"
 #include "platform/ui/ActiveSizer.h"
@@ -183,7 +184,6 @@ frmList::frmList() : ToolWindow(9885, 7275), imlTop_(new QVector<QIcon>) {
 
 frmList::~frmList() {
   delete imlTop_;
-  delete favoriteTool_;
 }
 
 // ---- Opening ----
