@@ -192,7 +192,6 @@ frmList::frmList() : ToolWindow(9885, 7275), imlTop_(new QVector<QIcon>) {
 
 frmList::~frmList() {
   delete imlTop_;
-  delete favoriteTool_;
 }
 
 // ---- Opening ----

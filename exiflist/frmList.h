@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 #include "shell/ToolWindow.h"
 
@@ -131,5 +132,7 @@ class frmList : public ToolWindow<frmList> {
   void EntrySteps();
   void LoadFavoriteItems(const QStringList& names);
   QVector<QIcon>* imlTop_;
-  IFavoriteTool* favoriteTool_ = nullptr;
+  // Made on first use. A unique_ptr so that deleting it where the interface is not defined fails
+  // to compile instead of skipping the adapter's destructor.
+  std::unique_ptr<IFavoriteTool> favoriteTool_;
 };

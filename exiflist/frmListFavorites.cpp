@@ -61,7 +61,7 @@ class ListFavoriteTool : public IFavoriteTool {
 }  // namespace
 
 IFavoriteTool& frmList::FavoriteTool() {
-  if (!favoriteTool_) favoriteTool_ = new ListFavoriteTool(this);
+  if (!favoriteTool_) favoriteTool_ = std::make_unique<ListFavoriteTool>(this);
   return *favoriteTool_;
 }
 

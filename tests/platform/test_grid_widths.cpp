@@ -77,9 +77,15 @@ TEST(GridWidths, AFitFollowsEveryChangeAsAFreshMeasureWould) {
     step.change();
     const int fit = s.Fit(0);
     EXPECT_EQ(fit, s.Fresh(0)) << step.what;
-    if (step.wantAgainst > 0) EXPECT_GT(fit, mid) << step.what;
-    if (step.wantAgainst == 0) EXPECT_EQ(fit, mid) << step.what;
-    if (step.wantAgainst < 0) EXPECT_LT(fit, mid) << step.what;
+    if (step.wantAgainst > 0) {
+      EXPECT_GT(fit, mid) << step.what;
+    }
+    if (step.wantAgainst == 0) {
+      EXPECT_EQ(fit, mid) << step.what;
+    }
+    if (step.wantAgainst < 0) {
+      EXPECT_LT(fit, mid) << step.what;
+    }
     EXPECT_EQ(s.Fit(1), s.Fresh(1)) << step.what << " (the other column)";
   }
 }

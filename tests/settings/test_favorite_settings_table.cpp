@@ -169,7 +169,9 @@ TEST_P(FavoriteColors, ACellShowsRgbOnTheStoredColourOrTheNumberAsText) {
   ASSERT_EQ(cell.key, QStringLiteral("Text"));
   EXPECT_EQ(cell.colored, c.colored);
   const qint64 stored = QString::fromUtf8(c.stored).toLongLong();
-  if (c.colored) EXPECT_EQ(cell.backColor, uint32_t(int32_t(stored)));
+  if (c.colored) {
+    EXPECT_EQ(cell.backColor, uint32_t(int32_t(stored)));
+  }
   if (c.text) {
     EXPECT_EQ(cell.text, QString::fromUtf8(c.text));
   } else {
@@ -210,7 +212,9 @@ TEST_P(FavoriteDamage, ADamagedRecordRaisesAndKeepsTheCellsReadSoFar) {
     EXPECT_EQ(e.Number(), c.error);
   }
   ASSERT_EQ(cells.size(), c.cellsKept);
-  if (c.cellsKept > 0) EXPECT_EQ(cells.last().text, QString::fromUtf8(c.lastText));
+  if (c.cellsKept > 0) {
+    EXPECT_EQ(cells.last().text, QString::fromUtf8(c.lastText));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
