@@ -56,7 +56,11 @@ bool WaitForFramed(QWidget* w, int ms, bool decorated) {
   return QTest::qWaitFor(
       [&] {
         const QRect now = w->frameGeometry();
-        same = now == last && (!decorated || now != w->geometry()) ? same + 1 : 0;
+        // A maximised or full-screen window may be shown without decorations.
+        const bool framed = !decorated || now != w->geometry() ||
+                            (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) ||
+                            (w->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint));
+        same = now == last && framed ? same + 1 : 0;
         last = now;
         return same >= 5;
       },

@@ -170,7 +170,7 @@ TEST_P(WindowPlaces, APlaceAboveTheScreenComesBackWithTheTitleBarOnIt) {
   EXPECT_GE(Stored("Top"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, WindowPlaces, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Desktop, WindowPlaces, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 // The rule itself, on a 1280 x 1024 screen.
