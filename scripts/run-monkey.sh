@@ -8,7 +8,8 @@
 #
 # It fails on a crash, a sanitizer report, a hang of the user-interface thread over 10 s, or a
 # file written, created, removed or renamed outside the temporary folder (every such call of the
-# program is traced). The seed is printed first; the same seed gives the same input.
+# program is traced). The seed is printed first; the same seed makes the same choices, though what
+# the program has drawn by the time of each one still depends on timing.
 set -u
 build=$(cd "${1:?build folder}" && pwd)
 seconds=${2:-300}
@@ -62,23 +63,7 @@ while :; do
 done
 
 # Any successful change outside the temporary folder (the devices and /proc aside).
-outside=$(MONKEY_WORK="$work" perl -ne '
-  my $work = $ENV{MONKEY_WORK};
-  next unless /^(?:\d+\s+)?(\w+)\((.*)\)\s+=\s+(\d+)/;
-  my ($call, $args) = ($1, $2);
-  next if $call =~ /^open/ && $args !~ /O_WRONLY|O_RDWR|O_CREAT|O_TRUNC/;
-  my @paths;
-  if ($call =~ /at2?$/) {
-    while ($args =~ /(?:AT_FDCWD|\d+)(?:<([^>]*)>)?, "((?:[^"\\]|\\.)*)"/g) {
-      push @paths, substr($2, 0, 1) eq "/" ? $2 : ($1 // "?") . "/" . $2;
-    }
-  } else {
-    while ($args =~ /"((?:[^"\\]|\\.)*)"/g) { push @paths, $1; }
-  }
-  for my $p (@paths) {
-    next if $p eq $work || index($p, "$work/") == 0 || $p =~ m{^/(dev|proc|sys)/};
-    print "$call $p\n";
-  }' "$work"/trace/s* 2>/dev/null | sort | uniq -c | sort -rn | head -n 40)
+outside=$("$here/scripts/outside-writes.pl" "$work" "$work"/trace/s* 2>/dev/null | sort | uniq -c | sort -rn | head -n 40)
 if [ -n "$outside" ]; then
   echo "monkey run: FAILED: files changed outside the temporary folder:"
   echo "$outside"

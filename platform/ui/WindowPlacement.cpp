@@ -123,7 +123,9 @@ QRect MoveFrameTwips(QWidget& w, double left, double top, double width, double h
 QRect TitleBarOnScreen(const QRect& outer, const QRect& screen) {
   if (screen.isEmpty()) return outer;
   QRect r = outer;
-  if (r.left() > screen.right() || r.top() > screen.bottom()) {
+  // Beyond the width or the height of the screen: the corner, as a place stored for a larger
+  // screen always came back.
+  if (r.left() > screen.right() + 1 || r.top() > screen.bottom() + 1) {
     r.moveTopLeft(screen.topLeft());
     return r;
   }

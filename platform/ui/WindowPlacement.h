@@ -27,10 +27,10 @@ QRect MoveFrameTwips(QWidget& w, double left, double top, double width, double h
 // brought back onto it, keeping its size (see TitleBarOnScreen).
 void KeepTitleBarOnScreen(QWidget& w);
 
-// An outer rectangle (pixels) whose title bar lies on `screen`: one wholly beyond the right or
-// bottom edge comes to the top-left corner, as a place stored for a larger screen always did;
-// one whose top edge is above the screen, below its bottom or partly beside it moves just far
-// enough onto it. The size is kept.
+// An outer rectangle (pixels) whose title bar lies on `screen`: one that starts beyond the width
+// or the height of the screen comes to the top-left corner, as a place stored for a larger screen
+// always did; one whose top edge is above the screen, below its bottom or beside it moves just
+// far enough onto it. The size is kept.
 QRect TitleBarOnScreen(const QRect& outer, const QRect& screen);
 
 int WindowStateCode(const QWidget& w);

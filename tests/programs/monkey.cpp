@@ -37,7 +37,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <pthread.h>
 #include <random>
 #include <thread>
@@ -53,6 +55,20 @@ namespace {
 std::mt19937_64 g_rng;
 QString g_work;
 std::map<std::string, long> g_counts;
+
+// The last actions, for the report of a hang (read by the watch thread).
+std::mutex g_actionsLock;
+std::deque<std::string> g_actions;
+void Record(const QString& what) {
+  std::lock_guard<std::mutex> lock(g_actionsLock);
+  g_actions.push_back(what.toStdString());
+  if (g_actions.size() > 12) g_actions.pop_front();
+}
+QString Describe(const QWidget* w) {
+  if (!w) return QStringLiteral("nothing");
+  const QWidget* top = w->window();
+  return QStringLiteral("%1 '%2' in %3").arg(w->metaObject()->className(), w->objectName(), top->metaObject()->className());
+}
 
 int Pick(int n) { return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(g_rng); }
 bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(g_rng) < p; }
@@ -292,7 +308,8 @@ class Monkey : public QObject {
   }
 
   void Click(QWidget* window, int clicks) {
-    if (!x_.MoveTo(TargetPoint(window))) return;  // never the bare desktop
+    const QPoint at = TargetPoint(window);
+    if (!x_.MoveTo(at)) return;  // never the bare desktop
     int button = 1;
     if (Chance(0.12) && window->isActiveWindow()) button = 3;
     else if (Chance(0.03) && window->isActiveWindow()) button = 2;
@@ -301,6 +318,7 @@ class Monkey : public QObject {
       x_.Button(button, false);
     }
     ++g_counts[clicks == 2 ? "double clicks" : button == 1 ? "clicks" : "other buttons"];
+    Record(QStringLiteral("button %1 x%2 on %3").arg(button).arg(clicks).arg(Describe(QApplication::widgetAt(at))));
   }
 
   void Drag(QWidget* window) {
@@ -310,6 +328,7 @@ class Monkey : public QObject {
     for (int i = 1; i <= 4; ++i) x_.MoveTo(from + (to - from) * i / 4);
     x_.Button(1, false);
     ++g_counts["drags"];
+    Record(QStringLiteral("drag from %1").arg(Describe(QApplication::widgetAt(from))));
   }
 
   void Wheel(QWidget* window) {
@@ -320,6 +339,7 @@ class Monkey : public QObject {
       x_.Button(button, false);
     }
     ++g_counts["wheel turns"];
+    Record(QStringLiteral("wheel in %1").arg(Describe(window)));
   }
 
   void Press(uint32_t keysym, QList<uint32_t> modifiers = {}) {
@@ -328,6 +348,10 @@ class Monkey : public QObject {
     x_.Key(keysym, true);
     x_.Key(keysym, false);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) x_.Key(*it, false);
+    QStringList mods;
+    for (uint32_t m : modifiers) mods << (m == kShift ? "Shift" : m == kControl ? "Ctrl" : "Alt");
+    mods << QString::number(keysym, 16);
+    Record(QStringLiteral("key %1 to %2").arg(mods.join('+'), Describe(QApplication::focusWidget())));
   }
 
   void Keys(QWidget* window) {
@@ -401,10 +425,15 @@ void WatchForHangs() {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     if (NowMs() - g_lastBeat.load() > 10000) {
-      std::fprintf(stderr, "monkey: HANG: the user-interface thread took no events for over 10 s\n");
+      std::fprintf(stderr, "monkey: HANG: the user-interface thread took no events for over 10 s; the last actions:\n");
+      {
+        std::lock_guard<std::mutex> lock(g_actionsLock);
+        for (const std::string& a : g_actions) std::fprintf(stderr, "monkey:   %s\n", a.c_str());
+      }
       std::fflush(stderr);
+      // The sanitizer prints where the thread stands; symbolising takes a while on a busy machine.
       pthread_kill(g_uiThread, SIGABRT);
-      std::this_thread::sleep_for(std::chrono::seconds(5));
+      std::this_thread::sleep_for(std::chrono::seconds(60));
       std::_Exit(3);
     }
   }

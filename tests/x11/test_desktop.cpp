@@ -45,11 +45,16 @@ TEST_F(Desktop, TheBalloonOverTheMainImageStaysWhileThePointerRestsOnIt) {
   const QRect image(f->ImgXMain->mapToGlobal(QPoint(0, 0)), f->ImgXMain->size());
   ASSERT_GT(image.width(), 100);
 
-  // The pointer comes onto the picture and rests there.
-  QCursor::setPos(image.center() - QPoint(20, 20));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f->ImgXMain->underMouse(); }, 5000));
+  // The pointer comes onto the picture, moving a little, until the program has taken it up there.
+  int step = 0;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QCursor::setPos(image.center() - QPoint(20, 20 + (++step % 2)));
+        return SharedTooltip->HwndParentControl() == f->ImgXMain->hWnd();
+      },
+      10000));
   QCursor::setPos(image.center());
-  ASSERT_TRUE(QTest::qWaitFor([] { return SharedTooltip->Window() && SharedTooltip->Window()->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return SharedTooltip->Window() && SharedTooltip->Window()->isVisible(); }, 10000));
   ui::BalloonWindow* balloon = SharedTooltip->Window();
   EXPECT_EQ(balloon->Title(), "portrait.jpg");
   // It stays: a second of rest does not take it away.

@@ -184,7 +184,8 @@ TEST(TitleBarOnScreen, BringsBackOnlyWhatTheUserCouldNotReach) {
       {{-1, 200, 600, 400}, {0, 200, 600, 400}},        // a pixel beside the left edge
       {{900, 200, 600, 400}, {680, 200, 600, 400}},     // the right end beyond the edge
       {{100, 1010, 600, 400}, {100, 624, 600, 400}},    // title bar below the bottom
-      {{1300, 200, 600, 400}, {0, 0, 600, 400}},        // wholly right of the screen: the corner
+      {{1281, 200, 600, 400}, {0, 0, 600, 400}},        // beyond the screen's width: the corner
+      {{1280, 200, 600, 400}, {680, 200, 600, 400}},    // just off the right edge: brought back
       {{100, 1100, 600, 400}, {0, 0, 600, 400}},        // wholly below the screen: the corner
       {{-50, -50, 1400, 1100}, {0, 0, 1400, 1100}},     // larger than the screen: its corner on it
       {{100, 700, 600, 400}, {100, 700, 600, 400}},     // the bottom cut off, the title bar seen
