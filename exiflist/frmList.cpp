@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 #include "exiflist/frmPrintList.h"
 #include "platform/grid/SGGrid.h"
 #include "platform/os/FileName.h"
+#include "platform/ui/DefaultButtons.h"
 #include "platform/ui/UiService.h"
 #include "shell/frmCommonDialog.h"
 #include "platform/pipeline/OrderedPipeline.h"
@@ -160,11 +160,8 @@ frmList::frmList() : ToolWindow(9885, 7275), imlTop_(new QVector<QIcon>) {
   cmdPreview = new QPushButton("Preview", famSettings);
   cmdPreview->setGeometry(ui::TwipsRect(120, 4320, 1095, 375));
   connect(cmdPreview, &QPushButton::clicked, this, [this] { cmdPreview_Click(); });
-  // The window's default button: Enter presses it.
-  for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
-    auto* s = new QShortcut(QKeySequence(key), this);
-    connect(s, &QShortcut::activated, cmdPreview, &QPushButton::click);
-  }
+  // The window's default button: Enter on a check box presses it.
+  ui::SetDefaultButton(this, cmdPreview);
   sggList = new grid::SGGrid(ActiveSizerMain);
   ActiveSizerMain->addWidget(famSettings);
   ActiveSizerMain->addWidget(sggList);

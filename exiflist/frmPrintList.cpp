@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "exiflist/frmList.h"
+#include "platform/ui/Application.h"
 #include "platform/grid/GridPrint.h"
 #include "platform/grid/SGGrid.h"
 #include "platform/print/ReportViewer.h"
@@ -28,7 +29,6 @@ const QString kSection = QStringLiteral("Print List");
 }
 
 frmPrintList::frmPrintList() : QWidget(nullptr, Qt::Window) {
-  setAttribute(Qt::WA_DeleteOnClose);
   // No minimize button; an owned window, so no taskbar entry of its own.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
@@ -57,7 +57,8 @@ void frmPrintList::Entry(grid::SGGrid& sgg) {
   // A preview that failed to open must not leave the list window disabled for good.
   if (form && !form->isVisible()) {
     form->list_ = nullptr;
-    delete form.data();
+    if (instance_ == form) instance_ = nullptr;
+    ui::DestroyWhenIdle(form);
   }
   Guard("frmPrintList.Entry", [&] { GiveBackList(list); });
 }
@@ -155,8 +156,10 @@ void frmPrintList::resizeEvent(QResizeEvent* e) {
 void frmPrintList::closeEvent(QCloseEvent* e) {
   Form_Unload();
   e->accept();
-  // Closed is gone: the next Entry makes a new window, not this one being deleted.
+  // Closed is gone: the next Entry makes a new window, not this one, which is destroyed once
+  // every handler on the stack (the Esc that closed it) has returned.
   if (instance_ == this) instance_ = nullptr;
+  ui::DestroyWhenIdle(this);
 }
 
 void frmPrintList::Unload() {

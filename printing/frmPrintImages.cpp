@@ -18,6 +18,7 @@
 #include "platform/grid/SGGrid.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/print/VSPrinter.h"
+#include "platform/ui/DefaultButtons.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/ColorPicker.h"
 #include "platform/ui/ActiveSizer.h"
@@ -202,8 +203,8 @@ frmPrintImages::frmPrintImages() : ToolWindow(9885, 7275, OnClose::Hide) {
                                  lblPagesGenerated->sizeHint().height());
   cmdPreview = new QPushButton("Preview", famSettings);
   cmdPreview->setGeometry(ui::TwipsRect(3120, 2520, 1095, 375));
-  cmdPreview->setDefault(true);
-  cmdPreview->setAutoDefault(true);
+  // Enter in a size box, on a check box or on a colour runs Preview.
+  ui::SetDefaultButton(this, cmdPreview);
 
   // Never shown: the loader of the prints of the preview and of the printing.
   ImgXPreview = new imaging::ImageView(this);
@@ -674,8 +675,8 @@ void frmPrintImages::closeEvent(QCloseEvent* event) {
   // Closed while hidden: the program ends, and the window really unloads.
   Guard("frmPrintImages.Form_Unload", [&] { Form_Unload(); });
   Guard("frmPrintImages.Form_Unload", [&] { modForms::ExitToolMode("Print exited  "); });
-  setAttribute(Qt::WA_DeleteOnClose);
   event->accept();
+  Unloaded();
 }
 
 bool frmPrintImages::event(QEvent* e) {

@@ -26,6 +26,7 @@
 #include "platform/pipeline/OrderedPipeline.h"
 #include "platform/registry/Reg.h"
 #include "platform/ui/ActiveSizer.h"
+#include "platform/ui/DefaultButtons.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Toolbar.h"
@@ -202,7 +203,7 @@ frmRename::frmRename() : ToolWindow(9885, 7275) {
   };
   Label2 = new QLabel(QStringLiteral("Filename Mask"), famSettings);
   place(Label2, 120, 360, 1440, 180 + 60);
-  txtMask = new QPlainTextEdit(famSettings);
+  txtMask = new ui::WrappingLineBox(famSettings);
   txtMask->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtMask->setTabChangesFocus(true);
   place(txtMask, 120, 600, 3555, 1080);
@@ -215,9 +216,9 @@ frmRename::frmRename() : ToolWindow(9885, 7275) {
   txtStartIndex->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   place(txtStartIndex, 120, 2400, 720, 360);
   cmdPreview = new QPushButton(QStringLiteral("Preview"), famSettings);
-  cmdPreview->setDefault(true);
-  cmdPreview->setAutoDefault(true);
   place(cmdPreview, 2520, 2400, 1095, 375);
+  // Enter in the mask, the counter or on the check box runs Preview.
+  ui::SetDefaultButton(this, cmdPreview);
   for (QWidget* w : {static_cast<QWidget*>(txtMask), static_cast<QWidget*>(txtStartIndex), static_cast<QWidget*>(chkUseModifiedDate)})
     w->installEventFilter(this);
 
@@ -292,7 +293,8 @@ void frmRename::Entry() {
     f->ActiveSizerMain->SizerOptionA = 5;
     f->AddTagGuideColumns();
     f->LoadTagGuide();
-    f->txtMask->setPlainText(GetRegistry(kSection, "Filename Mask", kDefaultMask, "String").toString());
+    // A mask never holds a line break: one stored by an earlier version is read without it.
+    f->txtMask->SetText(GetRegistry(kSection, "Filename Mask", kDefaultMask, "String").toString());
     const int useModified = RoundToLong(GetRegistry(kSection, "Use Modified Date", 0, "Long").toDouble());
     SetCheckValue(f->chkUseModifiedDate, useModified);
     f->txtStartIndex->setText(GetRegistry(kSection, "Start Index", QStringLiteral("1"), "String").toString());
@@ -507,21 +509,15 @@ void frmRename::txtStartIndex_GotFocus() {
 }
 
 bool frmRename::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::KeyPress && (watched == txtStartIndex || watched == chkUseModifiedDate)) {
-    // Enter anywhere but in the multi-line mask presses the default button, Preview.
-    auto* k = static_cast<QKeyEvent*>(e);
-    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
-      cmdPreview->click();
-      return true;
-    }
-  }
   if (e->type() == QEvent::KeyPress && (watched == txtMask || watched == txtStartIndex)) {
     auto* k = static_cast<QKeyEvent*>(e);
     // A typed character: what the key puts into the box (Backspace is 8, control keys below 32).
     // Keys without a character (arrows, Delete, function keys) reach the box unfiltered.
-    // Tab moves the focus; it is no typed character.
+    // Tab moves the focus and Enter presses the default button; neither is a typed character.
     const QString text = k->text();
-    if (!text.isEmpty() && k->key() != Qt::Key_Delete && k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab) {
+    const bool typed = k->key() != Qt::Key_Delete && k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab &&
+                       k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter;
+    if (!text.isEmpty() && typed) {
       const int code = text.at(0).unicode();
       const bool pass = watched == txtMask ? txtMask_KeyPress(code) : txtStartIndex_KeyPress(code);
       if (!pass) return true;
@@ -914,7 +910,7 @@ void frmRename::SetFavoriteRename(QString& sFavorite) {
       // Cut from the left at each first bar; the counter is the whole rest, bars included.
       qsizetype bar = data.indexOf(u'|');
       if (bar < 0) RaiseError(errInvalidCall);
-      txtMask->setPlainText(data.left(bar));
+      txtMask->SetText(data.left(bar));
       data = data.mid(bar + 1);
       bar = data.indexOf(u'|');
       if (bar < 0) RaiseError(errInvalidCall);

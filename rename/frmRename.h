@@ -13,6 +13,7 @@
 #include <QVector>
 #include <memory>
 
+#include "platform/ui/WrappingLineBox.h"
 #include "shell/ToolWindow.h"
 
 class IFavoriteTool;
@@ -24,7 +25,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
-class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 namespace grid { class SGGrid; }
@@ -66,7 +66,7 @@ class frmRename : public ToolWindow<frmRename> {
   QSplitter* splLeft;
   QGroupBox* famSettings;
   QLabel* Label2;
-  QPlainTextEdit* txtMask;
+  ui::WrappingLineBox* txtMask;
   QCheckBox* chkUseModifiedDate;
   QLabel* Label1;
   QLineEdit* txtStartIndex;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/ui/Application.h"
 #include "platform/grid/SGGrid.h"
 #include "platform/registry/Reg.h"
 #include "platform/ui/ActiveSizer.h"
@@ -64,7 +65,6 @@ frmFavoriteSettings* frmFavoriteSettings::Form() { return instance_.data(); }
 bool frmFavoriteSettings::Unload() { return instance_ ? instance_->close() : true; }
 
 frmFavoriteSettings::frmFavoriteSettings() : QWidget(nullptr, Qt::Window) {
-  setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(AppTitle() + " - Manage Favorite Settings");
   setWindowFlag(Qt::WindowMinimizeButtonHint, false);
   resize(ui::TwipsToPixelsX(9885), ui::TwipsToPixelsY(7275));
@@ -153,7 +153,11 @@ void frmFavoriteSettings::Entry(IFavoriteTool& frmForm, const QString& sFormName
     f->LoadFavoritesList();
   });
   // A window half opened is taken away; its destruction gives the caller back.
-  if (!ok && made) delete made.data();
+  if (!ok && made) {
+    if (instance_ == made) instance_ = nullptr;
+    made->hide();
+    ui::DestroyWhenIdle(made);
+  }
 }
 
 void frmFavoriteSettings::Place() { settings::PlaceFromStore(*this, kPlacement, 0.8); }
@@ -402,9 +406,11 @@ void frmFavoriteSettings::closeEvent(QCloseEvent* event) {
     CancelRequested = false;
     GiveBack();
   }
-  // Closed is gone: the window is deleted when the events run, and is no longer the open one.
+  // Closed is gone: it is no longer the open one, and it is destroyed once every handler on the
+  // stack has returned (the link click that closed it goes on to apply the favorite).
   if (instance_ == this) instance_ = nullptr;
   event->accept();
+  ui::DestroyWhenIdle(this);
 }
 
 bool frmFavoriteSettings::Form_QueryUnload() {

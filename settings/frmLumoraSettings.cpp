@@ -8,13 +8,13 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStyle>
 #include <QTabBar>
 #include <algorithm>
 
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
+#include "platform/ui/DefaultButtons.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/CheckListView.h"
 #include "platform/ui/OptionGroup.h"
@@ -151,17 +151,12 @@ frmLumoraSettings::frmLumoraSettings() : ToolWindow(8490, 5580) {
   cmdApply = At(new QPushButton(QStringLiteral("Apply"), this), 6450, 5130, 855, 375);
   cmdCancel = At(new QPushButton(QStringLiteral("Cancel"), this), 7410, 5130, 855, 375);
   for (QPushButton* b : {cmdOK, cmdApply, cmdCancel}) b->move(b->x() + extra, b->y());
-  cmdOK->setDefault(true);
   connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
   connect(cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });
   connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-  // Enter presses OK and Esc presses Cancel, wherever the focus is in the dialog.
-  for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-    auto* sc = new QShortcut(QKeySequence(key), this);
-    connect(sc, &QShortcut::activated, this, [this] { cmdOK_Click(); });
-  }
-  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(esc, &QShortcut::activated, this, [this] { cmdCancel_Click(); });
+  // Enter presses OK and Esc presses Cancel, wherever in the dialog no control takes the key.
+  ui::SetDefaultButton(this, cmdOK);
+  ui::SetCancelButton(this, cmdCancel);
 
   ConnectHandlers();
 }

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Owner.h"
 #include "platform/ui/Twips.h"
 #include "shell/RuntimeError.h"
@@ -10,7 +11,6 @@
 
 ToolWindowBase::ToolWindowBase(int widthTwips, int heightTwips, OnClose onClose)
     : QWidget(nullptr, Qt::Window), onClose_(onClose) {
-  if (onClose_ == OnClose::Unload) setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(AppTitle());
   resize(ui::TwipsToPixelsX(widthTwips), ui::TwipsToPixelsY(heightTwips));
 }
@@ -26,6 +26,7 @@ ToolWindowBase* ToolWindowBase::HandOver(const char* label, QPointer<ToolWindowB
   const bool ok = Guard((QByteArray(label) + ".Entry").constData(), [&] {
     modForms::EnterToolMode(phrases.entered);
     if (!slot) slot = make();
+    slot->slot_ = &slot;
     slot->phrases_ = phrases;
     slot->holding_ = true;
     if (show) modForms::ShowOwnedByMain(slot);
@@ -35,7 +36,7 @@ ToolWindowBase* ToolWindowBase::HandOver(const char* label, QPointer<ToolWindowB
   // A window half opened is taken away with the main window given back.
   if (slot) {
     slot->holding_ = false;
-    if (slot->onClose_ == OnClose::Unload) delete slot.data();
+    if (slot->onClose_ == OnClose::Unload) slot->Unloaded();
     else slot->hide();
   }
   Guard((QByteArray(label) + ".Entry").constData(), [&] { modForms::ExitToolMode(phrases.exited); });
@@ -67,5 +68,15 @@ void ToolWindowBase::closeEvent(QCloseEvent* event) {
     event->ignore();
   } else {
     event->accept();
+    Unloaded();
   }
+}
+
+void ToolWindowBase::Unloaded() {
+  // The window is no longer the open one: an opening from here on makes a new one. The accepted
+  // close hides it; it is destroyed once every handler on the stack (the one that closed it, the
+  // control whose event it was) has returned.
+  if (slot_ && *slot_ == this) *slot_ = nullptr;
+  hide();
+  ui::DestroyWhenIdle(this);
 }

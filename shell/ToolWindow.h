@@ -27,8 +27,10 @@ class ToolWindowBase : public QWidget {
   ~ToolWindowBase() override;
 
  protected:
-  // What closing the window does: unload it (it is deleted), or hide it so that it keeps its state
-  // for the next opening.
+  // What closing the window does: unload it, or hide it so that it keeps its state for the next
+  // opening. An unloaded window hides at once, is no longer Form(), and is destroyed once every
+  // handler on the stack has returned (ui::DestroyWhenIdle): a handler that closes its own window
+  // may go on processing events or calling other windows, as long as it touches no member of it.
   enum class OnClose { Unload, Hide };
   ToolWindowBase(int widthTwips, int heightTwips, OnClose onClose = OnClose::Unload);
 
@@ -50,12 +52,19 @@ class ToolWindowBase : public QWidget {
                                   const std::function<ToolWindowBase*()>& make, const ToolPhrases& phrases,
                                   bool show);
 
+ protected:
+  // Unloads the window without the steps of a close: it stops being the open one, hides, and is
+  // destroyed once every handler on the stack has returned.
+  void Unloaded();
+
  private:
   void GiveBack();
 
   ToolPhrases phrases_;
   OnClose onClose_;
   bool holding_ = false;
+  // The slot of the one instance that HandOver filled.
+  QPointer<ToolWindowBase>* slot_ = nullptr;
 };
 
 template <class F>

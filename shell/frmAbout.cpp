@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/LinkLabel.h"
 #include "platform/ui/Owner.h"
 #include "platform/ui/Pointer.h"
@@ -169,7 +170,7 @@ void frmAbout::Unload() {
   f->Form_Unload();
   f->done(QDialog::Accepted);
   f->hide();
-  f->deleteLater();
+  ui::DestroyWhenIdle(f);
 }
 
 void frmAbout::Form_Unload() {

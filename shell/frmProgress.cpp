@@ -10,6 +10,8 @@
 #include <QStyleOptionFrame>
 #include <QWindow>
 
+#include "platform/ui/Application.h"
+#include "platform/ui/DefaultButtons.h"
 #include "platform/ui/Owner.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/ProgressBar.h"
@@ -58,6 +60,9 @@ frmProgress::frmProgress(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Frame
   cmdCancel = new QPushButton("Cancel", this);
   cmdCancel->setGeometry(ui::TwipsRect(2160, 360, 1092, 312));
   connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+  // Cancel is both the default and the cancel button: Enter and Esc press it when it is enabled.
+  ui::SetDefaultButton(this, cmdCancel);
+  ui::SetCancelButton(this, cmdCancel);
 
   // The label and the bar pass their mouse presses on: the window is dragged by any of them.
   lblTaskName->installEventFilter(this);
@@ -128,7 +133,7 @@ void frmProgress::Unload() {
   g_owner = nullptr;
   if (f) {
     f->hide();
-    f->deleteLater();
+    ui::DestroyWhenIdle(f);
   }
 }
 
@@ -158,20 +163,6 @@ void frmProgress::Form_KeyUp(int KeyCode, int) {
   Guard("frmProgress.Form_KeyUp", [&] {
     if (KeyCode == Qt::Key_Escape && cmdCancel->isEnabled()) CancelRequested = true;
   });
-}
-
-void frmProgress::keyPressEvent(QKeyEvent* event) {
-  // Cancel is both the default and the cancel button: Enter and Esc press it when it is enabled.
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      if (cmdCancel->isEnabled()) cmdCancel->click();
-      event->accept();
-      return;
-    default:
-      QWidget::keyPressEvent(event);
-  }
 }
 
 void frmProgress::keyReleaseEvent(QKeyEvent* event) {

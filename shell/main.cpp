@@ -2,10 +2,11 @@
 
 #include "browser/frmLumora.h"
 #include "platform/os/FileName.h"
+#include "platform/ui/Application.h"
 #include "shell/modStartup.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   app.setApplicationName("Lumora");
   app.setOrganizationName("Torvane Consulting");
   // The arguments as the system gave them: a path that is not UTF-8 keeps its bytes.

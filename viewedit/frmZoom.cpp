@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Twips.h"
@@ -34,7 +35,6 @@ frmZoom::frmZoom(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Zoom"));
   setMouseTracking(true);
   resize(ui::TwipsToPixelsX(kDesignWidth), ui::TwipsToPixelsY(kDesignHeight));
@@ -54,7 +54,7 @@ void frmZoom::Unload() {
   if (frmZoom* f = instance_.data()) {
     instance_ = nullptr;
     f->hide();
-    f->deleteLater();
+    ui::DestroyWhenIdle(f);
   }
 }
 
@@ -125,6 +125,8 @@ void frmZoom::StorePosition() {
 
 bool frmZoom::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate) Form_Activate();
+  // Closed by the window manager: unloaded as the editor unloads it.
+  if (e->type() == QEvent::Close && instance_ == this) Unload();
   return QWidget::event(e);
 }
 

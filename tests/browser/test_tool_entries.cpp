@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 #include <stdexcept>
@@ -90,7 +92,55 @@ class frmKept : public ToolWindow<frmKept> {
   frmKept() : ToolWindow(3000, 2000, OnClose::Hide) {}
 };
 
+// A window whose button unloads it and then, still in the click, lets the events run.
+class frmSelfClosing : public ToolWindow<frmSelfClosing> {
+  Q_OBJECT
+ public:
+  static void Entry() { Open({"Closing mode  ", "Closing exited  "}); }
+  frmSelfClosing() : ToolWindow(3000, 2000), cmdExit(new QPushButton("Exit", this)) {
+    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+  }
+  QPushButton* cmdExit;
+  // What the click saw after the unload.
+  static inline bool formGone = false, hidden = false, mainBack = false, aliveAfterEvents = false;
+
+ private:
+  void cmdExit_Click() {
+    QPointer<frmSelfClosing> self(this);
+    QWidget* main = MainForm;
+    Unload();
+    formGone = Form() == nullptr;
+    hidden = self && self->isHidden();
+    mainBack = main && main->isEnabled();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    aliveAfterEvents = !self.isNull();
+  }
+};
+
 namespace {
+
+TEST(ToolWindowBase, AWindowUnloadedByItsOwnClickLivesUntilTheClickHasReturned) {
+  Sandbox sb;
+  FakeMainWindow main;
+  frmSelfClosing::Entry();
+  QPointer<frmSelfClosing> f = frmSelfClosing::Form();
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  QTest::mouseClick(f->cmdExit, Qt::LeftButton);
+  EXPECT_TRUE(frmSelfClosing::formGone) << "an unloaded window is no longer the open one";
+  EXPECT_TRUE(frmSelfClosing::hidden);
+  EXPECT_TRUE(frmSelfClosing::mainBack);
+  EXPECT_TRUE(frmSelfClosing::aliveAfterEvents) << "destroyed under its own click";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.isNull(); }, 5000));
+  EXPECT_EQ(main.status, (QStringList{"Closing mode  ", "Closing exited  "}));
+  // Opening again makes a new window.
+  frmSelfClosing::Entry();
+  EXPECT_NE(frmSelfClosing::Form(), nullptr);
+  frmSelfClosing::Unload();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(sb.errors.reports.isEmpty());
+}
 
 TEST(ToolWindowBase, AFailedOpeningGivesTheMainWindowBackAndReportsIt) {
   Sandbox sb;

@@ -16,13 +16,14 @@
 #include "Fakes.h"
 #include "platform/grid/SGGrid.h"
 #include "platform/registry/Reg.h"
+#include "platform/ui/Application.h"
 #include "settings/frmFavoriteSettings.h"
 #include "shell/modRegistry.h"
 #include "tests/settings/FavoriteTestCallers.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   const QString mode = argc >= 3 ? QString::fromLocal8Bit(argv[1]) : QString();
   if (!((mode == "kill" && argc == 3) || (mode == "write" && argc == 5))) {
     std::fprintf(stderr, "usage: %s kill <config folder> | write <config folder> <name> <data>\n", argv[0]);

@@ -17,13 +17,14 @@
 #include "browser/frmLumora.h"
 #include "platform/grid/SGGrid.h"
 #include "platform/registry/Reg.h"
+#include "platform/ui/Application.h"
 #include "settings/frmFavoriteDirectories.h"
 #include "shell/modGlobals.h"
 #include "shell/modStartup.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <config folder>\n", argv[0]);
     return 2;

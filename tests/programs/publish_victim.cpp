@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <cstdio>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/UiService.h"
 #include "publish/frmPublish.h"
@@ -39,7 +40,7 @@ class Answering : public ui::UiService {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() != 5) {
     std::fprintf(stderr, "usage: %s <source dir> <destination dir> <size> <title>\n", argv[0]);

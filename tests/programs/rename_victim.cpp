@@ -14,6 +14,7 @@
 
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/UiService.h"
 #include "rename/frmRename.h"
 #include "shell/clsTooltip.h"
@@ -40,7 +41,7 @@ class AnsweringUi : public ui::UiService {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   if (app.arguments().size() != 2) {
     std::fprintf(stderr, "usage: %s <dir>\n", argv[0]);
     return 2;

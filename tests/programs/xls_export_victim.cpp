@@ -5,10 +5,11 @@
 #include <cstdio>
 
 #include "platform/grid/SGGrid.h"
+#include "platform/ui/Application.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   if (argc < 2) return 2;
   grid::SGGrid g;
   for (const char* key : {"Name", "Make", "Model", "ISO"}) g.Columns().Add(key).SetCaption(key);

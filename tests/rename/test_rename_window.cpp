@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -370,6 +371,41 @@ TEST_F(RenameWindowTest, ALinkClickOnAProposalShowsTheRowsCurrentFileInTheQuickV
   EXPECT_EQ(shown, "b.jpg") << "the row's current file, not its proposed name";
   EXPECT_EQ(owner, r);
   EXPECT_EQ(frmQuickView::Form(), nullptr);
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+// A mask is one line: a line break stored by an earlier version, or in a favorite, is read
+// without it (and the mask is stored again so); typed Enter runs Preview and pasted breaks go.
+TEST_F(RenameWindowTest, AMaskNeverHoldsALineBreakFromTheStoreAFavoriteTheKeyboardOrAPaste) {
+  WritePhoto("a.jpg", "2003:05:03 14:07:09");
+  modRegistry::SetRegistry("Rename", "Filename Mask", "x\r\n<0>\n");
+  modRegistry::SetRegistry("Favorite Settings - Rename", "Broken", "f\n<0>|0|5");
+  frmRename* r = OpenRename();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->txtMask->toPlainText(), "x<0>");
+  EXPECT_EQ(modRegistry::GetString("Rename", "Filename Mask", "?"), "x<0>");
+  EXPECT_EQ(CellText(r->sggRename, 1, "Proposed Filenames"), "x1.jpg");
+
+  QString name = "Broken";
+  r->SetFavoriteRename(name);
+  EXPECT_EQ(r->txtMask->toPlainText(), "f<0>");
+  EXPECT_EQ(CellText(r->sggRename, 1, "Proposed Filenames"), "f5.jpg");
+
+  // Enter in the box runs Preview, the default button, and adds nothing to the mask.
+  r->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(r));
+  r->txtMask->setFocus();
+  r->txtMask->moveCursor(QTextCursor::End);
+  QTest::keyClicks(r->txtMask, "_");
+  EXPECT_EQ(CellText(r->sggRename, 1, "Proposed Filenames"), "f5.jpg") << "typing alone proposes nothing";
+  QTest::keyClick(r->txtMask, Qt::Key_Return);
+  EXPECT_EQ(r->txtMask->toPlainText(), "f<0>_");
+  EXPECT_EQ(CellText(r->sggRename, 1, "Proposed Filenames"), "f5_.jpg");
+
+  QApplication::clipboard()->setText("<dd>\n\r\n");
+  r->txtMask->paste();
+  EXPECT_EQ(r->txtMask->toPlainText(), "f<0>_<dd>");
+  EXPECT_EQ(modRegistry::GetString("Rename", "Filename Mask", "?"), "f<0>_<dd>");
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }
 

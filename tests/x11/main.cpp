@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "X11Session.h"
+#include "platform/ui/Application.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
   qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);
   if (!x11_testing::WaitForWindowManager(10000)) {
     fprintf(stderr, "No window manager came up on %s\n", qgetenv("DISPLAY").constData());
     return 1;
