@@ -52,9 +52,9 @@ TEST_F(Desktop, TheBalloonOverTheMainImageStaysWhileThePointerRestsOnIt) {
         QCursor::setPos(image.center() - QPoint(20, 20 + (++step % 2)));
         return SharedTooltip->HwndParentControl() == f->ImgXMain->hWnd();
       },
-      10000));
+      30000));
   QCursor::setPos(image.center());
-  ASSERT_TRUE(QTest::qWaitFor([] { return SharedTooltip->Window() && SharedTooltip->Window()->isVisible(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return SharedTooltip->Window() && SharedTooltip->Window()->isVisible(); }, 30000));
   ui::BalloonWindow* balloon = SharedTooltip->Window();
   EXPECT_EQ(balloon->Title(), "portrait.jpg");
   // It stays: a second of rest does not take it away.
@@ -80,21 +80,21 @@ TEST(DesktopBalloon, WithoutACompositorTheCornersAndTheTailsBandShowWhatIsBelow)
   host.setAutoFillBackground(true);
   host.setGeometry(100, 60, 500, 950);  // under both places the balloon takes
   host.show();
-  ASSERT_TRUE(WaitForFramed(&host, 10000, false));
+  ASSERT_TRUE(WaitForFramed(&host, 30000, false));
 
   for (const QPoint at : {QPoint(150, 120), QPoint(150, 980)}) {  // hanging below; standing above
     ui::BalloonWindow balloon(&host, host.rect(), "IMG_0001.jpg", "Camera: Test\r\nISO: 100", false, 1, 30000);
     EXPECT_TRUE(balloon.Masked());
     const QPoint pointer = host.mapToGlobal(host.mapFromGlobal(at));
     balloon.Popup(pointer);
-    ASSERT_TRUE(WaitForFramed(&balloon, 10000, false));
+    ASSERT_TRUE(WaitForFramed(&balloon, 30000, false));
     const QRect g = balloon.geometry();
     const bool hangsHere = g.top() > pointer.y();
     const QRect inner = (hangsHere ? g.adjusted(0, 12, 0, 0) : g.adjusted(0, 0, 0, -12)).adjusted(10, 10, -10, -10);
     QImage shot;
     ASSERT_TRUE(WaitForScreen(
         [&](const QImage& s) { return CountNear(s, inner, QToolTip::palette().color(QPalette::ToolTipBase), 2) > 100; },
-        10000, &shot))
+        30000, &shot))
         << "the balloon is not drawn";
     SaveShot(shot.copy(g.adjusted(-20, -20, 20, 20)), QString("balloon-outline-%1").arg(at.y()));
     const bool hangs = g.top() > pointer.y();

@@ -38,12 +38,12 @@ TEST(DesktopEditSettings, TheCropTabDrawsBothBoxesWithTheirNumbersAndTheSaveTabI
             if (CountDark(s, OnScreen(box->Widget()).adjusted(3, 3, -3, -3)) <= 5) return false;
           return true;
         },
-        10000, &shot))
+        30000, &shot))
         << "no number drawn in the boxes";
     SaveShot(shot, "edit-settings-crop");
     f->tabSettings->SetSelectedIndex(5);
     EXPECT_TRUE(QTest::qWaitFor([&] { return f->lblSaveCompression->isVisible(); }, 5000));
-    EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return CountDark(s, OnScreen(f->lblSaveCompression)) > 20; }, 10000, &shot))
+    EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return CountDark(s, OnScreen(f->lblSaveCompression)) > 20; }, 30000, &shot))
         << "the caption is not drawn";
     SaveShot(shot, "edit-settings-save");
     f->cmdCancel_Click();

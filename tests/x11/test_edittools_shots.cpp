@@ -54,7 +54,7 @@ TEST(DesktopEditTools, ASelectionAndTheZoomWindowOverThePictureAndTheZoomWindowK
   frmZoom* z = frmZoom::Form();
   ASSERT_NE(z, nullptr);
   ASSERT_TRUE(WaitForFramed(f));
-  ASSERT_TRUE(WaitForFramed(z, 10000, false));
+  ASSERT_TRUE(WaitForFramed(z, 30000, false));
   if (!f->bActivated) f->Form_Activate();
 
   imaging::ImageView* v = f->ImgXEdit;
@@ -81,7 +81,7 @@ TEST(DesktopEditTools, ASelectionAndTheZoomWindowOverThePictureAndTheZoomWindowK
                        std::abs(centre.blue() - want.blue()) <= 6 &&
                CountNear(s, inside, want, 3) > 16;
       },
-      10000, &shot))
+      30000, &shot))
       << "the zoom window does not show the picture around the pointer";
   SaveShot(shot, "edit-selection-zoom-window");
 

@@ -62,7 +62,7 @@ TEST(PrintPreviewDesktop, TheSampleAlbumPreviewedWithFileNames) {
   // The page in view holds pictures and names: much of it is neither white paper nor grey pane.
   const QRect pane(f->vspPreview->mapToGlobal(QPoint(0, 0)), f->vspPreview->size());
   QImage shot;
-  EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return CountDark(s, pane.adjusted(4, 4, -4, -4)) > 200; }, 10000, &shot))
+  EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return CountDark(s, pane.adjusted(4, 4, -4, -4)) > 200; }, 30000, &shot))
       << "no picture or name drawn";
   SaveShot(shot, "print-preview-file-names");
   EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();

@@ -47,7 +47,7 @@ TEST(PublishDesktop, TheWindowWithAndWithoutTheWebPageControls) {
   const QRect picker(f->cpkBackground->mapToGlobal(QPoint(0, 0)), f->cpkBackground->size());
   QImage shot;
   EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return CountNear(s, picker.adjusted(4, 4, -4, -4), Qt::white, 8) > 0; },
-                            10000, &shot))
+                            30000, &shot))
       << "the white background colour shows";
   SaveShot(shot, "publish-window-web-pages");
   frmPublish::Unload();

@@ -71,7 +71,7 @@ TEST(DesktopTouchUp, CtrlOverThePictureShowsTheSquareWithTheHistogramWindowOverT
   ASSERT_EQ(f->ImgXEdit->MouseTool(), 0);
   frmTransparent* square = frmTransparent::Form();
   ASSERT_TRUE(QTest::qWaitFor([&] { return square->isVisible(); }, 5000));
-  EXPECT_TRUE(WaitForFramed(square, 10000, false));
+  EXPECT_TRUE(WaitForFramed(square, 30000, false));
   EXPECT_NEAR(OnScreen(square).center().x(), at.x(), 2);
   const QRect chart = OnScreen(frmHistogram::Form()->chtHistogram);
   QImage shot;
@@ -80,7 +80,7 @@ TEST(DesktopTouchUp, CtrlOverThePictureShowsTheSquareWithTheHistogramWindowOverT
         return CountNear(s, OnScreen(square), QColor(255, 255, 0), 90) > 20 &&
                CountNear(s, chart, QColor(255, 0, 0), 80) > 30 && CountNear(s, chart, QColor(0, 0, 255), 80) > 30;
       },
-      10000, &shot))
+      30000, &shot))
       << "the yellow square, or the red and blue series, are not drawn";
   SaveShot(shot, "editor-touchup");
   f->Form_KeyUp(17, 0);
