@@ -47,6 +47,7 @@
 #include "browser/frmLumora.h"
 #include "platform/os/FileName.h"
 #include "platform/os/OsService.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/UiService.h"
 #include "shell/modStartup.h"
 
@@ -442,7 +443,7 @@ void WatchForHangs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // as the program's own main: windows unloaded in a handler go safely
   app.setApplicationName("Lumora");
   app.setOrganizationName("Torvane Consulting");
   unsigned long long seed = 1;
