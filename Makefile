@@ -69,3 +69,12 @@ fuzz: deps
 
 clean:
 	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) $(FUZZBUILD) $(TSANBUILD)
+
+# A random user for the program (sanitizer build, private X server): MONKEY_SECONDS long, with
+# MONKEY_SEED or a random seed, printed.
+MONKEY_SECONDS ?= 300
+MONKEY_SEED    ?=
+.PHONY: monkey
+monkey: deps $(TESTBUILD)/build.ninja
+	cmake --build $(TESTBUILD) -j $(JOBS) --target lumora_monkey make_sample_album Velmira velmira-register
+	scripts/run-monkey.sh $(TESTBUILD) $(MONKEY_SECONDS) $(MONKEY_SEED)

@@ -301,19 +301,7 @@ double frmLumora::ScaleWidthTwips() const { return ui::ClientWidthTwips(*this); 
 double frmLumora::ScaleHeightTwips() const { return ui::ClientHeightTwips(*this); }
 
 void frmLumora::MoveTwips(double left, double top, double width, double height) {
-  const QRect outer = ui::MoveFrameTwips(*this, left, top, width, height);
-  // Before the window is first shown its frame is unknown; the size is made good once it is.
-  wantedOuter_ = isVisible() ? QRect() : outer;
-}
-
-void frmLumora::FitFrameToStoredSize() {
-  if (!wantedOuter_.isValid() || WindowState() != 0) return;
-  int dw = frameGeometry().width() - width(), dh = frameGeometry().height() - height();
-  if (dw <= 0 && dh <= 0) return;  // the frame is not known yet (or there is none)
-  QRect want = wantedOuter_;
-  wantedOuter_ = QRect();
-  resize(std::max(1, want.width() - dw), std::max(1, want.height() - dh));
-  move(want.topLeft());
+  ui::MoveFrameTwips(*this, left, top, width, height);
 }
 
 int frmLumora::WindowState() const { return ui::WindowStateCode(*this); }
@@ -332,14 +320,8 @@ void frmLumora::FocusList() {
 // Qt events to the window's handlers
 
 bool frmLumora::event(QEvent* e) {
-  if (e->type() == QEvent::Show) {
-    bool r = QMainWindow::event(e);
-    FitFrameToStoredSize();
-    return r;
-  }
   if (e->type() == QEvent::WindowActivate) {
     bool r = QMainWindow::event(e);
-    FitFrameToStoredSize();
     Form_Activate();
     return r;
   }

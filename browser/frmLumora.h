@@ -217,8 +217,6 @@ class frmLumora : public QMainWindow {
   void FileCommand(const char* label, const std::function<void()>& body);
   // Connects the main view's events, the pop-up menu's and the thumbnail viewport's.
   void ConnectViewEvents();
-  void FitFrameToStoredSize();
 
   bool unloading_ = false;
-  QRect wantedOuter_;  // the outer rectangle asked for before the window had its frame
 };

@@ -225,7 +225,7 @@ void frmList::EntrySteps() {
             GetRegistry(kSection, "Top", (sh - scaleH) / 2, "Long").toDouble(),
             GetRegistry(kSection, "Width", scaleW, "Long").toDouble(),
             GetRegistry(kSection, "Height", scaleH, "Long").toDouble());
-  if (LeftTwips() > sw || TopTwips() > sh) MoveTwips(0, 0, WidthTwips(), HeightTwips());
+  ui::KeepTitleBarOnScreen(*this);
   SetWindowState(int(GetRegistry(kSection, "Window State", 0, "Long").toDouble()));
 
   SetToolBar();

@@ -338,7 +338,7 @@ void frmPrintImages::Opening() {
   MoveTwips(get("Left", 0), get("Top", 0), get("Width", 0.9 * sw), get("Height", 0.9 * sh));
   const double cw = ScaleWidthTwips(), ch = ScaleHeightTwips();
   MoveTwips(get("Left", (sw - cw) / 2), get("Top", (sh - ch) / 2), get("Width", cw), get("Height", ch));
-  if (LeftTwips() > sw || TopTwips() > sh) MoveTwips(0, 0, WidthTwips(), HeightTwips());
+  ui::KeepTitleBarOnScreen(*this);
   SetWindowState(RoundToLong(get("Window State", 0)));
 
   // 7, 8.
@@ -699,18 +699,6 @@ void frmPrintImages::resizeEvent(QResizeEvent* e) {
   Form_Resize();
 }
 
-void frmPrintImages::showEvent(QShowEvent* e) {
-  ToolWindow::showEvent(e);
-  // The frame is known once the window shows: the stored outer size is made good then.
-  if (!wantedOuter_.isValid() || WindowState() != 0) return;
-  const int dw = frameGeometry().width() - width(), dh = frameGeometry().height() - height();
-  if (dw <= 0 && dh <= 0) return;
-  const QRect want = wantedOuter_;
-  wantedOuter_ = QRect();
-  resize(std::max(1, want.width() - dw), std::max(1, want.height() - dh));
-  move(want.topLeft());
-}
-
 // ==============================================================================================
 // Placement
 
@@ -722,8 +710,7 @@ double frmPrintImages::ScaleWidthTwips() const { return ui::ClientWidthTwips(*th
 double frmPrintImages::ScaleHeightTwips() const { return ui::ClientHeightTwips(*this); }
 
 void frmPrintImages::MoveTwips(double left, double top, double width, double height) {
-  const QRect outer = ui::MoveFrameTwips(*this, left, top, width, height);
-  wantedOuter_ = isVisible() ? QRect() : outer;
+  ui::MoveFrameTwips(*this, left, top, width, height);
 }
 
 int frmPrintImages::WindowState() const { return ui::WindowStateCode(*this); }

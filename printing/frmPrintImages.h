@@ -189,7 +189,6 @@ class frmPrintImages : public ToolWindow<frmPrintImages> {
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   void Opening();
@@ -213,6 +212,4 @@ class frmPrintImages : public ToolWindow<frmPrintImages> {
   std::unique_ptr<IFavoriteTool> favoriteTool_;
   // While Entry runs: a failure then gives the main window back (the window is closed hidden).
   bool entering_ = false;
-  // The outer rectangle asked for before the frame was known; made good once it is shown.
-  QRect wantedOuter_;
 };

@@ -24,6 +24,7 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/UiService.h"
 #include "publish/PublishRules.h"
 #include "shell/Command.h"
@@ -318,20 +319,19 @@ void frmPublish::Load() {
   RestoreFavorites();
 }
 
-double frmPublish::LeftTwips() const { return ui::PixelsToTwipsX(geometry().x()); }
-double frmPublish::TopTwips() const { return ui::PixelsToTwipsY(geometry().y()); }
+double frmPublish::LeftTwips() const { return ui::FrameLeftTwips(*this); }
+double frmPublish::TopTwips() const { return ui::FrameTopTwips(*this); }
 
 void frmPublish::MoveTwips(double left, double top, double width, double height) {
-  setGeometry(ui::TwipsToPixelsX(left), ui::TwipsToPixelsY(top), std::max(1, ui::TwipsToPixelsX(width)),
-              std::max(1, ui::TwipsToPixelsY(height)));
+  ui::MoveFrameTwips(*this, left, top, width, height);
 }
 
 void frmPublish::PlaceWindow() {
   const double sw = ui::ScreenWidthTwips(), sh = ui::ScreenHeightTwips();
   MoveTwips(Long("Left", 0), Long("Top", 0), Long("Width", 0.9 * sw), Long("Height", 0.9 * sh));
-  const double cw = ui::PixelsToTwipsX(width()), ch = ui::PixelsToTwipsY(height());
+  const double cw = ui::FrameWidthTwips(*this), ch = ui::FrameHeightTwips(*this);
   MoveTwips(Long("Left", (sw - cw) / 2), Long("Top", (sh - ch) / 2), Long("Width", cw), Long("Height", ch));
-  if (LeftTwips() > sw || TopTwips() > sh) move(0, 0);
+  ui::KeepTitleBarOnScreen(*this);
   const int state = publishrules::WindowStateValue(WholeNumber(Long("Window State", 0)));
   setWindowState(state == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
 }
@@ -542,8 +542,8 @@ void frmPublish::Form_Activate() {
 void frmPublish::Form_Resize() {
   if (!FormActivated || windowState() != Qt::WindowNoState) return;
   Guard("frmPublish.Form_Resize", [&] {
-    SetRegistry(kSection, QStringLiteral("Width"), double(float(ui::PixelsToTwipsX(width()))));
-    SetRegistry(kSection, QStringLiteral("Height"), double(float(ui::PixelsToTwipsY(height()))));
+    SetRegistry(kSection, QStringLiteral("Width"), double(float(ui::FrameWidthTwips(*this))));
+    SetRegistry(kSection, QStringLiteral("Height"), double(float(ui::FrameHeightTwips(*this))));
   });
 }
 

@@ -321,7 +321,7 @@ void frmRename::Place() {
   ui::MoveFrameTwips(*this, get("Left", 0), get("Top", 0), get("Width", 0.9 * sw), get("Height", 0.9 * sh));
   const double cw = ui::PixelsToTwipsX(width()), ch = ui::PixelsToTwipsY(height());
   ui::MoveFrameTwips(*this, get("Left", (sw - cw) / 2), get("Top", (sh - ch) / 2), get("Width", cw), get("Height", ch));
-  if (ui::FrameLeftTwips(*this) > sw || ui::FrameTopTwips(*this) > sh) ui::MoveFrameTwips(*this, 0, 0, ui::FrameWidthTwips(*this), ui::FrameHeightTwips(*this));
+  ui::KeepTitleBarOnScreen(*this);
   const int state = RoundToLong(get("Window State", 0));
   ui::SetWindowStateCode(*this, state);
 }

@@ -9,6 +9,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libturbojpeg0-dev libjpeg62-turbo-dev libexiv2-dev libsqlite3-dev libxcb1-dev libxcb-xtest0-dev xdg-utils
       libgtest-dev libgmock-dev libbenchmark-dev
       clang xvfb xauth x11-apps imagemagick fonts-dejavu-core openbox chromium
+      libxcb-xtest0-dev strace
       cups printer-driver-cups-pdf poppler-utils libcups2-dev
       libfreexl-dev libreoffice-calc-nogui
       libjpeg-turbo-progs libimage-exiftool-perl)

@@ -1,7 +1,7 @@
 #pragma once
 // The placement of the favorites managers, read from their settings section: a stored size and
-// position, else `screenShare` of the screen, centred; a window stored off the screen comes back
-// at the top-left corner; then the stored window state.
+// outer frame, else `screenShare` of the screen, centred; a window whose title bar would lie off
+// the screen comes back onto it; then the stored window state.
 
 #include <QString>
 

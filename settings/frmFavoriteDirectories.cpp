@@ -514,8 +514,8 @@ void frmFavoriteDirectories::Form_Resize() {
   if (!bActivated) return;
   Guard("frmFavoriteDirectories.Form_Resize", [&] {
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) return;
-    SetRegistry(kPlacement, QStringLiteral("Width"), RoundToLong(ui::PixelsToTwipsX(width())));
-    SetRegistry(kPlacement, QStringLiteral("Height"), RoundToLong(ui::PixelsToTwipsY(height())));
+    SetRegistry(kPlacement, QStringLiteral("Width"), RoundToLong(ui::FrameWidthTwips(*this)));
+    SetRegistry(kPlacement, QStringLiteral("Height"), RoundToLong(ui::FrameHeightTwips(*this)));
   });
 }
 
@@ -567,8 +567,8 @@ void frmFavoriteDirectories::Form_Unload() {
   const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
   SetRegistry(kPlacement, QStringLiteral("Window State"), state);
   if (state == 0) {
-    SetRegistry(kPlacement, QStringLiteral("Left"), RoundToLong(ui::PixelsToTwipsX(x())));
-    SetRegistry(kPlacement, QStringLiteral("Top"), RoundToLong(ui::PixelsToTwipsY(y())));
+    SetRegistry(kPlacement, QStringLiteral("Left"), RoundToLong(ui::FrameLeftTwips(*this)));
+    SetRegistry(kPlacement, QStringLiteral("Top"), RoundToLong(ui::FrameTopTwips(*this)));
   }
   bActivated = false;
   CancelRequested = false;

@@ -391,8 +391,8 @@ void frmFavoriteSettings::Form_Resize() {
   if (!bActivated) return;
   Guard("frmFavoriteSettings.Form_Resize", [&] {
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) return;
-    SetRegistry(kPlacement, QStringLiteral("Width"), RoundToLong(ui::PixelsToTwipsX(width())));
-    SetRegistry(kPlacement, QStringLiteral("Height"), RoundToLong(ui::PixelsToTwipsY(height())));
+    SetRegistry(kPlacement, QStringLiteral("Width"), RoundToLong(ui::FrameWidthTwips(*this)));
+    SetRegistry(kPlacement, QStringLiteral("Height"), RoundToLong(ui::FrameHeightTwips(*this)));
   });
 }
 
@@ -468,8 +468,8 @@ void frmFavoriteSettings::Form_Unload() {
     const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
     SetRegistry(kPlacement, QStringLiteral("Window State"), state);
     if (state == 0) {
-      SetRegistry(kPlacement, QStringLiteral("Left"), RoundToLong(ui::PixelsToTwipsX(x())));
-      SetRegistry(kPlacement, QStringLiteral("Top"), RoundToLong(ui::PixelsToTwipsY(y())));
+      SetRegistry(kPlacement, QStringLiteral("Left"), RoundToLong(ui::FrameLeftTwips(*this)));
+      SetRegistry(kPlacement, QStringLiteral("Top"), RoundToLong(ui::FrameTopTwips(*this)));
     }
   });
 }

@@ -12,6 +12,7 @@
 #include "platform/os/FileName.h"
 #include "platform/registry/Reg.h"
 #include "platform/ui/Twips.h"
+#include "platform/ui/WindowPlacement.h"
 #include "platform/ui/UiService.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
@@ -217,7 +218,7 @@ void PlaceMainWindow() {
   f->MoveTwips(get("Left", 0), get("Top", 0), get("Width", 0.93 * sw), get("Height", 0.93 * sh));
   const double cw = f->ScaleWidthTwips(), ch = f->ScaleHeightTwips();
   f->MoveTwips(get("Left", (sw - cw) / 2), get("Top", (sh - ch) / 2), get("Width", cw), get("Height", ch));
-  if (f->LeftTwips() > sw || f->TopTwips() > sh) f->MoveTwips(0, 0, f->WidthTwips(), f->HeightTwips());
+  ui::KeepTitleBarOnScreen(*f);
   // 0 normal, 1 minimised, 2 maximised; anything else leaves the window normal.
   f->SetWindowState(RoundToLong(get("Window State", 2)));
 }

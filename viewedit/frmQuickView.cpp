@@ -61,16 +61,7 @@ double frmQuickView::WidthTwips() const { return ui::FrameWidthTwips(*this); }
 double frmQuickView::HeightTwips() const { return ui::FrameHeightTwips(*this); }
 
 void frmQuickView::MoveTwips(double left, double top, double width, double height) {
-  const QRect outer = ui::MoveFrameTwips(*this, left, top, width, height);
-  // Before the window is first shown its frame is unknown; the size is made good once it is.
-  wantedOuter_ = isVisible() ? QSize() : outer.size();
-}
-
-void frmQuickView::FitFrame() {
-  if (!wantedOuter_.isValid()) return;
-  const QSize frame = frameGeometry().size() - size();
-  resize(std::max(1, wantedOuter_.width() - frame.width()), std::max(1, wantedOuter_.height() - frame.height()));
-  wantedOuter_ = QSize();
+  ui::MoveFrameTwips(*this, left, top, width, height);
 }
 
 void frmQuickView::Entry(const QString& sFilename, QWidget* frmForm) {
@@ -96,7 +87,7 @@ void frmQuickView::Entry(const QString& sFilename, QWidget* frmForm) {
     const double width = modRegistry::GetLong(kSection, "Width", w);
     const double height = modRegistry::GetLong(kSection, "Height", h);
     form.MoveTwips(left, top, width, height);
-    if (left > sw || top > sh) form.move(0, 0);
+    ui::KeepTitleBarOnScreen(form);
 
     form.ActiveSizerMain->SizerOptionB = 5;
     form.ActiveSizerMain->SetBackColor(0);
@@ -184,7 +175,6 @@ void frmQuickView::closeEvent(QCloseEvent* e) {
 
 void frmQuickView::Form_Activate() {
   Guard("frmQuickView.Form_Activate", [&] {
-    FitFrame();
     bActivated = true;
     ui::SetScreenMousePointer(ui::vbDefault);
   });

@@ -46,9 +46,7 @@ class frmQuickView : public QDialog {
   // Closes the window (the modal call returns); Form_Unload runs once.
   void Unload();
   void MoveTwips(double left, double top, double width, double height);
-  void FitFrame();
 
   bool bActivated = false;
   bool unloaded_ = false;
-  QSize wantedOuter_;
 };

@@ -136,7 +136,9 @@ TEST_F(PrintWindowTest, FirstPlacementIsCentredAndAStoredLeftBeyondTheScreenMove
     double left;
     double wantLeft;
   };
-  for (const Case& c : {Case{sw + tw, 0}, Case{sw, sw}}) {
+  // A place at the screen's very edge is within the stored-screen rule but shows no title bar:
+  // it comes back just far enough for the whole window.
+  for (const Case& c : {Case{sw + tw, 0}, Case{sw, sw - 9000}}) {
     Store("Left", QString::number(c.left));
     Store("Top", "300");
     Store("Width", "9000");

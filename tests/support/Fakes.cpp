@@ -95,7 +95,9 @@ FakeMainWindow::FakeMainWindow() {
   window.resize(640, 480);
   list = new QLineEdit(&window);
   window.show();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  // Shown and drawn is what the windows opened over it need; activation is the window manager's
+  // business and may come late on a busy machine (offscreen, it comes with the showing).
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
   MainForm = &window;
   StatusTextHandler = [this](const QString& s) { status << s; };
 }

@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
+#include <QWidget>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -43,6 +45,38 @@ bool WaitForWindowManager(int ms) {
 QImage GrabScreen() {
   QScreen* s = QGuiApplication::primaryScreen();
   return s ? s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+bool WaitForFramed(QWidget* w, int ms, bool decorated) {
+  QElapsedTimer t;
+  t.start();
+  if (!QTest::qWaitForWindowExposed(w, ms)) return false;
+  QRect last;
+  int same = 0;
+  return QTest::qWaitFor(
+      [&] {
+        const QRect now = w->frameGeometry();
+        // A maximised or full-screen window may be shown without decorations.
+        const bool framed = !decorated || now != w->geometry() ||
+                            (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) ||
+                            (w->windowFlags() & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint));
+        same = now == last && framed ? same + 1 : 0;
+        last = now;
+        return same >= 5;
+      },
+      std::max(1, ms - int(t.elapsed())));
+}
+
+bool WaitForScreen(const std::function<bool(const QImage&)>& test, int ms, QImage* shot) {
+  QImage last;
+  const bool ok = QTest::qWaitFor(
+      [&] {
+        last = GrabScreen();
+        return test(last);
+      },
+      ms);
+  if (shot) *shot = last;
+  return ok;
 }
 
 void SaveShot(const QImage& image, const QString& name) {

@@ -6,11 +6,21 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <functional>
+
+class QWidget;
 
 namespace x11_testing {
 
 // True once a window manager has announced itself on the root window (waits up to `ms`).
 bool WaitForWindowManager(int ms);
+// Waits, running events, until the window is exposed, framed by the window manager and no longer
+// moving (the same frame over several rounds of events). What a test of a window's place needs.
+// A window the window manager does not decorate (frameless, bypassing it) is framed once still.
+bool WaitForFramed(QWidget* w, int ms = 30000, bool decorated = true);
+// Waits, running events, until `test` holds for a fresh grab of the screen; the last grab is left
+// in *shot when given. What a test of what is drawn needs, however slow the machine.
+bool WaitForScreen(const std::function<bool(const QImage&)>& test, int ms = 30000, QImage* shot = nullptr);
 // The whole screen as the X server holds it now, read without running the program's events.
 QImage GrabScreen();
 // Saves `image` as `name`.png in the folder LUMORA_TEST_SHOTS names, when it is set.

@@ -39,22 +39,28 @@ TEST_F(Desktop, TheBalloonOverTheMainImageStaysWhileThePointerRestsOnIt) {
   f->resize(900, 700);
   Open();
   f->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(f));
-  QTest::qWait(200);  // the layout after the window manager placed the window
+  ASSERT_TRUE(WaitForFramed(f));  // the layout after the window manager placed the window
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f, 20000));
   ASSERT_FALSE(f->ImgXMain->IsEmpty());
   const QRect image(f->ImgXMain->mapToGlobal(QPoint(0, 0)), f->ImgXMain->size());
   ASSERT_GT(image.width(), 100);
 
-  // The pointer comes onto the picture and rests there.
-  QCursor::setPos(image.center() - QPoint(20, 20));
-  QTest::qWait(50);
+  // The pointer comes onto the picture, moving a little, until the program has taken it up there.
+  int step = 0;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QCursor::setPos(image.center() - QPoint(20, 20 + (++step % 2)));
+        return SharedTooltip->HwndParentControl() == f->ImgXMain->hWnd();
+      },
+      30000));
   QCursor::setPos(image.center());
-  ASSERT_TRUE(QTest::qWaitFor([] { return SharedTooltip->Window() && SharedTooltip->Window()->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return SharedTooltip->Window() && SharedTooltip->Window()->isVisible(); }, 30000));
   ui::BalloonWindow* balloon = SharedTooltip->Window();
   EXPECT_EQ(balloon->Title(), "portrait.jpg");
-  QTest::qWait(1000);
+  // It stays: a second of rest does not take it away.
+  EXPECT_FALSE(QTest::qWaitFor([&] { return !SharedTooltip->Window() || !balloon->isVisible(); }, 1000))
+      << "the balloon went away while the pointer rested on the picture";
   ASSERT_TRUE(SharedTooltip->Window());
-  EXPECT_TRUE(balloon->isVisible()) << "the balloon went away while the pointer rested on the picture";
   EXPECT_FALSE(balloon->frameGeometry().contains(QCursor::pos()));
   SaveShot(GrabScreen(), "balloon-after-1s");
 
@@ -74,18 +80,22 @@ TEST(DesktopBalloon, WithoutACompositorTheCornersAndTheTailsBandShowWhatIsBelow)
   host.setAutoFillBackground(true);
   host.setGeometry(100, 60, 500, 950);  // under both places the balloon takes
   host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  QTest::qWait(100);
+  ASSERT_TRUE(WaitForFramed(&host, 30000, false));
 
   for (const QPoint at : {QPoint(150, 120), QPoint(150, 980)}) {  // hanging below; standing above
     ui::BalloonWindow balloon(&host, host.rect(), "IMG_0001.jpg", "Camera: Test\r\nISO: 100", false, 1, 30000);
     EXPECT_TRUE(balloon.Masked());
     const QPoint pointer = host.mapToGlobal(host.mapFromGlobal(at));
     balloon.Popup(pointer);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&balloon));
-    QTest::qWait(150);
-    const QImage shot = GrabScreen();
+    ASSERT_TRUE(WaitForFramed(&balloon, 30000, false));
     const QRect g = balloon.geometry();
+    const bool hangsHere = g.top() > pointer.y();
+    const QRect inner = (hangsHere ? g.adjusted(0, 12, 0, 0) : g.adjusted(0, 0, 0, -12)).adjusted(10, 10, -10, -10);
+    QImage shot;
+    ASSERT_TRUE(WaitForScreen(
+        [&](const QImage& s) { return CountNear(s, inner, QToolTip::palette().color(QPalette::ToolTipBase), 2) > 100; },
+        30000, &shot))
+        << "the balloon is not drawn";
     SaveShot(shot.copy(g.adjusted(-20, -20, 20, 20)), QString("balloon-outline-%1").arg(at.y()));
     const bool hangs = g.top() > pointer.y();
     const int tail = 12;

@@ -28,22 +28,24 @@ TEST(DesktopEditSettings, TheCropTabDrawsBothBoxesWithTheirNumbersAndTheSaveTabI
     frmEditSettings* f = frmEditSettings::Form();
     ASSERT_NE(f, nullptr);
     ran = true;
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(f));
-    QTest::qWait(300);  // placed by the window manager and painted
+    EXPECT_TRUE(WaitForFramed(f));
     ASSERT_NE(f->mskCropWidth(), nullptr);
-    QImage shot = GrabScreen();
+    for (component::ControlHost* box : {f->mskCropWidth(), f->mskCropHeight()}) EXPECT_GT(OnScreen(box->Widget()).width(), 30);
+    QImage shot;
+    EXPECT_TRUE(WaitForScreen(
+        [&](const QImage& s) {
+          for (component::ControlHost* box : {f->mskCropWidth(), f->mskCropHeight()})
+            if (CountDark(s, OnScreen(box->Widget()).adjusted(3, 3, -3, -3)) <= 5) return false;
+          return true;
+        },
+        30000, &shot))
+        << "no number drawn in the boxes";
     SaveShot(shot, "edit-settings-crop");
-    for (component::ControlHost* box : {f->mskCropWidth(), f->mskCropHeight()}) {
-      const QRect r = OnScreen(box->Widget());
-      EXPECT_GT(r.width(), 30);
-      EXPECT_GT(CountDark(shot, r.adjusted(3, 3, -3, -3)), 5) << "no number drawn in the box";
-    }
     f->tabSettings->SetSelectedIndex(5);
-    QTest::qWait(300);
-    shot = GrabScreen();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->lblSaveCompression->isVisible(); }, 5000));
+    EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return CountDark(s, OnScreen(f->lblSaveCompression)) > 20; }, 30000, &shot))
+        << "the caption is not drawn";
     SaveShot(shot, "edit-settings-save");
-    EXPECT_TRUE(f->lblSaveCompression->isVisible());
-    EXPECT_GT(CountDark(shot, OnScreen(f->lblSaveCompression)), 20) << "the caption is not drawn";
     f->cmdCancel_Click();
   });
   frmEditSettings::Entry(nullptr);

@@ -53,10 +53,9 @@ TEST(DesktopEditTools, ASelectionAndTheZoomWindowOverThePictureAndTheZoomWindowK
   ASSERT_NE(f, nullptr);
   frmZoom* z = frmZoom::Form();
   ASSERT_NE(z, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(z));
+  ASSERT_TRUE(WaitForFramed(f));
+  ASSERT_TRUE(WaitForFramed(z, 30000, false));
   if (!f->bActivated) f->Form_Activate();
-  QTest::qWait(300);
 
   imaging::ImageView* v = f->ImgXEdit;
   const QRectF shown = v->ImageRect();
@@ -69,36 +68,37 @@ TEST(DesktopEditTools, ASelectionAndTheZoomWindowOverThePictureAndTheZoomWindowK
   EXPECT_NEAR(double(v->SelectionWidth()) / v->SelectionHeight(), 1.5, 0.05);
   EXPECT_TRUE(f->tolTop->Button("Crop")->Enabled());
   QTest::mouseMove(v, at(250, 190));
-  QTest::qWait(300);
 
-  QImage shot = GrabScreen();
-  SaveShot(shot, "edit-selection-zoom-window");
   // The zoom window shows the picture around the pointer, as large blocks.
   const QRect inside(z->mapToGlobal(QPoint(0, 0)), z->size());
-  ASSERT_FALSE(z->Picture().isNull());
-  const QColor centre = shot.pixelColor(inside.center());
-  const QColor want = z->Picture().pixelColor(z->width() / 2, z->height() / 2);
-  EXPECT_LE(std::abs(centre.red() - want.red()) + std::abs(centre.green() - want.green()) +
-                std::abs(centre.blue() - want.blue()),
-            6);
-  EXPECT_GT(CountNear(shot, inside, want, 3), 16);
+  QImage shot;
+  EXPECT_TRUE(WaitForScreen(
+      [&](const QImage& s) {
+        if (z->Picture().isNull()) return false;
+        const QColor centre = s.pixelColor(inside.center());
+        const QColor want = z->Picture().pixelColor(z->width() / 2, z->height() / 2);
+        return std::abs(centre.red() - want.red()) + std::abs(centre.green() - want.green()) +
+                       std::abs(centre.blue() - want.blue()) <= 6 &&
+               CountNear(s, inside, want, 3) > 16;
+      },
+      30000, &shot))
+      << "the zoom window does not show the picture around the pointer";
+  SaveShot(shot, "edit-selection-zoom-window");
 
   // Around a question it steps back and comes on top again where it was.
   const QRect place = z->frameGeometry();
   bool asked = false;
   sandbox.ui.onMessage = [&](const ui::MessageRequest&) {
     asked = true;
-    QTest::qWait(200);
-    EXPECT_TRUE(z->isVisible());
     EXPECT_FALSE(z->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_EQ(z->frameGeometry(), place);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return z->isVisible() && z->frameGeometry() == place; }, 5000))
+        << "stepped back elsewhere";
   };
   f->tolTop_ButtonClick(f->tolTop->Button("Touch Up"));
   EXPECT_TRUE(asked);
-  QTest::qWait(300);
-  EXPECT_TRUE(z->isVisible());
   EXPECT_TRUE(z->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_EQ(z->frameGeometry(), place);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return z->isVisible() && z->frameGeometry() == place; }, 5000))
+      << "not on top again where it was";
 
   frmEdit::Unload();
   EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));

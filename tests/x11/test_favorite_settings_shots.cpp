@@ -35,25 +35,28 @@ TEST(FavoriteSettingsDesktop, TheManagerOverPublishFavoritesShowsItsColourCells)
   ASSERT_NE(f, nullptr);
   f->showNormal();
   f->resize(900, 650);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  ASSERT_TRUE(WaitForFramed(f));
   f->mnuManage_Click();
   frmFavoriteSettings* m = frmFavoriteSettings::Form();
   ASSERT_NE(m, nullptr);
   m->showNormal();
   m->setGeometry(20, 60, 1240, 400);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+  ASSERT_TRUE(WaitForFramed(m));
   grid::SGGrid* g = m->sggFavoriteSettings;
   ASSERT_EQ(g->RowCount(), 4);
   // Both colour columns in view.
   QTableView* v = g->View();
   v->scrollTo(v->model()->index(0, v->horizontalHeader()->logicalIndex(g->Columns().Item("Background Image").Position())));
-  QTest::qWait(400);
   // The dark red background cell of the third favorite is painted in its colour.
   const int col = g->Columns().Item("Background Color").Position();
   const QRect cell = v->visualRect(v->model()->index(2, v->horizontalHeader()->logicalIndex(col)));
   const QRect onScreen(v->viewport()->mapToGlobal(cell.topLeft()), cell.size());
-  const QImage screen = GrabScreen();
-  EXPECT_GT(CountNear(screen, onScreen.adjusted(2, 2, -2, -2), QColor(128, 0, 0), 12), cell.width() * cell.height() / 4)
+  QImage screen;
+  EXPECT_TRUE(WaitForScreen(
+      [&](const QImage& s) {
+        return CountNear(s, onScreen.adjusted(2, 2, -2, -2), QColor(128, 0, 0), 12) > cell.width() * cell.height() / 4;
+      },
+      30000, &screen))
       << "the colour cell shows its colour";
   SaveShot(screen, "favorite-settings-manager");
   sb.ui.answers.push_back(ui::Answer::No);

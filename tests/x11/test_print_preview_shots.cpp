@@ -50,8 +50,7 @@ TEST(PrintPreviewDesktop, TheSampleAlbumPreviewedWithFileNames) {
   ASSERT_NE(f, nullptr);
   f->showNormal();
   f->resize(1100, 800);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
-  QTest::qWait(300);
+  ASSERT_TRUE(WaitForFramed(f));
   EXPECT_EQ(f->chkShowFilename->Value(), 1);
   EXPECT_EQ(f->staStatus->Panel("Status")->Text(), "Template complete  ");
   EXPECT_GT(f->vspPreview->PageCount(), 0);
@@ -60,11 +59,12 @@ TEST(PrintPreviewDesktop, TheSampleAlbumPreviewedWithFileNames) {
   const QFontMetrics fm(f->lblPagesGenerated->font());
   EXPECT_LE(fm.horizontalAdvance("Page(s) Generated: 1000"), f->lblPagesGenerated->width());
   EXPECT_LE(f->lblPagesGenerated->geometry().right(), f->cmdPreview->geometry().left());
-  const QImage shot = GrabScreen();
-  SaveShot(shot, "print-preview-file-names");
   // The page in view holds pictures and names: much of it is neither white paper nor grey pane.
   const QRect pane(f->vspPreview->mapToGlobal(QPoint(0, 0)), f->vspPreview->size());
-  EXPECT_GT(CountDark(shot, pane.adjusted(4, 4, -4, -4)), 200) << "no picture or name drawn";
+  QImage shot;
+  EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return CountDark(s, pane.adjusted(4, 4, -4, -4)) > 200; }, 30000, &shot))
+      << "no picture or name drawn";
+  SaveShot(shot, "print-preview-file-names");
   EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
   frmPrintImages::Unload();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

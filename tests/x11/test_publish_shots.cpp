@@ -38,17 +38,18 @@ TEST(PublishDesktop, TheWindowWithAndWithoutTheWebPageControls) {
   ASSERT_NE(f, nullptr);
   f->showNormal();
   f->resize(1000, 720);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
-  QTest::qWait(300);
+  ASSERT_TRUE(WaitForFramed(f));
   EXPECT_EQ(f->sggPublish->RowCount(), int(SelectedFiles.size()) - 1);
   EXPECT_FALSE(f->cpkText->isVisible());
   SaveShot(GrabScreen(), "publish-window");
   f->chkCreateWebPages->setChecked(true);
-  QTest::qWait(300);
-  EXPECT_TRUE(f->cpkText->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f->cpkText->isVisible(); }, 5000));
   const QRect picker(f->cpkBackground->mapToGlobal(QPoint(0, 0)), f->cpkBackground->size());
-  EXPECT_GT(CountNear(GrabScreen(), picker.adjusted(4, 4, -4, -4), Qt::white, 8), 0) << "the white background colour shows";
-  SaveShot(GrabScreen(), "publish-window-web-pages");
+  QImage shot;
+  EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return CountNear(s, picker.adjusted(4, 4, -4, -4), Qt::white, 8) > 0; },
+                            30000, &shot))
+      << "the white background colour shows";
+  SaveShot(shot, "publish-window-web-pages");
   frmPublish::Unload();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   SelectedFiles.clear();

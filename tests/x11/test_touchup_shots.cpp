@@ -56,31 +56,33 @@ TEST(DesktopTouchUp, CtrlOverThePictureShowsTheSquareWithTheHistogramWindowOverT
   frmEdit::Entry(dir.path() + "/photo.jpg", nullptr);
   frmEdit* f = frmEdit::Form();
   ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
-  QTest::qWait(400);
+  ASSERT_TRUE(WaitForFramed(f));
   if (!f->bActivated) f->Form_Activate();
   ASSERT_TRUE(frmHistogram::IsLoaded() && frmHistogram::Form()->isVisible());
   // The real pointer over the picture, Ctrl down.
   const QPoint at = f->ImgXEdit->mapToGlobal(f->ImgXEdit->rect().center() - QPoint(150, 100));
   QCursor::setPos(at);
-  QTest::qWait(200);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f->ImgXEdit->underMouse(); }, 5000));
   // The zoom window follows the pointer.
   QCursor::setPos(at + QPoint(1, 1));
-  QTest::qWait(200);
-  ASSERT_TRUE(frmZoom::Form() && frmZoom::Form()->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([] { return frmZoom::Form() && frmZoom::Form()->isVisible(); }, 5000));
   f->ImgXEdit_MouseMovePixel(0, 0, 300, 200);
   f->Form_KeyDown(17, 0);
   ASSERT_EQ(f->ImgXEdit->MouseTool(), 0);
-  QTest::qWait(400);
-  const QImage shot = GrabScreen();
-  SaveShot(shot, "editor-touchup");
   frmTransparent* square = frmTransparent::Form();
-  ASSERT_TRUE(square->isVisible());
-  EXPECT_GT(CountNear(shot, OnScreen(square), QColor(255, 255, 0), 90), 20) << "no yellow square drawn";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return square->isVisible(); }, 5000));
+  EXPECT_TRUE(WaitForFramed(square, 30000, false));
   EXPECT_NEAR(OnScreen(square).center().x(), at.x(), 2);
   const QRect chart = OnScreen(frmHistogram::Form()->chtHistogram);
-  EXPECT_GT(CountNear(shot, chart, QColor(255, 0, 0), 80), 30) << "no red series drawn";
-  EXPECT_GT(CountNear(shot, chart, QColor(0, 0, 255), 80), 30) << "no blue series drawn";
+  QImage shot;
+  EXPECT_TRUE(WaitForScreen(
+      [&](const QImage& s) {
+        return CountNear(s, OnScreen(square), QColor(255, 255, 0), 90) > 20 &&
+               CountNear(s, chart, QColor(255, 0, 0), 80) > 30 && CountNear(s, chart, QColor(0, 0, 255), 80) > 30;
+      },
+      30000, &shot))
+      << "the yellow square, or the red and blue series, are not drawn";
+  SaveShot(shot, "editor-touchup");
   f->Form_KeyUp(17, 0);
   EXPECT_FALSE(square->isVisible());
   modRegistry::SetRegistry("Save", "Exit Confirm", 0);

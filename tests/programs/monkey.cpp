@@ -1,0 +1,488 @@
+// A random user for the whole program, run by scripts/run-monkey.sh on a private X server with a
+// window manager. It starts the program as its own main does, on the folder given, and then, for
+// the time given, sends it random but valid input through the X server itself (the XTEST
+// extension): clicks on visible widgets and menu items, double clicks, drags, the wheel, keys
+// (Enter, Esc, Tab, arrows, F-keys, Ctrl and Alt combinations, typed text). Every question,
+// input box and file, folder, colour or printer dialog is answered at random, with files and
+// folders inside the work folder only; nothing is launched.
+//
+//   lumora_monkey --seed N --seconds S --folder <album/> --work <dir>
+//
+// It prints its seed first. A user-interface thread that does not answer for 10 s is a hang: the
+// program then aborts on that thread, so that the sanitizer prints where it stood. It ends with
+// exit code 0 when the time is up or when the program itself ends (its main window unloaded).
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <pthread.h>
+#include <random>
+#include <thread>
+
+#include "browser/frmLumora.h"
+#include "platform/os/FileName.h"
+#include "platform/os/OsService.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/UiService.h"
+#include "shell/modStartup.h"
+
+namespace {
+
+std::mt19937_64 g_rng;
+QString g_work;
+std::map<std::string, long> g_counts;
+
+// The last actions, for the report of a hang (read by the watch thread).
+std::mutex g_actionsLock;
+std::deque<std::string> g_actions;
+void Record(const QString& what) {
+  std::lock_guard<std::mutex> lock(g_actionsLock);
+  g_actions.push_back(what.toStdString());
+  if (g_actions.size() > 12) g_actions.pop_front();
+}
+QString Describe(const QWidget* w) {
+  if (!w) return QStringLiteral("nothing");
+  const QWidget* top = w->window();
+  return QStringLiteral("%1 '%2' in %3").arg(w->metaObject()->className(), w->objectName(), top->metaObject()->className());
+}
+
+int Pick(int n) { return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(g_rng); }
+bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(g_rng) < p; }
+template <class T>
+const T& PickOf(const QList<T>& list) { return list[Pick(int(list.size()))]; }
+
+QString Out() {
+  QDir().mkpath(g_work + "/out");
+  return g_work + "/out/";
+}
+
+// ----------------------------------------------------------------------------------------------
+// The answers
+
+const QStringList kTexts = {"", "Holiday", "a", "Family 2026", "x/y", "..", "-1", "0", "99999999999", " ",
+                            "Tom's \"best\" <b>&amp;</b>", "Ünïcødé 名前", QString(300, 'w'), "%s%n", "*?", "IMG_0001"};
+
+class RandomUi : public ui::UiService {
+ public:
+  ui::Answer Message(const ui::MessageRequest& r) override {
+    using ui::Answer;
+    static const std::map<ui::Buttons, QList<Answer>> kOffered = {
+        {ui::Buttons::OK, {Answer::OK}},
+        {ui::Buttons::OKCancel, {Answer::OK, Answer::Cancel}},
+        {ui::Buttons::AbortRetryIgnore, {Answer::Abort, Answer::Retry, Answer::Ignore}},
+        {ui::Buttons::YesNoCancel, {Answer::Yes, Answer::No, Answer::Cancel}},
+        {ui::Buttons::YesNo, {Answer::Yes, Answer::No}},
+        {ui::Buttons::RetryCancel, {Answer::Retry, Answer::Cancel}}};
+    ++g_counts["questions"];
+    return PickOf(kOffered.at(r.buttons));
+  }
+  QString Input(const ui::InputRequest& r, bool* ok) override {
+    ++g_counts["input boxes"];
+    const bool given = Chance(0.7);
+    if (ok) *ok = given;
+    if (!given) return QString();
+    return Chance(0.3) ? r.defaultText : PickOf(kTexts);
+  }
+  QString Folder(const ui::FolderRequest&) override {
+    ++g_counts["folder dialogs"];
+    if (Chance(0.3)) return QString();
+    QStringList folders = {folder_, Out(), g_work + "/album/", g_work + "/missing/"};
+    for (const QFileInfo& d : QDir(Out()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) folders << d.filePath() + "/";
+    if (Chance(0.2)) {
+      const QString made = Out() + QString("folder-%1/").arg(Pick(5));
+      QDir().mkpath(made);
+      return made;
+    }
+    return PickOf(folders);
+  }
+  QStringList File(const ui::FileRequest& r) override {
+    ++g_counts["file dialogs"];
+    if (Chance(0.3)) return {};
+    if (r.save) {
+      QString suffix = r.defaultSuffix;
+      const QRegularExpressionMatch m = QRegularExpression(R"(\*\.(\w+))").match(r.filter);
+      if (suffix.isEmpty() && m.hasMatch()) suffix = m.captured(1);
+      QString name = Out() + QString("saved-%1").arg(Pick(6));
+      if (!suffix.isEmpty() && Chance(0.9)) name += "." + suffix;
+      return {name};
+    }
+    QStringList files;
+    for (const QString& dir : {folder_, Out()})
+      for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files)) files << f.filePath();
+    if (files.isEmpty() || Chance(0.05)) return {g_work + "/no-such-file.jpg"};
+    QStringList chosen;
+    const int n = r.multiSelect ? 1 + Pick(4) : 1;
+    for (int i = 0; i < n; ++i) chosen << PickOf(files);
+    return chosen;
+  }
+  void Beep() override { ++g_counts["beeps"]; }
+  bool PrinterDialog(const ui::PrinterDialogRequest& r) override {
+    ++g_counts["printer dialogs"];
+    if (!r.printer || Chance(0.5)) return false;
+    if (!r.pageSetup) {
+      // Never a real printer: a file in the work folder.
+      r.printer->setOutputFormat(QPrinter::PdfFormat);
+      r.printer->setOutputFileName(Out() + QString("printed-%1.pdf").arg(Pick(3)));
+      if (r.lastPage > 0 && Chance(0.3)) {
+        r.printer->setPrintRange(QPrinter::PageRange);
+        const int from = r.firstPage + Pick(r.lastPage - r.firstPage + 1);
+        r.printer->setFromTo(from, from + Pick(r.lastPage - from + 1));
+      }
+    }
+    return true;
+  }
+  bool Color(const ui::ColorRequest&, uint32_t* chosen) override {
+    ++g_counts["colour dialogs"];
+    if (Chance(0.4)) return false;
+    *chosen = uint32_t(g_rng() & 0xFFFFFF);
+    return true;
+  }
+  QString folder_;
+};
+
+// Nothing is started and no page opened: a random user must not reach outside the work folder.
+class QuietOs : public os::OsService {
+ public:
+  bool OpenUrl(const QUrl&) override {
+    ++g_counts["urls not opened"];
+    return Chance(0.5);
+  }
+  bool StartProgram(const QString&, const QStringList&) override {
+    ++g_counts["programs not started"];
+    return Chance(0.5);
+  }
+  int RunProgram(const QString&, const QStringList&, QByteArray* output) override {
+    ++g_counts["programs not run"];
+    if (output) output->clear();
+    return -1;
+  }
+};
+
+// ----------------------------------------------------------------------------------------------
+// Input through the X server
+
+class XInput {
+ public:
+  bool Open() {
+    c_ = xcb_connect(nullptr, nullptr);
+    if (!c_ || xcb_connection_has_error(c_)) return false;
+    const xcb_setup_t* setup = xcb_get_setup(c_);
+    root_ = xcb_setup_roots_iterator(setup).data->root;
+    min_ = setup->min_keycode;
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* map =
+        xcb_get_keyboard_mapping_reply(c_, xcb_get_keyboard_mapping(c_, min_, count), nullptr);
+    if (!map) return false;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    for (int k = 0; k < count; ++k)
+      for (int i = 0; i < map->keysyms_per_keycode; ++i) {
+        const xcb_keysym_t s = syms[k * map->keysyms_per_keycode + i];
+        if (s && !codes_.count(s)) codes_[s] = {uint8_t(min_ + k), i == 1};
+      }
+    free(map);
+    return true;
+  }
+  // True when the pointer, moved there, is over a top-level window rather than the bare desktop
+  // (where the window manager's own menus live).
+  bool MoveTo(QPoint p) {
+    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(p.x()), int16_t(p.y()), 0);
+    xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
+    const bool overWindow = r && r->child != XCB_NONE;
+    free(r);
+    return overWindow;
+  }
+  void Button(int button, bool down) {
+    xcb_test_fake_input(c_, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME, root_, 0, 0, 0);
+  }
+  void Key(uint32_t keysym, bool down) {
+    auto it = codes_.find(keysym);
+    if (it == codes_.end()) return;
+    xcb_test_fake_input(c_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, it->second.first, XCB_CURRENT_TIME, root_, 0, 0, 0);
+  }
+  bool Shifted(uint32_t keysym) const {
+    auto it = codes_.find(keysym);
+    return it != codes_.end() && it->second.second;
+  }
+  void Flush() { xcb_flush(c_); }
+
+ private:
+  xcb_connection_t* c_ = nullptr;
+  xcb_window_t root_ = 0;
+  uint8_t min_ = 8;
+  std::map<xcb_keysym_t, std::pair<uint8_t, bool>> codes_;
+};
+
+constexpr uint32_t kShift = 0xffe1, kControl = 0xffe3, kAlt = 0xffe9;
+constexpr uint32_t kReturn = 0xff0d, kEscape = 0xff1b, kTab = 0xff09, kF1 = 0xffbe, kF4 = 0xffc1;
+const QList<uint32_t> kKeys = {kReturn, kReturn, kEscape, kEscape, kTab, 0xff08 /*BackSpace*/, 0xffff /*Delete*/,
+                               0xff50 /*Home*/, 0xff57 /*End*/, 0xff55 /*PageUp*/, 0xff56 /*PageDown*/,
+                               0xff51, 0xff52, 0xff53, 0xff54 /*arrows*/, 0x20 /*space*/, 0xff63 /*Insert*/};
+
+class Monkey : public QObject {
+ public:
+  Monkey(XInput& x, double seconds) : x_(x), seconds_(seconds) {
+    clock_.start();
+    connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
+    timer_.start(60);
+  }
+  long Actions() const { return actions_; }
+
+ private:
+  static bool Candidate(const QWidget* w) {
+    if (!w->isVisible() || w->testAttribute(Qt::WA_DontShowOnScreen)) return false;
+    const Qt::WindowType t = w->windowType();
+    return t == Qt::Window || t == Qt::Dialog || t == Qt::Popup || t == Qt::Tool || t == Qt::Sheet;
+  }
+
+  QWidget* TargetWindow() {
+    if (QWidget* p = QApplication::activePopupWidget()) return p;
+    if (QWidget* m = QApplication::activeModalWidget(); m && m->isVisible()) return m;
+    QList<QWidget*> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (Candidate(w)) windows << w;
+    if (windows.isEmpty()) return nullptr;
+    QWidget* active = QApplication::activeWindow();
+    if (active && Candidate(active) && Chance(0.6)) return active;
+    return PickOf(windows);
+  }
+
+  // A point on the screen over a visible part of a widget of `window`, interactive ones first.
+  QPoint TargetPoint(QWidget* window) {
+    if (auto* menu = qobject_cast<QMenu*>(window)) {
+      QList<QRect> items;
+      for (QAction* a : menu->actions())
+        if (a->isVisible() && !a->isSeparator()) items << menu->actionGeometry(a);
+      if (!items.isEmpty() && Chance(0.9)) return menu->mapToGlobal(PickOf(items).center());
+    }
+    QList<QWidget*> all = window->findChildren<QWidget*>();
+    all << window;
+    QList<QWidget*> interactive, others;
+    for (QWidget* w : all) {
+      if (!w->isVisible() || w->width() < 3 || w->height() < 3) continue;
+      const bool active = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                          qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+                          qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QTabBar*>(w) ||
+                          qobject_cast<QMenuBar*>(w) || qobject_cast<QTextEdit*>(w) ||
+                          (w->parentWidget() && qobject_cast<QAbstractItemView*>(w->parentWidget()));
+      (active ? interactive : others) << w;
+    }
+    QWidget* w = !interactive.isEmpty() && Chance(0.75) ? PickOf(interactive) : (others.isEmpty() ? window : PickOf(others));
+    if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+      QList<QRect> items;
+      for (QAction* a : bar->actions())
+        if (a->isVisible()) items << bar->actionGeometry(a);
+      if (!items.isEmpty()) return bar->mapToGlobal(PickOf(items).center());
+    }
+    QRect r = w->visibleRegion().boundingRect();
+    if (r.isEmpty()) r = w->rect();
+    const QPoint local(r.left() + Pick(std::max(1, r.width())), r.top() + Pick(std::max(1, r.height())));
+    QPoint p = w->mapToGlobal(local);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    p.setX(std::clamp(p.x(), screen.left(), screen.right()));
+    p.setY(std::clamp(p.y(), screen.top(), screen.bottom()));
+    return p;
+  }
+
+  void Click(QWidget* window, int clicks) {
+    const QPoint at = TargetPoint(window);
+    if (!x_.MoveTo(at)) return;  // never the bare desktop
+    int button = 1;
+    if (Chance(0.12) && window->isActiveWindow()) button = 3;
+    else if (Chance(0.03) && window->isActiveWindow()) button = 2;
+    for (int i = 0; i < clicks; ++i) {
+      x_.Button(button, true);
+      x_.Button(button, false);
+    }
+    ++g_counts[clicks == 2 ? "double clicks" : button == 1 ? "clicks" : "other buttons"];
+    Record(QStringLiteral("button %1 x%2 on %3").arg(button).arg(clicks).arg(Describe(QApplication::widgetAt(at))));
+  }
+
+  void Drag(QWidget* window) {
+    const QPoint from = TargetPoint(window), to = TargetPoint(window);
+    if (!x_.MoveTo(from)) return;
+    x_.Button(1, true);
+    for (int i = 1; i <= 4; ++i) x_.MoveTo(from + (to - from) * i / 4);
+    x_.Button(1, false);
+    ++g_counts["drags"];
+    Record(QStringLiteral("drag from %1").arg(Describe(QApplication::widgetAt(from))));
+  }
+
+  void Wheel(QWidget* window) {
+    if (!x_.MoveTo(TargetPoint(window))) return;
+    const int button = Chance(0.5) ? 4 : 5;
+    for (int i = 1 + Pick(3); i > 0; --i) {
+      x_.Button(button, true);
+      x_.Button(button, false);
+    }
+    ++g_counts["wheel turns"];
+    Record(QStringLiteral("wheel in %1").arg(Describe(window)));
+  }
+
+  void Press(uint32_t keysym, QList<uint32_t> modifiers = {}) {
+    if (x_.Shifted(keysym)) modifiers << kShift;
+    for (uint32_t m : modifiers) x_.Key(m, true);
+    x_.Key(keysym, true);
+    x_.Key(keysym, false);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) x_.Key(*it, false);
+    QStringList mods;
+    for (uint32_t m : modifiers) mods << (m == kShift ? "Shift" : m == kControl ? "Ctrl" : "Alt");
+    mods << QString::number(keysym, 16);
+    Record(QStringLiteral("key %1 to %2").arg(mods.join('+'), Describe(QApplication::focusWidget())));
+  }
+
+  void Keys(QWidget* window) {
+    const int kind = Pick(100);
+    if (kind < 40) {
+      Press(PickOf(kKeys), Chance(0.15) ? QList<uint32_t>{kShift} : QList<uint32_t>{});
+    } else if (kind < 55) {
+      Press(kF1 + Pick(12), Chance(0.2) ? QList<uint32_t>{Chance(0.5) ? kShift : kControl} : QList<uint32_t>{});
+    } else if (kind < 75) {
+      Press('a' + Pick(26), {kControl});
+    } else if (kind < 85) {
+      Press('a' + Pick(26), {kAlt});
+    } else if (kind < 98) {
+      for (int i = 1 + Pick(8); i > 0; --i) Press(PickOf(QList<uint32_t>{'a', 'e', 'x', '1', '0', '.', '-', ' ', '/', 'Z'}) + (Chance(0.3) ? Pick(20) : 0));
+    } else {
+      // The window manager closes the window; the main window seldom, as it ends the run.
+      if (window == frmLumora::Loaded() && !Chance(0.05)) return;
+      Press(kF4, {kAlt});
+      ++g_counts["window manager closes"];
+    }
+    ++g_counts["keys"];
+  }
+
+  void Step() {
+    if (clock_.elapsed() > seconds_ * 1000) {
+      Finish("the time is up");
+      return;
+    }
+    QWidget* window = TargetWindow();
+    if (!window) return;
+    // A main window that is the only thing open takes most of the time: menus and keys first.
+    const int kind = Pick(100);
+    if (kind < 45) Click(window, 1);
+    else if (kind < 52) Click(window, 2);
+    else if (kind < 82) Keys(window);
+    else if (kind < 90) Drag(window);
+    else Wheel(window);
+    x_.Flush();
+    ++actions_;
+  }
+
+ public:
+  void Finish(const char* why) {
+    timer_.stop();
+    std::fprintf(stderr, "monkey: %s after %ld actions in %.1f s\n", why, actions_, clock_.elapsed() / 1000.0);
+    for (const auto& [what, n] : g_counts) std::fprintf(stderr, "monkey:   %s %ld\n", what.c_str(), n);
+    std::fflush(stderr);
+    // Whatever is open stays so: the run is over, not the program's way out.
+    std::_Exit(0);
+  }
+
+ private:
+  XInput& x_;
+  double seconds_;
+  QElapsedTimer clock_;
+  QTimer timer_;
+  long actions_ = 0;
+};
+
+// ----------------------------------------------------------------------------------------------
+// The hang watch: the user-interface thread beats every 100 ms while it takes events.
+
+std::atomic<long long> g_lastBeat{0};
+pthread_t g_uiThread;
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void WatchForHangs() {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (NowMs() - g_lastBeat.load() > 10000) {
+      std::fprintf(stderr, "monkey: HANG: the user-interface thread took no events for over 10 s; the last actions:\n");
+      {
+        std::lock_guard<std::mutex> lock(g_actionsLock);
+        for (const std::string& a : g_actions) std::fprintf(stderr, "monkey:   %s\n", a.c_str());
+      }
+      std::fflush(stderr);
+      // The sanitizer prints where the thread stands; symbolising takes a while on a busy machine.
+      pthread_kill(g_uiThread, SIGABRT);
+      std::this_thread::sleep_for(std::chrono::seconds(60));
+      std::_Exit(3);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ui::Application app(argc, argv);  // as the program's own main: windows unloaded in a handler go safely
+  app.setApplicationName("Lumora");
+  app.setOrganizationName("Torvane Consulting");
+  unsigned long long seed = 1;
+  double seconds = 60;
+  QString folder;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const QByteArray key = argv[i];
+    if (key == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (key == "--seconds") seconds = std::atof(argv[i + 1]);
+    else if (key == "--folder") folder = os::PathText(argv[i + 1]);
+    else if (key == "--work") g_work = os::PathText(argv[i + 1]);
+  }
+  if (folder.isEmpty() || g_work.isEmpty()) {
+    std::fprintf(stderr, "usage: lumora_monkey --seed N --seconds S --folder <album/> --work <dir>\n");
+    return 2;
+  }
+  std::fprintf(stderr, "monkey: seed %llu, %.0f s, on %s\n", seed, seconds, qPrintable(folder));
+  g_rng.seed(seed);
+  XInput x;
+  if (!x.Open()) {
+    std::fprintf(stderr, "monkey: no X server with the XTEST extension\n");
+    return 2;
+  }
+  RandomUi answers;
+  answers.folder_ = folder;
+  ui::SetUi(&answers);
+  QuietOs quiet;
+  os::SetOs(&quiet);
+
+  g_uiThread = pthread_self();
+  g_lastBeat = NowMs();
+  QTimer beat;
+  QObject::connect(&beat, &QTimer::timeout, [] { g_lastBeat = NowMs(); });
+  beat.start(100);
+  std::thread(WatchForHangs).detach();
+
+  Monkey monkey(x, seconds);
+  modStartup::Main(modStartup::JoinArguments({folder}));
+  if (frmLumora::Loaded() && frmLumora::Loaded()->isVisible()) app.exec();
+  monkey.Finish("the program ended");
+  return 0;
+}
