@@ -175,6 +175,9 @@ int main(int argc, char** argv) {
       const bool ok = f->Publish();
       const double s = Seconds(t0);
       frmPublish::Unload();
+      // The closed window goes now, not at some later pass of events (which could be inside the
+      // next run's window).
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       return ok ? s : -1;
     };
 
