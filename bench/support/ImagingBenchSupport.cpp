@@ -157,7 +157,7 @@ Conversion SofficeConversion(const QString& profileDir, const QString& format, c
     return TimeProgram("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(profileDir).toString(), "--headless",
                                    "--norestore", "--convert-to", format, "--outdir", outDir, input});
   };
-  if (convert(small) < 0) return c;  // sets the profile up
+  convert(small);  // sets the profile up (a fresh profile may end this run with a restart code)
   // By turns, so that the load of a shared machine falls on both alike.
   for (int i = 0; i < runs; ++i) {
     const double l = convert(large), s = convert(small);
