@@ -33,19 +33,18 @@ QString Output(const QString& program, const QStringList& args) {
   return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
-// vips's own time for one operation writing the file named last (--vips-progress "<file>: done
-// in Xs"; its temporary images report their own lines); the best of three.
-double VipsSeconds(const QStringList& args) {
-  double best = -1;
+// vips's own time for one run of an operation writing the file named last (--vips-progress
+// "<file>: done in Xs"; its temporary images report their own lines); -1 when there is none.
+double VipsOnce(const QStringList& args) {
   const QString output = QFileInfo(args.last()).fileName();
-  for (int i = 0; i < 3; ++i) {
-    const QString out = Output("vips", args + QStringList{"--vips-progress"});
-    const auto m = QRegularExpression(QRegularExpression::escape(output) + ": done in ([0-9.e+-]+)s").match(out);
-    if (!m.hasMatch()) return -1;
-    const double s = m.captured(1).toDouble();
-    if (best < 0 || s < best) best = s;
-  }
-  return best;
+  const QString out = Output("vips", args + QStringList{"--vips-progress"});
+  const auto m = QRegularExpression(QRegularExpression::escape(output) + ": done in ([0-9.e+-]+)s").match(out);
+  return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+// The best of three.
+double VipsSeconds(const QStringList& args) {
+  return BestSeconds(3, [&] { return VipsOnce(args); });
 }
 
 // ImageMagick's time per iteration of convert -bench (the best line).
@@ -87,16 +86,34 @@ int main(int argc, char** argv) {
   const QImage picture = o.Picture();
   picture.save(dir + "in.ppm");
   const bool vips = HaveProgram("vips"), magick = HaveProgram("convert");
+  // vips works on as many threads as our filters do: one per core this process may use.
+  const int threads = Cores();
+  qputenv("VIPS_CONCURRENCY", QByteArray::number(threads));
   if (vips) Output("vips", {"copy", dir + "in.ppm", dir + "in.v"});
   if (magick) Output("convert", {dir + "in.ppm", dir + "in.mpc"});
 
   auto median = [&](const std::function<void()>& f) { return MedianSeconds(5, f); };
   const double sharpen = median([&] { o.Filters().ApplySharpen(5, 3, true, "Sharpen (5%)"); });
-  if (vips) Report("sharpen 12MP with its undo step", sharpen, "vips sharpen (own time)", VipsSeconds({"sharpen", dir + "in.v", dir + "out.v"}));
-  const double gamma = median([&] { o.Filters().ApplyGamma(1.05, "Increase Gamma (5%)"); });
-  if (vips) Report("gamma up 12MP with its undo step", gamma, "vips gamma (own time)", VipsSeconds({"gamma", dir + "in.v", dir + "out.v"}));
+  if (vips) Report("sharpen 12MP with its undo step", sharpen, "vips sharpen (own time, one process, best of 3)", VipsSeconds({"sharpen", dir + "in.v", dir + "out.v"}));
+  if (vips) {
+    // By turns, so that the load of a shared machine falls on both alike, after a run of each
+    // that is not timed; the best of five each.
+    const QStringList args{"gamma", dir + "in.v", dir + "out.v"};
+    o.Filters().ApplyGamma(1.05, "Increase Gamma (5%)");
+    VipsOnce(args);
+    double gamma = -1, theirs = -1;
+    for (int i = 0; i < 5; ++i) {
+      const double g = Seconds([&] { o.Filters().ApplyGamma(1.05, "Increase Gamma (5%)"); });
+      const double v = VipsOnce(args);
+      if (gamma < 0 || g < gamma) gamma = g;
+      if (v >= 0 && (theirs < 0 || v < theirs)) theirs = v;
+    }
+    Report("gamma up 12MP with its undo step", gamma,
+           QStringLiteral("vips gamma (own time, one process, %1 threads as ours, best of 5 by turns)").arg(threads),
+           theirs);
+  }
   const double level = median([&] { o.Filters().ApplyAutoLevel(2, 254, 0, "Auto Level (2, 254)"); });
-  if (magick) Report("auto level 12MP with its undo step", level, "convert -bench -auto-level per iteration",
+  if (magick) Report("auto level 12MP with its undo step", level, "convert -bench -auto-level per iteration, one process",
                      MagickIterationSeconds({dir + "in.mpc", "-auto-level", "null:"}));
 
   o.Loader().LoadFile(src, 0, imaging::kNoUndo);
@@ -104,15 +121,15 @@ int main(int argc, char** argv) {
   o.SetJpegQuality(75);
   const double save = median([&] { o.Saver().WriteFile(dir + "saved.jpg", imaging::kFormatJpeg); });
   if (HaveProgram("cjpeg"))
-    Report("save 12MP at quality 75", save, "cjpeg -quality 75",
+    Report("save 12MP at quality 75", save, "cjpeg -quality 75, one process",
            MedianSeconds(3, [&] { TimeProgram("sh", {"-c", "cjpeg -quality 75 \"$0\" > \"$1\"", dir + "in.ppm", dir + "c.jpg"}); }));
   if (magick)
-    Report("save 12MP at quality 75", save, "convert -quality 75",
+    Report("save 12MP at quality 75", save, "convert -quality 75, one process",
            MedianSeconds(3, [&] { TimeProgram("convert", {dir + "in.ppm", "-quality", "75", dir + "m.jpg"}); }));
 
   const double crop = median([&] { o.Utilities().LosslessCrop(src, dir + "crop.jpg", 1000, 800, 2000, 1500); });
   if (HaveProgram("jpegtran"))
-    Report("lossless crop 2000x1500 of 12MP", crop, "jpegtran -crop -copy all", MedianSeconds(3, [&] {
+    Report("lossless crop 2000x1500 of 12MP", crop, "jpegtran -crop -copy all, one process", MedianSeconds(3, [&] {
              TimeProgram("sh", {"-c", "jpegtran -crop 2000x1500+1000+800 -copy all \"$0\" > \"$1\"", src, dir + "j.jpg"});
            }));
 
@@ -134,7 +151,7 @@ int main(int argc, char** argv) {
   double worstUndo = 0;
   for (int i = 0; i < 30; ++i) worstUndo = std::max(worstUndo, Seconds([&] { big.UndoLast(); }));
   if (HaveProgram("djpeg"))
-    Report("undo on 24MP (slowest of 30)", worstUndo, "djpeg of the file", MedianSeconds(3, [&] {
+    Report("undo on 24MP (slowest of 30)", worstUndo, "djpeg of the file, one process", MedianSeconds(3, [&] {
              TimeProgram("sh", {"-c", "djpeg \"$0\" > /dev/null", dir + "big.jpg"});
            }));
   return 0;

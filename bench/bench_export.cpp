@@ -1,12 +1,11 @@
 // Exporting a grid of 10,000 rows by 17 columns of EXIF-like texts to a .xls workbook: the grid's
 // ExportFile beside LibreOffice Calc converting the same rows from a CSV file to .xls in the same
-// run.
+// run, whole and beyond its start-up (the same conversion of the first ten rows subtracted).
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <cstdio>
 
 #include "platform/grid/SGGrid.h"
@@ -26,9 +25,13 @@ int main(int argc, char** argv) {
   for (const char* k : {"Size", "FStop", "EV", "ISO", "Focal Length", "Subject Distance", "Maximum Aperture"})
     g.Columns().Item(k).SetDataType(grid::sgtNumber);
   g.SetRowCount(rows);
-  QFile csv(work.path() + "/list.csv");
-  if (!csv.open(QIODevice::WriteOnly)) return 1;
+  // The same rows for LibreOffice, and their first ten alone: its cost beyond start-up is the
+  // difference of the two conversions.
+  QFile csv(work.path() + "/list.csv"), head(work.path() + "/head/list.csv");
+  QDir().mkpath(work.path() + "/head");
+  if (!csv.open(QIODevice::WriteOnly) || !head.open(QIODevice::WriteOnly)) return 1;
   csv.write(QStringList(std::begin(keys), std::end(keys)).join(',').toUtf8() + "\n");
+  head.write(QStringList(std::begin(keys), std::end(keys)).join(',').toUtf8() + "\n");
   for (int r = 1; r <= rows; ++r) {
     const QStringList cells{QStringLiteral("IMG_%1.jpg").arg(r, 5, 10, QLatin1Char('0')),
                             "6000 x 4000",
@@ -50,23 +53,25 @@ int main(int argc, char** argv) {
     const int id = g.Rows().Item(r).Id();
     for (int c = 0; c < 17; ++c) g.CellByKey(id, keys[c]).SetValue(cells[c]);
     csv.write(cells.join(',').toUtf8() + "\n");
+    if (r <= 10) head.write(cells.join(',').toUtf8() + "\n");
   }
   csv.close();
+  head.close();
   const QString out = work.path() + "/ours.xls";
   const double ours = imaging_bench::MedianSeconds(5, [&] { g.ExportFile(out, grid::sgExportExcel, 18); });
-  if (!imaging_bench::HaveProgram("soffice")) {
-    std::printf("export 10000x17 to xls: ours %.3f s, soffice missing\n", ours);
+  const imaging_bench::Conversion calc = imaging_bench::SofficeConversion(
+      work.path() + "/profile", "xls", work.path() + "/calc", work.path() + "/list.csv", head.fileName());
+  if (calc.marginal() < 0) {
+    std::printf("export %dx17 to xls: ours %.3f s, soffice missing or failed\n", rows, ours);
     return 0;
   }
-  const QStringList args{"-env:UserInstallation=" + QUrl::fromLocalFile(work.path() + "/profile").toString(),
-                         "--headless", "--norestore", "--convert-to", "xls", "--outdir", work.path() + "/calc",
-                         work.path() + "/list.csv"};
-  imaging_bench::TimeProgram("soffice", args);  // the first run sets the profile up
-  double theirs = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    const double t = imaging_bench::TimeProgram("soffice", args);
-    if (t > 0) theirs = std::min(theirs, t);
-  }
-  imaging_bench::Report(QStringLiteral("export %1x17 to xls").arg(rows), ours, "soffice --convert-to xls", theirs);
+  imaging_bench::Report(QStringLiteral("export %1x17 to xls").arg(rows), ours,
+                        "soffice --convert-to xls, one process, start-up included (best of 3)", calc.large);
+  imaging_bench::Report(QStringLiteral("xls export %1x17 marginal").arg(rows), ours,
+                        QStringLiteral("soffice --convert-to xls marginal (%1 rows less 10 rows, best of 3 each, one "
+                                       "process per run; the 10-row run %2 s)")
+                            .arg(rows)
+                            .arg(calc.small, 0, 'f', 2),
+                        calc.marginal());
   return 0;
 }

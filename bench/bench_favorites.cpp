@@ -39,14 +39,7 @@ class BenchUi : public ui::UiService {
   void Beep() override {}
 };
 
-template <class F>
-double MedianSeconds(int runs, F&& f) {
-  std::vector<double> t;
-  for (int i = 0; i < runs; ++i) {
-    const auto a = std::chrono::steady_clock::now();
-    f();
-    t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
-  }
+double Median(std::vector<double> t) {
   std::sort(t.begin(), t.end());
   return t[t.size() / 2];
 }
@@ -111,20 +104,26 @@ int main(int argc, char** argv) {
   const QStringList folders = MakeTree(tree.path());
   CurrentDirectory = service.root;
 
-  const double find = MedianSeconds(5, [&] {
+  auto find = [&] {
+    const auto a = std::chrono::steady_clock::now();
     QProcess p;
     p.start("find", {tree.path(), "-type", "f", "-iname", "*.jpg", "-printf", "%h %s\n"});
     p.waitForFinished(-1);
     (void)p.readAllStandardOutput();
-  });
-  std::vector<double> empty, full;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+  };
+  find();
   TimeFind({});  // warm the cache and the code
-  for (int i = 0; i < 3; ++i) empty.push_back(TimeFind({}));
+  // By turns, so that the load of a shared machine falls on both alike; the median of five each.
+  std::vector<double> theirs, empty, full;
+  for (int i = 0; i < 5; ++i) {
+    theirs.push_back(find());
+    empty.push_back(TimeFind({}));
+  }
   for (int i = 0; i < 3; ++i) full.push_back(TimeFind(folders));
-  std::sort(empty.begin(), empty.end());
-  std::sort(full.begin(), full.end());
-  Line("find jpg folders 2000x40000 with statistics", empty[1], "find -iname '*.jpg' -printf", find);
-  Line("find jpg folders into a grid of the 2000", full[1], "find into an empty grid", empty[1]);
+  const double emptyTime = Median(empty);
+  Line("find jpg folders 2000x40000 with statistics", emptyTime, "find -iname '*.jpg' -printf, one process", Median(theirs));
+  Line("find jpg folders into a grid of the 2000", Median(full), "find into an empty grid", emptyTime);
   ui::SetUi(nullptr);
   if (frmLumora::Loaded()) frmLumora::Unload();
   return 0;

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     const double djpeg = perFile([](const QString& f) {
       return MedianSeconds(3, [&] { TimeProgram("djpeg", {"-outfile", "/dev/null", f}); });
     });
-    Report("full decode 12MP", ours, "djpeg", djpeg);
+    Report("full decode 12MP", ours, "djpeg, one process per file", djpeg);
     const double withProgress = perFile([](const QString& f) {
       return MedianSeconds(3, [&] {
         imaging::ImageObject o;
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         o.Loader().LoadFile(f, 0, imaging::kNoUndo);
       });
     });
-    Report("full load 12MP with progress and cancel", withProgress, "djpeg", djpeg);
+    Report("full load 12MP with progress and cancel", withProgress, "djpeg, one process per file", djpeg);
   }
 
   // Reduced by 8.
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     const double djpeg = perFile([](const QString& f) {
       return MedianSeconds(5, [&] { TimeProgram("djpeg", {"-scale", "1/8", "-outfile", "/dev/null", f}); });
     });
-    Report("reduced 1/8 decode 12MP", ours, "djpeg -scale 1/8", djpeg);
+    Report("reduced 1/8 decode 12MP", ours, "djpeg -scale 1/8, one process per file", djpeg);
   }
 
   // Lossless quarter turn, ours in place with the atomic replace.
@@ -100,13 +100,13 @@ int main(int argc, char** argv) {
     const double jpegtran = perFile([&](const QString& f) {
       return MedianSeconds(3, [&] { TimeProgram("jpegtran", {"-rotate", "90", "-copy", "all", "-outfile", out, f}); });
     });
-    Report("lossless rotate 12MP", ours, "jpegtran -rotate 90 -copy all", jpegtran);
+    Report("lossless rotate 12MP", ours, "jpegtran -rotate 90 -copy all, one process per file", jpegtran);
 
-    // Beside the floor, tjTransform alone on the file read whole, nothing written: per file, one
-    // file at a time as the command turns one.
+    // Beside the floor, tjTransform alone on the file already in memory, nothing written: per
+    // file, one file at a time as the command turns one.
     DecodeFloor floor(1);
-    QStringList all;
-    for (const QString& f : files) all << f;
+    std::vector<QByteArray> all;
+    for (const QString& f : files) all.push_back(imaging::ReadWholeFile(f));
     ReportBesideFloor(
         "lossless rotate 12MP", 3,
         [&] {
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     QStringList args{"-q"};
     args << many;
     const double exiftool = MedianSeconds(3, [&] { TimeProgram("exiftool", args); });
-    Report("GetEXIF 200 files", ours, "exiftool (one run)", exiftool);
+    Report("GetEXIF 200 files", ours, "exiftool, one process over the 200 files", exiftool);
   }
 
   // The header probe per file, against its budget of 0.2 ms.

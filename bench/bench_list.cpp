@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     const double t = imaging_bench::TimeProgram("exiftool", args);
     if (t > 0) theirs = std::min(theirs, t);
   }
-  imaging_bench::Report(QStringLiteral("exif list %1 files").arg(n), ours, "exiftool -csv", theirs);
+  imaging_bench::Report(QStringLiteral("exif list %1 files").arg(n), ours, "exiftool -csv, one process", theirs);
   frmList::Unload();
   MainForm = nullptr;
   return 0;

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     p.waitForFinished(-1);
   });
 
-  std::printf("listing %d names by date + restore selection: ours %.3f s, ls -lt %.3f s, ratio %.2f\n", n, ours,
+  std::printf("listing %d names by date + restore selection: ours %.3f s, ls -lt, one process %.3f s, ratio %.2f\n", n, ours,
               theirs, ours / theirs);
   frmLumora::SetEndProgram([] {});
   frmLumora::Unload();

@@ -1,11 +1,12 @@
 // Printing the EXIF list: a grid of 1,000 rows by 17 columns of EXIF-like texts rendered into
 // pages by the grid's print object and printed to a PDF file, beside LibreOffice Calc converting
-// the same rows from a CSV file to PDF in the same run.
+// the same rows from a CSV file to PDF in the same run, whole and beyond its start-up (the same
+// conversion of the first ten rows subtracted).
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <cstdio>
 
 #include "platform/grid/GridPrint.h"
@@ -25,9 +26,13 @@ int main(int argc, char** argv) {
   g.SetGridCaption("EXIF Information");
   for (const char* k : keys) g.Columns().Add(k).SetCaption(k);
   g.SetRowCount(rows);
-  QFile csv(work.path() + "/list.csv");
-  if (!csv.open(QIODevice::WriteOnly)) return 1;
+  // The same rows for LibreOffice, and their first ten alone: its cost beyond start-up is the
+  // difference of the two conversions.
+  QFile csv(work.path() + "/list.csv"), head(work.path() + "/head/list.csv");
+  QDir().mkpath(work.path() + "/head");
+  if (!csv.open(QIODevice::WriteOnly) || !head.open(QIODevice::WriteOnly)) return 1;
   csv.write(QStringList(std::begin(keys), std::end(keys)).join(',').toUtf8() + "\n");
+  head.write(QStringList(std::begin(keys), std::end(keys)).join(',').toUtf8() + "\n");
   for (int r = 1; r <= rows; ++r) {
     const QStringList cells{QStringLiteral("IMG_%1.jpg").arg(r, 5, 10, QLatin1Char('0')),
                             "6000 x 4000",
@@ -49,8 +54,10 @@ int main(int argc, char** argv) {
     const int id = g.Rows().Item(r).Id();
     for (int c = 0; c < 17; ++c) g.CellByKey(id, keys[c]).SetValue(cells[c]);
     csv.write(cells.join(',').toUtf8() + "\n");
+    if (r <= 10) head.write(cells.join(',').toUtf8() + "\n");
   }
   csv.close();
+  head.close();
 
   print::ReportViewer viewer;
   grid::GridPrintObject& po = g.PrintObject();
@@ -72,21 +79,21 @@ int main(int argc, char** argv) {
   });
   const QString job = QStringLiteral("list print %1x17 to pdf").arg(rows);
   const QString layoutJob = QStringLiteral("list print %1x17 layout only").arg(rows);
-  if (!imaging_bench::HaveProgram("soffice")) {
-    std::printf("%s: ours %.3f s, soffice missing\n", qPrintable(job), ours);
-    std::printf("%s: ours %.3f s, soffice missing\n", qPrintable(layoutJob), layout);
+  const imaging_bench::Conversion calc = imaging_bench::SofficeConversion(
+      work.path() + "/profile", "pdf", work.path() + "/calc", work.path() + "/list.csv", head.fileName());
+  if (calc.marginal() < 0) {
+    std::printf("%s: ours %.3f s, soffice missing or failed\n", qPrintable(job), ours);
+    std::printf("%s: ours %.3f s, soffice missing or failed\n", qPrintable(layoutJob), layout);
     return 0;
   }
-  const QStringList args{"-env:UserInstallation=" + QUrl::fromLocalFile(work.path() + "/profile").toString(),
-                         "--headless", "--norestore", "--convert-to", "pdf", "--outdir", work.path() + "/calc",
-                         work.path() + "/list.csv"};
-  imaging_bench::TimeProgram("soffice", args);  // the first run sets the profile up
-  double theirs = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    const double t = imaging_bench::TimeProgram("soffice", args);
-    if (t > 0) theirs = std::min(theirs, t);
-  }
-  imaging_bench::Report(job, ours, "soffice --convert-to pdf", theirs);
-  imaging_bench::Report(layoutJob, layout, "soffice --convert-to pdf", theirs);
+  const QString whole = "soffice --convert-to pdf, one process, start-up included (best of 3)";
+  imaging_bench::Report(job, ours, whole, calc.large);
+  imaging_bench::Report(layoutJob, layout, whole, calc.large);
+  imaging_bench::Report(job + " marginal", ours,
+                        QStringLiteral("soffice --convert-to pdf marginal (%1 rows less 10 rows, best of 3 each, one "
+                                       "process per run; the 10-row run %2 s)")
+                            .arg(rows)
+                            .arg(calc.small, 0, 'f', 2),
+                        calc.marginal());
   return 0;
 }

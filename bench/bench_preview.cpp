@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
       for (const QString& f : pageOne) TimeProgram("djpeg", {"-scale", "1/4", "-outfile", "/dev/null", f});
     });
     Report("preview 1000x12MP 6x4 on Letter to page 1 drawn", ours,
-           QString("djpeg -scale 1/4 page 1's %1 files in turn").arg(pageOne.size()), djpeg);
+           QString("djpeg -scale 1/4 page 1's %1 files, one process each, one after another").arg(pageOne.size()), djpeg);
   } else {
     std::printf("preview 1000x12MP 6x4 on Letter to page 1 drawn: ours %.3f s, djpeg not installed\n", ours);
   }

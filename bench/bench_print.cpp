@@ -47,7 +47,7 @@ void LayoutLines(const QString& album) {
   };
   for (const Job& j : jobs) {
     const double ours = MedianSeconds(5, [&] { PageTemplate::BuildTemplate(letter, j.settings, thousand); });
-    Report(j.name, ours, "djpeg -scale 1/8 one 12MP file", djpeg);
+    Report(j.name, ours, "djpeg -scale 1/8 one 12MP file, one process", djpeg);
   }
 }
 
@@ -86,7 +86,7 @@ void ListingLine(const QString& album) {
   QStringList args{"-ping", "-format", "%w %h\\n"};
   args << paths;
   const double identify = MedianSeconds(3, [&] { TimeProgram("identify", args); });
-  Report("print list 1000 JPEGs", ours, "identify -ping", identify);
+  Report("print list 1000 JPEGs", ours, "identify -ping, one process", identify);
 }
 
 }  // namespace

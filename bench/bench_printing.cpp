@@ -12,7 +12,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -152,7 +151,7 @@ void PrintLine(const QString& album) {
   MainForm = nullptr;
   ui::SetUi(previous);
 
-  const int cores = std::max(1, QThread::idealThreadCount());
+  const int cores = Cores();
   std::printf("print 100 pages: %d cores, our PDF %.1f MB, the print window's thread busy %.2f s\n", cores,
               QFileInfo(ourPdf).size() / 1e6, ui);
   if (!HaveProgram("convert") || !HaveProgram("img2pdf")) {
@@ -174,7 +173,9 @@ void PrintLine(const QString& album) {
     return;
   }
   std::printf("print 100 pages: anchor PDF %.1f MB\n", QFileInfo(theirPdf).size() / 1e6);
-  Report("print 100 pages of two 6x4 from 12MP at 300 dpi to PDF", ours, "parallel convert + img2pdf", theirs);
+  Report("print 100 pages of two 6x4 from 12MP at 300 dpi to PDF", ours,
+         QString("convert per page in parallel (%1 processes, %2 at a time) + one img2pdf").arg(pages.size()).arg(cores),
+         theirs);
 }
 
 }  // namespace

@@ -10,12 +10,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 #include <sched.h>
 #include <unistd.h>
 
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
   QApplication app(argc, argv);
-  const int cores = QThread::idealThreadCount();
+  const int cores = imaging_bench::Cores();
   QTemporaryDir tmp;
   const QString pics = tmp.path() + "/pictures/";
   QDir().mkpath(pics);
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
     QStringList args;
     for (const QString& n : names) args << dir + n;
     const double theirs = imaging_bench::MedianSeconds(3, [&] { imaging_bench::TimeProgram("vipsheader", args); });
-    imaging_bench::Report("publish list 2000x12MP", ours, "one vipsheader of the same files", theirs);
+    imaging_bench::Report("publish list 2000x12MP", ours, "vipsheader, one process over the same files", theirs);
   }
 
   // 2. One row on one core: decode, 640 at quality 75 sharpened 10, and the 200 thumbnail.
@@ -139,7 +141,7 @@ int main(int argc, char** argv) {
       imaging_bench::TimeProgram("vipsthumbnail", {"-s", "640", "-o", out + "v.jpg[Q=75]", pictures[0]});
     });
     sched_setaffinity(0, sizeof saved, &saved);
-    imaging_bench::Report("publish row 12MP on one core", ours, "vipsthumbnail -s 640 (the 640 copy only)", theirs);
+    imaging_bench::Report("publish row 12MP on one core", ours, "vipsthumbnail -s 640 (the 640 copy only), one process", theirs);
   }
 
   // 3. A whole run through the window's command: 200 files, Size 640, Compression 25, Sharpen 10,
@@ -157,12 +159,12 @@ int main(int argc, char** argv) {
     SelectedFiles = {SelectedFile{}};
     for (const QString& n : names) SelectedFiles.push_back(SelectedFile{n, int16_t(SelectedFiles.size())});
     modRegistry::SetRegistry("General", "Confirm Publish", false);
-    double ours = -1;
-    {
+    int run = 0;
+    auto publish = [&]() -> double {
       frmPublish::Entry();
       frmPublish* f = frmPublish::Form();
-      if (!f) return 1;
-      f->SetDestinationText(tmp.path() + "/web/");
+      if (!f) return -1;
+      f->SetDestinationText(tmp.path() + QStringLiteral("/web%1/").arg(++run));
       f->sldSize->SetValue(640);
       f->sldCompression->SetValue(25);
       f->sldSharpen->SetValue(10);
@@ -171,43 +173,70 @@ int main(int argc, char** argv) {
       f->chkCreateWebPages->setChecked(true);
       const auto t0 = std::chrono::steady_clock::now();
       const bool ok = f->Publish();
-      ours = Seconds(t0);
+      const double s = Seconds(t0);
       frmPublish::Unload();
-      if (!ok) {
-        std::fprintf(stderr, "the publish run failed\n");
-        return 1;
-      }
+      // The closed window goes now, not at some later pass of events (which could be inside the
+      // next run's window).
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return ok ? s : -1;
+    };
+
+    // Theirs, the faster of the two ways an expert makes the same two sizes at quality 75 on
+    // every core (one process per core at a time, each tool held to one thread):
+    // - vipsthumbnail, one size per run, each process over its share of the files (its start-up,
+    //   about half a second of processor time, paid once per process, not per file);
+    // - ImageMagick's convert, one process per file making both sizes, the picture decoded at a
+    //   reduced scale (-define jpeg:size) and sharpened as ours.
+    const QString vout = tmp.path() + "/vips/", mout = tmp.path() + "/magick/";
+    QDir().mkpath(vout);
+    QDir().mkpath(mout);
+    std::vector<std::vector<std::string>> vips;
+    for (const auto& [size, suffix] : {std::pair{"640", "_Pub"}, std::pair{"200", "_Pub_TN"}}) {
+      const size_t first = vips.size();
+      for (int c = 0; c < cores; ++c)
+        vips.push_back({"vipsthumbnail", "-s", size, "-o", (vout + "%s" + suffix + ".jpg[Q=75]").toStdString()});
+      for (int i = 0; i < names.size(); ++i) vips[first + size_t(i % cores)].push_back((src + names[i]).toStdString());
     }
+    std::vector<std::vector<std::string>> magick;
+    for (const QString& n : names) {
+      const QString base = mout + QFileInfo(n).completeBaseName();
+      magick.push_back({"convert", "-limit", "thread", "1", "-define", "jpeg:size=1280x1280", (src + n).toStdString(),
+                        "-resize", "640x640", "-sharpen", "0x0.5", "-quality", "75", "-write",
+                        (base + "_Pub.jpg").toStdString(), "-resize", "200x200", "-quality", "75",
+                        (base + "_Pub_TN.jpg").toStdString()});
+    }
+    // By turns: ours, both tools, ours again; the best of ours.
+    double ours = publish();
+    const double vipsTime = imaging_bench::RunParallel(vips, cores, {"VIPS_CONCURRENCY=1"});
+    const double magickTime = imaging_bench::RunParallel(magick, cores);
+    const double again = publish();
     ui::SetUi(nullptr);
     MainForm = nullptr;
-
-    // Theirs: one chain per source and size, a chain per core through xargs -P, intermediates in
-    // a tmpfs folder.
-    QTemporaryDir shm(QStringLiteral("/dev/shm/bench-publish-XXXXXX"));
-    const QString vout = tmp.path() + "/vips/";
-    QDir().mkpath(vout);
-    QByteArray list;
-    for (const QString& n : names) list += (src + n).toUtf8() + '\n';
-    const QString script = QStringLiteral(
-        "s=\"$1\"; b=$(basename \"$s\" .jpg); t=\"%1/$b\"; "
-        "vips thumbnail \"$s\" \"$t-a.v\" 640 && vips sharpen \"$t-a.v\" \"$t-b.v\" && "
-        "vips jpegsave \"$t-b.v\" \"%2/${b}_Pub.jpg\" --Q 75 && "
-        "vips thumbnail \"$s\" \"$t-c.v\" 200 && vips sharpen \"$t-c.v\" \"$t-d.v\" && "
-        "vips jpegsave \"$t-d.v\" \"%2/${b}_Pub_TN.jpg\" --Q 75; rm -f \"$t\"-?.v")
-                               .arg(shm.path(), vout);
-    const auto t1 = std::chrono::steady_clock::now();
-    QProcess xargs;
-    xargs.start("xargs", {"-d", "\n", "-P", QString::number(cores), "-n", "1", "sh", "-c", script, "sh"});
-    xargs.write(list);
-    xargs.closeWriteChannel();
-    xargs.waitForFinished(-1);
-    const double theirs = Seconds(t1);
-    if (xargs.exitCode() != 0) {
-      std::fprintf(stderr, "the vips pipeline failed: %s\n", xargs.readAllStandardError().constData());
+    if (ours < 0 || again < 0) {
+      std::fprintf(stderr, "the publish run failed\n");
       return 1;
     }
-    imaging_bench::Report(QStringLiteral("publish 200x12MP with pages on %1 cores (to reach 0.20)").arg(cores), ours,
-                          "parallel vips thumbnail, sharpen, jpegsave chains", theirs);
+    ours = std::min(ours, again);
+    if (vipsTime < 0 && magickTime < 0) {
+      std::fprintf(stderr, "neither vipsthumbnail nor convert made the copies\n");
+      return 1;
+    }
+    const bool vipsFaster = vipsTime >= 0 && (magickTime < 0 || vipsTime <= magickTime);
+    const QString anchor =
+        vipsFaster
+            ? QStringLiteral("vipsthumbnail -s 640 and -s 200 in parallel (%1 processes of %2 files each, %3 at a "
+                             "time; convert per file %4 s)")
+                  .arg(vips.size())
+                  .arg((names.size() + cores - 1) / cores)
+                  .arg(cores)
+                  .arg(magickTime, 0, 'f', 2)
+            : QStringLiteral("convert per file making both sizes in parallel (%1 processes, %2 at a time; "
+                             "vipsthumbnail %3 s)")
+                  .arg(magick.size())
+                  .arg(cores)
+                  .arg(vipsTime, 0, 'f', 2);
+    imaging_bench::Report(QStringLiteral("publish 200x12MP with pages on %1 cores").arg(cores), ours, anchor,
+                          vipsFaster ? vipsTime : magickTime);
   }
   return 0;
 }

@@ -2,7 +2,7 @@
 // - Preview (a mask of date tags and a counter) beside one `exiftool -d FORMAT
 //   '-TestName<DateTimeOriginal'` dry run computing the equivalent names over the same files;
 // - Rename File(s) after a Preview, timed alone, beside a shell loop of `mv -n OLD NEW` over the
-//   same pairs of names;
+//   same pairs of names, and beside its floor: the same renames as bare renameat2 calls;
 // - Preview and Rename File(s) together beside one `exiftool -d FORMAT
 //   '-FileName<DateTimeOriginal'` run renaming a copy of the same files to the equivalent names.
 
@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <stdio.h>
+#include <utility>
 #include <vector>
 
 #include "browser/frmLumora.h"
@@ -141,18 +144,22 @@ int main(int argc, char** argv) {
     const double theirs = imaging_bench::TimeProgram(
         "exiftool", {"-q", "-d", format, "-TestName<DateTimeOriginal", ours});
     imaging_bench::Report(QStringLiteral("rename preview %1 files").arg(n), preview,
-                          QStringLiteral("exiftool -TestName dry run"), theirs);
+                          QStringLiteral("exiftool -TestName dry run, one process"), theirs);
   } else {
     std::printf("rename preview %d files: ours %.3f s (exiftool missing)\n", n, preview);
   }
 
-  // The pairs of the proposal, for the shell loop over a copy of the same files.
-  const QString loop = work.path() + "/loop/";
-  if (!WriteAlbum(loop, photos)) return 1;
+  // The pairs of the proposal, for the shell loop and the floor over copies of the same files.
+  const QString loop = work.path() + "/loop/", bare = work.path() + "/floor/";
+  if (!WriteAlbum(loop, photos) || !WriteAlbum(bare, photos)) return 1;
   QFile pairs(work.path() + "/pairs.txt");
   if (!pairs.open(QIODevice::WriteOnly)) return 1;
-  for (int row = 1; row <= n; ++row)
-    pairs.write((loop + r->sggRename->CellByIndex(row, 0).Text() + "\t" + loop + r->sggRename->CellByIndex(row, 1).Text() + "\n").toUtf8());
+  std::vector<std::pair<QByteArray, QByteArray>> floorPairs;
+  for (int row = 1; row <= n; ++row) {
+    const QString from = r->sggRename->CellByIndex(row, 0).Text(), to = r->sggRename->CellByIndex(row, 1).Text();
+    pairs.write((loop + from + "\t" + loop + to + "\n").toUtf8());
+    floorPairs.emplace_back(QFile::encodeName(bare + from), QFile::encodeName(bare + to));
+  }
   pairs.close();
 
   t0 = std::chrono::steady_clock::now();
@@ -164,7 +171,26 @@ int main(int argc, char** argv) {
   }
   const double mv = imaging_bench::TimeProgram(
       "bash", {"-c", "while IFS=$'\\t' read -r a b; do mv -n -- \"$a\" \"$b\"; done < \"$1\"", "bench", pairs.fileName()});
-  imaging_bench::Report(QStringLiteral("rename %1 files after preview").arg(n), rename, QStringLiteral("shell loop of mv -n"), mv);
+  imaging_bench::Report(QStringLiteral("rename %1 files after preview").arg(n), rename,
+                        QStringLiteral("shell loop of mv -n (%1 processes one after another)").arg(n), mv);
+  // The floor of the renaming step: the same renames as bare calls, each refusing to replace a
+  // file, in this process. Timed going there; coming back readies the next run.
+  const double floor = imaging_bench::BestSeconds(3, [&] {
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = true;
+    for (const auto& [from, to] : floorPairs)
+      ok = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0 && ok;
+    const double s = Seconds(start);
+    for (const auto& [from, to] : floorPairs)
+      ok = ::renameat2(AT_FDCWD, to.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE) == 0 && ok;
+    return ok ? s : -1.0;
+  });
+  if (floor < 0) {
+    std::fprintf(stderr, "the floor's renames failed\n");
+    return 1;
+  }
+  imaging_bench::ReportFloor(QStringLiteral("rename %1 files after preview").arg(n), rename,
+                             QStringLiteral("renameat2 floor (%1 calls in one process, best of 3)").arg(n), floor);
   frmRename::Unload();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -185,7 +211,7 @@ int main(int argc, char** argv) {
     const double theirsBoth =
         imaging_bench::TimeProgram("exiftool", {"-q", "-d", format, "-FileName<DateTimeOriginal", theirs});
     imaging_bench::Report(QStringLiteral("rename preview + rename %1 files").arg(n), both,
-                          QStringLiteral("exiftool -FileName"), theirsBoth);
+                          QStringLiteral("exiftool -FileName, one process"), theirsBoth);
   }
   frmRename::Unload();
   return 0;

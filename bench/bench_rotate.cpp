@@ -1,18 +1,18 @@
 // Lossless rotate of 50 twelve-megapixel files: the program's rotate loop (the turns made ahead on
 // every core, committed one by one in order, each file synced and renamed into place) beside what
-// a user would otherwise run, `jpegtran -rotate 90 -copy all` on the files one after another.
-// The ratio is ours divided by theirs; the speed-up to reach is half the number of cores.
-// Then the same loop beside the in-process floor: tjTransform alone on every file, on every
-// core, nothing written.
+// a user would otherwise run, `jpegtran -rotate 90 -copy all`, one process per file: one after
+// another, and as many at once as there are cores (as `xargs -P` runs them). Then the same loop
+// beside the in-process floor: tjTransform alone on every picture, on every core, the pictures
+// read before the timing, nothing written.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "browser/RotatePipeline.h"
@@ -50,7 +50,7 @@ double Seconds(std::chrono::steady_clock::time_point a) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const int cores = QThread::idealThreadCount();
+  const int cores = imaging_bench::Cores();
   QTemporaryDir tmp;
   const QString ours = tmp.path() + "/ours/", theirs = tmp.path() + "/theirs/", out = tmp.path() + "/out/";
   QDir().mkpath(ours);
@@ -74,20 +74,15 @@ int main(int argc, char** argv) {
     theirPaths << theirs + name;
   }
 
-  // Theirs: one jpegtran after another, each writing its own output file.
-  auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < kFiles; ++i) {
-    const int rc = QProcess::execute("jpegtran", {"-rotate", "90", "-copy", "all", "-outfile",
-                                                  out + QFileInfo(theirPaths[i]).fileName(), theirPaths[i]});
-    if (rc != 0) {
-      std::fprintf(stderr, "jpegtran failed (%d); is libjpeg-turbo-progs installed?\n", rc);
-      return 1;
-    }
-  }
-  const double theirTime = Seconds(t0);
+  // Theirs: one jpegtran per file, each writing its own output file.
+  std::vector<std::vector<std::string>> jpegtran;
+  for (const QString& path : theirPaths)
+    jpegtran.push_back({"jpegtran", "-rotate", "90", "-copy", "all", "-outfile",
+                        (out + QFileInfo(path).fileName()).toStdString(), path.toStdString()});
 
   // Ours: the rotate loop as the main window runs it: per file the header check, then the commit
-  // of the turn the workers made ahead, in order. Seconds, or -1 when a turn failed.
+  // of the turn the workers made ahead, in order. Seconds, or -1 when a turn failed. Each run
+  // turns the files on by a quarter: the same work again.
   auto rotateAll = [&] {
     const auto start = std::chrono::steady_clock::now();
     int failed = 0;
@@ -107,21 +102,39 @@ int main(int argc, char** argv) {
     if (failed) std::fprintf(stderr, "%d turns failed\n", failed);
     return failed ? -1.0 : Seconds(start);
   };
-  const double ourTime = rotateAll();
-  if (ourTime < 0) return 1;
 
-  // The core count stands beside the figure: the speed-up to reach is half of it.
-  std::printf("rotate %dx12MP (%.0f MB) on %d cores: ours %.2f s, jpegtran -rotate 90 -copy all one after another "
-              "%.2f s, speed-up %.1fx (to reach %.1fx), ratio %.2f\n",
-              kFiles, double(bytes) / 1e6, cores, ourTime, theirTime, theirTime / ourTime, cores / 2.0,
-              ourTime / theirTime);
-  std::fflush(stdout);
+  // By turns, so that the load of a shared machine falls on all three alike; the best of each.
+  double ourTime = -1, serial = -1, parallel = -1;
+  for (int run = 0; run < 3; ++run) {
+    const double o = rotateAll();
+    const double s = imaging_bench::RunParallel(jpegtran, 1);
+    const double p = imaging_bench::RunParallel(jpegtran, cores);
+    if (o < 0 || s < 0 || p < 0) {
+      std::fprintf(stderr, "a rotate run failed (is libjpeg-turbo-progs installed?)\n");
+      return 1;
+    }
+    if (ourTime < 0 || o < ourTime) ourTime = o;
+    if (serial < 0 || s < serial) serial = s;
+    if (parallel < 0 || p < parallel) parallel = p;
+  }
+  const QString job = QString("rotate %1x12MP (%2 MB) on %3 cores").arg(kFiles).arg(double(bytes) / 1e6, 0, 'f', 0).arg(cores);
+  imaging_bench::Report(job, ourTime,
+                        QString("jpegtran -rotate 90 -copy all one after another (%1 processes)").arg(kFiles), serial);
+  imaging_bench::Report(job, ourTime,
+                        QString("jpegtran in parallel (%1 processes, %2 at a time as xargs -P %2)").arg(kFiles).arg(cores),
+                        parallel);
 
-  // Beside the floor, by turns with it (each run of ours turns the files on by a quarter: the
-  // same work again).
-  imaging_bench::DecodeFloor floor;
+  // Beside the floor, by turns with it. The floor turns the pictures as they are before its run,
+  // read into memory first: the turns alone.
+  imaging_bench::DecodeFloor floor(cores);
   const bool ok = imaging_bench::ReportBesideFloor(QString("batch rotate %1x12MP").arg(kFiles), 3, rotateAll, [&] {
-    return floor.Transform(ourPaths, imaging::kTransformRotate90);
+    std::vector<QByteArray> pictures;
+    for (const QString& path : ourPaths) {
+      QFile f(path);
+      if (!f.open(QIODevice::ReadOnly)) return -1.0;
+      pictures.push_back(f.readAll());
+    }
+    return floor.Transform(pictures, imaging::kTransformRotate90);
   });
   return ok ? 0 : 1;
 }

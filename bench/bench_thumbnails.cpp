@@ -16,16 +16,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QtConcurrent>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,8 +37,6 @@
 #include "support/ImagingBenchSupport.h"
 #include "support/MainWindowBench.h"
 
-extern char** environ;
-
 using namespace imaging_bench;
 
 namespace {
@@ -50,43 +44,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-// Runs every command with at most `parallel` of them at once; seconds for all of them, -1 when
-// one could not be started or failed.
-double RunParallel(const std::vector<std::vector<std::string>>& commands, int parallel,
-                   const std::vector<std::string>& extraEnv = {}) {
-  std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
-  for (const std::string& e : extraEnv) envStore.push_back(e);
-  std::vector<char*> envp;
-  for (std::string& e : envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const auto start = Clock::now();
-  size_t next = 0;
-  int running = 0;
-  bool ok = true;
-  while (next < commands.size() || running > 0) {
-    while (running < parallel && next < commands.size()) {
-      std::vector<std::string> args = commands[next++];
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      pid_t pid = 0;
-      if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-      ++running;
-    }
-    int status = 0;
-    pid_t done = ::waitpid(-1, &status, 0);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    --running;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
-  }
-  return ok ? Since(start) : -1;
-}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -147,7 +104,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const int cores = std::max(1, QThread::idealThreadCount());
+  const int cores = Cores();
 
   // 200 camera-sized files, made on every core.
   QTemporaryDir work;
@@ -229,7 +186,7 @@ int main(int argc, char** argv) {
   std::vector<double> floorRuns;
   for (int run = 0; run < 3; ++run) floorRuns.push_back(RunParallel(djpeg, cores));
   const double floorTime = Median(floorRuns);
-  Report(QStringLiteral("thumbnail grid %1x12MP").arg(kFiles), grid, "parallel djpeg -scale 1/8 floor", floorTime);
+  Report(QStringLiteral("thumbnail grid %1x12MP").arg(kFiles), grid, QStringLiteral("djpeg -scale 1/8 in parallel (%1 processes, %2 at a time)").arg(kFiles).arg(cores), floorTime);
 
   // vipsthumbnail: one process per core, each on its share of the files with one thread; and one
   // process over every file with its own threads.
@@ -245,8 +202,8 @@ int main(int argc, char** argv) {
   for (const QString& f : files) all.push_back(f.toStdString());
   for (int run = 0; run < 3; ++run) vipsOne.push_back(RunParallel({all}, 1));
   Report(QStringLiteral("thumbnail grid %1x12MP").arg(kFiles), grid,
-         QStringLiteral("vipsthumbnail -s 150, %1 processes").arg(cores), Median(vipsParallel));
-  Report(QStringLiteral("thumbnail grid %1x12MP").arg(kFiles), grid, "vipsthumbnail -s 150, one process",
+         QStringLiteral("vipsthumbnail -s 150 in parallel (%1 processes of one thread)").arg(cores), Median(vipsParallel));
+  Report(QStringLiteral("thumbnail grid %1x12MP").arg(kFiles), grid, QStringLiteral("vipsthumbnail -s 150, one process of %1 threads").arg(cores),
          Median(vipsOne));
 
   // ---- a grid of small files --------------------------------------------------------------------
@@ -278,7 +235,7 @@ int main(int argc, char** argv) {
     std::vector<double> smallVips;
     for (int run = 0; run < 5; ++run) smallVips.push_back(RunParallel(smallPerCore, cores, {"VIPS_CONCURRENCY=1"}));
     Report(QStringLiteral("thumbnail grid %1x640x480").arg(kFiles), Median(smallOurs),
-           QStringLiteral("vipsthumbnail -s 150, %1 processes").arg(cores), Median(smallVips));
+           QStringLiteral("vipsthumbnail -s 150 in parallel (%1 processes of one thread)").arg(cores), Median(smallVips));
   }
 
   // ---- the grid beside the in-process floor: camera-sized files, then small ones --------------
@@ -316,7 +273,7 @@ int main(int argc, char** argv) {
     std::vector<double> theirs;
     for (int run = 0; run < 7; ++run)
       theirs.push_back(RunParallel({{"djpeg", "-outfile", "/dev/null", files[(run + 1) % 2].toStdString()}}, 1));
-    Report("image mode 12MP whole view", Median(shown), "djpeg", Median(theirs));
+    Report("image mode 12MP whole view", Median(shown), "djpeg, one process", Median(theirs));
     // Beside the floor: the file shown, decoded whole on one core, by turns with showing it.
     DecodeFloor one(1);
     int index = 1;

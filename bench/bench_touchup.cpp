@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   };
   for (int i = 0; i < 5; ++i) step();  // the first write copies the picture off the loaded one
   const double brush = MedianSeconds(41, step);
-  Report("touch-up brush step size 25 with repaint and histogram 12MP in 1920x1080", brush, "djpeg of the file", djpeg);
+  Report("touch-up brush step size 25 with repaint and histogram 12MP in 1920x1080", brush, "djpeg of the file, one process", djpeg);
   f->Form_KeyUp(17, 0);
 
   // A fill of a picture not counted yet: each run loads a fresh copy (not timed), then fills.
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     fills.push_back(t.nsecsElapsed() / 1e9);
   }
   std::sort(fills.begin(), fills.end());
-  Report("histogram fill 12MP", fills[fills.size() / 2], "djpeg of the file", djpeg);
+  Report("histogram fill 12MP", fills[fills.size() / 2], "djpeg of the file, one process", djpeg);
   modRegistry::SetRegistry("Save", "Exit Confirm", 0);
   frmEdit::Unload();
   return 0;

@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
                   [&] { frmQuickView::Entry(CurrentDirectory + n, &caller); });
         ours.push_back(painted);
       }
-    Report("quick view opened and painted 12MP", Median(ours), "djpeg -scale 1/8", Median(djpeg8));
+    Report("quick view opened and painted 12MP", Median(ours), "djpeg -scale 1/8, one process", Median(djpeg8));
   }
 
   // Full screen with pre-load 8: the reduced picture painted, then the whole one.
@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
                 [&] { frmFullScreen::Entry(CurrentDirectory + n, nullptr); });
     }
     frmFullScreen::LoadHook = {};
-    Report("full screen first picture 12MP (pre-load 8)", Median(first), "djpeg -scale 1/8", Median(djpeg8));
-    Report("full screen whole picture 12MP", Median(full), "djpeg", Median(djpeg1));
+    Report("full screen first picture 12MP (pre-load 8)", Median(first), "djpeg -scale 1/8, one process", Median(djpeg8));
+    Report("full screen whole picture 12MP", Median(full), "djpeg, one process", Median(djpeg1));
 
     std::vector<double> passed;
     for (const QString& n : names) {
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
                 },
                 [&] { frmFullScreen::Entry("", &mainImage); });
     }
-    Report("full screen from the main view's picture 12MP", Median(passed), "djpeg", Median(djpeg1));
+    Report("full screen from the main view's picture 12MP", Median(passed), "djpeg, one process", Median(djpeg1));
   }
 
   // The slide show, its timers fired by hand.
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
               },
               [] { frmSlideShow::ShowModal(); });
     frmSlideShow::TimerFactory = {};
-    Report("slide show change of slide 12MP", Median(change), "djpeg", Median(djpeg1));
+    Report("slide show change of slide 12MP", Median(change), "djpeg, one process", Median(djpeg1));
     Report("slide show Space while the next picture decodes", Median(space), "budget", 0.050);
     Report("slide show Esc while the next picture decodes", Median(esc), "budget", 0.050);
   }

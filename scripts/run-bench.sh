@@ -3,6 +3,9 @@
 set -uo pipefail
 build="$1"
 status=0
+# The figures depend on the cores this run may use and on what else the machine does: both come
+# first, read before any bench starts.
+echo "bench on $(nproc) cores, load average before the start $(cut -d' ' -f1-3 /proc/loadavg)"
 for b in "$build"/bench/bench_*; do
   [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"

@@ -5,13 +5,14 @@
 #include <turbojpeg.h>
 
 #include <QFile>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -105,37 +106,111 @@ bool Succeeded(tjhandle h, int rc) { return rc == 0 || tjGetErrorCode(h) == TJER
 
 }  // namespace
 
-DecodeFloor::DecodeFloor(int threads) {
-  const int n = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
-  for (int i = 0; i < n; ++i) workers_.push_back(std::make_unique<Worker>());
-}
-
-DecodeFloor::~DecodeFloor() = default;
-
-double DecodeFloor::Run(const QStringList& files, const std::function<bool(const QByteArray&, Worker&)>& one) {
-  std::vector<QByteArray> paths;
-  for (const QString& f : files) paths.push_back(QFile::encodeName(f));
-  const size_t n = std::min(workers_.size(), std::max<size_t>(1, paths.size()));
+// The workers, started once and waiting for the next run: a run hands them its count and its
+// function and wakes them; each takes the next item until none is left.
+struct DecodeFloor::Pool {
+  std::mutex m;
+  std::condition_variable wake, finished;
+  std::vector<std::thread> threads;
+  const std::function<bool(size_t, Worker&)>* one = nullptr;
+  size_t count = 0;
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
-  const auto start = std::chrono::steady_clock::now();
-  std::vector<std::thread> pool;
-  for (size_t t = 0; t < n; ++t)
-    pool.emplace_back([&, t] {
-      pthread_setname_np(pthread_self(), "floor");  // apart from the program's threads in a profile
-      for (size_t i = next++; i < paths.size(); i = next++)
-        if (!one(paths[i], *workers_[t])) failed = true;
-    });
-  for (std::thread& t : pool) t.join();
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return failed ? -1 : s;
+  unsigned generation = 0;  // one more for every run
+  size_t busy = 0;          // workers still on the current run
+  bool stop = false;
+
+  void Work(Worker& w) {
+    pthread_setname_np(pthread_self(), "floor");  // apart from the program's threads in a profile
+    unsigned seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(m);
+        wake.wait(lock, [&] { return stop || generation != seen; });
+        if (stop) return;
+        seen = generation;
+      }
+      for (size_t i = next++; i < count; i = next++)
+        if (!(*one)(i, w)) failed = true;
+      std::lock_guard<std::mutex> lock(m);
+      if (--busy == 0) finished.notify_one();
+    }
+  }
+};
+
+DecodeFloor::DecodeFloor(int threads) : pool_(std::make_unique<Pool>()) {
+  const int n = threads > 0 ? threads : Cores();
+  for (int i = 0; i < n; ++i) workers_.push_back(std::make_unique<Worker>());
+  for (int i = 0; i < n; ++i) pool_->threads.emplace_back([this, i] { pool_->Work(*workers_[size_t(i)]); });
 }
 
+DecodeFloor::~DecodeFloor() {
+  {
+    std::lock_guard<std::mutex> lock(pool_->m);
+    pool_->stop = true;
+  }
+  pool_->wake.notify_all();
+  for (std::thread& t : pool_->threads) t.join();
+}
+
+double DecodeFloor::Run(size_t count, const std::function<bool(size_t, Worker&)>& one) {
+  Pool& p = *pool_;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> lock(p.m);
+    p.one = &one;
+    p.count = count;
+    p.next = 0;
+    p.failed = false;
+    p.busy = p.threads.size();
+    ++p.generation;
+  }
+  p.wake.notify_all();
+  std::unique_lock<std::mutex> lock(p.m);
+  p.finished.wait(lock, [&] { return p.busy == 0; });
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return p.failed ? -1 : s;
+}
+
+namespace {
+
+std::vector<QByteArray> EncodedNames(const QStringList& files) {
+  std::vector<QByteArray> paths;
+  for (const QString& f : files) paths.push_back(QFile::encodeName(f));
+  return paths;
+}
+
+int TurnOp(int code) { return code == 7 ? TJXOP_ROT270 : TJXOP_ROT90; }
+
+// The lossless turn by op of the JPEG data[0, size) into out, through the given handle (made on
+// first use).
+bool TurnInto(tjhandle& transformer, const unsigned char* data, unsigned long size, int op, Buffer& out) {
+  if (!transformer && !(transformer = tjInitTransform())) return false;
+  int width = 0, height = 0, subsamp = 0, colorspace = 0;
+  if (tjDecompressHeader3(transformer, data, size, &width, &height, &subsamp, &colorspace) != 0) return false;
+  // Told not to grow it, TurboJPEG fills a buffer of the worst-case size for the turned
+  // picture; the markers it copies fit in that bound's slack.
+  const int side = std::max(width, height);
+  if (!out.Reserve(tjBufSize(side, side, subsamp))) return false;
+  unsigned char* jpeg = out.data();
+  unsigned long outSize = static_cast<unsigned long>(out.size());
+  tjtransform xf;
+  std::memset(&xf, 0, sizeof xf);
+  xf.op = op;
+  xf.options = TJXOPT_TRIM;
+  // TurboJPEG takes the input as not const, but does not write to it.
+  return Succeeded(transformer, tjTransform(transformer, const_cast<unsigned char*>(data), size, 1, &jpeg, &outSize,
+                                            &xf, TJFLAG_LIMITSCANS | TJFLAG_NOREALLOC));
+}
+
+}  // namespace
+
 double DecodeFloor::Decode(const QStringList& files, int scaleDenom) {
-  return Run(files, [scaleDenom](const QByteArray& path, Worker& w) {
+  const std::vector<QByteArray> paths = EncodedNames(files);
+  return Run(paths.size(), [&](size_t i, Worker& w) {
     if (!w.decoder && !(w.decoder = tjInitDecompress())) return false;
     unsigned long size = 0;
-    if (!ReadWhole(path, w.in, &size)) return false;
+    if (!ReadWhole(paths[i], w.in, &size)) return false;
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
     if (tjDecompressHeader3(w.decoder, w.in.data(), size, &width, &height, &subsamp, &colorspace) != 0) return false;
     const tjscalingfactor sf{1, scaleDenom};
@@ -147,26 +222,20 @@ double DecodeFloor::Decode(const QStringList& files, int scaleDenom) {
 }
 
 double DecodeFloor::Transform(const QStringList& files, int code) {
-  const int op = code == 7 ? TJXOP_ROT270 : TJXOP_ROT90;
-  return Run(files, [op](const QByteArray& path, Worker& w) {
-    if (!w.transformer && !(w.transformer = tjInitTransform())) return false;
+  const std::vector<QByteArray> paths = EncodedNames(files);
+  const int op = TurnOp(code);
+  return Run(paths.size(), [&](size_t i, Worker& w) {
     unsigned long size = 0;
-    if (!ReadWhole(path, w.in, &size)) return false;
-    int width = 0, height = 0, subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(w.transformer, w.in.data(), size, &width, &height, &subsamp, &colorspace) != 0)
-      return false;
-    // Told not to grow it, TurboJPEG fills a buffer of the worst-case size for the turned
-    // picture; the markers it copies fit in that bound's slack.
-    const int side = std::max(width, height);
-    if (!w.out.Reserve(tjBufSize(side, side, subsamp))) return false;
-    unsigned char* jpeg = w.out.data();
-    unsigned long outSize = static_cast<unsigned long>(w.out.size());
-    tjtransform xf;
-    std::memset(&xf, 0, sizeof xf);
-    xf.op = op;
-    xf.options = TJXOPT_TRIM;
-    return Succeeded(w.transformer, tjTransform(w.transformer, w.in.data(), size, 1, &jpeg, &outSize, &xf,
-                                                TJFLAG_LIMITSCANS | TJFLAG_NOREALLOC));
+    return ReadWhole(paths[i], w.in, &size) && TurnInto(w.transformer, w.in.data(), size, op, w.out);
+  });
+}
+
+double DecodeFloor::Transform(const std::vector<QByteArray>& pictures, int code) {
+  const int op = TurnOp(code);
+  return Run(pictures.size(), [&](size_t i, Worker& w) {
+    const QByteArray& p = pictures[i];
+    return TurnInto(w.transformer, reinterpret_cast<const unsigned char*>(p.constData()),
+                    static_cast<unsigned long>(p.size()), op, w.out);
   });
 }
 
@@ -175,7 +244,7 @@ int ThumbnailScaleDenom(const QSize& picture, const QSize& box) {
 }
 
 bool ReportBesideFloor(const QString& job, int pairs, const std::function<double()>& ours,
-                       const std::function<double()>& floor) {
+                       const std::function<double()>& floor, const QString& floorName) {
   double bestOurs = -1, bestFloor = -1;
   for (int i = 0; i < pairs; ++i) {
     const double o = ours();
@@ -187,7 +256,7 @@ bool ReportBesideFloor(const QString& job, int pairs, const std::function<double
     if (bestOurs < 0 || o < bestOurs) bestOurs = o;
     if (bestFloor < 0 || f < bestFloor) bestFloor = f;
   }
-  Report(job, bestOurs, "in-process floor", bestFloor);
+  ReportFloor(job, bestOurs, floorName, bestFloor);
   return true;
 }
 

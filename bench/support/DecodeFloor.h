@@ -2,12 +2,15 @@
 // The in-process floor of a decode-bound job: the same files decoded (or turned) by TurboJPEG
 // alone, with nothing else around it. No window, no queue, no order to keep, no scaling to a
 // view, no writing: one work item per file handed to the next free worker, each worker with its
-// own TurboJPEG handle and its own buffers kept from file to file and from run to run. A job's
-// distance from this figure is what its own machinery costs.
+// own TurboJPEG handle and its own buffers kept from file to file and from run to run. The
+// workers are started once, with the floor, and wait between runs, so that no run pays for
+// starting threads. A job's distance from this figure is what its own machinery costs.
 //
 // Files are read the way the program reads them for these jobs: each one whole into memory
-// (open, read to the end), then decoded from there.
+// (open, read to the end), then decoded from there; or, for a floor of the work alone, read
+// before the timing starts.
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -31,11 +34,16 @@ class DecodeFloor {
   // The same for the lossless turn by a quarter (transform code 5 clockwise, 7 anticlockwise,
   // the edge blocks trimmed as the program does) through tjTransform; the result stays in memory.
   double Transform(const QStringList& files, int code);
+  // The same turn of pictures already in memory: the turns alone, nothing read, nothing written.
+  double Transform(const std::vector<QByteArray>& pictures, int code);
 
  private:
   struct Worker;
-  double Run(const QStringList& files, const std::function<bool(const QByteArray&, Worker&)>& one);
+  struct Pool;
+  // Seconds for one(i, worker) over every i below count, on every worker; -1 when one failed.
+  double Run(size_t count, const std::function<bool(size_t, Worker&)>& one);
   std::vector<std::unique_ptr<Worker>> workers_;
+  std::unique_ptr<Pool> pool_;
 };
 
 // The DCT scale the thumbnail grid decodes a picture of the given size at for a thumbnail box:
@@ -44,10 +52,10 @@ class DecodeFloor {
 int ThumbnailScaleDenom(const QSize& picture, const QSize& box);
 
 // Runs ours and the floor by turns, `pairs` times each, so that on a shared machine both see the
-// same load, and prints the best of each: "<job>: ours X s, in-process floor Y s, ratio R". Each
-// function gives the seconds of one run, or below 0 when the run failed. Returns false when a
-// run failed.
+// same load, and prints the best of each: "<job>: ours X s, <floorName> Y s, ratio R", or "floor
+// invalid" in place of the ratio when the floor is the slower (ReportFloor). Each function gives
+// the seconds of one run, or below 0 when the run failed. Returns false when a run failed.
 bool ReportBesideFloor(const QString& job, int pairs, const std::function<double()>& ours,
-                       const std::function<double()>& floor);
+                       const std::function<double()>& floor, const QString& floorName = QStringLiteral("in-process floor"));
 
 }  // namespace imaging_bench

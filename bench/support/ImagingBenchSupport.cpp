@@ -6,11 +6,20 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <vector>
+
+#include "platform/pipeline/OrderedPipeline.h"
+
+extern char** environ;
 
 namespace imaging_bench {
 
@@ -99,6 +108,65 @@ double TimeProgram(const QString& program, const QStringList& arguments) {
   return s;
 }
 
+int Cores() { return pipeline::IdealThreads(); }
+
+double RunParallel(const std::vector<std::vector<std::string>>& commands, int parallel,
+                   const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> envStore;
+  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  for (const std::string& e : extraEnv) envStore.push_back(e);
+  std::vector<char*> envp;
+  for (std::string& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const auto start = std::chrono::steady_clock::now();
+  size_t next = 0;
+  int running = 0;
+  bool ok = true;
+  while (next < commands.size() || running > 0) {
+    while (ok && running < std::max(1, parallel) && next < commands.size()) {
+      std::vector<std::string> args = commands[next++];
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      pid_t pid = 0;
+      if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        ok = false;  // the ones running are still waited for
+        break;
+      }
+      ++running;
+    }
+    if (running == 0) break;
+    int status = 0;
+    const pid_t done = ::waitpid(-1, &status, 0);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    --running;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+  }
+  return ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1;
+}
+
+Conversion SofficeConversion(const QString& profileDir, const QString& format, const QString& outDir,
+                             const QString& large, const QString& small, int runs) {
+  Conversion c;
+  if (!HaveProgram("soffice")) return c;
+  auto convert = [&](const QString& input) {
+    return TimeProgram("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(profileDir).toString(), "--headless",
+                                   "--norestore", "--convert-to", format, "--outdir", outDir, input});
+  };
+  convert(small);  // sets the profile up (a fresh profile may end this run with a restart code)
+  // By turns, so that the load of a shared machine falls on both alike.
+  for (int i = 0; i < runs; ++i) {
+    const double l = convert(large), s = convert(small);
+    if (l >= 0 && (c.large < 0 || l < c.large)) c.large = l;
+    if (s >= 0 && (c.small < 0 || s < c.small)) c.small = s;
+  }
+  return c;
+}
+
 double MedianSeconds(int runs, const std::function<void()>& f) {
   std::vector<double> t;
   for (int i = 0; i < runs; ++i) {
@@ -111,13 +179,36 @@ double MedianSeconds(int runs, const std::function<void()>& f) {
   return t[t.size() / 2];
 }
 
-void Report(const QString& job, double ours, const QString& tool, double theirs) {
-  const double ratio = theirs > 0 ? ours / theirs : 0;
+double BestSeconds(int runs, const std::function<double()>& f) {
+  double best = -1;
+  for (int i = 0; i < runs; ++i) {
+    const double s = f();
+    if (s >= 0 && (best < 0 || s < best)) best = s;
+  }
+  return best;
+}
+
+namespace {
+
+// "<job>: ours X s, <tool> Y s, " and the tail.
+void PrintLine(const QString& job, double ours, const QString& tool, double theirs, const QString& tail) {
   // Short jobs get more digits so that their figures stay readable.
   const int digits = std::min(ours, theirs) < 0.01 ? 6 : 4;
-  std::printf("%s: ours %.*f s, %s %.*f s, ratio %.2f\n", qPrintable(job), digits, ours, qPrintable(tool), digits,
-              theirs, ratio);
+  std::printf("%s: ours %.*f s, %s %.*f s, %s\n", qPrintable(job), digits, ours, qPrintable(tool), digits, theirs,
+              qPrintable(tail));
   std::fflush(stdout);
+}
+
+}  // namespace
+
+void Report(const QString& job, double ours, const QString& tool, double theirs) {
+  const double ratio = theirs > 0 ? ours / theirs : 0;
+  PrintLine(job, ours, tool, theirs, QStringLiteral("ratio %1").arg(ratio, 0, 'f', 2));
+}
+
+void ReportFloor(const QString& job, double ours, const QString& floor, double floorSeconds) {
+  if (floorSeconds > ours) PrintLine(job, ours, floor, floorSeconds, QStringLiteral("floor invalid"));
+  else Report(job, ours, floor, floorSeconds);
 }
 
 }  // namespace imaging_bench

@@ -1,11 +1,13 @@
 #pragma once
-// Helpers of the imaging benchmark: camera-sized JPEGs made on the spot, and the wall time of an
-// outside tool run through QProcess with an argument list.
+// Helpers of the benchmarks: camera-sized JPEGs made on the spot, the wall time of an outside tool
+// run through QProcess with an argument list or of many runs at once, and the one line each job
+// prints.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace imaging_bench {
@@ -22,10 +24,40 @@ double TimeProgram(const QString& program, const QStringList& arguments);
 // True when the program can be found on PATH.
 bool HaveProgram(const QString& program);
 
+// The cores this process may run on (its affinity mask, as taskset leaves it): an anchor run "in
+// parallel on every core" runs this many processes at once.
+int Cores();
+
+// Runs every command (program and arguments, the program found on PATH) with at most `parallel`
+// of them at once, extraEnv ("NAME=value") added to the environment; seconds for all of them, -1
+// when one could not be started or failed.
+double RunParallel(const std::vector<std::vector<std::string>>& commands, int parallel,
+                   const std::vector<std::string>& extraEnv = {});
+
+// LibreOffice converting a file headless (`soffice --convert-to format`, one process per run,
+// its profile in profileDir, set up by a first run that is not timed): the best of runs for the
+// large input and for the small one (the same columns, a few rows), so that the large input's
+// cost beyond start-up (marginal, the difference) can be set beside ours. Below 0 when a run
+// failed or soffice is missing.
+struct Conversion {
+  double large = -1;
+  double small = -1;
+  double marginal() const { return large >= 0 && small >= 0 ? large - small : -1; }
+};
+Conversion SofficeConversion(const QString& profileDir, const QString& format, const QString& outDir,
+                             const QString& large, const QString& small, int runs = 3);
+
 // Median wall time in seconds of runs calls of f.
 double MedianSeconds(int runs, const std::function<void()>& f);
 
+// The lowest of runs results of f (seconds, below 0 for a failed run); -1 when every run failed.
+double BestSeconds(int runs, const std::function<double()>& f);
+
 // Prints one line: "<job>: ours X s, <tool> Y s, ratio R".
 void Report(const QString& job, double ours, const QString& tool, double theirs);
+
+// The same beside a floor, a lower bound of the job's work: a floor slower than ours bounds
+// nothing, and the line then says "floor invalid" where the ratio would stand.
+void ReportFloor(const QString& job, double ours, const QString& floor, double floorSeconds);
 
 }  // namespace imaging_bench

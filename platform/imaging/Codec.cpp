@@ -28,6 +28,7 @@
 #include <jpeglib.h>
 #include <turbojpeg.h>
 
+#include "platform/imaging/PictureMemory.h"
 #include "platform/os/FileName.h"
 #include "platform/os/StagedFile.h"
 
@@ -307,8 +308,10 @@ void TuneAllocatorOnce() {
   });
 }
 
-QImage AllocateImage(int w, int h) {
-  if (w <= 0 || h <= 0 || int64_t(w) * h > MaxPixels) Fail(errors::kTooLarge);
+}  // namespace
+
+QImage LargeImage(int w, int h) {
+  if (w <= 0 || h <= 0) Fail("Not enough memory");
   const qsizetype bpl = qsizetype(w) * 4;
   void* data = AllocateLarge(size_t(bpl) * size_t(h));
   if (!data) Fail("Not enough memory");
@@ -318,6 +321,13 @@ QImage AllocateImage(int w, int h) {
     Fail("Not enough memory");
   }
   return img;
+}
+
+namespace {
+
+QImage AllocateImage(int w, int h) {
+  if (w <= 0 || h <= 0 || int64_t(w) * h > MaxPixels) Fail(errors::kTooLarge);
+  return LargeImage(w, h);
 }
 
 // A picture file opened for reading: a regular file, no larger than the limit when it is to be

@@ -19,6 +19,7 @@
 #endif
 
 #include "platform/imaging/ImageObject.h"
+#include "platform/imaging/PictureMemory.h"
 
 namespace imaging {
 namespace {
@@ -137,8 +138,7 @@ void RunBands(ImageObject& o, int height, const QString& task, const std::functi
 template <class Body>
 QImage MapBands(ImageObject& o, const QImage& source, const QString& task,
                 const std::function<bool(int, const QString&)>& raise, const Body& rowBody) {
-  QImage out(source.size(), QImage::Format_RGB32);
-  if (out.isNull()) Fail("Not enough memory");
+  QImage out = LargeImage(source.width(), source.height());
   // The rows are found from the start of the pixels taken once here: scanLine on a shared
   // picture would touch its bookkeeping from every worker for every row.
   uchar* const bits = out.bits();
