@@ -30,23 +30,10 @@
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "shell/modStartup.h"
+#include "support/AnsweringUi.h"
 #include "support/ImagingBenchSupport.h"
 
 namespace {
-
-class AnsweringUi : public ui::UiService {
- public:
-  ui::Answer Message(const ui::MessageRequest& r) override {
-    return r.buttons == ui::Buttons::YesNo || r.buttons == ui::Buttons::YesNoCancel ? ui::Answer::Yes : ui::Answer::OK;
-  }
-  QString Input(const ui::InputRequest&, bool* ok) override {
-    if (ok) *ok = false;
-    return QString();
-  }
-  QString Folder(const ui::FolderRequest&) override { return QString(); }
-  QStringList File(const ui::FileRequest&) override { return {}; }
-  void Beep() override {}
-};
 
 double Seconds(std::chrono::steady_clock::time_point a) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
@@ -99,7 +86,7 @@ int main(int argc, char** argv) {
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
   QApplication app(argc, argv);
-  AnsweringUi answers;
+  imaging_bench::AnsweringUi answers;
   ui::SetUi(&answers);
 
   const int n = 10000;

@@ -22,6 +22,7 @@
 #include "platform/imaging/ImageView.h"
 #include "platform/os/FileName.h"
 #include "platform/os/OsService.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Twips.h"
@@ -489,7 +490,9 @@ void frmLumora::Form_Unload() {
   }
   if (MainForm == this) MainForm = nullptr;
   hide();
-  deleteLater();
+  // Closed from inside one of its own handlers (a command that lets events run while the user
+  // closes the window), the window must outlive that handler.
+  ui::DestroyWhenIdle(this);
   if (g_endProgram) g_endProgram();
   else QCoreApplication::exit(0);
 }

@@ -1,0 +1,40 @@
+// The main window closed while one of its own commands is still running (the user closes it
+// while the command lets events run): the command goes on over a live window, and the window
+// goes once every handler has returned.
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "BrowserFixture.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+using browser_testing::MainWindowTest;
+
+TEST_F(MainWindowTest, ClosedInsideItsOwnCommandItOutlivesTheCommand) {
+  Write("a.jpg");
+  frmLumora* f = Open();
+  QPointer<frmLumora> alive(f);
+  auto* button = new QPushButton("Run", f);
+  button->show();
+  bool aliveAfter = false;
+  int listed = -1;
+  QObject::connect(button, &QPushButton::clicked, button, [&] {
+    f->close();
+    // What a command does after its progress step: the pending events, Qt's deferred deletions.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    aliveAfter = !alive.isNull();
+    if (aliveAfter) listed = f->lstFiles->ListCount();
+  });
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(aliveAfter) << "the window was destroyed under its own command";
+  EXPECT_EQ(listed, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000)) << "the closed window never went";
+  EXPECT_EQ(frmLumora::Loaded(), nullptr);
+}
+
+}  // namespace
