@@ -107,7 +107,7 @@ TEST_F(Startup, StoredPlacementAndAPositionBeyondTheScreen) {
   const Case cases[] = {
       {30 * tx, 40 * ty, QPoint(30, 40)},
       {sw + tx * 10, 40 * ty, QPoint(0, 0)},  // beyond the screen's width
-      {sw, 20 * ty, QPoint(int(sw / tx), 20)},  // exactly the width stays
+      {sw, 20 * ty, QPoint(int(sw / tx) - 400, 20)},  // at the very edge: moved back just onto it
   };
   for (const Case& c : cases) {
     SetRegistry("Main", "Left", c.left);

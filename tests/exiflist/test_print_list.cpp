@@ -201,12 +201,12 @@ TEST_F(PrintListTest, PlacementCentredAtFirstThenAsStoredWithAStoredLeftBeyondTh
   frmPrintList::Unload();
 
   SetRegistry("Print List", "Left", ui::ScreenWidthTwips() + 1000);
-  SetRegistry("Print List", "Width", 9000);
+  SetRegistry("Print List", "Width", 10500);  // above the window's least width
   SetRegistry("Print List", "Height", 6000);
   f->mnuPrint_Click();
   ASSERT_NE(Preview(), nullptr);
   EXPECT_EQ(Preview()->frameGeometry().topLeft(), QPoint(0, 0));
-  EXPECT_NEAR(Preview()->WidthTwips(), 9000, 90);  // within a few pixels
+  EXPECT_NEAR(Preview()->WidthTwips(), 10500, 90);  // within a few pixels
 
   // A maximised window stores its state on closing, not its place.
   Preview()->SetWindowState(2);

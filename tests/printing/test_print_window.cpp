@@ -305,8 +305,8 @@ TEST_F(PrintWindowTest, AnOpeningThatFailsBeforeShowingGivesTheMainWindowBack) {
   frmPrintImages* f = Open();
   ASSERT_EQ(sb.errors.reports.size(), 1);
   EXPECT_TRUE(sb.errors.reports[0].startsWith("frmPrintImages.Entry - ")) << sb.errors.reports[0].toStdString();
-  ASSERT_NE(f, nullptr);
-  EXPECT_FALSE(f->isVisible());
+  // The failed opening unloaded the window: it is no longer the open one.
+  EXPECT_EQ(f, nullptr);
   EXPECT_TRUE(main.window.isEnabled());
   EXPECT_EQ(main.status, (QStringList{"Print mode  ", "Print exited  "}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));

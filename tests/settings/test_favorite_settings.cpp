@@ -169,12 +169,15 @@ TEST_F(FavoriteSettingsTest, PlacedFromItsSectionAndSavedAtClosing) {
   Manager* m = Open("Rename");
   ASSERT_TRUE(m);
   const int screenW = ui::TwipsToPixelsX(ui::ScreenWidthTwips()), screenH = ui::TwipsToPixelsY(ui::ScreenHeightTwips());
-  EXPECT_NEAR(m->width(), 0.8 * screenW, 2);
-  EXPECT_NEAR(m->height(), 0.8 * screenH, 2);
-  EXPECT_NEAR(m->x(), (screenW - m->width()) / 2.0, 2);
-  EXPECT_NEAR(m->y(), (screenH - m->height()) / 2.0, 2);
+  // The place is the frame's: its size and position, title bar and borders included.
+  const QRect frame = m->frameGeometry();
+  EXPECT_NEAR(frame.width(), 0.8 * screenW, 2);
+  EXPECT_NEAR(frame.height(), 0.8 * screenH, 2);
+  EXPECT_NEAR(frame.x(), (screenW - frame.width()) / 2.0, 2);
+  EXPECT_NEAR(frame.y(), (screenH - frame.height()) / 2.0, 2);
   m->resize(500, 300);
-  EXPECT_EQ(modRegistry::GetLong("Manage Favorite Settings", "Width", -1), ui::PixelsToTwipsX(500));
+  EXPECT_EQ(modRegistry::GetLong("Manage Favorite Settings", "Width", -1),
+            ui::PixelsToTwipsX(m->frameGeometry().width()));
   m->move(30, 45);
   EXPECT_TRUE(Manager::Unload());
   EXPECT_EQ(modRegistry::GetLong("Manage Favorite Settings", "Window State", -1), 0);

@@ -65,7 +65,10 @@ class WholeTexts : public RenameWindowTest {
     frmRename* r = OpenRename();
     if (!r) return nullptr;
     r->showNormal();
+    // The window first settles where it was placed; moved before that, it would be put back.
+    if (!WaitForFramed(r)) return nullptr;
     r->setGeometry(40, 40, 1000, 640);
+    if (!WaitForFramed(r)) return nullptr;
     r->activateWindow();
     if (!QTest::qWaitForWindowActive(r)) return nullptr;
     return r;
