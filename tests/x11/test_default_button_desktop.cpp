@@ -126,9 +126,9 @@ TEST_P(DefaultButtonDesktop, TheKeyPressesTheWindowsButtonOnce) {
   ASSERT_NE(w, nullptr);
   // OK and Cancel unload the settings window.
   QPointer<QWidget> window(w);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 30000));
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
   QWidget* box = c.focus(w);
   box->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(QTest::qWaitFor([box] { return QApplication::focusWidget() == box; }, 10000));

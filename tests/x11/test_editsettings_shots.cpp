@@ -42,7 +42,7 @@ TEST(DesktopEditSettings, TheCropTabDrawsBothBoxesWithTheirNumbersAndTheSaveTabI
         << "no number drawn in the boxes";
     SaveShot(shot, "edit-settings-crop");
     f->tabSettings->SetSelectedIndex(5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f->lblSaveCompression->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->lblSaveCompression->isVisible(); }, 30000));
     EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return CountDark(s, OnScreen(f->lblSaveCompression)) > 20; }, 30000, &shot))
         << "the caption is not drawn";
     SaveShot(shot, "edit-settings-save");

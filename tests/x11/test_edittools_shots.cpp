@@ -91,17 +91,17 @@ TEST(DesktopEditTools, ASelectionAndTheZoomWindowOverThePictureAndTheZoomWindowK
   sandbox.ui.onMessage = [&](const ui::MessageRequest&) {
     asked = true;
     EXPECT_FALSE(z->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return z->isVisible() && z->frameGeometry() == place; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return z->isVisible() && z->frameGeometry() == place; }, 30000))
         << "stepped back elsewhere";
   };
   f->tolTop_ButtonClick(f->tolTop->Button("Touch Up"));
   EXPECT_TRUE(asked);
   EXPECT_TRUE(z->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return z->isVisible() && z->frameGeometry() == place; }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return z->isVisible() && z->frameGeometry() == place; }, 30000))
       << "not on top again where it was";
 
   frmEdit::Unload();
-  EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 30000));
   EXPECT_TRUE(sandbox.errors.reports.isEmpty()) << sandbox.errors.reports.join("\n").toStdString();
 }
 

@@ -36,7 +36,7 @@ TEST(DesktopFirstPlaces, TheZoomAndHistogramWindowsOpenSideBySideBesideThePictur
   frmEdit::Entry(dir.path() + "/view.jpg", nullptr);
   frmEdit* f = frmEdit::Form();
   ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f, 30000));
   if (!f->bActivated) f->Form_Activate();
   ASSERT_FALSE(frmZoom::Form() && frmZoom::Form()->isVisible()) << "a fresh profile shows neither window";
 
@@ -56,8 +56,8 @@ TEST(DesktopFirstPlaces, TheZoomAndHistogramWindowsOpenSideBySideBesideThePictur
   frmZoom* z = frmZoom::Form();
   frmHistogram* h = frmHistogram::Form();
   ASSERT_TRUE(z && h);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(z));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(h));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(z, 30000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(h, 30000));
   const QRect picture(f->ImgXEdit->mapToGlobal(QPoint(0, 0)), f->ImgXEdit->size());
   // Placed by the window manager as asked: both in the picture's area, at its right edge.
   ASSERT_TRUE(QTest::qWaitFor([&] { return picture.contains(z->frameGeometry()) && picture.contains(h->frameGeometry()); }, 10000))

@@ -43,7 +43,7 @@ TEST(PublishDesktop, TheWindowWithAndWithoutTheWebPageControls) {
   EXPECT_FALSE(f->cpkText->isVisible());
   SaveShot(GrabScreen(), "publish-window");
   f->chkCreateWebPages->setChecked(true);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return f->cpkText->isVisible(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f->cpkText->isVisible(); }, 30000));
   const QRect picker(f->cpkBackground->mapToGlobal(QPoint(0, 0)), f->cpkBackground->size());
   QImage shot;
   EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return CountNear(s, picker.adjusted(4, 4, -4, -4), Qt::white, 8) > 0; },

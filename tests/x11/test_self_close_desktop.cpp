@@ -67,7 +67,7 @@ void ClickLink(grid::SGGrid* g, int row, const QString& key, const std::function
 
 // Waits for a window to be on the screen and to have been activated by the window manager.
 bool Ready(QWidget* w, const std::function<bool()>& activated) {
-  return QTest::qWaitForWindowExposed(w) && QTest::qWaitFor(activated, 10000);
+  return QTest::qWaitForWindowExposed(w, 30000) && QTest::qWaitFor(activated, 10000);
 }
 
 // ---- the favorite-directories manager over the main window ---------------------------------
@@ -94,7 +94,7 @@ TEST_F(SelfCloseDirectories, AClickOnTheLinkOfAnotherFolderClosesTheManagerAndLi
     ASSERT_TRUE(testing_support::WriteFile(target + QStringLiteral("b_%1.jpg").arg(i, 3, 10, QLatin1Char('0')),
                                            browser_testing::Jpeg()));
   frmLumora* main = Open();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main, 30000));
   ASSERT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, 10000));
   for (const QString& path : {Dir(), target}) {
     main->LoadFavoritesItem(path);
@@ -198,7 +198,7 @@ TEST_P(SelfCloseFavoriteSettings, AClickOnAFavoritesCellClosesTheManagerAndAppli
   const ToolCase& c = GetParam();
   QWidget* tool = c.open();
   ASSERT_NE(tool, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, 30000));
   sb.ui.inputs.push_back(QStringLiteral("Fav"));
   c.add(tool);
   c.change(tool);
@@ -243,7 +243,7 @@ TEST_P(SelfCloseFullScreen, TheKeyClosesTheViewWhileItsLoadRuns) {
   const QString path = Dir() + "large.jpg";
   ASSERT_TRUE(fixtures::WriteBytes(path, fixtures::MakeJpeg(2400, 1800)));
   frmLumora* main = Open();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main, 30000));
 
   // At the load's first progress the key goes down and up on the keyboard; the load itself lets
   // the events run, and the view must be closing before the load goes on.

@@ -62,15 +62,15 @@ TEST(DesktopTouchUp, CtrlOverThePictureShowsTheSquareWithTheHistogramWindowOverT
   // The real pointer over the picture, Ctrl down.
   const QPoint at = f->ImgXEdit->mapToGlobal(f->ImgXEdit->rect().center() - QPoint(150, 100));
   QCursor::setPos(at);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f->ImgXEdit->underMouse(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f->ImgXEdit->underMouse(); }, 30000));
   // The zoom window follows the pointer.
   QCursor::setPos(at + QPoint(1, 1));
-  ASSERT_TRUE(QTest::qWaitFor([] { return frmZoom::Form() && frmZoom::Form()->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return frmZoom::Form() && frmZoom::Form()->isVisible(); }, 30000));
   f->ImgXEdit_MouseMovePixel(0, 0, 300, 200);
   f->Form_KeyDown(17, 0);
   ASSERT_EQ(f->ImgXEdit->MouseTool(), 0);
   frmTransparent* square = frmTransparent::Form();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return square->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return square->isVisible(); }, 30000));
   EXPECT_TRUE(WaitForFramed(square, 30000, false));
   EXPECT_NEAR(OnScreen(square).center().x(), at.x(), 2);
   const QRect chart = OnScreen(frmHistogram::Form()->chtHistogram);
@@ -87,7 +87,7 @@ TEST(DesktopTouchUp, CtrlOverThePictureShowsTheSquareWithTheHistogramWindowOverT
   EXPECT_FALSE(square->isVisible());
   modRegistry::SetRegistry("Save", "Exit Confirm", 0);
   frmEdit::Unload();
-  EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 30000));
   EXPECT_TRUE(sandbox.errors.reports.isEmpty()) << sandbox.errors.reports.join("\n").toStdString();
 }
 

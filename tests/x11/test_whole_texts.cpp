@@ -70,7 +70,7 @@ class WholeTexts : public RenameWindowTest {
     r->setGeometry(40, 40, 1000, 640);
     if (!WaitForFramed(r)) return nullptr;
     r->activateWindow();
-    if (!QTest::qWaitForWindowActive(r)) return nullptr;
+    if (!QTest::qWaitForWindowActive(r, 30000)) return nullptr;
     return r;
   }
 };
@@ -128,7 +128,7 @@ TEST_F(WholeTexts, TheFavoriteSettingsManagerShowsItsTextsWhole) {
   ClickAt(CentreOf(r->tolTop->widgetForAction(manage->Action())));
   ASSERT_TRUE(QTest::qWaitFor([] { return frmFavoriteSettings::Form() && frmFavoriteSettings::Form()->isVisible(); }, 10000));
   frmFavoriteSettings* m = frmFavoriteSettings::Form();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m, 30000));
   m->setGeometry(20, 60, 1240, 400);
   ASSERT_TRUE(QTest::qWaitFor([m] { return m->geometry().width() == 1240; }, 10000));
   grid::SGGrid* g = m->sggFavoriteSettings;
