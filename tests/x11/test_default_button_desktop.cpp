@@ -130,8 +130,14 @@ TEST_P(DefaultButtonDesktop, TheKeyPressesTheWindowsButtonOnce) {
   w->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
   QWidget* box = c.focus(w);
-  box->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(QTest::qWaitFor([box] { return QApplication::focusWidget() == box; }, 10000));
+  // The window's own activation may still move the focus to its first box: give it again until
+  // it stays.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [box] {
+        if (QApplication::focusWidget() != box) box->setFocus(Qt::TabFocusReason);
+        return QApplication::focusWidget() == box;
+      },
+      30000));
   QAbstractButton* button = c.button(w);
   ASSERT_TRUE(button->isEnabled());
   int pressed = 0;
