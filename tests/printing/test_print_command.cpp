@@ -50,11 +50,14 @@ TEST_F(PrintCommand, AThreePageTemplateBecomesOnePdfOfThreePagesAsPreviewed) {
   EXPECT_EQ(PrintStatuses().mid(0, 5), (QStringList{"Printing... ", "Printing...  ", "Printing...  ",
                                                      "Printing...  ", "Print complete  "}));
   EXPECT_EQ(statuses.last(), "Template complete  ");
-  // A fresh progress window per page, its bar from the start.
+  // A fresh progress window per page, its bar from the start: it may be seen empty while the
+  // page waits for its pictures, never still full from the page before.
   ASSERT_EQ(tasks.size(), 3);
   for (int p = 0; p < 3; ++p) {
     EXPECT_EQ(tasks[p].first, QString("Printing Page %1/3").arg(p + 1));
-    EXPECT_EQ(tasks[p].second, (QList<int>{50, 100})) << p;
+    QList<int> bars = tasks[p].second;
+    if (!bars.isEmpty() && bars.first() == 0) bars.removeFirst();
+    EXPECT_EQ(bars, (QList<int>{50, 100})) << p;
   }
   EXPECT_EQ(frmProgress::Form(), nullptr);
   EXPECT_TRUE(f->ImgXPreview->CurrentImage().Picture().isNull());
