@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -22,6 +21,7 @@
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/ThemeIcons.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/WindowPlacement.h"
@@ -42,39 +42,12 @@ namespace {
 const QString kSection = QStringLiteral("Publish");
 const QString kNoBackground = QStringLiteral("Background Image Not Defined");
 
-// The toolbar's three pictures, 23 x 23: a star (favorites), a globe (publish), a door (exit).
+// The toolbar's three pictures: favorites, publish (pages for the web) and exit, from the icon
+// theme as in every other window.
 QVector<QIcon> MakePictures() {
-  QVector<QIcon> out;
-  for (int k = 0; k < 3; ++k) {
-    QPixmap pm(23, 23);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (k == 0) {
-      QPolygonF star;
-      for (int i = 0; i < 10; ++i) {
-        const double r = i % 2 ? 4.5 : 10.0, a = -M_PI / 2 + i * M_PI / 5;
-        star << QPointF(11.5 + r * std::cos(a), 11.5 + r * std::sin(a));
-      }
-      p.setBrush(QColor(240, 200, 40));
-      p.setPen(QColor(150, 110, 0));
-      p.drawPolygon(star);
-    } else if (k == 1) {
-      p.setBrush(QColor(70, 140, 220));
-      p.setPen(QColor(20, 60, 130));
-      p.drawEllipse(QRectF(2, 2, 19, 19));
-      p.drawLine(QPointF(2, 11.5), QPointF(21, 11.5));
-      p.drawEllipse(QRectF(7, 2, 9, 19));
-    } else {
-      p.setBrush(QColor(160, 100, 50));
-      p.setPen(QColor(90, 50, 20));
-      p.drawRect(QRectF(6, 2, 11, 19));
-      p.setBrush(QColor(240, 220, 80));
-      p.drawEllipse(QRectF(13, 11, 2.5, 2.5));
-    }
-    out << QIcon(pm);
-  }
-  return out;
+  return ui::ThemeIcons({{"starred", QStyle::SP_DirLinkIcon},
+                         {"web-browser", QStyle::SP_DriveNetIcon},
+                         {"window-close", QStyle::SP_DialogCloseButton}});
 }
 
 ui::ActiveLink* MakeLink(QWidget* parent, const QString& caption) {

@@ -8,8 +8,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -29,6 +27,7 @@
 #include "platform/ui/DefaultButtons.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/ThemeIcons.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/WindowPlacement.h"
@@ -60,63 +59,12 @@ const QString kProposed = QStringLiteral("Proposed Filenames");
 const QString kMissing = QStringLiteral("Tags Missing Data");
 const QString kDefaultMask = QStringLiteral("<yyyy>-<mm>-<dd>_<hh12><nn><AP>_<000>");
 
-// The three toolbar pictures: a star (favorites), two name plates with an arrow (rename), an
-// open door (exit).
+// The three toolbar pictures: favorites, rename (text being typed) and exit, from the icon theme
+// as in every other window.
 QVector<QIcon> MakePictures() {
-  auto canvas = [] {
-    QPixmap p(24, 24);
-    p.fill(Qt::transparent);
-    return p;
-  };
-  QVector<QIcon> icons;
-  {
-    QPixmap p = canvas();
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    QPainterPath star;
-    for (int i = 0; i < 10; ++i) {
-      const double r = i % 2 ? 4.5 : 10.5, a = -M_PI / 2 + i * M_PI / 5;
-      const QPointF pt(12 + r * std::cos(a), 12.5 + r * std::sin(a));
-      if (i == 0) star.moveTo(pt);
-      else star.lineTo(pt);
-    }
-    star.closeSubpath();
-    g.setPen(QPen(QColor(150, 110, 0), 1));
-    g.setBrush(QColor(250, 200, 40));
-    g.drawPath(star);
-    icons << QIcon(p);
-  }
-  {
-    QPixmap p = canvas();
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(60, 60, 60), 1));
-    g.setBrush(Qt::white);
-    g.drawRect(QRectF(1.5, 2.5, 13, 7));
-    g.setBrush(QColor(200, 230, 255));
-    g.drawRect(QRectF(9.5, 14.5, 13, 7));
-    g.setPen(QPen(QColor(0, 100, 200), 2));
-    g.drawLine(QPointF(6, 11), QPointF(6, 18));
-    g.drawLine(QPointF(6, 18), QPointF(8.5, 18));
-    g.drawLine(QPointF(3.5, 15), QPointF(6, 18));
-    icons << QIcon(p);
-  }
-  {
-    QPixmap p = canvas();
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(80, 50, 20), 1));
-    g.setBrush(QColor(230, 230, 230));
-    g.drawRect(QRectF(4.5, 2.5, 15, 19));
-    g.setBrush(QColor(160, 100, 50));
-    QPolygonF door;
-    door << QPointF(4.5, 2.5) << QPointF(13.5, 5.5) << QPointF(13.5, 23.5) << QPointF(4.5, 21.5);
-    g.drawPolygon(door);
-    g.setBrush(Qt::yellow);
-    g.drawEllipse(QPointF(11.5, 13), 1, 1);
-    icons << QIcon(p);
-  }
-  return icons;
+  return ui::ThemeIcons({{"starred", QStyle::SP_DirLinkIcon},
+                         {"insert-text", QStyle::SP_FileDialogContentsView},
+                         {"window-close", QStyle::SP_DialogCloseButton}});
 }
 
 // A grid column holding read-only text under the heading of every tool-window grid.
