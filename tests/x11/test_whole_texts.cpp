@@ -1,8 +1,10 @@
 // The grids that size their columns to fit show every text whole, on a real desktop: the rename
-// window's two grids (also after a rename has put new names in) and the favorite-settings
-// manager over it. Clicks and pointer moves are the X server's own; a click in the tag guide's
-// wide Description column keeps the Tag column in view.
+// window's two grids (also after a rename has put new names in), the favorite-settings manager
+// over it, and the grids of the windows the main window's toolbar opens (publish, EXIF and print
+// lists, the favorite-directories manager), headings included. Clicks and pointer moves are the
+// X server's own; a click in the tag guide's wide Description column keeps the Tag column in view.
 #include <QAbstractItemModel>
+#include <QDir>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -10,10 +12,17 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <functional>
+#include <ostream>
 
 #include "RealInput.h"
 #include "X11Session.h"
+#include "exiflist/frmList.h"
+#include "maskedit/test_control_support.h"
+#include "printing/frmPrintImages.h"
+#include "publish/frmPublish.h"
 #include "rename/RenameFixture.h"
+#include "settings/frmFavoriteDirectories.h"
 #include "settings/frmFavoriteSettings.h"
 
 using namespace rename_testing;
@@ -21,26 +30,38 @@ using namespace x11_testing;
 
 namespace {
 
-// "column: text" for every cell whose text is wider than its column leaves room for.
+// "column: text" for every cell and heading whose text is wider than its column leaves room for.
 QStringList CutTexts(grid::SGGrid* g) {
   QTableView* v = g->View();
   const QAbstractItemModel* m = v->model();
+  const QHeaderView* h = v->horizontalHeader();
   // The space an item view's style keeps on either side of a cell's text.
   const int margins = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
   QStringList cut;
   for (int c = 0; c < m->columnCount(); ++c) {
     if (v->isColumnHidden(c)) continue;
+    // The heading as the header's own style lays it out (margins, a sort mark).
+    if (!h->isHidden() && h->sectionSizeHint(c) > v->columnWidth(c))
+      cut << QStringLiteral("heading %1 (%2 of %3 pixels)")
+                 .arg(m->headerData(c, Qt::Horizontal).toString())
+                 .arg(v->columnWidth(c))
+                 .arg(h->sectionSizeHint(c));
     for (int r = 0; r < m->rowCount(); ++r) {
       const QModelIndex cell = m->index(r, c);
       const QString text = cell.data(Qt::DisplayRole).toString();
       if (text.isEmpty()) continue;
       const QVariant font = cell.data(Qt::FontRole);
       const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : v->font());
-      if (metrics.horizontalAdvance(text) + margins > v->columnWidth(c))
+      // A check box beside the text takes its indicator's width and a gap.
+      const int box = cell.data(Qt::CheckStateRole).isValid()
+                          ? v->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, v) + margins
+                          : 0;
+      const int needed = metrics.horizontalAdvance(text) + margins + box;
+      if (needed > v->columnWidth(c))
         cut << QStringLiteral("%1: %2 (%3 of %4 pixels)")
                    .arg(m->headerData(c, Qt::Horizontal).toString(), text)
                    .arg(v->columnWidth(c))
-                   .arg(metrics.horizontalAdvance(text) + margins);
+                   .arg(needed);
     }
   }
   return cut;
@@ -141,5 +162,98 @@ TEST_F(WholeTexts, TheFavoriteSettingsManagerShowsItsTextsWhole) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }
+
+// A grid a window of the main window's toolbar fills and fits: the button that opens the window,
+// what says the grid is filled, the grid, and how the window goes.
+struct FittedGrid {
+  const char* name;
+  const char* button;
+  std::function<grid::SGGrid*()> filled;  // the grid once filled, else null
+  std::function<void()> unload;
+};
+
+void PrintTo(const FittedGrid& c, std::ostream* os) { *os << c.name; }
+
+template <class Window>
+QString StatusOf(Window* w) {
+  return w->staStatus->Panel(QStringLiteral("Status"))->Text();
+}
+
+const FittedGrid kFittedGrids[] = {
+    {"PublishList", "Publish",
+     [] {
+       frmPublish* f = frmPublish::Form();
+       return f && f->FormActivated && f->sggPublish->RowCount() == 3 ? f->sggPublish : nullptr;
+     },
+     [] { frmPublish::Unload(); }},
+    {"ExifList", "List",
+     [] {
+       frmList* f = frmList::Form();
+       return f && f->bActivated && StatusOf(f) == "List complete  " ? f->sggList : nullptr;
+     },
+     [] { frmList::Unload(); }},
+    {"PrintList", "Print",
+     [] {
+       frmPrintImages* f = frmPrintImages::Form();
+       return f && f->bActivated && f->sggPrintImages->RowCount() == 3 ? f->sggPrintImages : nullptr;
+     },
+     [] { frmPrintImages::Unload(); }},
+    {"FavoriteDirectories", "Favorites",
+     [] {
+       frmFavoriteDirectories* f = frmFavoriteDirectories::Form();
+       return f && f->Activated() && StatusOf(f) == "Load complete  " ? f->sggFavoriteDirs : nullptr;
+     },
+     [] { frmFavoriteDirectories::Unload(); }},
+};
+
+class FittedGrids : public RenameWindowTest, public ::testing::WithParamInterface<FittedGrid> {
+ protected:
+  void SetUp() override {
+    RenameWindowTest::SetUp();
+    // The print window's boxes are controls of the masked-edit library; no printer queue is asked.
+    ASSERT_EQ(velmira_test::ComponentRegistry::Register(velmira_test::LibraryPath()), component::S_OK);
+    qputenv("CUPS_SERVER", QFile::encodeName(cups.path() + "/no-server.sock"));
+  }
+  void TearDown() override {
+    GetParam().unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qunsetenv("CUPS_SERVER");
+    RenameWindowTest::TearDown();
+  }
+  velmira_test::ComponentRegistry components;
+  QTemporaryDir cups;
+  QTemporaryDir favorites;
+};
+
+TEST_P(FittedGrids, AfterSizingNoTextIsCut) {
+  // Long names, long camera texts and long favorite folders, each wider than its heading.
+  WritePhoto("from the long summer at the sea, the first morning.jpg", "2003:05:03 14:07:09",
+             "Northern Optical Instrument Company of the Coast");
+  WritePhoto("b.jpg", "2024:02:29 23:59:59", "Short");
+  WritePhoto("an evening on the harbour wall with the whole family.jpg", "2011:11:11 11:11:11");
+  const QString longFolder = favorites.path() + "/Photographs of the long summer at the sea with the whole family/";
+  ASSERT_TRUE(QDir().mkpath(longFolder));
+  ASSERT_TRUE(testing_support::WriteFile(longFolder + "a.jpg", PhotoWithDate("2003:05:03 14:07:09")));
+  frmLumora* f = Open();
+  f->LoadFavoritesItem(longFolder);
+  f->LoadFavoritesItem(Dir());
+  f->mnuSelectAll_Click();
+  ASSERT_TRUE(WaitForFramed(f));
+  f->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f, 30000));
+
+  ui::ToolbarButton* button = f->tolTop->Button(QString::fromLatin1(GetParam().button));
+  ASSERT_TRUE(button->Enabled());
+  ClickAt(CentreOf(f->tolTop->widgetForAction(button->Action())));
+  grid::SGGrid* g = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (g = GetParam().filled()) != nullptr; }, 30000)) << "the grid is filled";
+  ASSERT_TRUE(WaitForFramed(g->window()));
+  SaveShot(GrabScreen(), QStringLiteral("whole-texts-%1").arg(GetParam().name));
+  EXPECT_TRUE(CutTexts(g).isEmpty()) << Lines(CutTexts(g));
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, FittedGrids, ::testing::ValuesIn(kFittedGrids),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
