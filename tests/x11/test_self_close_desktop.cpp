@@ -222,6 +222,95 @@ TEST_P(SelfCloseFavoriteSettings, AClickOnAFavoritesCellClosesTheManagerAndAppli
 INSTANTIATE_TEST_SUITE_P(Tools, SelfCloseFavoriteSettings, ::testing::ValuesIn(kTools),
                          [](const ::testing::TestParamInfo<ToolCase>& i) { return std::string(i.param.word); });
 
+// ---- an empty cell of the favorite-settings manager -----------------------------------------
+
+// A favorite stored with one field empty: the manager shows that cell empty, and the cell is a
+// link all the same.
+struct EmptyCellCase {
+  const char* word;
+  const char* record;
+  const char* emptyKey;  // the column whose cell is empty
+  std::function<QWidget*()> open;
+  std::function<void(QWidget*)> manage;  // Favorites > Manage...
+  std::function<bool(QWidget*)> applied;
+  std::function<void()> unload;
+};
+
+void PrintTo(const EmptyCellCase& c, std::ostream* os) { *os << c.word; }
+
+const EmptyCellCase kEmptyCells[] = {
+    {"Rename", "fav_<000>|0|", "Counter", [] { frmRename::Entry(); return static_cast<QWidget*>(frmRename::Form()); },
+     [](QWidget* w) { As<frmRename>(w)->mnuManage_Click(); },
+     [](QWidget* w) { return As<frmRename>(w)->txtMask->toPlainText() == kMask; }, [] { frmRename::Unload(); }},
+    {"Publish", "/nowhere/web/fav/|_Pub|640|25|0|0|0||0|16777215|Background Image Not Defined|3|200|", "Title",
+     [] { frmPublish::Entry(); return static_cast<QWidget*>(frmPublish::Form()); },
+     [](QWidget* w) { As<frmPublish>(w)->mnuManage_Click(); },
+     [](QWidget* w) { return As<frmPublish>(w)->DestinationText() == kDestination; }, [] { frmPublish::Unload(); }},
+};
+
+class EmptyFavoriteCell : public ToolDesktopTest<EmptyCellCase> {
+ protected:
+  void SetUp() override { Prepare(3); }
+  void TearDown() override {
+    if (frmFavoriteSettings::Form()) frmFavoriteSettings::Unload();
+    GetParam().unload();
+    ToolDesktopTest::TearDown();
+  }
+};
+
+TEST_P(EmptyFavoriteCell, ThePointerOverItMakesItTheLinkAndAClickAppliesTheFavorite) {
+  const EmptyCellCase& c = GetParam();
+  modRegistry::SetRegistry(QStringLiteral("Favorite Settings - ") + c.word, "Fav", QString::fromLatin1(c.record));
+  QWidget* tool = c.open();
+  ASSERT_NE(tool, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, 30000));
+  ASSERT_FALSE(c.applied(tool));
+  c.manage(tool);
+  QPointer<frmFavoriteSettings> m = frmFavoriteSettings::Form();
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(Ready(m, [&] { return m && m->Activated(); }));
+  grid::SGGrid* g = m->sggFavoriteSettings;
+  ASSERT_EQ(g->RowCount(), 1);
+  const QString key = QString::fromLatin1(c.emptyKey);
+  ASSERT_EQ(g->CellByKey(g->Rows().Item(1).Id(), key).Text(), QString());
+
+  // The manager settled where the window manager put it, so that the cell is where it is drawn.
+  ASSERT_TRUE(WaitForFramed(m));
+  const int id = g->Rows().Item(1).Id();
+  auto linkLook = [&] { return g->CellByKey(id, key).Style().ForeColor() == 0xFF0000u; };
+  ASSERT_FALSE(linkLook());
+
+  // One move from outside the manager onto the cell, and then only the wait for the server to
+  // deliver it: a window that appears under a still pointer gets no move, so the pointer comes
+  // from elsewhere.
+  const QPoint at = CellOnScreen(g, 1, key);
+  MovePointer(QPoint(0, 0));
+  MovePointer(at);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m && m->LinkCol() == key; }, 30000))
+      << "the empty cell did not become the link; the link column is " << (m ? m->LinkCol().toStdString() : "gone");
+  EXPECT_TRUE(linkLook());
+  EXPECT_EQ(g->CellByKey(id, key).Text(), QString()) << "the link leaves the cell empty";
+
+  // The Remove cell beside it is never a link: the pointer there clears the link.
+  MovePointer(CellOnScreen(g, 1, QStringLiteral("Remove")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m && m->LinkCol().isEmpty(); }, 30000));
+  EXPECT_FALSE(linkLook());
+
+  // Back on the empty cell, a click closes the manager and applies the favorite.
+  MovePointer(CellOnScreen(g, 1, key));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m && m->LinkCol() == key; }, 30000));
+  PressLeft();
+  ReleaseLeft();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m && c.applied(tool); }, 30000))
+      << "the manager is " << (m ? "still there" : "gone") << "; the favorite is "
+      << (c.applied(tool) ? "applied" : "not applied");
+  EXPECT_TRUE(tool->isEnabled());
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, EmptyFavoriteCell, ::testing::ValuesIn(kEmptyCells),
+                         [](const ::testing::TestParamInfo<EmptyCellCase>& i) { return std::string(i.param.word); });
+
 // ---- the full-screen view closed during its load ---------------------------------------------
 
 struct KeyCase {
