@@ -312,28 +312,12 @@ void frmPublish::PlaceWindow() {
 void frmPublish::SetToolBar() {
   tolTop->AllowCustomize = false;
   tolTop->Clear();
-  for (int i = 0; i < 6; ++i) tolTop->Add();
-  struct Spec {
-    int style;
-    const char* key;
-    int image;
-    const char* tip;
-  };
-  const Spec specs[6] = {{4, "", 0, ""},
-                         {0, "ManageFavorites", 1, "Manage Favorites..."},
-                         {3, "", 0, ""},
-                         {0, "Publish", 2, "Publish"},
-                         {3, "", 0, ""},
-                         {0, "Exit", 3, "Exit"}};
-  for (int i = 0; i < 6; ++i) {
-    ui::ToolbarButton* b = tolTop->Button(i + 1);
-    b->SetStyle(specs[i].style);
-    b->SetKey(QString::fromLatin1(specs[i].key));
-    if (specs[i].image) b->SetImage(specs[i].image);
-    b->SetToolTipText(QString::fromLatin1(specs[i].tip));
-    b->SetValue(0);
-    b->SetEnabled(true);
-  }
+  tolTop->AddRows({{4, "", 0, ""},
+                   {0, "ManageFavorites", 1, "Manage Favorites..."},
+                   {3, "", 0, ""},
+                   {0, "Publish", 2, "Publish"},
+                   {3, "", 0, ""},
+                   {0, "Exit", 3, "Exit"}});
   tolTop->Button(QStringLiteral("Publish"))->SetEnabled(mnuPublish->isEnabled());
 }
 

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <ostream>
@@ -164,12 +165,17 @@ TEST_F(WholeTexts, TheFavoriteSettingsManagerShowsItsTextsWhole) {
 }
 
 // A grid a window of the main window's toolbar fills and fits: the button that opens the window,
-// what says the grid is filled, the grid, and how the window goes.
+// what says the grid is filled, the grid, and how the window goes. Where a command of the window
+// writes more into the grid, its button, what it needs (a folder to write into, the answers to
+// its questions) and what says it is done.
 struct FittedGrid {
   const char* name;
   const char* button;
   std::function<grid::SGGrid*()> filled;  // the grid once filled, else null
   std::function<void()> unload;
+  const char* command = nullptr;
+  std::function<void(const QString& folder, testing_support::Sandbox&)> prepare = nullptr;
+  std::function<bool()> done = nullptr;
 };
 
 void PrintTo(const FittedGrid& c, std::ostream* os) { *os << c.name; }
@@ -185,7 +191,14 @@ const FittedGrid kFittedGrids[] = {
        frmPublish* f = frmPublish::Form();
        return f && f->FormActivated && f->sggPublish->RowCount() == 3 ? f->sggPublish : nullptr;
      },
-     [] { frmPublish::Unload(); }},
+     [] { frmPublish::Unload(); },
+     // Publishing writes each file's new name into the Results column.
+     "Publish",
+     [](const QString& folder, testing_support::Sandbox& s) {
+       frmPublish::Form()->SetDestinationText(folder);
+       s.ui.answers.push_back(ui::Answer::OK);  // "Publish file(s)?"
+     },
+     [] { return StatusOf(frmPublish::Form()) == "Publish complete  "; }},
     {"ExifList", "List",
      [] {
        frmList* f = frmList::Form();
@@ -250,6 +263,16 @@ TEST_P(FittedGrids, AfterSizingNoTextIsCut) {
   ASSERT_TRUE(WaitForFramed(g->window()));
   SaveShot(GrabScreen(), QStringLiteral("whole-texts-%1").arg(GetParam().name));
   EXPECT_TRUE(CutTexts(g).isEmpty()) << Lines(CutTexts(g));
+
+  if (const char* command = GetParam().command) {
+    QTemporaryDir out;
+    GetParam().prepare(out.path() + "/", s);
+    ui::Toolbar* bar = g->window()->findChild<ui::Toolbar*>();
+    ASSERT_NE(bar, nullptr);
+    ClickAt(CentreOf(bar->widgetForAction(bar->Button(QString::fromLatin1(command))->Action())));
+    ASSERT_TRUE(QTest::qWaitFor(GetParam().done, 30000)) << command << " is done";
+    EXPECT_TRUE(CutTexts(g).isEmpty()) << Lines(CutTexts(g)) << "after " << command;
+  }
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }
 
