@@ -184,15 +184,27 @@ const ToolCase kTools[] = {
      [] { delete frmPrintImages::Form(); }},
 };
 
-class SelfCloseFavoriteSettings : public ToolDesktopTest<ToolCase> {
+// The manager over one tool; the tool (the case's ToolCase) goes with the test.
+const ToolCase& ToolOf(const ToolCase& c) { return c; }
+
+template <class Case>
+class ManagerOverTool : public ToolDesktopTest<Case> {
  protected:
-  void SetUp() override { Prepare(kFiles); }
+  void SetUp() override { this->Prepare(kFiles); }
   void TearDown() override {
     if (frmFavoriteSettings::Form()) frmFavoriteSettings::Unload();
-    GetParam().unload();
-    ToolDesktopTest::TearDown();
+    ToolOf(this->GetParam()).unload();
+    ToolDesktopTest<Case>::TearDown();
+  }
+  // Favorites > Manage... of the tool: the manager once shown and activated, else null.
+  frmFavoriteSettings* OpenManager(QWidget* tool) {
+    ToolOf(this->GetParam()).manage(tool);
+    frmFavoriteSettings* m = frmFavoriteSettings::Form();
+    return m && Ready(m, [m] { return m->Activated(); }) ? m : nullptr;
   }
 };
+
+class SelfCloseFavoriteSettings : public ManagerOverTool<ToolCase> {};
 
 TEST_P(SelfCloseFavoriteSettings, AClickOnAFavoritesCellClosesTheManagerAndAppliesItToTheTool) {
   const ToolCase& c = GetParam();
@@ -204,10 +216,8 @@ TEST_P(SelfCloseFavoriteSettings, AClickOnAFavoritesCellClosesTheManagerAndAppli
   c.change(tool);
   ASSERT_FALSE(c.applied(tool));
 
-  c.manage(tool);
-  QPointer<frmFavoriteSettings> m = frmFavoriteSettings::Form();
+  QPointer<frmFavoriteSettings> m = OpenManager(tool);
   ASSERT_TRUE(m);
-  ASSERT_TRUE(Ready(m, [&] { return m && m->Activated(); }));
   ASSERT_EQ(m->sggFavoriteSettings->RowCount(), 1);
 
   ClickLink(m->sggFavoriteSettings, 1, "Name", [&] { return m ? m->LinkCol() : QString(); });
@@ -227,51 +237,34 @@ INSTANTIATE_TEST_SUITE_P(Tools, SelfCloseFavoriteSettings, ::testing::ValuesIn(k
 // A favorite stored with one field empty: the manager shows that cell empty, and the cell is a
 // link all the same.
 struct EmptyCellCase {
-  const char* word;
+  const ToolCase* tool;
   const char* record;
   const char* emptyKey;  // the column whose cell is empty
-  std::function<QWidget*()> open;
-  std::function<void(QWidget*)> manage;  // Favorites > Manage...
-  std::function<bool(QWidget*)> applied;
-  std::function<void()> unload;
 };
 
-void PrintTo(const EmptyCellCase& c, std::ostream* os) { *os << c.word; }
+void PrintTo(const EmptyCellCase& c, std::ostream* os) { *os << c.tool->word; }
+const ToolCase& ToolOf(const EmptyCellCase& c) { return *c.tool; }
 
 const EmptyCellCase kEmptyCells[] = {
-    {"Rename", "fav_<000>|0|", "Counter", [] { frmRename::Entry(); return static_cast<QWidget*>(frmRename::Form()); },
-     [](QWidget* w) { As<frmRename>(w)->mnuManage_Click(); },
-     [](QWidget* w) { return As<frmRename>(w)->txtMask->toPlainText() == kMask; }, [] { frmRename::Unload(); }},
-    {"Publish", "/nowhere/web/fav/|_Pub|640|25|0|0|0||0|16777215|Background Image Not Defined|3|200|", "Title",
-     [] { frmPublish::Entry(); return static_cast<QWidget*>(frmPublish::Form()); },
-     [](QWidget* w) { As<frmPublish>(w)->mnuManage_Click(); },
-     [](QWidget* w) { return As<frmPublish>(w)->DestinationText() == kDestination; }, [] { frmPublish::Unload(); }},
+    {&kTools[0], "fav_<000>|0|", "Counter"},
+    {&kTools[1], "/nowhere/web/fav/|_Pub|640|25|0|0|0||0|16777215|Background Image Not Defined|3|200|", "Title"},
 };
 
-class EmptyFavoriteCell : public ToolDesktopTest<EmptyCellCase> {
- protected:
-  void SetUp() override { Prepare(3); }
-  void TearDown() override {
-    if (frmFavoriteSettings::Form()) frmFavoriteSettings::Unload();
-    GetParam().unload();
-    ToolDesktopTest::TearDown();
-  }
-};
+class EmptyFavoriteCell : public ManagerOverTool<EmptyCellCase> {};
 
 TEST_P(EmptyFavoriteCell, ThePointerOverItMakesItTheLinkAndAClickAppliesTheFavorite) {
-  const EmptyCellCase& c = GetParam();
-  modRegistry::SetRegistry(QStringLiteral("Favorite Settings - ") + c.word, "Fav", QString::fromLatin1(c.record));
+  const EmptyCellCase& e = GetParam();
+  const ToolCase& c = *e.tool;
+  modRegistry::SetRegistry(QStringLiteral("Favorite Settings - ") + c.word, "Fav", QString::fromLatin1(e.record));
   QWidget* tool = c.open();
   ASSERT_NE(tool, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, 30000));
   ASSERT_FALSE(c.applied(tool));
-  c.manage(tool);
-  QPointer<frmFavoriteSettings> m = frmFavoriteSettings::Form();
+  QPointer<frmFavoriteSettings> m = OpenManager(tool);
   ASSERT_TRUE(m);
-  ASSERT_TRUE(Ready(m, [&] { return m && m->Activated(); }));
   grid::SGGrid* g = m->sggFavoriteSettings;
   ASSERT_EQ(g->RowCount(), 1);
-  const QString key = QString::fromLatin1(c.emptyKey);
+  const QString key = QString::fromLatin1(e.emptyKey);
   ASSERT_EQ(g->CellByKey(g->Rows().Item(1).Id(), key).Text(), QString());
 
   // The manager settled where the window manager put it, so that the cell is where it is drawn.
@@ -309,7 +302,7 @@ TEST_P(EmptyFavoriteCell, ThePointerOverItMakesItTheLinkAndAClickAppliesTheFavor
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, EmptyFavoriteCell, ::testing::ValuesIn(kEmptyCells),
-                         [](const ::testing::TestParamInfo<EmptyCellCase>& i) { return std::string(i.param.word); });
+                         [](const ::testing::TestParamInfo<EmptyCellCase>& i) { return std::string(i.param.tool->word); });
 
 // ---- the full-screen view closed during its load ---------------------------------------------
 
