@@ -7,10 +7,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 
 #include "Fakes.h"
+#include "browser/BrowserFixture.h"
 #include "exiflist/frmList.h"
+#include "platform/ui/Toolbar.h"
 #include "publish/frmPublish.h"
 #include "rename/frmRename.h"
 #include "shell/ToolWindow.h"
@@ -20,11 +24,15 @@ using namespace testing_support;
 
 namespace {
 
+// A button's key and the icon theme's name of the picture that says what it does.
+using Pictures = std::vector<std::pair<const char*, const char*>>;
+
 struct ToolCase {
   const char* word;
   std::function<void()> entry;
   std::function<QWidget*()> form;
   std::function<void()> unload;
+  Pictures pictures;
 };
 
 void PrintTo(const ToolCase& tool, std::ostream* os) { *os << tool.word; }
@@ -52,14 +60,71 @@ TEST_P(ToolEntry, MainWindowIsDisabledWhileOpenAndComesBackWithTheFocus) {
   EXPECT_TRUE(sb.errors.reports.isEmpty());
 }
 
+// The toolbar shows each keyed button with its picture from the icon theme (a name the theme
+// does not know would show Qt's own plain picture instead), and no two buttons alike.
+void ExpectThemePictures(const ui::Toolbar* bar, const Pictures& pictures) {
+  QStringList names;
+  for (int i = 1; i <= bar->Count(); ++i) {
+    const ui::ToolbarButton* b = bar->Button(i);
+    if (b->Style() == 0) names << bar->Picture(b->Image()).name();
+  }
+  EXPECT_EQ(names.size(), int(pictures.size()));
+  EXPECT_EQ(names.removeDuplicates(), 0) << names.join(", ").toStdString();
+  for (const auto& [key, name] : pictures) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(QIcon::hasThemeIcon(QString::fromLatin1(name)));
+    EXPECT_EQ(bar->Picture(bar->Button(QString::fromLatin1(key))->Image()).name().toStdString(), name);
+  }
+}
+
+TEST_P(ToolEntry, EveryToolbarButtonShowsItsOwnPictureOfTheIconTheme) {
+  const ToolCase& tool = GetParam();
+  Sandbox sb;
+  FakeMainWindow main;
+  tool.entry();
+  QWidget* form = tool.form();
+  ASSERT_NE(form, nullptr);
+  const ui::Toolbar* bar = form->findChild<ui::Toolbar*>();
+  ASSERT_NE(bar, nullptr);
+  ExpectThemePictures(bar, tool.pictures);
+  tool.unload();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(sb.errors.reports.isEmpty());
+}
+
+class MainToolbar : public browser_testing::MainWindowTest {};
+
+TEST_F(MainToolbar, EveryButtonShowsItsOwnPictureOfTheIconTheme) {
+  ExpectThemePictures(Window()->tolTop, {{"OpenDir", "folder-open"},
+                                         {"Favorites", "user-bookmarks"},
+                                         {"Move", "go-jump"},
+                                         {"Delete", "edit-delete"},
+                                         {"Rename", "insert-text"},
+                                         {"Publish", "web-browser"},
+                                         {"Print", "document-print"},
+                                         {"Edit", "applications-graphics"},
+                                         {"RotateLeft", "object-rotate-left"},
+                                         {"RotateRight", "object-rotate-right"},
+                                         {"List", "x-office-spreadsheet"},
+                                         {"SlideShow", "x-office-presentation"},
+                                         {"Wallpaper", "preferences-desktop-wallpaper"},
+                                         {"LumoraSettings", "preferences-system"}});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tools, ToolEntry,
     ::testing::Values(ToolCase{"Rename", [] { frmRename::Entry(); }, [] { return (QWidget*)frmRename::Form(); },
-                                 [] { frmRename::Unload(); }},
+                               [] { frmRename::Unload(); },
+                               {{"ManageFavorites", "starred"}, {"Rename", "insert-text"}, {"Exit", "window-close"}}},
                       ToolCase{"Publish", [] { frmPublish::Entry(); }, [] { return (QWidget*)frmPublish::Form(); },
-                                 [] { frmPublish::Unload(); }},
+                               [] { frmPublish::Unload(); },
+                               {{"ManageFavorites", "starred"}, {"Publish", "web-browser"}, {"Exit", "window-close"}}},
                       ToolCase{"List", [] { frmList::Entry(); }, [] { return (QWidget*)frmList::Form(); },
-                                 [] { frmList::Unload(); }}),
+                               [] { frmList::Unload(); },
+                               {{"ManageFavorites", "starred"},
+                                {"Print", "document-print"},
+                                {"ExportToExcel", "x-office-spreadsheet"},
+                                {"Exit", "window-close"}}}),
     [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.word); });
 
 }  // namespace
