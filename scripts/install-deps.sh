@@ -4,7 +4,7 @@
 # Quiet and quick when everything is already present.
 set -euo pipefail
 
-pkgs=(build-essential cmake ninja-build pkg-config
+pkgs=(build-essential cmake ninja-build pkg-config lld
       qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
       libturbojpeg0-dev libjpeg62-turbo-dev libexiv2-dev libsqlite3-dev libxcb1-dev libxcb-xtest0-dev xdg-utils
       libgtest-dev libgmock-dev libbenchmark-dev
