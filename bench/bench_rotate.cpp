@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   // Beside the floor, by turns with it. The floor turns the pictures as they are before its run,
   // read into memory first: the turns alone.
   imaging_bench::DecodeFloor floor(cores);
-  const bool ok = imaging_bench::ReportBesideFloor(QString("batch rotate %1x12MP").arg(kFiles), 3, rotateAll, [&] {
+  const bool ok = imaging_bench::ReportBesideFloor(QString("batch rotate %1x12MP").arg(kFiles), 5, rotateAll, [&] {
     std::vector<QByteArray> pictures;
     for (const QString& path : ourPaths) {
       QFile f(path);

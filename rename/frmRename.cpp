@@ -739,9 +739,12 @@ bool frmRename::RenameTheFiles() {
       grid::Cell proposed = sggRename->CellByIndex(row, proposedAt);
       proposed.SetValue(text);
       proposed.Style().SetBackColor(colour);
+      // The missing-tags cell is mostly clear already; leaving it alone then spares the grid a
+      // change to repaint and measure for every renamed file.
       grid::Cell missing = sggRename->CellByIndex(row, missingAt);
-      missing.SetValue(QString());
-      missing.Style().SetBackColor(Neutral);
+      if (!missing.Text().isEmpty()) missing.SetValue(QString());
+      grid::Style missingStyle = missing.Style();
+      if (missingStyle.BackColor() != Neutral) missingStyle.SetBackColor(Neutral);
     };
     // A failed row: its cells, then the question; false when the user stops the run.
     auto failed = [&](int row, const QString& oldName, const QString& why) {

@@ -76,16 +76,21 @@ bool IsReadOnly(const QString& filePath) {
   return (st.st_mode & S_IWUSR) == 0;
 }
 
-bool IsHidden(const QString& filePath) { return QFileInfo(filePath).fileName().startsWith('.'); }
+bool IsHidden(const QString& filePath) {
+  const qsizetype slash = filePath.lastIndexOf(u'/');
+  return filePath.size() > slash + 1 && filePath[slash + 1] == u'.';
+}
 
 bool ClearReadAttr(const QString& filePath) {
   bool result = true;
   Guard("modFile.ClearReadAttr", [&] {
-    // Hidden files are not found by the search and are left alone, like missing ones.
-    if (!os::IsRegularFile(filePath) || IsHidden(filePath)) return;
-    QByteArray p = os::PathBytes(filePath);
+    // Hidden files are not found by the search and are left alone, like missing ones. One look
+    // at the file answers both whether it is there and whether it is writable: a rename of
+    // thousands of files asks this of every one.
+    if (IsHidden(filePath)) return;
+    const QByteArray p = os::PathBytes(filePath);
     struct stat st;
-    if (::stat(p.constData(), &st) != 0) return;
+    if (p.isEmpty() || ::stat(p.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     if (st.st_mode & S_IWUSR) return;
     result = false;
     ::chmod(p.constData(), (st.st_mode & 07777) | S_IWUSR);

@@ -66,7 +66,7 @@ struct DecodeFloor::Worker {
   tjhandle decoder = nullptr;
   tjhandle transformer = nullptr;
   Buffer in;
-  Buffer out;  // decoded pixels, or a turned file
+  Buffer out;  // decoded pixels
   ~Worker() {
     if (decoder) tjDestroy(decoder);
     if (transformer) tjDestroy(transformer);
@@ -182,25 +182,25 @@ std::vector<QByteArray> EncodedNames(const QStringList& files) {
 
 int TurnOp(int code) { return code == 7 ? TJXOP_ROT270 : TJXOP_ROT90; }
 
-// The lossless turn by op of the JPEG data[0, size) into out, through the given handle (made on
-// first use).
-bool TurnInto(tjhandle& transformer, const unsigned char* data, unsigned long size, int op, Buffer& out) {
+// The lossless turn by op of the JPEG data[0, size) through the given handle (made on first use),
+// into a buffer TurboJPEG allocates and that is freed again, as the program's own turn does.
+// Handed a buffer of its worst-case size instead (TJFLAG_NOREALLOC), TurboJPEG's turn brought
+// thousands of fresh pages into each worker for every picture (some 290,000 minor faults a run of
+// fifty twelve-megapixel files, against none for the program's turn), which made this floor
+// twice as slow as the job it bounds.
+bool TurnPicture(tjhandle& transformer, const unsigned char* data, unsigned long size, int op) {
   if (!transformer && !(transformer = tjInitTransform())) return false;
-  int width = 0, height = 0, subsamp = 0, colorspace = 0;
-  if (tjDecompressHeader3(transformer, data, size, &width, &height, &subsamp, &colorspace) != 0) return false;
-  // Told not to grow it, TurboJPEG fills a buffer of the worst-case size for the turned
-  // picture; the markers it copies fit in that bound's slack.
-  const int side = std::max(width, height);
-  if (!out.Reserve(tjBufSize(side, side, subsamp))) return false;
-  unsigned char* jpeg = out.data();
-  unsigned long outSize = static_cast<unsigned long>(out.size());
   tjtransform xf;
   std::memset(&xf, 0, sizeof xf);
   xf.op = op;
   xf.options = TJXOPT_TRIM;
+  unsigned char* jpeg = nullptr;
+  unsigned long outSize = 0;
   // TurboJPEG takes the input as not const, but does not write to it.
-  return Succeeded(transformer, tjTransform(transformer, const_cast<unsigned char*>(data), size, 1, &jpeg, &outSize,
-                                            &xf, TJFLAG_LIMITSCANS | TJFLAG_NOREALLOC));
+  const bool ok = Succeeded(transformer, tjTransform(transformer, const_cast<unsigned char*>(data), size, 1, &jpeg,
+                                                     &outSize, &xf, TJFLAG_LIMITSCANS));
+  tjFree(jpeg);
+  return ok && outSize > 0;
 }
 
 }  // namespace
@@ -226,7 +226,7 @@ double DecodeFloor::Transform(const QStringList& files, int code) {
   const int op = TurnOp(code);
   return Run(paths.size(), [&](size_t i, Worker& w) {
     unsigned long size = 0;
-    return ReadWhole(paths[i], w.in, &size) && TurnInto(w.transformer, w.in.data(), size, op, w.out);
+    return ReadWhole(paths[i], w.in, &size) && TurnPicture(w.transformer, w.in.data(), size, op);
   });
 }
 
@@ -234,8 +234,8 @@ double DecodeFloor::Transform(const std::vector<QByteArray>& pictures, int code)
   const int op = TurnOp(code);
   return Run(pictures.size(), [&](size_t i, Worker& w) {
     const QByteArray& p = pictures[i];
-    return TurnInto(w.transformer, reinterpret_cast<const unsigned char*>(p.constData()),
-                    static_cast<unsigned long>(p.size()), op, w.out);
+    return TurnPicture(w.transformer, reinterpret_cast<const unsigned char*>(p.constData()),
+                       static_cast<unsigned long>(p.size()), op);
   });
 }
 

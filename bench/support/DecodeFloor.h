@@ -32,7 +32,8 @@ class DecodeFloor {
   // TurboJPEG's DCT scaling into 32-bit pixels; -1 when a file could not be read or decoded.
   double Decode(const QStringList& files, int scaleDenom);
   // The same for the lossless turn by a quarter (transform code 5 clockwise, 7 anticlockwise,
-  // the edge blocks trimmed as the program does) through tjTransform; the result stays in memory.
+  // the edge blocks trimmed as the program does) through tjTransform, into memory TurboJPEG
+  // allocates and frees again as it does for the program: nothing is written.
   double Transform(const QStringList& files, int code);
   // The same turn of pictures already in memory: the turns alone, nothing read, nothing written.
   double Transform(const std::vector<QByteArray>& pictures, int code);

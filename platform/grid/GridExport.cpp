@@ -151,6 +151,12 @@ void XlsWorkbook::SetColumnWidth(int column, double characters) {
   widths_[column] = characters;
 }
 
+void XlsWorkbook::Reserve(qsizetype cells) {
+  if (cells <= 0) return;
+  // A number record is the longer one: 4 bytes of header and 14 of body.
+  cells_.reserve(cells_.size() + cells * 18);
+}
+
 void XlsWorkbook::CheckPlace(int row, int column) {
   if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
     throw std::out_of_range("cell outside the sheet");
@@ -168,6 +174,7 @@ void XlsWorkbook::AddText(int row, int column, const QString& text, bool bold) {
   // One look-up: a new text finds its place holding 0, and is given its number plus one.
   quint32& place = index_[t];
   if (place == 0) {
+    textBytes_ += 3 + 2 * t.size();
     strings_.push_back(t);
     place = quint32(strings_.size());
   }
@@ -200,7 +207,8 @@ void XlsWorkbook::AddNumber(int row, int column, double value, bool bold) {
 
 QByteArray XlsWorkbook::WorkbookStream() const {
   QByteArray out;
-  out.reserve(cells_.size() + 64 * 1024);
+  // The cells, the shared texts with a record header for every continuation, and the rest.
+  out.reserve(cells_.size() + textBytes_ + 4 * (textBytes_ / 8000 + 1) + 64 * 1024);
 
   // -- Workbook globals --
   Record(out, rtBOF, Bof(0x0005));
@@ -469,6 +477,9 @@ bool WriteCompoundFile(const QByteArray& stream, const std::function<bool(const 
 
 QByteArray CompoundFile(const QByteArray& stream) {
   QByteArray out;
+  // The header, the stream padded to whole sectors, a FAT entry of 4 bytes for every 512-byte
+  // sector (and DIFAT sectors for them), the directory.
+  out.reserve(stream.size() + stream.size() / 64 + 8 * 1024);
   WriteCompoundFile(stream, [&](const char* d, size_t n) {
     out.append(d, qsizetype(n));
     return true;

@@ -33,6 +33,9 @@ class XlsWorkbook {
   // Cells; rows (0-based) must come in increasing order, columns within a row likewise. Throws
   // std::out_of_range beyond the sheet's limits.
   void AddText(int row, int column, const QString& text, bool bold = false);
+  // Room for about this many cells, so that a large sheet is not copied again and again as its
+  // records grow.
+  void Reserve(qsizetype cells);
   void AddNumber(int row, int column, double value, bool bold = false);
 
   QString SheetName() const { return sheetName_; }
@@ -46,6 +49,7 @@ class XlsWorkbook {
   QString sheetName_;
   QHash<QString, quint32> index_;
   QVector<QString> strings_;
+  qsizetype textBytes_ = 0;  // the characters of strings_, two bytes each at most
   quint32 textCells_ = 0;
   QByteArray cells_;  // LABELSST and NUMBER records in order
   QVector<double> widths_;

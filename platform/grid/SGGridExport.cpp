@@ -58,6 +58,8 @@ QByteArray SGGrid::WorkbookOfShownGrid() const {
     const int l = h->logicalIndex(pos);
     if (!h->isSectionHidden(l)) shownColumns << l;
   }
+  book.Reserve(std::min<qsizetype>(shown_->rowCount() + 1, XlsWorkbook::kMaxRows) *
+               std::min<qsizetype>(shownColumns.size(), XlsWorkbook::kMaxColumns));
   const double charWidth = std::max(1, QFontMetrics(view_->font()).horizontalAdvance(QLatin1Char('0')));
   for (int c = 0; c < shownColumns.size() && c < XlsWorkbook::kMaxColumns; ++c) {
     book.SetColumnWidth(c, view_->columnWidth(shownColumns[c]) / charWidth);

@@ -87,6 +87,22 @@ TEST(ClearReadAttr, Cases) {
   make(".hidden.jpg", 0444);
   EXPECT_TRUE(modFile::ClearReadAttr(dir + ".hidden.jpg"));
   EXPECT_TRUE(modFile::IsReadOnly(dir + ".hidden.jpg"));
+  // A read-only folder of that name is no file: left alone.
+  ASSERT_TRUE(QDir().mkpath(dir + "folder.jpg"));
+  ::chmod(QFile::encodeName(dir + "folder.jpg").constData(), 0555);
+  EXPECT_TRUE(modFile::ClearReadAttr(dir + "folder.jpg"));
+  EXPECT_TRUE(modFile::IsReadOnly(dir + "folder.jpg"));
+  ::chmod(QFile::encodeName(dir + "folder.jpg").constData(), 0755);
+}
+
+TEST(IsHidden, ByTheLastNameOnly) {
+  const struct {
+    const char* path;
+    bool hidden;
+  } cases[] = {{"/a/.b.jpg", true},  {".b.jpg", true},      {"/.a/b.jpg", false}, {"/a/b.jpg", false},
+               {"/a/.b/", false},    {"/a/", false},        {"", false},          {"./b.jpg", false},
+               {"/a/b/..", true},    {"/a/x.jpg.", false}};
+  for (const auto& c : cases) EXPECT_EQ(modFile::IsHidden(QString::fromUtf8(c.path)), c.hidden) << c.path;
 }
 
 TEST(DirBrowser, CancelChosenAndUnavailable) {
