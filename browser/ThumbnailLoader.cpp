@@ -31,14 +31,22 @@ QImage ThumbnailLoader::Decode(const QString& path, const QSize& box) {
 // The window counts the file being waited for as well as the `ahead` beyond it.
 ThumbnailLoader::ThumbnailLoader(const QStringList& paths, const QSize& box, int threads, int ahead)
     : pipeline_(
-          int(paths.size()), [paths, box](int i) { return Decode(paths[i], box); }, Workers(threads),
+          int(paths.size()),
+          [paths, box](int i) {
+            Decoded d{Decode(paths[i], box), {}};
+            d.packed = imaging::PackedPicture::Pack(d.picture);
+            return d;
+          },
+          Workers(threads),
           1 + (ahead > 0 ? ahead : 2 * Workers(threads))) {}
 
 int ThumbnailLoader::Count() const { return pipeline_.Count(); }
 
-QImage ThumbnailLoader::Take(int i) {
+QImage ThumbnailLoader::Take(int i, imaging::PackedPicture* packed) {
   try {
-    return pipeline_.Take(i);
+    Decoded d = pipeline_.Take(i);
+    if (packed) *packed = std::move(d.packed);
+    return std::move(d.picture);
   } catch (const pipeline::Cancelled&) {
     throw imaging::ImagingError(QString::fromLatin1(imaging::kFileReadError));
   } catch (const std::out_of_range&) {

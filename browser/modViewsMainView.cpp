@@ -286,9 +286,10 @@ void ThumbnailMode(bool bLoad) {
         bool valid = false;
         IgnoreErrors([&] { valid = ValidImage(path, true); });
         QImage picture;
+        imaging::PackedPicture packed;
         if (valid) {
           f->SetStatus(QStringLiteral("Thumbnailing file %1/%2  ").arg(ThumbnailCount + 1).arg(lst->SelCount()));
-          IgnoreErrors([&] { picture = loader.Take(j); });
+          IgnoreErrors([&] { picture = loader.Take(j, &packed); });
           // A file whose header reads but whose picture does not decode (a progressive file
           // with too many scans, say) is as unreadable as one whose header does not: the same
           // question, and no slot.
@@ -302,6 +303,8 @@ void ThumbnailMode(bool bLoad) {
             if (v) v->Loader().LoadDecoded(picture, path, kNoUndo);
           });
           IgnoreErrors([&] { ThumbnailGrid::Place(n, columns, side); });
+          // A thumbnail placed far below what is in sight keeps only its packed picture.
+          if (v && ThumbnailGrid::FarFromSight(n)) v->Park(packed);
           if (v) v->show();
         }
         if (selected > 1) {
@@ -328,6 +331,7 @@ void ThumbnailMode(bool bLoad) {
 
     const QSizeF area = ThumbnailGrid::ScrollArea(ThumbnailCount, columns, side);
     ThumbnailGrid::SetScrollArea(area.width(), area.height());
+    ThumbnailGrid::SettlePictures();
   });
 }
 

@@ -32,6 +32,7 @@
 
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/Metadata.h"
+#include "platform/imaging/PackedPicture.h"
 
 namespace imaging {
 
@@ -236,9 +237,19 @@ class ImageObject {
   ImageObject(const ImageObject&) = delete;
   ImageObject& operator=(const ImageObject&) = delete;
 
-  bool IsEmpty() const { return picture_.isNull(); }
-  // The picture as decoded and turned upright (Format_RGB32), null when empty.
-  const QImage& Picture() const { return picture_; }
+  bool IsEmpty() const { return pixels_.isNull() && packed_.IsEmpty(); }
+  // The picture as decoded and turned upright (Format_RGB32), null when empty. A packed picture
+  // is unpacked first.
+  const QImage& Picture() const { return Pixels(); }
+  // The picture's size, without unpacking a packed one; empty when there is no picture.
+  QSize PictureSize() const { return packed_.IsEmpty() ? pixels_.size() : packed_.size; }
+
+  // Gives back the pixels of a picture nobody looks at: they are kept as compressed bytes
+  // (`packed`, when given, must be the packing of this very picture, made elsewhere) and come
+  // back by themselves when anything needs them (Picture, an edit, a save, a copy). Size,
+  // source, metadata and history stay as they are. Nothing happens to an empty picture.
+  void Park(PackedPicture packed = PackedPicture());
+  bool IsParked() const { return !packed_.IsEmpty(); }
 
   imaging::Loader& Loader() { return loader_; }
   imaging::Eraser& Eraser() { return eraser_; }
@@ -313,7 +324,10 @@ class ImageObject {
   // Raises a progress event when they are on; returns true when the handler cancelled.
   bool RaiseProgress(int percent, const QString& task);
 
-  QImage picture_;
+  // The picture's pixels; while parked, they are null and packed_ holds the picture.
+  QImage& Pixels() const;
+  mutable QImage pixels_;
+  mutable PackedPicture packed_;
   QString sourcePath_;
   imaging::Metadata metadata_;
   bool metadataEnabled_ = false;

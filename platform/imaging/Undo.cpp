@@ -100,7 +100,8 @@ void ImageObject::UndoLast() {
     // Rows of an RGB32 picture follow each other without padding: one read takes them all.
     if (!ReadAll(s.fd, picture.bits(), size_t(s.width) * 4 * size_t(s.height), 0)) Fail("Unable to read the undo data");
   }
-  picture_ = std::move(picture);
+  pixels_ = std::move(picture);
+  packed_ = PackedPicture();
   sourcePath_ = s.sourcePath;
   sourceCrop_ = s.sourceCrop;
   editedBeyondCrops_ = s.editedBeyondCrops;
