@@ -33,20 +33,22 @@ ThumbnailLoader::ThumbnailLoader(const QStringList& paths, const QSize& box, int
     : pipeline_(
           int(paths.size()),
           [paths, box](int i) {
-            Decoded d{Decode(paths[i], box), {}};
-            d.packed = imaging::PackedPicture::Pack(d.picture);
-            return d;
+            Thumbnail t;
+            t.stamp = imaging::SourceStamp::Of(paths[i]);
+            t.picture = Decode(paths[i], box);
+            t.packed = imaging::PackedPicture::Pack(t.picture);
+            return t;
           },
           Workers(threads),
           1 + (ahead > 0 ? ahead : 2 * Workers(threads))) {}
 
 int ThumbnailLoader::Count() const { return pipeline_.Count(); }
 
-QImage ThumbnailLoader::Take(int i, imaging::PackedPicture* packed) {
+QImage ThumbnailLoader::Take(int i) { return TakeThumbnail(i).picture; }
+
+ThumbnailLoader::Thumbnail ThumbnailLoader::TakeThumbnail(int i) {
   try {
-    Decoded d = pipeline_.Take(i);
-    if (packed) *packed = std::move(d.packed);
-    return std::move(d.picture);
+    return pipeline_.Take(i);
   } catch (const pipeline::Cancelled&) {
     throw imaging::ImagingError(QString::fromLatin1(imaging::kFileReadError));
   } catch (const std::out_of_range&) {

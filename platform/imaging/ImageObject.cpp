@@ -154,12 +154,14 @@ void Loader::LoadFromImage(const ImageObject& source, int /*options*/, const QSt
   o_.segmentsRead_ = source.segmentsRead_;
 }
 
-void Loader::LoadDecoded(const QImage& picture, const QString& sourcePath, const QString& undoText) {
+void Loader::LoadDecoded(const QImage& picture, const QString& sourcePath, const QString& undoText,
+                         const SourceStamp* stamp) {
   if (picture.isNull()) Fail(kInvalidArgument);
   o_.metadata_.Clear();
   o_.Commit(picture, sourcePath.isEmpty() ? QString() : QFileInfo(sourcePath).absoluteFilePath(), undoText);
-  // Decoded elsewhere: the file's identity is taken now, its metadata when a save needs it.
-  o_.NoteSource(o_.sourcePath_, false);
+  // Decoded elsewhere: the file's identity as the decoder found it (or as it is now), its
+  // metadata when a save needs it.
+  o_.NoteSource(o_.sourcePath_, false, stamp);
 }
 
 void Loader::CreateBlank(int width, int height, const ColorObject& color, int /*options*/,

@@ -362,6 +362,17 @@ TEST_F(ThumbnailModeTest, AListPressDuringTheGridStopsItAndTheReleaseShowsTheNew
   EXPECT_TRUE(ImageLoaded);
 }
 
+TEST_F(ThumbnailModeTest, EachThumbnailKnowsTheFileItWasMadeFrom) {
+  Files(3);
+  SelectFirst(3);
+  modViews::LoadJPGs(true, true);
+  ASSERT_EQ(ThumbnailCount, 3);
+  for (int k = 1; k <= 3; ++k) EXPECT_FALSE(Thumb(k)->CurrentImage().SourceChangedOnDisk()) << k;
+  imaging::WriteFileAtomically(Dir() + "t_02.jpg", views_testing::MakeJpeg(800, 600, qRgb(0, 0, 255)));
+  EXPECT_TRUE(Thumb(2)->CurrentImage().SourceChangedOnDisk());
+  EXPECT_FALSE(Thumb(3)->CurrentImage().SourceChangedOnDisk());
+}
+
 // ---- the calls the file commands use --------------------------------------------------------
 
 TEST_F(ThumbnailModeTest, FindRotateAndRemoveKeepTheGridWithoutReadingFiles) {
