@@ -200,28 +200,25 @@ void ImageView::Relayout() {
   const int b = Border();
   const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   syncingBars_ = true;
-  if (l.hbar) {
-    QScrollBar* bar = Bar(Qt::Horizontal);
-    bar->setGeometry(b, height() - b - extent, l.content.width(), extent);
-    bar->setRange(0, std::max(0, int(std::ceil(l.image.width() - l.content.width()))));
-    bar->setPageStep(l.content.width());
-    bar->setSingleStep(std::max(1, l.content.width() / 20));
-    bar->setValue(int(std::lround(scrollX_ * l.zoom)));
+  // Each bar shows what of the zoomed picture lies beyond the content area along its side.
+  const auto place = [&](Qt::Orientation o, bool needed, const QRect& at, double image, int content, double scroll) {
+    QScrollBar* made = o == Qt::Horizontal ? hbar_ : vbar_;
+    if (!needed) {
+      if (made) made->hide();
+      return;
+    }
+    QScrollBar* bar = Bar(o);
+    bar->setGeometry(at);
+    bar->setRange(0, std::max(0, int(std::ceil(image - content))));
+    bar->setPageStep(content);
+    bar->setSingleStep(std::max(1, content / 20));
+    bar->setValue(int(std::lround(scroll * l.zoom)));
     bar->show();
-  } else if (hbar_) {
-    hbar_->hide();
-  }
-  if (l.vbar) {
-    QScrollBar* bar = Bar(Qt::Vertical);
-    bar->setGeometry(width() - b - extent, b, extent, l.content.height());
-    bar->setRange(0, std::max(0, int(std::ceil(l.image.height() - l.content.height()))));
-    bar->setPageStep(l.content.height());
-    bar->setSingleStep(std::max(1, l.content.height() / 20));
-    bar->setValue(int(std::lround(scrollY_ * l.zoom)));
-    bar->show();
-  } else if (vbar_) {
-    vbar_->hide();
-  }
+  };
+  place(Qt::Horizontal, l.hbar, QRect(b, height() - b - extent, l.content.width(), extent), l.image.width(),
+        l.content.width(), scrollX_);
+  place(Qt::Vertical, l.vbar, QRect(width() - b - extent, b, extent, l.content.height()), l.image.height(),
+        l.content.height(), scrollY_);
   syncingBars_ = false;
   update();
 }
