@@ -258,8 +258,10 @@ void ThumbnailMode(bool bLoad) {
 
     CancelRequested = false;
     BusyScope busy;
+    // Drawn by the normal update: the load lets events run after its first thumbnail, and a
+    // repaint forced here would draw the whole grid area once more before any thumbnail is in it.
     f->vsvThumbs->show();
-    f->vsvThumbs->repaint();
+    f->vsvThumbs->update();
 
     if (bLoad) {
       for (int j = std::min<int>(ThumbnailCount, int(f->imgXThumbnail.size()) - 1); j >= 1; --j)
