@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
@@ -73,7 +74,10 @@ class ViewportWatcher : public QObject {
   bool eventFilter(QObject* watched, QEvent* e) override {
     switch (e->type()) {
       case QEvent::Resize:
-        if (watched == form_->vsvThumbs->viewport()) FitArea(form_->vsvThumbs);
+        if (watched == form_->vsvThumbs->viewport()) {
+          FitArea(form_->vsvThumbs);
+          SettlePictures();
+        }
         break;
       case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) pressedOn_ = watched;
@@ -99,6 +103,8 @@ class ViewportWatcher : public QObject {
 
 void Attach(frmLumora* form) {
   auto* watcher = new ViewportWatcher(form);
+  for (QScrollBar* bar : {form->vsvThumbs->verticalScrollBar(), form->vsvThumbs->horizontalScrollBar()})
+    QObject::connect(bar, &QScrollBar::valueChanged, watcher, [] { SettlePictures(); });
   form->vsvThumbs->viewport()->installEventFilter(watcher);
   if (form->vsvThumbs->widget()) form->vsvThumbs->widget()->installEventFilter(watcher);
 }
@@ -147,6 +153,7 @@ void Relayout() {
     if (f->imgXThumbnail[k]) Place(k, columns, side);
   const QSizeF area = ScrollArea(n, columns, side);
   SetScrollArea(area.width(), area.height());
+  SettlePictures();
 }
 
 QSize PictureBox() {
@@ -160,6 +167,50 @@ imaging::ImageView* NewView(int k) {
   imaging::ImageView* v = f->LoadThumbnail(k);
   f->ConnectThumbnailEvents(v);
   return v;
+}
+
+// ==============================================================================================
+// Pictures near sight
+
+namespace {
+
+// The part of the area widget in sight, in its own pixels.
+QRect InSight(const QScrollArea* vsv) {
+  const QWidget* area = vsv->widget();
+  return area ? QRect(-area->pos(), vsv->viewport()->size()) : QRect();
+}
+
+// Scrolling a screen or two either way finds the pictures ready; beyond that they are packed.
+QRect KeptBand(const QRect& sight) {
+  return sight.adjusted(-sight.width(), -2 * sight.height(), sight.width(), 2 * sight.height());
+}
+
+}  // namespace
+
+bool FarFromSight(int k) {
+  frmLumora* f = Form();
+  if (k < 1 || k >= f->imgXThumbnail.size() || !f->imgXThumbnail[k]) return false;
+  return !f->imgXThumbnail[k]->geometry().intersects(KeptBand(InSight(f->vsvThumbs)));
+}
+
+void SettlePictures() {
+  frmLumora* f = frmLumora::Loaded();
+  if (!f || !f->vsvThumbs) return;
+  const int n = std::min<int>(ThumbnailCount, int(f->imgXThumbnail.size()) - 1);
+  const QRect sight = InSight(f->vsvThumbs);
+  const QRect band = KeptBand(sight);
+  // Views are numbered row by row: those in sight come back top row first.
+  for (int k = 1; k <= n; ++k) {
+    imaging::ImageView* v = f->imgXThumbnail[k];
+    if (v && v->IsParked() && v->geometry().intersects(sight)) {
+      (void)v->CurrentImage().Picture();
+      v->update();
+    }
+  }
+  for (int k = 1; k <= n; ++k) {
+    imaging::ImageView* v = f->imgXThumbnail[k];
+    if (v && !v->IsEmpty() && !v->IsParked() && !v->geometry().intersects(band)) v->Park();
+  }
 }
 
 // ==============================================================================================

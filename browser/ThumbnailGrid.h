@@ -56,6 +56,17 @@ void Attach(frmLumora* form);
 // Loads view k as a copy of the template, hidden, with its mouse events connected.
 imaging::ImageView* NewView(int k);
 
+// ---- pictures near sight ------------------------------------------------------------------
+
+// True when view k lies far from the part of the grid in sight (more than a viewport's height
+// beyond two viewports above or below it, or a viewport's width to the side): its picture is
+// then kept packed, not as pixels.
+bool FarFromSight(int k);
+// Brings back the pixels of the views in sight, in the order their rows are shown, and parks the
+// pictures of the views far from sight. Runs whenever the grid scrolls or is laid out again;
+// nothing else about a view changes (highlight, turn, name, place).
+void SettlePictures();
+
 // ---- for the commands that change files -------------------------------------------------------
 
 // The number (1..ThumbnailCount) of the view that shows fileName (a name without directory),

@@ -31,12 +31,22 @@ QImage ThumbnailLoader::Decode(const QString& path, const QSize& box) {
 // The window counts the file being waited for as well as the `ahead` beyond it.
 ThumbnailLoader::ThumbnailLoader(const QStringList& paths, const QSize& box, int threads, int ahead)
     : pipeline_(
-          int(paths.size()), [paths, box](int i) { return Decode(paths[i], box); }, Workers(threads),
+          int(paths.size()),
+          [paths, box](int i) {
+            Thumbnail t;
+            t.stamp = imaging::SourceStamp::Of(paths[i]);
+            t.picture = Decode(paths[i], box);
+            t.packed = imaging::PackedPicture::Pack(t.picture);
+            return t;
+          },
+          Workers(threads),
           1 + (ahead > 0 ? ahead : 2 * Workers(threads))) {}
 
 int ThumbnailLoader::Count() const { return pipeline_.Count(); }
 
-QImage ThumbnailLoader::Take(int i) {
+QImage ThumbnailLoader::Take(int i) { return TakeThumbnail(i).picture; }
+
+ThumbnailLoader::Thumbnail ThumbnailLoader::TakeThumbnail(int i) {
   try {
     return pipeline_.Take(i);
   } catch (const pipeline::Cancelled&) {

@@ -6,7 +6,9 @@
 // Each file is decoded upright at the largest reduction of libjpeg-turbo's DCT scaling (one
 // eighth for camera files) that still covers the view, and then brought down smoothly to the
 // size its view shows, so the loop receives a picture of the view's own size and the decode
-// itself is freed on the worker. At most `ahead` files are queued or being
+// itself is freed on the worker. The worker also takes the file's identity before reading it and
+// packs the picture, so that the loop neither looks at the file again nor packs a thumbnail
+// placed far from the visible rows. At most `ahead` files are queued or being
 // decoded beyond the one the loop is waiting for; dropping the loader drops the queue at once,
 // and a decode already running finishes on its worker and is thrown away.
 
@@ -15,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/imaging/PackedPicture.h"
+#include "platform/imaging/SourceStamp.h"
 #include "platform/pipeline/OrderedPipeline.h"
 
 namespace browser {
@@ -35,6 +39,13 @@ class ThumbnailLoader {
   // gives up every file before it that was not taken. Throws imaging::ImagingError with the
   // decode's own description when the file could not be decoded.
   QImage Take(int i);
+  // The same, with what the worker found besides the picture.
+  struct Thumbnail {
+    QImage picture;
+    imaging::PackedPicture packed;  // the picture packed
+    imaging::SourceStamp stamp;     // the file's identity before it was read
+  };
+  Thumbnail TakeThumbnail(int i);
   // Stops: nothing more is started, and Take fails from now on.
   void Cancel();
 
@@ -46,7 +57,7 @@ class ThumbnailLoader {
   static QImage Decode(const QString& path, const QSize& box);
 
  private:
-  pipeline::OrderedPipeline<QImage> pipeline_;
+  pipeline::OrderedPipeline<Thumbnail> pipeline_;
 };
 
 }  // namespace browser

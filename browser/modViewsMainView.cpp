@@ -258,8 +258,10 @@ void ThumbnailMode(bool bLoad) {
 
     CancelRequested = false;
     BusyScope busy;
+    // Drawn by the normal update: the load lets events run after its first thumbnail, and a
+    // repaint forced here would draw the whole grid area once more before any thumbnail is in it.
     f->vsvThumbs->show();
-    f->vsvThumbs->repaint();
+    f->vsvThumbs->update();
 
     if (bLoad) {
       for (int j = std::min<int>(ThumbnailCount, int(f->imgXThumbnail.size()) - 1); j >= 1; --j)
@@ -283,25 +285,24 @@ void ThumbnailMode(bool bLoad) {
       for (int j = 0; j < paths.size(); ++j) {
         if (CancelRequested) break;
         const QString& path = paths[j];
-        bool valid = false;
-        IgnoreErrors([&] { valid = ValidImage(path, true); });
-        QImage picture;
-        if (valid) {
-          f->SetStatus(QStringLiteral("Thumbnailing file %1/%2  ").arg(ThumbnailCount + 1).arg(lst->SelCount()));
-          IgnoreErrors([&] { picture = loader.Take(j); });
-          // A file whose header reads but whose picture does not decode (a progressive file
-          // with too many scans, say) is as unreadable as one whose header does not: the same
-          // question, and no slot.
-          if (picture.isNull()) valid = UnreadableImage(path, true);
-        }
+        // The worker has read the file: its header, its picture and its identity. A file that
+        // does not read as a picture, whether its header or its picture fails, gets the one
+        // question and no slot, as the check of the file itself would give it.
+        browser::ThumbnailLoader::Thumbnail thumbnail;
+        IgnoreErrors([&] { thumbnail = loader.TakeThumbnail(j); });
+        bool valid = !thumbnail.picture.isNull();
+        if (valid) f->SetStatus(QStringLiteral("Thumbnailing file %1/%2  ").arg(ThumbnailCount + 1).arg(lst->SelCount()));
+        else valid = UnreadableImage(path, true);
         if (valid) {
           const int n = ++ThumbnailCount;
           imaging::ImageView* v = nullptr;
           IgnoreErrors([&] { v = ThumbnailGrid::NewView(n); });
           IgnoreErrors([&] {
-            if (v) v->Loader().LoadDecoded(picture, path, kNoUndo);
+            if (v) v->Loader().LoadDecoded(thumbnail.picture, path, kNoUndo, &thumbnail.stamp);
           });
           IgnoreErrors([&] { ThumbnailGrid::Place(n, columns, side); });
+          // A thumbnail placed far below what is in sight keeps only its packed picture.
+          if (v && ThumbnailGrid::FarFromSight(n)) v->Park(thumbnail.packed);
           if (v) v->show();
         }
         if (selected > 1) {
@@ -328,6 +329,7 @@ void ThumbnailMode(bool bLoad) {
 
     const QSizeF area = ThumbnailGrid::ScrollArea(ThumbnailCount, columns, side);
     ThumbnailGrid::SetScrollArea(area.width(), area.height());
+    ThumbnailGrid::SettlePictures();
   });
 }
 

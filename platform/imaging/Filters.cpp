@@ -248,32 +248,32 @@ void ApplyLut(const QImage& source, QRgb* out, int y, const uint8_t* lut) {
   }
 
 void Filters::ApplySharpen(int increment, int, bool, const QString& undoText) {
-  if (o_.picture_.isNull()) Fail("No image");
+  if (o_.IsEmpty()) Fail("No image");
   if (increment < 0 || increment > 1000) Fail(kInvalidArgument);
   LUMORA_RAISE;
-  const QImage src = o_.picture_;
+  const QImage src = o_.Pixels();
   QImage out = MapBands(o_, src, QStringLiteral("Sharpening"), raise,
                         [&](int y, QRgb* dst) { SharpenRow(src, y, dst, increment, nullptr); });
   o_.Commit(std::move(out), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
 }
 
 void Filters::ApplyGamma(double gamma, const QString& undoText) {
-  if (o_.picture_.isNull()) Fail("No image");
+  if (o_.IsEmpty()) Fail("No image");
   if (!(gamma > 0) || !std::isfinite(gamma)) Fail(kInvalidArgument);
   LUMORA_RAISE;
   uint8_t lut[256];
   GammaTable(gamma, lut);
-  const QImage src = o_.picture_;
+  const QImage src = o_.Pixels();
   QImage out = MapBands(o_, src, QStringLiteral("Adjusting gamma"), raise,
                         [&](int y, QRgb* dst) { ApplyLut(src, dst, y, lut); });
   o_.Commit(std::move(out), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
 }
 
 void Filters::ApplyAutoLevel(int low, int high, int, const QString& undoText) {
-  if (o_.picture_.isNull()) Fail("No image");
+  if (o_.IsEmpty()) Fail("No image");
   if (low < 0 || low > 255 || high < 0 || high > 255) Fail(kInvalidArgument);
   LUMORA_RAISE;
-  const QImage src = o_.picture_;
+  const QImage src = o_.Pixels();
   const QString task = QStringLiteral("Adjusting brightness levels");
   // The darkest and brightest levels present, over every channel; the scan is the first half
   // of the progress, the map the second.
@@ -323,12 +323,12 @@ void Filters::ApplyAutoLevel(int low, int high, int, const QString& undoText) {
 
 void Filters::ApplyRedEye(int left, int top, int right, int bottom, int saturation, int colorRange,
                           const QString& undoText) {
-  if (o_.picture_.isNull()) Fail("No image");
+  if (o_.IsEmpty()) Fail("No image");
   if (saturation < 0 || saturation > 100 || colorRange < 0 || colorRange > 100) Fail(kInvalidArgument);
-  const QRect area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(o_.picture_.rect());
+  const QRect area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(o_.Pixels().rect());
   if (right <= left || bottom <= top || area.isEmpty()) Fail(kInvalidArgument);
   LUMORA_RAISE;
-  const QImage src = o_.picture_;
+  const QImage src = o_.Pixels();
   // r - (g + b) / 2 > saturation / 100 * (100 - colorRange / 2) / 100 * r, in whole numbers.
   const int need = saturation * (200 - colorRange);
   QImage out = MapBands(o_, src, QStringLiteral("Reducing red eye"), raise, [&](int y, QRgb* dst) {

@@ -27,6 +27,23 @@ constexpr const char* kLoadTask = "Loading image";
 ImageObject::ImageObject()
     : loader_(*this), eraser_(*this), info_(*this), geometry_(*this), filters_(*this), saver_(*this) {}
 
+QImage& ImageObject::Pixels() const {
+  if (!packed_.IsEmpty()) {
+    pixels_ = packed_.Unpack();
+    packed_ = PackedPicture();
+  }
+  return pixels_;
+}
+
+void ImageObject::Park(PackedPicture packed) {
+  if (pixels_.isNull()) return;
+  if (packed.IsEmpty() || packed.size != pixels_.size()) packed = PackedPicture::Pack(pixels_);
+  // A picture that cannot be packed keeps its pixels.
+  if (packed.IsEmpty()) return;
+  packed_ = std::move(packed);
+  pixels_ = QImage();
+}
+
 
 
 void ImageObject::Commit(QImage picture, const QString& sourcePath, const QString& undoText, Change change,
@@ -37,7 +54,7 @@ void ImageObject::Commit(QImage picture, const QString& sourcePath, const QStrin
   if (undoText != QLatin1String(kNoUndo) && undoLevels_ > 0) {
     auto step = std::make_unique<UndoStep>();
     step->text = undoText;
-    step->picture = picture_;
+    step->picture = Pixels();
     step->sourcePath = sourcePath_;
     step->sourceCrop = sourceCrop_;
     step->editedBeyondCrops = editedBeyondCrops_;
@@ -60,7 +77,8 @@ void ImageObject::Commit(QImage picture, const QString& sourcePath, const QStrin
       editedBeyondCrops_ = true;
       break;
   }
-  picture_ = std::move(picture);
+  pixels_ = std::move(picture);
+  packed_ = PackedPicture();
   sourcePath_ = sourcePath;
   if (changedHandler_) changedHandler_();
 }
@@ -119,7 +137,15 @@ void Loader::LoadFileReduced(const QString& path, int scale, const QString& undo
 void Loader::LoadFromImage(const ImageObject& source, int /*options*/, const QString& undoText) {
   if (&source == &o_) return;
   o_.metadata_ = source.metadata_;
-  o_.Commit(source.picture_, source.sourcePath_, undoText);
+  // A parked source stays parked, and so does the copy: copying a grid's pictures brings no
+  // pixels back.
+  const PackedPicture packed = source.packed_;
+  o_.Commit(source.Pixels(), source.sourcePath_, undoText);
+  if (!packed.IsEmpty()) {
+    source.pixels_ = QImage();
+    source.packed_ = packed;
+    o_.Park(packed);
+  }
   // The copy stands to the file as the original does.
   o_.sourceCrop_ = source.sourceCrop_;
   o_.editedBeyondCrops_ = source.editedBeyondCrops_;
@@ -128,12 +154,14 @@ void Loader::LoadFromImage(const ImageObject& source, int /*options*/, const QSt
   o_.segmentsRead_ = source.segmentsRead_;
 }
 
-void Loader::LoadDecoded(const QImage& picture, const QString& sourcePath, const QString& undoText) {
+void Loader::LoadDecoded(const QImage& picture, const QString& sourcePath, const QString& undoText,
+                         const SourceStamp* stamp) {
   if (picture.isNull()) Fail(kInvalidArgument);
   o_.metadata_.Clear();
   o_.Commit(picture, sourcePath.isEmpty() ? QString() : QFileInfo(sourcePath).absoluteFilePath(), undoText);
-  // Decoded elsewhere: the file's identity is taken now, its metadata when a save needs it.
-  o_.NoteSource(o_.sourcePath_, false);
+  // Decoded elsewhere: the file's identity as the decoder found it (or as it is now), its
+  // metadata when a save needs it.
+  o_.NoteSource(o_.sourcePath_, false, stamp);
 }
 
 void Loader::CreateBlank(int width, int height, const ColorObject& color, int /*options*/,
@@ -193,11 +221,11 @@ ColorObject Utilities::MakeColor(uint32_t oleColor, int alpha) const {
 
 QString ImageInfo::SourceFileName() const { return o_.sourcePath_.isEmpty() ? QString() : QFileInfo(o_.sourcePath_).fileName(); }
 QString ImageInfo::SourceFilePath() const { return o_.sourcePath_; }
-int ImageInfo::ImageWidth() const { return o_.picture_.width(); }
-int ImageInfo::ImageHeight() const { return o_.picture_.height(); }
+int ImageInfo::ImageWidth() const { return o_.PictureSize().width(); }
+int ImageInfo::ImageHeight() const { return o_.PictureSize().height(); }
 
 ColorObject ImageInfo::GetPixel(int x, int y) const {
-  const QImage& p = o_.picture_;
+  const QImage& p = o_.Pixels();
   if (p.isNull() || x < 0 || y < 0 || x >= p.width() || y >= p.height()) Fail(kInvalidArgument);
   const QRgb v = reinterpret_cast<const QRgb*>(p.constScanLine(y))[x];
   ColorObject c;
@@ -208,7 +236,7 @@ ColorObject ImageInfo::GetPixel(int x, int y) const {
 }
 
 void ImageInfo::SetPixel(int x, int y, const ColorObject& color) {
-  QImage& p = o_.picture_;
+  QImage& p = o_.Pixels();
   if (p.isNull() || x < 0 || y < 0 || x >= p.width() || y >= p.height()) Fail(kInvalidArgument);
   ImageObject::HistogramCache& h = o_.histogram_;
   const bool counted = h.valid && h.key == p.cacheKey();
@@ -241,7 +269,7 @@ void ImageInfo::SetMetadataEnabled(bool on) { o_.metadataEnabled_ = on; }
 // Geometry
 
 void Geometry::RotateImage(double angle, const ColorObject* /*background*/, bool, const QString& undoText) {
-  if (o_.picture_.isNull()) Fail("No image");
+  if (o_.IsEmpty()) Fail("No image");
   double a = std::fmod(angle, 360.0);
   if (a < 0) a += 360.0;
   const int quarter = int(std::lround(a / 90.0));
@@ -249,29 +277,33 @@ void Geometry::RotateImage(double angle, const ColorObject* /*background*/, bool
   if (quarter % 4 == 0) return;
   QTransform t;
   t.rotate(quarter * 90.0);
-  o_.Commit(o_.picture_.transformed(t, Qt::FastTransformation), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
+  // A parked picture is turned and parked again, so that turning many thumbnails far from view
+  // brings none of their pixels back for good.
+  const bool parked = o_.IsParked();
+  o_.Commit(o_.Pixels().transformed(t, Qt::FastTransformation), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
+  if (parked) o_.Park();
 }
 
 void Geometry::ResizeImage(int width, int height, int /*mode*/, const QString& undoText) {
-  if (o_.picture_.isNull()) Fail("No image");
+  if (o_.IsEmpty()) Fail("No image");
   if (height == 0 && width > 0) {
     // A height of 0 keeps the proportions: the longer side becomes width.
-    const QSize fit = FitLongerSide(o_.picture_.width(), o_.picture_.height(), width);
+    const QSize fit = FitLongerSide(o_.Pixels().width(), o_.Pixels().height(), width);
     width = fit.width();
     height = fit.height();
   }
   if (width <= 0 || height <= 0 || int64_t(width) * height > MaxPixels) Fail(kInvalidArgument);
-  o_.Commit(ResampleLanczos(o_.picture_, width, height), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
+  o_.Commit(ResampleLanczos(o_.Pixels(), width, height), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
 }
 
 void Geometry::CropImage(int left, int top, int width, int height, const QString& undoText) {
-  if (o_.picture_.isNull()) Fail("No image");
+  if (o_.IsEmpty()) Fail("No image");
   if (width <= 0 || height <= 0) Fail(kInvalidArgument);
-  const QRect keep = QRect(left, top, width, height).intersected(o_.picture_.rect());
+  const QRect keep = QRect(left, top, width, height).intersected(o_.Pixels().rect());
   if (keep.isEmpty()) Fail(kInvalidArgument);
   const QString text = undoText.isEmpty() ? QStringLiteral("Crop") : undoText;
   o_.RaiseProgress(0, QStringLiteral("Cropping"));
-  o_.Commit(o_.picture_.copy(keep), o_.sourcePath_, text, ImageObject::Change::Crop, keep);
+  o_.Commit(o_.Pixels().copy(keep), o_.sourcePath_, text, ImageObject::Change::Crop, keep);
   o_.RaiseProgress(100, QStringLiteral("Cropping"));
 }
 
@@ -279,7 +311,7 @@ void Geometry::CropImage(int left, int top, int width, int height, const QString
 // Saver
 
 void Saver::WriteFile(const QString& path, int format, int /*options*/, bool replace) {
-  if (o_.picture_.isNull()) Fail("No image");
+  if (o_.IsEmpty()) Fail("No image");
   if (format == kFormatJpeg) {
     WriteJpeg(path, replace);
     return;
@@ -290,7 +322,7 @@ void Saver::WriteFile(const QString& path, int format, int /*options*/, bool rep
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "bmp");
-  if (!writer.write(o_.picture_)) Fail(errors::kCannotWrite);
+  if (!writer.write(o_.Pixels())) Fail(errors::kCannotWrite);
   buffer.close();
   WriteFileAtomically(path, data);
 }

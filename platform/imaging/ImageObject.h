@@ -32,6 +32,8 @@
 
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/Metadata.h"
+#include "platform/imaging/PackedPicture.h"
+#include "platform/imaging/SourceStamp.h"
 
 namespace imaging {
 
@@ -54,6 +56,7 @@ using ProgressHandler = std::function<void(int percent, const QString& task, boo
 class ImageObject;
 class DecodeAhead;
 
+
 class Loader {
  public:
   // The whole file. Options are accepted for the callers and have no effect.
@@ -62,8 +65,11 @@ class Loader {
   void LoadFileReduced(const QString& path, int scale, const QString& undoText = QString());
   // A copy of another object's picture, source file and metadata, without reading the disk.
   void LoadFromImage(const ImageObject& source, int options = 0, const QString& undoText = QString());
-  // A picture decoded elsewhere (for example on a worker thread) from sourcePath.
-  void LoadDecoded(const QImage& picture, const QString& sourcePath, const QString& undoText = QString());
+  // A picture decoded elsewhere (for example on a worker thread) from sourcePath. `stamp`: the
+  // file's identity taken by whoever decoded it, before the decode read it; without one, the
+  // identity is taken now.
+  void LoadDecoded(const QImage& picture, const QString& sourcePath, const QString& undoText = QString(),
+                   const SourceStamp* stamp = nullptr);
   // The picture of a decode started ahead (DecodeAhead), as LoadFile or LoadFileReduced would
   // load it: the same progress events and cancel while it is still decoding, the same failures.
   void LoadAhead(DecodeAhead& job, const QString& undoText = QString());
@@ -236,9 +242,19 @@ class ImageObject {
   ImageObject(const ImageObject&) = delete;
   ImageObject& operator=(const ImageObject&) = delete;
 
-  bool IsEmpty() const { return picture_.isNull(); }
-  // The picture as decoded and turned upright (Format_RGB32), null when empty.
-  const QImage& Picture() const { return picture_; }
+  bool IsEmpty() const { return pixels_.isNull() && packed_.IsEmpty(); }
+  // The picture as decoded and turned upright (Format_RGB32), null when empty. A packed picture
+  // is unpacked first.
+  const QImage& Picture() const { return Pixels(); }
+  // The picture's size, without unpacking a packed one; empty when there is no picture.
+  QSize PictureSize() const { return packed_.IsEmpty() ? pixels_.size() : packed_.size; }
+
+  // Gives back the pixels of a picture nobody looks at: they are kept as compressed bytes
+  // (`packed`, when given, must be the packing of this very picture, made elsewhere) and come
+  // back by themselves when anything needs them (Picture, an edit, a save, a copy). Size,
+  // source, metadata and history stay as they are. Nothing happens to an empty picture.
+  void Park(PackedPicture packed = PackedPicture());
+  bool IsParked() const { return !packed_.IsEmpty(); }
 
   imaging::Loader& Loader() { return loader_; }
   imaging::Eraser& Eraser() { return eraser_; }
@@ -306,14 +322,18 @@ class ImageObject {
   void Commit(QImage picture, const QString& sourcePath, const QString& undoText, Change change = Change::Fresh,
               const QRect& crop = QRect());
   // Records the file a fresh picture was loaded from (its identity and metadata segments).
-  void NoteSource(const QString& path, bool readSegments);
+  // `stamp`, when given, is the file's identity taken elsewhere.
+  void NoteSource(const QString& path, bool readSegments, const SourceStamp* stamp = nullptr);
   struct UndoStep;
   void TrimUndo();
   void SpillUndo();
   // Raises a progress event when they are on; returns true when the handler cancelled.
   bool RaiseProgress(int percent, const QString& task);
 
-  QImage picture_;
+  // The picture's pixels; while parked, they are null and packed_ holds the picture.
+  QImage& Pixels() const;
+  mutable QImage pixels_;
+  mutable PackedPicture packed_;
   QString sourcePath_;
   imaging::Metadata metadata_;
   bool metadataEnabled_ = false;
@@ -326,11 +346,7 @@ class ImageObject {
   QRect sourceCrop_;
   bool editedBeyondCrops_ = false;
   // The source file as loaded: its identity, and its metadata segments (null: not read).
-  struct SourceStamp {
-    bool known = false;
-    uint64_t dev = 0, ino = 0;
-    int64_t size = 0, mtimeNs = 0;
-  } stamp_;
+  SourceStamp stamp_;
   QByteArray sourceSegments_;
   bool segmentsRead_ = false;
   ProgressHandler progressHandler_;

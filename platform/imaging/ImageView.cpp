@@ -28,27 +28,27 @@ constexpr int kLoupeSize = 180;
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
-  hbar_ = new QScrollBar(Qt::Horizontal, this);
-  vbar_ = new QScrollBar(Qt::Vertical, this);
-  hbar_->hide();
-  vbar_->hide();
-  connect(hbar_, &QScrollBar::valueChanged, this, [this](int v) {
-    if (syncingBars_) return;
-    const Layout l = ComputeLayout();
-    scrollX_ = v / l.zoom;
-    update();
-  });
-  connect(vbar_, &QScrollBar::valueChanged, this, [this](int v) {
-    if (syncingBars_) return;
-    const Layout l = ComputeLayout();
-    scrollY_ = v / l.zoom;
-    update();
-  });
   image_.SetProgressHandler([this](int percent, const QString& task, bool& cancel) {
     emit Progress(percent, task, cancel);
   });
   image_.SetChangedHandler([this] { PictureChanged(); });
   image_.SetPixelsChangedHandler([this](const QRect& r) { PixelsChanged(r); });
+}
+
+// A view of a whole picture (a thumbnail, a fitted image) never scrolls: its bars are made the
+// first time a zoomed picture needs them, so that a grid of thousands of views makes none.
+QScrollBar* ImageView::Bar(Qt::Orientation orientation) {
+  QScrollBar*& bar = orientation == Qt::Horizontal ? hbar_ : vbar_;
+  if (bar) return bar;
+  bar = new QScrollBar(orientation, this);
+  double ImageView::*scroll = orientation == Qt::Horizontal ? &ImageView::scrollX_ : &ImageView::scrollY_;
+  connect(bar, &QScrollBar::valueChanged, this, [this, scroll](int v) {
+    if (syncingBars_) return;
+    const Layout l = ComputeLayout();
+    this->*scroll = v / l.zoom;
+    update();
+  });
+  return bar;
 }
 
 ImageView::~ImageView() {
@@ -155,8 +155,9 @@ ImageView::Layout ImageView::ComputeLayout() const {
   if (area.width() < 0) area.setWidth(0);
   if (area.height() < 0) area.setHeight(0);
   l.content = area;
-  const QImage& p = image_.Picture();
-  if (p.isNull() || area.isEmpty()) {
+  // The size alone: laying out a parked picture does not bring its pixels back.
+  const QSize p = image_.PictureSize();
+  if (p.isEmpty() || area.isEmpty()) {
     l.zoom = autoZoom_ ? 1.0 : zoom_;
     return l;
   }
@@ -184,8 +185,8 @@ ImageView::Layout ImageView::ComputeLayout() const {
 }
 
 void ImageView::ClampScroll(const Layout& l) {
-  const QImage& p = image_.Picture();
-  if (p.isNull()) {
+  const QSize p = image_.PictureSize();
+  if (p.isEmpty()) {
     scrollX_ = scrollY_ = 0;
     return;
   }
@@ -199,28 +200,35 @@ void ImageView::Relayout() {
   const int b = Border();
   const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   syncingBars_ = true;
-  if (l.hbar) {
-    hbar_->setGeometry(b, height() - b - extent, l.content.width(), extent);
-    hbar_->setRange(0, std::max(0, int(std::ceil(l.image.width() - l.content.width()))));
-    hbar_->setPageStep(l.content.width());
-    hbar_->setSingleStep(std::max(1, l.content.width() / 20));
-    hbar_->setValue(int(std::lround(scrollX_ * l.zoom)));
-    hbar_->show();
-  } else {
-    hbar_->hide();
-  }
-  if (l.vbar) {
-    vbar_->setGeometry(width() - b - extent, b, extent, l.content.height());
-    vbar_->setRange(0, std::max(0, int(std::ceil(l.image.height() - l.content.height()))));
-    vbar_->setPageStep(l.content.height());
-    vbar_->setSingleStep(std::max(1, l.content.height() / 20));
-    vbar_->setValue(int(std::lround(scrollY_ * l.zoom)));
-    vbar_->show();
-  } else {
-    vbar_->hide();
-  }
+  // Each bar shows what of the zoomed picture lies beyond the content area along its side.
+  const auto place = [&](Qt::Orientation o, bool needed, const QRect& at, double image, int content, double scroll) {
+    QScrollBar* made = o == Qt::Horizontal ? hbar_ : vbar_;
+    if (!needed) {
+      if (made) made->hide();
+      return;
+    }
+    QScrollBar* bar = Bar(o);
+    bar->setGeometry(at);
+    bar->setRange(0, std::max(0, int(std::ceil(image - content))));
+    bar->setPageStep(content);
+    bar->setSingleStep(std::max(1, content / 20));
+    bar->setValue(int(std::lround(scroll * l.zoom)));
+    bar->show();
+  };
+  place(Qt::Horizontal, l.hbar, QRect(b, height() - b - extent, l.content.width(), extent), l.image.width(),
+        l.content.width(), scrollX_);
+  place(Qt::Vertical, l.vbar, QRect(width() - b - extent, b, extent, l.content.height()), l.image.height(),
+        l.content.height(), scrollY_);
   syncingBars_ = false;
   update();
+}
+
+void ImageView::Park(const PackedPicture& packed) {
+  // The reduced copy may share the pixels (a picture shown at its own size): it goes too.
+  scaled_ = QImage();
+  scaledKey_ = 0;
+  damage_ = QRect();
+  image_.Park(packed);
 }
 
 void ImageView::PictureChanged() {
@@ -375,7 +383,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
   if (!image_.IsEmpty()) {
     const QPointF ip = ViewToImage(pos);
     const int x = int(std::floor(ip.x())), y = int(std::floor(ip.y()));
-    const QImage& p = image_.Picture();
+    const QSize p = image_.PictureSize();
     if (x >= 0 && y >= 0 && x < p.width() && y < p.height()) emit MouseMovePixel(buttons, shift, x, y);
   }
 }

@@ -46,6 +46,10 @@ class ImageView : public QWidget {
   imaging::Saver& Saver() { return image_.Saver(); }
   const imaging::Renderer& Renderer() const { return renderer_; }
   bool IsEmpty() const { return image_.IsEmpty(); }
+  // Gives back the picture's pixels while the view is far from sight (ImageObject::Park); the
+  // next paint or anything else that needs them brings them back.
+  void Park(const PackedPicture& packed = PackedPicture());
+  bool IsParked() const { return image_.IsParked(); }
 
   // The undo history and the JPEG writer's settings of the shown picture.
   int UndoCount() const { return image_.UndoCount(); }
@@ -159,6 +163,7 @@ class ImageView : public QWidget {
     bool hbar = false, vbar = false;
   };
   Layout ComputeLayout() const;
+  QScrollBar* Bar(Qt::Orientation orientation);
   void Relayout();
   void PictureChanged();
   // A part of the picture was painted pixel by pixel: only that part is shown again.

@@ -33,7 +33,7 @@ void Saver::WriteJpeg(const QString& path, bool replace) {
 }
 
 QByteArray Saver::JpegBytes() {
-  if (o_.picture_.isNull()) Fail("No image");
+  if (o_.IsEmpty()) Fail("No image");
   return Encode(false);
 }
 
@@ -41,7 +41,7 @@ QByteArray Saver::Encode(bool progress) {
   ImageObject& o = o_;
   const int quality = o.jpegQuality_;
   if (quality < 1 || quality > 100) Fail("Invalid property value");
-  const QImage& p = o.picture_;
+  const QImage& p = o.Pixels();
   const QByteArray encoded = EncodeJpeg(p, quality);
   if (encoded.isEmpty()) Fail(errors::kCannotWrite);
   if (progress) o.RaiseProgress(50, QStringLiteral("Writing file"));

@@ -100,7 +100,8 @@ void ImageObject::UndoLast() {
     // Rows of an RGB32 picture follow each other without padding: one read takes them all.
     if (!ReadAll(s.fd, picture.bits(), size_t(s.width) * 4 * size_t(s.height), 0)) Fail("Unable to read the undo data");
   }
-  picture_ = std::move(picture);
+  pixels_ = std::move(picture);
+  packed_ = PackedPicture();
   sourcePath_ = s.sourcePath;
   sourceCrop_ = s.sourceCrop;
   editedBeyondCrops_ = s.editedBeyondCrops;
@@ -163,19 +164,12 @@ void ImageObject::SpillUndo() {
   }
 }
 
-void ImageObject::NoteSource(const QString& path, bool readSegments) {
+void ImageObject::NoteSource(const QString& path, bool readSegments, const SourceStamp* stamp) {
   stamp_ = SourceStamp();
   sourceSegments_.clear();
   segmentsRead_ = false;
   if (path.isEmpty()) return;
-  struct stat st;
-  if (::stat(os::PathBytes(path).constData(), &st) == 0) {
-    stamp_.known = true;
-    stamp_.dev = uint64_t(st.st_dev);
-    stamp_.ino = uint64_t(st.st_ino);
-    stamp_.size = int64_t(st.st_size);
-    stamp_.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  }
+  stamp_ = stamp ? *stamp : SourceStamp::Of(path);
   if (readSegments) {
     try {
       sourceSegments_ = ReadKeptSegments(path);
@@ -188,10 +182,8 @@ void ImageObject::NoteSource(const QString& path, bool readSegments) {
 
 bool ImageObject::SourceChangedOnDisk() const {
   if (!stamp_.known || sourcePath_.isEmpty()) return false;
-  struct stat st;
-  if (::stat(os::PathBytes(sourcePath_).constData(), &st) != 0) return true;
-  return uint64_t(st.st_dev) != stamp_.dev || uint64_t(st.st_ino) != stamp_.ino || int64_t(st.st_size) != stamp_.size ||
-         int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec != stamp_.mtimeNs;
+  const SourceStamp now = SourceStamp::Of(sourcePath_);
+  return !now.known || !(now == stamp_);
 }
 
 }  // namespace imaging

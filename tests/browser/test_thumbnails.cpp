@@ -362,6 +362,17 @@ TEST_F(ThumbnailModeTest, AListPressDuringTheGridStopsItAndTheReleaseShowsTheNew
   EXPECT_TRUE(ImageLoaded);
 }
 
+TEST_F(ThumbnailModeTest, EachThumbnailKnowsTheFileItWasMadeFrom) {
+  Files(3);
+  SelectFirst(3);
+  modViews::LoadJPGs(true, true);
+  ASSERT_EQ(ThumbnailCount, 3);
+  for (int k = 1; k <= 3; ++k) EXPECT_FALSE(Thumb(k)->CurrentImage().SourceChangedOnDisk()) << k;
+  imaging::WriteFileAtomically(Dir() + "t_02.jpg", views_testing::MakeJpeg(800, 600, qRgb(0, 0, 255)));
+  EXPECT_TRUE(Thumb(2)->CurrentImage().SourceChangedOnDisk());
+  EXPECT_FALSE(Thumb(3)->CurrentImage().SourceChangedOnDisk());
+}
+
 // ---- the calls the file commands use --------------------------------------------------------
 
 TEST_F(ThumbnailModeTest, FindRotateAndRemoveKeepTheGridWithoutReadingFiles) {
@@ -394,6 +405,118 @@ TEST_F(ThumbnailModeTest, FindRotateAndRemoveKeepTheGridWithoutReadingFiles) {
   modViews::UpdateSelected();
   EXPECT_EQ(SelectedNames(), QStringList{"t_05.jpg"});
   EXPECT_EQ(SelectedFiles[1].Index, 3);
+}
+
+
+// ---- pictures far from sight ----------------------------------------------------------------
+
+class FarThumbnailsTest : public ThumbnailModeTest {
+ protected:
+  static constexpr int kFiles = 45;  // 15 rows of 3
+  static constexpr int kTurned = 40;  // in row 13, far below the first rows
+
+  // kFiles files in three columns, in a viewport two rows high; file kTurned is red on its left
+  // half and blue on its right, the others plain in a colour of their own.
+  frmLumora* Grid() {
+    for (int i = 1; i <= kFiles; ++i) {
+      QImage picture(1600, 1200, QImage::Format_RGB32);
+      picture.fill(Colour(i));
+      if (i == kTurned) {
+        picture.fill(qRgb(0, 0, 255));
+        for (int y = 0; y < picture.height(); ++y)
+          for (int x = 0; x < picture.width() / 2; ++x) picture.setPixel(x, y, qRgb(255, 0, 0));
+      }
+      EXPECT_TRUE(testing_support::WriteFile(Dir() + Name(i), imaging::EncodeJpeg(picture, 90, true)));
+    }
+    modRegistry::SetRegistry("Thumbnail", "Columns", 3);
+    frmLumora* f = OpenActive();
+    f->vsvThumbs->resize(3 * 150 + 30, 300);
+    SelectFirst(kFiles);
+    modViews::LoadJPGs(true, true);
+    EXPECT_EQ(ThumbnailCount, kFiles);
+    return f;
+  }
+  static QString Name(int i) { return QStringLiteral("f_%1.jpg").arg(i, 2, 10, QLatin1Char('0')); }
+  static QRgb Colour(int i) { return qRgb(40 + 4 * i, 200 - 3 * i, (i * 37) % 256); }
+  // The views whose pixels are kept (not parked), by number.
+  static QVector<int> Unparked() {
+    QVector<int> kept;
+    for (int k = 1; k <= ThumbnailCount; ++k)
+      if (!frmLumora::Form()->imgXThumbnail[k]->IsParked()) kept << k;
+    return kept;
+  }
+  static QVector<int> Range(int from, int to) {
+    QVector<int> r;
+    for (int k = from; k <= to; ++k) r << k;
+    return r;
+  }
+  static void ExpectNear(QRgb got, QRgb want, const std::string& what) {
+    EXPECT_NEAR(qRed(got), qRed(want), 8) << what;
+    EXPECT_NEAR(qGreen(got), qGreen(want), 8) << what;
+    EXPECT_NEAR(qBlue(got), qBlue(want), 8) << what;
+  }
+};
+
+TEST_F(FarThumbnailsTest, PicturesFarBelowAreParkedAndComeBackWhenScrolledTo) {
+  frmLumora* f = Grid();
+  QScrollBar* bar = f->vsvThumbs->verticalScrollBar();
+  ASSERT_EQ(bar->value(), 0);
+  // In sight: rows 0 and 1; kept: two viewports (four rows) beyond them.
+  EXPECT_EQ(Unparked(), Range(1, 18));
+  for (int k = 1; k <= kFiles; ++k) {
+    // Parked or not, a view knows its picture's size and file, and is not empty.
+    EXPECT_FALSE(Thumb(k)->IsEmpty()) << k;
+    EXPECT_EQ(Thumb(k)->ImageInfo().ImageWidth(), 144) << k;
+    EXPECT_EQ(Thumb(k)->ImageInfo().SourceFileName(), Name(k)) << k;
+  }
+
+  bar->setValue(bar->maximum());
+  // Rows 13 and 14 in sight come back; every picture more than two viewports away is given back.
+  EXPECT_EQ(Unparked(), Range(40, kFiles));
+  for (int k = 43; k <= kFiles; ++k) ExpectNear(Thumb(k)->CurrentImage().Picture().pixel(72, 54), Colour(k), Name(k).toStdString());
+
+  bar->setValue(0);
+  EXPECT_EQ(Unparked(), Range(1, 6));
+  for (int k = 1; k <= 6; ++k) ExpectNear(Thumb(k)->CurrentImage().Picture().pixel(72, 54), Colour(k), Name(k).toStdString());
+  // The picture drawn on screen is the file's.
+  const QImage shown = Thumb(2)->grab().toImage();
+  ExpectNear(shown.pixel(75, 75), Colour(2), "drawn");
+}
+
+TEST_F(FarThumbnailsTest, AThumbnailTurnedWhileFarShowsTurnedWhenItComesBack) {
+  frmLumora* f = Grid();
+  ASSERT_TRUE(Thumb(kTurned)->IsParked());
+  ThumbnailGrid::Rotate(kTurned, 90);
+  // Turned, and still parked: turning thumbnails far from sight brings back no pixels.
+  EXPECT_TRUE(Thumb(kTurned)->IsParked());
+  EXPECT_EQ(Thumb(kTurned)->ImageInfo().ImageWidth(), 108);
+  EXPECT_EQ(Thumb(kTurned)->ImageInfo().ImageHeight(), 144);
+  Thumb(kTurned)->SetBorderColor(modViews::ThumbnailHighlighted);
+
+  QScrollBar* bar = f->vsvThumbs->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  ASSERT_FALSE(Thumb(kTurned)->IsParked());
+  const QImage p = Thumb(kTurned)->CurrentImage().Picture();
+  ASSERT_EQ(p.size(), QSize(108, 144));
+  // A quarter turn clockwise: the red left half is now the top.
+  ExpectNear(p.pixel(54, 20), qRgb(255, 0, 0), "top");
+  ExpectNear(p.pixel(54, 124), qRgb(0, 0, 255), "bottom");
+  EXPECT_EQ(Thumb(kTurned)->BorderColor(), modViews::ThumbnailHighlighted);
+  modViews::UpdateSelected();
+  EXPECT_EQ(SelectedNames(), QStringList{Name(kTurned)});
+}
+
+TEST_F(FarThumbnailsTest, RemovingViewsKeepsFarPicturesParkedAndClosesUpTheRest) {
+  Grid();
+  for (const QString& name : QDir(Dir()).entryList(QDir::Files)) QFile::remove(Dir() + name);
+  // The first nine go: rows 3 to 5 move into the first rows and show their own pictures.
+  ThumbnailGrid::Remove(Range(1, 9));
+  ASSERT_EQ(ThumbnailCount, kFiles - 9);
+  // Those that were kept stay kept; the parked ones now near sight come back when drawn.
+  EXPECT_EQ(Unparked(), Range(1, 9));
+  for (int k = 1; k <= ThumbnailCount; ++k) EXPECT_EQ(Thumb(k)->ImageInfo().SourceFileName(), Name(k + 9)) << k;
+  ExpectNear(Thumb(1)->CurrentImage().Picture().pixel(72, 54), Colour(10), "first");
+  ExpectNear(Thumb(18)->CurrentImage().Picture().pixel(72, 54), Colour(27), "brought back");
 }
 
 }  // namespace

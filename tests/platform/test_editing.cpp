@@ -621,3 +621,87 @@ TEST_F(EditingFiles, TheObjectTellsWhenItsSourceWasReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditingFiles, APictureDecodedElsewhereKeepsTheIdentityItsDecoderFound) {
+  ASSERT_TRUE(fixtures::WriteBytes(Path("a.jpg"), fixtures::MakeJpeg(32, 32)));
+  // Taken before the decode read the file; the file is replaced before the picture is loaded.
+  const SourceStamp before = SourceStamp::Of(Path("a.jpg"));
+  const QImage picture = DecodeJpegFile(Path("a.jpg"));
+  WriteFileAtomically(Path("a.jpg"), fixtures::MakeJpeg(32, 32, fixtures::Kind::Grey));
+  ImageObject o;
+  o.Loader().LoadDecoded(picture, Path("a.jpg"), kNoUndo, &before);
+  EXPECT_TRUE(o.SourceChangedOnDisk()) << "the picture is of the file as it was";
+  // Without an identity, it is taken at the load.
+  o.Loader().LoadDecoded(picture, Path("a.jpg"), kNoUndo);
+  EXPECT_FALSE(o.SourceChangedOnDisk());
+  EXPECT_FALSE(SourceStamp::Of(Path("gone.jpg")).known);
+}
+
+// A picture with a red left half and a blue right half.
+QImage Halves(int w, int h) {
+  QImage p(w, h, QImage::Format_RGB32);
+  p.fill(qRgb(0, 0, 255));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w / 2; ++x) p.setPixel(x, y, qRgb(255, 0, 0));
+  return p;
+}
+
+void ExpectColour(QRgb got, QRgb want, const char* what) {
+  EXPECT_NEAR(qRed(got), qRed(want), 8) << what;
+  EXPECT_NEAR(qGreen(got), qGreen(want), 8) << what;
+  EXPECT_NEAR(qBlue(got), qBlue(want), 8) << what;
+}
+
+TEST(ParkedPicture, KeepsEverythingButThePixelsAndGivesThemBackWhenUsed) {
+  ImageObject o;
+  o.Park();  // nothing to park
+  EXPECT_TRUE(o.IsEmpty());
+  EXPECT_FALSE(o.IsParked());
+  o.Loader().LoadDecoded(Halves(96, 64), QStringLiteral("/photos/h.jpg"), kNoUndo);
+  o.Park();
+  ASSERT_TRUE(o.IsParked());
+  EXPECT_FALSE(o.IsEmpty());
+  EXPECT_EQ(o.PictureSize(), QSize(96, 64));
+  EXPECT_EQ(o.ImageInfo().ImageWidth(), 96);
+  EXPECT_EQ(o.ImageInfo().ImageHeight(), 64);
+  EXPECT_EQ(o.ImageInfo().SourceFileName(), "h.jpg");
+  EXPECT_TRUE(o.IsParked()) << "asking the size brings no pixels back";
+
+  // Any use of the pixels brings them back, close to what they were.
+  const ColorObject left = o.ImageInfo().GetPixel(10, 30);
+  EXPECT_FALSE(o.IsParked());
+  EXPECT_NEAR(left.Red, 255, 8);
+  EXPECT_NEAR(left.Blue, 0, 8);
+  ExpectColour(o.Picture().pixel(80, 30), qRgb(0, 0, 255), "right half");
+}
+
+TEST(ParkedPicture, TurnedAndCopiedItStaysParkedAndShowsTheTurn) {
+  ImageObject o;
+  o.Loader().LoadDecoded(Halves(96, 64), QString(), kNoUndo);
+  o.Park();
+  o.Geometry().RotateImage(90, nullptr, false, QString::fromLatin1(kNoUndo));
+  EXPECT_TRUE(o.IsParked());
+  EXPECT_EQ(o.PictureSize(), QSize(64, 96));
+
+  ImageObject copy;
+  copy.Loader().LoadFromImage(o, 0, QString::fromLatin1(kNoUndo));
+  EXPECT_TRUE(o.IsParked());
+  EXPECT_TRUE(copy.IsParked());
+  for (ImageObject* p : {&o, &copy}) {
+    const QImage shown = p->Picture();
+    ASSERT_EQ(shown.size(), QSize(64, 96));
+    // A quarter turn clockwise: the red left half is the top.
+    ExpectColour(shown.pixel(32, 10), qRgb(255, 0, 0), "top");
+    ExpectColour(shown.pixel(32, 86), qRgb(0, 0, 255), "bottom");
+  }
+  // An edit of a parked picture works on its pixels and keeps them.
+  o.Park();
+  o.Geometry().CropImage(0, 0, 64, 48, QString::fromLatin1(kNoUndo));
+  EXPECT_FALSE(o.IsParked());
+  EXPECT_EQ(o.PictureSize(), QSize(64, 48));
+  ExpectColour(o.Picture().pixel(32, 40), qRgb(255, 0, 0), "kept half");
+}
+
+}  // namespace

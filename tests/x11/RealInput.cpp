@@ -50,6 +50,15 @@ void PressLeft() { Fake(XCB_BUTTON_PRESS, 1); }
 
 void ReleaseLeft() { Fake(XCB_BUTTON_RELEASE, 1); }
 
+void TurnWheel(int notches) {
+  // X reports the wheel as buttons 4 (away) and 5 (toward the user).
+  const uint8_t button = notches > 0 ? 5 : 4;
+  for (int i = 0; i < std::abs(notches); ++i) {
+    Fake(XCB_BUTTON_PRESS, button);
+    Fake(XCB_BUTTON_RELEASE, button);
+  }
+}
+
 void ClickAt(QPoint global) {
   MovePointer(global);
   PressLeft();

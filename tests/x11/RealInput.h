@@ -20,6 +20,9 @@ void MovePointer(QPoint global);
 // The left button down and up where the pointer is.
 void PressLeft();
 void ReleaseLeft();
+// Wheel notches where the pointer is: positive turns it toward the user (what is below comes
+// into sight), negative away.
+void TurnWheel(int notches);
 // The pointer to `global`, then a left click there.
 void ClickAt(QPoint global);
 // A key symbol's key down and up, with nothing held.
