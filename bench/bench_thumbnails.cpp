@@ -124,16 +124,17 @@ int main(int argc, char** argv) {
       ::link(QFile::encodeName(files[i % kFiles]).constData(),
              QFile::encodeName(many + QStringLiteral("view_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))).constData());
     frmLumora* f = OpenWindow(many);
-    malloc_trim(0);
-    const double before = RssMb();
     SelectAll(f);
     modViews::LoadJPGs(true, true);
     QCoreApplication::processEvents();
     malloc_trim(0);
-    const double after = RssMb();
+    // The whole process with 1,000 thumbnails in the grid: the grid gives back the pixels of
+    // views far from sight, so a difference of two readings can fall below what the allocator
+    // returned meanwhile; the whole figure is an upper bound of what the views hold.
+    const double held = RssMb();
     if (ThumbnailCount != 1000) std::fprintf(stderr, "only %d thumbnails\n", ThumbnailCount);
-    std::printf("thumbnail memory 1000 views: ours %.1f MB, target 300 MB, ratio %.2f\n", after - before,
-                (after - before) / 300.0);
+    std::printf("thumbnail memory 1000 views: ours %.1f MB (whole process), target 300 MB, ratio %.2f\n", held,
+                held / 300.0);
     Unload();
     malloc_trim(0);
   }
