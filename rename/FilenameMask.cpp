@@ -20,7 +20,22 @@ namespace {
 
 const QString kMissingSeparator = QStringLiteral(", ");
 
-QString TzTag(const char* kind, int n) { return QStringLiteral("<%1%2>").arg(QLatin1String(kind)).arg(n); }
+// The tags that shift the clock by whole hours, "<tza1>" .. "<tza23>" and "<tzs1>" .. "<tzs23>",
+// made once: every row of a proposal looks for all of them.
+struct TzTags {
+  QString ahead[24];
+  QString behind[24];
+  TzTags() {
+    for (int n = 1; n <= 23; ++n) {
+      ahead[n] = QStringLiteral("<tza") + QString::number(n) + u'>';
+      behind[n] = QStringLiteral("<tzs") + QString::number(n) + u'>';
+    }
+  }
+};
+const TzTags& ShiftTags() {
+  static const TzTags tags;
+  return tags;
+}
 
 // Week of the year with Sunday as the first day and the week holding 1 January as week 1.
 int WeekOfYear(const QDate& d) {
@@ -115,7 +130,9 @@ std::optional<QDateTime> ReadDateText(const QString& dateText) {
   if (IsNoDate(s)) return std::nullopt;
   // Date and time are read apart and joined without a time zone, so that no local clock change
   // (a time skipped in spring) can make a camera's date unreadable or move it.
-  const qsizetype split = s.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+  qsizetype split = -1;
+  for (qsizetype i = 0; i < s.size() && split < 0; ++i)
+    if (s[i] == u' ' || s[i] == u'T') split = i;
   const QString datePart = split < 0 ? s : s.left(split);
   const QString timePart = split < 0 ? QString() : s.mid(split + 1).trimmed();
   QDate d;
@@ -168,9 +185,12 @@ QString ProcessDates(const QString& mask, const QString& dateText, const QDateTi
     date = QDateTime(modified.date(), modified.time(), Qt::UTC);
 
   int64_t shiftHours = 0;
-  for (int n = 1; n <= 23; ++n) {
-    if (mask.contains(TzTag("tza", n))) shiftHours += n;
-    if (mask.contains(TzTag("tzs", n))) shiftHours -= n;
+  if (mask.contains(QLatin1String("<tz"))) {
+    const TzTags& tags = ShiftTags();
+    for (int n = 1; n <= 23; ++n) {
+      if (mask.contains(tags.ahead[n])) shiftHours += n;
+      if (mask.contains(tags.behind[n])) shiftHours -= n;
+    }
   }
   if (date) *date = date->addSecs(shiftHours * 3600);
 
@@ -211,9 +231,12 @@ QString ProcessDates(const QString& mask, const QString& dateText, const QDateTi
   put("<ap>", [&] { return ap; });
   put("<AP>", [&] { return ap.toUpper(); });
 
-  for (int n = 1; n <= 23; ++n) {
-    text = ReplaceTag(text, TzTag("tza", n), QString(), true, missing);
-    text = ReplaceTag(text, TzTag("tzs", n), QString(), true, missing);
+  if (text.contains(QLatin1String("<tz"))) {
+    const TzTags& tags = ShiftTags();
+    for (int n = 1; n <= 23; ++n) {
+      text = ReplaceTag(text, tags.ahead[n], QString(), true, missing);
+      text = ReplaceTag(text, tags.behind[n], QString(), true, missing);
+    }
   }
   return text;
 }
