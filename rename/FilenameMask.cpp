@@ -136,9 +136,27 @@ std::optional<QDateTime> ReadDateText(const QString& dateText) {
   const QString datePart = split < 0 ? s : s.left(split);
   const QString timePart = split < 0 ? QString() : s.mid(split + 1).trimmed();
   QDate d;
-  for (const char* form : {"yyyy:MM:dd", "yyyy-MM-dd"}) {
-    d = QDate::fromString(datePart, QLatin1String(form));
-    if (d.isValid()) break;
+  // A camera's own form, four digits, two and two between colons (or dashes), is read as it
+  // stands; reading it through a date format costs more than the rest of a name's proposal.
+  const auto digits = [&](qsizetype from, qsizetype count) {
+    int v = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+      const char16_t c = datePart[i].unicode();
+      if (c < u'0' || c > u'9') return -1;
+      v = v * 10 + int(c - u'0');
+    }
+    return v;
+  };
+  const bool plain = datePart.size() == 10 && datePart[4] == datePart[7] &&
+                     (datePart[4] == u':' || datePart[4] == u'-') && digits(0, 4) >= 0 && digits(5, 2) >= 0 &&
+                     digits(8, 2) >= 0;
+  if (plain) {
+    d = QDate(digits(0, 4), digits(5, 2), digits(8, 2));
+  } else {
+    for (const char* form : {"yyyy:MM:dd", "yyyy-MM-dd"}) {
+      d = QDate::fromString(datePart, QLatin1String(form));
+      if (d.isValid()) break;
+    }
   }
   if (d.isValid()) {
     if (timePart.isEmpty()) return QDateTime(d, QTime(0, 0), Qt::UTC);

@@ -122,12 +122,34 @@ int ColumnWidths::FittingWidth(int logical) {
     // repeating a handful of texts ("4 x 3", "?", a date) is measured once per text in this pass.
     QHash<Look, int> sameLook;
     Look look;
+    // The columns by serial for this pass; the changed cells come row by row, so the last row
+    // found is asked first.
+    std::vector<int> logicalOf;
+    std::vector<std::map<int, int>*> countsOf;
+    for (int c = 0; c < model_->columns.size(); ++c) {
+      const int serial = model_->columns[c].serial;
+      if (serial < 0) continue;
+      if (size_t(serial) >= logicalOf.size()) {
+        logicalOf.resize(size_t(serial) + 1, -1);
+        countsOf.resize(size_t(serial) + 1, nullptr);
+      }
+      logicalOf[size_t(serial)] = c;
+      counts_[serial];  // every column's counts made first: a later insertion may move the others
+    }
+    for (int c = 0; c < model_->columns.size(); ++c)
+      if (model_->columns[c].serial >= 0) countsOf[size_t(model_->columns[c].serial)] = &counts_[model_->columns[c].serial];
+    int lastId = 0, lastRow = -1;
     for (const quint64 key : dirty_) {
-      const int row = model_->PositionOf(int(key >> 32));
+      const int id = int(key >> 32);
+      if (id != lastId || lastRow < 0) {
+        lastId = id;
+        lastRow = model_->PositionOf(id);
+      }
+      const int row = lastRow;
       const int serial = int(uint32_t(key));
-      const int column = model_->LogicalOfSerial(serial);
+      const int column = serial >= 0 && size_t(serial) < logicalOf.size() ? logicalOf[size_t(serial)] : -1;
       if (row < 0 || column < 0) continue;
-      std::map<int, int>& counts = counts_[serial];
+      std::map<int, int>& counts = *countsOf[size_t(serial)];
       auto m = measured_.find(key);
       if (m != measured_.end()) {
         if (auto w = counts.find(*m); w != counts.end() && --w->second == 0) counts.erase(w);
