@@ -3,8 +3,8 @@
 // without a window, in process:
 // - the thumbnail grid of every file beside the in-process floor (the same files decoded by
 //   TurboJPEG alone at the grid's scale, on every core), and the grid's peak memory;
-// - the publish window opening (its list) beside the headers of the files read alone, one after
-//   another as the list reads them;
+// - the publish window opening (its list) beside the headers of the files read alone, on every
+//   core as the list reads them;
 // - the rename window opening (its list and proposal) and the EXIF list opening beside the EXIF
 //   records of the files read alone, on every core as the windows read them.
 // The first argument, when given, is the number of files; a second one, "lists", leaves the grid out.
@@ -156,19 +156,19 @@ int main(int argc, char** argv) {
     Report(job, ours, anchor, theirs);
     return true;
   };
-  // The publish list reads each file's header on the user-interface thread, one after another.
+  // The publish list reads each file's header on every core, ahead of its loop.
   const auto headersAlone = [&] {
     return Seconds([&] {
-      for (const QString& p : paths) {
+      QtConcurrent::blockingMap(paths, [](const QString& p) {
         struct stat st;
-        if (::stat(os::PathBytes(p).constData(), &st) != 0) continue;
+        if (::stat(os::PathBytes(p).constData(), &st) != 0) return;
         int w = 0, h = 0, kind = 0;
         imaging::ImageObject image;
         try {
           image.Utilities().GetImageInfo(p, w, h, kind);
         } catch (...) {
         }
-      }
+      });
     });
   };
   const QString records = QStringLiteral("the EXIF records of the %1 files read alone, in process").arg(count);
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         frmPublish* f = frmPublish::Form();
         return f && f->sggPublish->RowCount() == files;
       },
-      [] { frmPublish::Unload(); }, QStringLiteral("the headers of the %1 files read alone, in process").arg(count),
+      [] { frmPublish::Unload(); }, QStringLiteral("the headers of the %1 files read alone, in process, on every core").arg(count),
       headersAlone);
   const bool renamed = beside(
       QStringLiteral("rename window open %1 files").arg(count),

@@ -9,7 +9,8 @@
 // The grid (of camera-sized files and of small ones) and the image shown whole also stand
 // beside the in-process floor: the same files decoded by TurboJPEG alone, nothing else around.
 //
-// The window runs on the offscreen platform; no display is needed.
+// The window runs on the offscreen platform; no display is needed. The argument "image" runs the
+// image shown whole alone, on two files.
 
 #include <QApplication>
 #include <QDir>
@@ -109,13 +110,15 @@ int main(int argc, char** argv) {
   // 200 camera-sized files, made on every core.
   QTemporaryDir work;
   const QString album = work.path() + "/album/";
-  const int kFiles = 200;
+  const bool imageOnly = argc > 1 && QByteArray(argv[1]) == "image";
+  const int kFiles = imageOnly ? 2 : 200;
   qint64 bytes = 0;
   const QStringList files = MakeAlbum(album, kFiles, 4000, 3000, &bytes);
   std::printf("%d generated 4000x3000 JPEGs, %.2f MB each on average, %d cores\n", kFiles,
               double(bytes) / 1048576.0 / kFiles, cores);
   for (const QString& f : files) (void)imaging::ReadWholeFile(f);  // warm the page cache
 
+  if (!imageOnly) {
   // ---- memory for 1,000 thumbnails (first, while the process is small) -----------------------
   {
     const QString many = work.path() + "/many/";
@@ -264,6 +267,8 @@ int main(int argc, char** argv) {
                           .arg(box.height()),
                       3, [&] { return GridRun(f); }, [&] { return floor.Decode(small, smallDenom); });
     Unload();
+  }
+
   }
 
   // ---- one image shown whole ------------------------------------------------------------------

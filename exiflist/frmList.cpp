@@ -476,8 +476,10 @@ void frmList::cmdPreview_Click() {
       const int namePosition = sggList->Columns().Item("Name").Position();
       for (int i = 1; i <= rowCount; ++i) paths[i - 1] = CurrentDirectory + sggList->CellByIndex(i, namePosition).Text();
       const int dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
-      pipeline::OrderedPipeline<modEXIF::ExifTexts> records(
-          rowCount, [paths](int i) { return modEXIF::ReadExifTexts(paths[i]); });
+      // The record's texts are made into the fields shown there too (pure work on the texts).
+      pipeline::OrderedPipeline<ExifInfo> records(
+          rowCount, [paths, dateChoice](int i) { return modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(paths[i]), dateChoice); },
+          0, pipeline::kLightItemsAhead);
       // The switches, read once for the build: the list window and the main window are disabled
       // while it runs, so nothing writes them meanwhile.
       QVector<bool> shown;
@@ -492,7 +494,7 @@ void frmList::cmdPreview_Click() {
           ExifInfo e;
           if (path == paths[i - 1]) {
             try {
-              e = modEXIF::ExifFromTexts(records.Take(i - 1), dateChoice);
+              e = records.Take(i - 1);
             } catch (...) {
               e = modEXIF::GetEXIF(path);  // reports its own failure
             }

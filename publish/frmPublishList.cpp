@@ -5,6 +5,7 @@
 #include "platform/grid/SGGrid.h"
 #include "platform/imaging/ImageObject.h"
 #include "platform/os/FileName.h"
+#include "platform/pipeline/OrderedPipeline.h"
 #include "platform/ui/StatusBar.h"
 #include "publish/PublishRules.h"
 #include "publish/frmPublish.h"
@@ -82,17 +83,24 @@ void frmPublish::LoadPublishList() {
     {
       // Closes the progress window and gives this window back on every way out.
       ProgressScope progress(this, QStringLiteral("Preparing Publish List"), true, false);
+      // The files are looked up and their headers read on worker threads, a few rows ahead of
+      // this loop, which keeps the rows' order, the progress and the cancel.
+      QVector<QString> names(qMax(upper, 0));
+      for (int i = 1; i <= upper; ++i) names[i - 1] = SelectedFiles[i].FileName;
+      const QString dir = CurrentDirectory;
+      pipeline::OrderedPipeline<Listed> ahead(
+          upper, [names, dir](int i) { return Look(dir + names[i], names[i]); }, 0, pipeline::kLightItemsAhead);
       EventStep events(upper);
       for (int i = 1; i <= upper; ++i) {
         if (CancelRequested) break;
         const int row = sggPublish->RowCount() + 1;
         sggPublish->SetRowCount(row);
         const int id = sggPublish->Rows().Item(row).Id();
-        const QString name = SelectedFiles[i].FileName;
+        const QString& name = names[i - 1];
         sggPublish->CellByKey(id, QStringLiteral("Files To Publish")).SetValue(name);
         grid::Cell dims = sggPublish->CellByKey(id, QStringLiteral("Dimensions"));
         grid::Cell size = sggPublish->CellByKey(id, QStringLiteral("Size"));
-        const Listed f = Look(CurrentDirectory + name, name);
+        const Listed f = ahead.Take(i - 1);
         if (!f.present) {
           dims.SetValue(QStringLiteral("?"));
           dims.Style().SetBackColor(publishrules::kSkipMark);

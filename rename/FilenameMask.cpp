@@ -20,7 +20,22 @@ namespace {
 
 const QString kMissingSeparator = QStringLiteral(", ");
 
-QString TzTag(const char* kind, int n) { return QStringLiteral("<%1%2>").arg(QLatin1String(kind)).arg(n); }
+// The tags that shift the clock by whole hours, "<tza1>" .. "<tza23>" and "<tzs1>" .. "<tzs23>",
+// made once: every row of a proposal looks for all of them.
+struct TzTags {
+  QString ahead[24];
+  QString behind[24];
+  TzTags() {
+    for (int n = 1; n <= 23; ++n) {
+      ahead[n] = QStringLiteral("<tza") + QString::number(n) + u'>';
+      behind[n] = QStringLiteral("<tzs") + QString::number(n) + u'>';
+    }
+  }
+};
+const TzTags& ShiftTags() {
+  static const TzTags tags;
+  return tags;
+}
 
 // Week of the year with Sunday as the first day and the week holding 1 January as week 1.
 int WeekOfYear(const QDate& d) {
@@ -115,13 +130,33 @@ std::optional<QDateTime> ReadDateText(const QString& dateText) {
   if (IsNoDate(s)) return std::nullopt;
   // Date and time are read apart and joined without a time zone, so that no local clock change
   // (a time skipped in spring) can make a camera's date unreadable or move it.
-  const qsizetype split = s.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+  qsizetype split = -1;
+  for (qsizetype i = 0; i < s.size() && split < 0; ++i)
+    if (s[i] == u' ' || s[i] == u'T') split = i;
   const QString datePart = split < 0 ? s : s.left(split);
   const QString timePart = split < 0 ? QString() : s.mid(split + 1).trimmed();
   QDate d;
-  for (const char* form : {"yyyy:MM:dd", "yyyy-MM-dd"}) {
-    d = QDate::fromString(datePart, QLatin1String(form));
-    if (d.isValid()) break;
+  // A camera's own form, four digits, two and two between colons (or dashes), is read as it
+  // stands; reading it through a date format costs more than the rest of a name's proposal.
+  const auto digits = [&](qsizetype from, qsizetype count) {
+    int v = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+      const char16_t c = datePart[i].unicode();
+      if (c < u'0' || c > u'9') return -1;
+      v = v * 10 + int(c - u'0');
+    }
+    return v;
+  };
+  const bool plain = datePart.size() == 10 && datePart[4] == datePart[7] &&
+                     (datePart[4] == u':' || datePart[4] == u'-') && digits(0, 4) >= 0 && digits(5, 2) >= 0 &&
+                     digits(8, 2) >= 0;
+  if (plain) {
+    d = QDate(digits(0, 4), digits(5, 2), digits(8, 2));
+  } else {
+    for (const char* form : {"yyyy:MM:dd", "yyyy-MM-dd"}) {
+      d = QDate::fromString(datePart, QLatin1String(form));
+      if (d.isValid()) break;
+    }
   }
   if (d.isValid()) {
     if (timePart.isEmpty()) return QDateTime(d, QTime(0, 0), Qt::UTC);
@@ -168,9 +203,12 @@ QString ProcessDates(const QString& mask, const QString& dateText, const QDateTi
     date = QDateTime(modified.date(), modified.time(), Qt::UTC);
 
   int64_t shiftHours = 0;
-  for (int n = 1; n <= 23; ++n) {
-    if (mask.contains(TzTag("tza", n))) shiftHours += n;
-    if (mask.contains(TzTag("tzs", n))) shiftHours -= n;
+  if (mask.contains(QLatin1String("<tz"))) {
+    const TzTags& tags = ShiftTags();
+    for (int n = 1; n <= 23; ++n) {
+      if (mask.contains(tags.ahead[n])) shiftHours += n;
+      if (mask.contains(tags.behind[n])) shiftHours -= n;
+    }
   }
   if (date) *date = date->addSecs(shiftHours * 3600);
 
@@ -211,9 +249,12 @@ QString ProcessDates(const QString& mask, const QString& dateText, const QDateTi
   put("<ap>", [&] { return ap; });
   put("<AP>", [&] { return ap.toUpper(); });
 
-  for (int n = 1; n <= 23; ++n) {
-    text = ReplaceTag(text, TzTag("tza", n), QString(), true, missing);
-    text = ReplaceTag(text, TzTag("tzs", n), QString(), true, missing);
+  if (text.contains(QLatin1String("<tz"))) {
+    const TzTags& tags = ShiftTags();
+    for (int n = 1; n <= 23; ++n) {
+      text = ReplaceTag(text, tags.ahead[n], QString(), true, missing);
+      text = ReplaceTag(text, tags.behind[n], QString(), true, missing);
+    }
   }
   return text;
 }

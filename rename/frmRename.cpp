@@ -552,7 +552,7 @@ namespace {
 // What a worker reads of one listed file ahead of the loop.
 struct RowRead {
   std::optional<QDateTime> modified;  // nullopt: the file does not count as found
-  modEXIF::ExifTexts exif;
+  ExifInfo exif;  // the record's fields, when the mask has tags to expand
 };
 }  // namespace
 
@@ -599,14 +599,16 @@ void frmRename::Apply(const QString& sMask) {
     FilenameMask::NameChecks checks(modViews::ListedFiles());
     // The files are looked up and their EXIF records read on worker threads, a few rows ahead
     // of this loop, which keeps the rows' order, the progress and the cancel.
+    // The record's texts are made into its fields there too (pure work on the texts), with the
+    // choice of date read once before.
     const QString dir = CurrentDirectory;
-    pipeline::OrderedPipeline<RowRead> ahead(rows, [names, dir, expand](int i) {
+    const int dateChoice = expand ? int(modRegistry::GetLong("General", "EXIF Date", 0)) : 0;
+    pipeline::OrderedPipeline<RowRead> ahead(rows, [names, dir, expand, dateChoice](int i) {
       RowRead r;
       r.modified = FilenameMask::StatListedFile(dir, names[i]);
-      if (r.modified && expand) r.exif = modEXIF::ReadExifTexts(dir + names[i]);
+      if (r.modified && expand) r.exif = modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(dir + names[i]), dateChoice);
       return r;
-    });
-    std::optional<int> dateChoice;
+    }, 0, pipeline::kLightItemsAhead);
 
     EventStep events(rows);
     for (int row = 1; row <= rows; ++row) {
@@ -618,8 +620,7 @@ void frmRename::Apply(const QString& sMask) {
       in.UseModifiedDate = useModified;
       float random = 0.0f;
       if (in.Modified && expand) {
-        if (read.exif.HasExif && !dateChoice) dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
-        in.Exif = modEXIF::ExifFromTexts(read.exif, dateChoice.value_or(0));
+        in.Exif = std::move(read.exif);
         random = FilenameMask::NextRandom();
       }
       const FilenameMask::RowResult result = FilenameMask::ProposeRow(sMask, in, counter, random, checks);

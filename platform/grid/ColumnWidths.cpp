@@ -1,6 +1,8 @@
 #include "platform/grid/ColumnWidths.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractProxyModel>
+#include <QHashFunctions>
 #include <QHeaderView>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -9,13 +11,35 @@
 
 namespace grid {
 
-ColumnWidths::ColumnWidths(QTableView* view, GridModel* model) : QObject(model), view_(view), model_(model) {
+namespace {
+
+// What a cell's measured width depends on besides its column: whether the view shows its row,
+// its font's marks and size, a check box, its text. Cells alike in all of these measure alike.
+struct Look {
+  int column = 0;
+  bool shown = true;
+  bool bold = false;
+  bool underline = false;
+  bool check = false;
+  double size = 0;
+  QString text;
+  bool operator==(const Look&) const = default;
+};
+
+size_t qHash(const Look& l, size_t seed = 0) {
+  return qHashMulti(seed, l.column, l.shown, l.bold, l.underline, l.check, l.size, l.text);
+}
+
+}  // namespace
+
+ColumnWidths::ColumnWidths(QTableView* view, GridModel* model, std::function<void(QStyleOptionViewItem*)> itemOption)
+    : QObject(model), view_(view), model_(model), itemOption_(std::move(itemOption)) {
   connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& a, const QModelIndex& b) {
     if (allDirty_) return;
     for (int r = a.row(); r <= b.row(); ++r)
       for (int c = a.column(); c <= b.column(); ++c)
         if (r >= 0 && r < model_->rows.size() && c >= 0 && c < model_->columns.size())
-          dirty_.insert(KeyOf(model_->rows[r].id, model_->columns[c].serial));
+          MarkDirty(KeyOf(model_->rows[r].id, model_->columns[c].serial));
   });
   connect(model, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int last) { MarkRows(first, last); });
@@ -29,23 +53,35 @@ ColumnWidths::ColumnWidths(QTableView* view, GridModel* model) : QObject(model),
 void ColumnWidths::ResetAll() {
   allDirty_ = true;
   dirty_.clear();
+  dirty_.shrink_to_fit();
   measured_.clear();
   counts_.clear();
+}
+
+void ColumnWidths::MarkDirty(quint64 key) {
+  // Cells changed many times between two fits would pile up: past a few entries per cell,
+  // measuring every cell afresh costs no more.
+  if (dirty_.size() > 4 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096) {
+    ResetAll();
+    return;
+  }
+  dirty_.push_back(key);
 }
 
 void ColumnWidths::MarkRows(int first, int last) {
   if (allDirty_) return;
   for (int r = first; r <= last && r < model_->rows.size(); ++r)
-    for (const GridModel::ColumnData& c : model_->columns) dirty_.insert(KeyOf(model_->rows[r].id, c.serial));
+    for (const GridModel::ColumnData& c : model_->columns) {
+      MarkDirty(KeyOf(model_->rows[r].id, c.serial));
+      if (allDirty_) return;
+    }
 }
 
 void ColumnWidths::Forget(int first, int last) {
   if (allDirty_) return;
   for (int r = first; r <= last && r < model_->rows.size(); ++r) {
     for (const GridModel::ColumnData& c : model_->columns) {
-      const quint64 key = KeyOf(model_->rows[r].id, c.serial);
-      dirty_.remove(key);
-      const auto m = measured_.find(key);
+      const auto m = measured_.find(KeyOf(model_->rows[r].id, c.serial));
       if (m == measured_.end()) continue;
       std::map<int, int>& counts = counts_[c.serial];
       if (auto w = counts.find(*m); w != counts.end() && --w->second == 0) counts.erase(w);
@@ -54,53 +90,89 @@ void ColumnWidths::Forget(int first, int last) {
   }
 }
 
-// The view may show the rows through a proxy (grouping): the cell is measured as the view shows
-// it, with the view's delegate; a row hidden from the view is measured by the same delegate.
-int ColumnWidths::SizeHint(const QModelIndex& cell) const {
-  QModelIndex shown = cell;
-  if (auto* proxy = qobject_cast<QAbstractProxyModel*>(view_->model())) shown = proxy->mapFromSource(cell);
-  if (shown.isValid()) return view_->sizeHintForIndex(shown).width();
-  QStyleOptionViewItem option;
-  option.initFrom(view_);
-  option.font = view_->font();
-  return view_->itemDelegate()->sizeHint(option, cell).width();
+// The cell is measured as the view shows it, with the view's delegate and options (the options
+// are the same for every cell, so a fit makes them once). A row the view hides (grouping) is
+// measured by the same delegate with the widget's own options.
+int ColumnWidths::SizeHint(const QModelIndex& cell, const QModelIndex& shown,
+                           const QStyleOptionViewItem& option) const {
+  if (shown.isValid()) {
+    QAbstractItemDelegate* delegate = view_->itemDelegateForIndex(shown);
+    return delegate ? delegate->sizeHint(option, shown).width() : 0;
+  }
+  QStyleOptionViewItem hidden;
+  hidden.initFrom(view_);
+  hidden.font = view_->font();
+  return view_->itemDelegate()->sizeHint(hidden, cell).width();
 }
 
 int ColumnWidths::FittingWidth(int logical) {
   if (allDirty_) {
     allDirty_ = false;
+    dirty_.clear();
+    dirty_.reserve(size_t(model_->rows.size()) * size_t(model_->columns.size()));
     for (const GridModel::RowData& r : model_->rows)
-      for (const GridModel::ColumnData& c : model_->columns) dirty_.insert(KeyOf(r.id, c.serial));
+      for (const GridModel::ColumnData& c : model_->columns) dirty_.push_back(KeyOf(r.id, c.serial));
   }
-  // Cells of one column showing the same text in the same font measure the same: a long list
-  // repeating a handful of texts ("4 x 3", "?", a date) is measured once per text in this pass.
-  QHash<QString, int> sameLook;
-  for (const quint64 key : std::as_const(dirty_)) {
-    const int row = model_->PositionOf(int(key >> 32));
-    const int serial = int(uint32_t(key));
-    const int column = model_->LogicalOfSerial(serial);
-    if (row < 0 || column < 0) continue;
-    std::map<int, int>& counts = counts_[serial];
-    if (const auto m = measured_.find(key); m != measured_.end()) {
-      if (auto w = counts.find(*m); w != counts.end() && --w->second == 0) counts.erase(w);
+  if (!dirty_.empty()) {
+    QStyleOptionViewItem option;
+    if (itemOption_) itemOption_(&option);
+    auto* proxy = qobject_cast<QAbstractProxyModel*>(view_->model());
+    const int grid = view_->showGrid() ? 1 : 0;
+    // Cells of one column showing the same text in the same look measure the same: a long list
+    // repeating a handful of texts ("4 x 3", "?", a date) is measured once per text in this pass.
+    QHash<Look, int> sameLook;
+    Look look;
+    // The columns by serial for this pass; the changed cells come row by row, so the last row
+    // found is asked first.
+    std::vector<int> logicalOf;
+    std::vector<std::map<int, int>*> countsOf;
+    for (int c = 0; c < model_->columns.size(); ++c) {
+      const int serial = model_->columns[c].serial;
+      if (serial < 0) continue;
+      if (size_t(serial) >= logicalOf.size()) {
+        logicalOf.resize(size_t(serial) + 1, -1);
+        countsOf.resize(size_t(serial) + 1, nullptr);
+      }
+      logicalOf[size_t(serial)] = c;
+      counts_[serial];  // every column's counts made first: a later insertion may move the others
     }
-    const QModelIndex cell = model_->index(row, column);
-    const GridModel::CellData& data = model_->rows[row].cells[column];
-    const StyleData& style = data.style;
-    // A row the view hides (grouping) is measured another way (SizeHint): it is its own look.
-    bool shown = true;
-    if (auto* proxy = qobject_cast<QAbstractProxyModel*>(view_->model())) shown = proxy->mapFromSource(cell).isValid();
-    const QString look = QString::number(column) + QLatin1Char(shown ? 's' : 'h') + QLatin1Char(style.bold ? 'b' : '-') +
-                         QLatin1Char(style.underline ? 'u' : '-') + QString::number(style.size) + QLatin1Char(':') +
-                         QLatin1Char(model_->data(cell, Qt::CheckStateRole).isValid() ? 'c' : '-') + QLatin1Char(':') +
-                         GridModel::TextOf(data.value);
-    auto known = sameLook.constFind(look);
-    if (known == sameLook.constEnd()) known = sameLook.insert(look, SizeHint(cell) + (view_->showGrid() ? 1 : 0));
-    const int width = *known;
-    measured_.insert(key, width);
-    ++counts[width];
+    for (int c = 0; c < model_->columns.size(); ++c)
+      if (model_->columns[c].serial >= 0) countsOf[size_t(model_->columns[c].serial)] = &counts_[model_->columns[c].serial];
+    int lastId = 0, lastRow = -1;
+    for (const quint64 key : dirty_) {
+      const int id = int(key >> 32);
+      if (id != lastId || lastRow < 0) {
+        lastId = id;
+        lastRow = model_->PositionOf(id);
+      }
+      const int row = lastRow;
+      const int serial = int(uint32_t(key));
+      const int column = serial >= 0 && size_t(serial) < logicalOf.size() ? logicalOf[size_t(serial)] : -1;
+      if (row < 0 || column < 0) continue;
+      std::map<int, int>& counts = *countsOf[size_t(serial)];
+      auto m = measured_.find(key);
+      if (m != measured_.end()) {
+        if (auto w = counts.find(*m); w != counts.end() && --w->second == 0) counts.erase(w);
+      }
+      const QModelIndex cell = model_->index(row, column);
+      const QModelIndex shown = proxy ? proxy->mapFromSource(cell) : cell;
+      const GridModel::CellData& data = model_->rows[row].cells[column];
+      look.column = column;
+      look.shown = shown.isValid();
+      look.bold = data.style.bold;
+      look.underline = data.style.underline;
+      look.check = model_->columns[column].editor == sgEditorCheckBox;
+      look.size = data.style.size;
+      look.text = GridModel::TextOf(data.value);
+      auto known = sameLook.constFind(look);
+      if (known == sameLook.constEnd()) known = sameLook.insert(look, SizeHint(cell, shown, option) + grid);
+      const int width = *known;
+      if (m != measured_.end()) *m = width;
+      else measured_.insert(key, width);
+      ++counts[width];
+    }
+    dirty_.clear();
   }
-  dirty_.clear();
   const std::map<int, int>& counts = counts_[model_->columns[logical].serial];
   const int content = counts.empty() ? 0 : counts.rbegin()->first;
   QHeaderView* h = view_->horizontalHeader();

@@ -10,9 +10,11 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
+#include <functional>
 #include <map>
+#include <vector>
 
+class QStyleOptionViewItem;
 class QTableView;
 
 namespace grid {
@@ -22,14 +24,16 @@ class GridModel;
 class ColumnWidths : public QObject {
   Q_OBJECT
  public:
-  ColumnWidths(QTableView* view, GridModel* model);
+  // `itemOption` fills in the options the view draws and measures its cells with.
+  ColumnWidths(QTableView* view, GridModel* model, std::function<void(QStyleOptionViewItem*)> itemOption);
 
   // The width that fits the widest cell and the heading of the column at that logical index,
   // measuring only the cells changed since the last call.
   int FittingWidth(int logical);
 
  private:
-  int SizeHint(const QModelIndex& cell) const;
+  int SizeHint(const QModelIndex& cell, const QModelIndex& shown, const QStyleOptionViewItem& option) const;
+  void MarkDirty(quint64 key);
   static quint64 KeyOf(int rowId, int serial) { return (quint64(uint32_t(rowId)) << 32) | uint32_t(serial); }
   void MarkRows(int first, int last);
   void Forget(int first, int last);
@@ -37,8 +41,11 @@ class ColumnWidths : public QObject {
 
   QTableView* view_;
   GridModel* model_;
+  std::function<void(QStyleOptionViewItem*)> itemOption_;
   bool allDirty_ = true;
-  QSet<quint64> dirty_;                       // cells to measure again
+  // Cells to measure again, in the order they changed; a cell changed twice is listed twice
+  // (measuring it again gives the same), a removed row's cells are passed over by the fit.
+  std::vector<quint64> dirty_;
   QHash<quint64, int> measured_;              // cell -> its width when last measured
   QHash<int, std::map<int, int>> counts_;     // column serial -> width -> number of cells
 };

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -30,6 +31,8 @@ SGGrid* Live(const QPointer<SGGrid>& g) {
 class GridView : public QTableView {
  public:
   using QTableView::QTableView;
+  // The options the view measures a cell with (its size hint), for measuring many at once.
+  void ItemOption(QStyleOptionViewItem* option) const { initViewItemOption(option); }
   void scrollTo(const QModelIndex& index, ScrollHint hint) override {
     if (!clicking_) QTableView::scrollTo(index, hint);
   }
@@ -275,11 +278,12 @@ SGGrid::SGGrid(QWidget* parent) : QWidget(parent) {
   caption_->setAutoFillBackground(true);
   caption_->setBackgroundRole(QPalette::Button);
   caption_->setVisible(false);
-  view_ = new GridView(this);
+  GridView* view = new GridView(this);
+  view_ = view;
   model_ = new GridModel(this);
   model_->baseFont = view_->font();
   view_->setModel(MakeShownRows());
-  widths_ = new ColumnWidths(view_, model_);
+  widths_ = new ColumnWidths(view_, model_, [view](QStyleOptionViewItem* option) { view->ItemOption(option); });
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -183,14 +184,20 @@ void UprightPlacer::Place(int y0, int n, const uint8_t* const* rows) {
 
 struct UprightBandWriter::Shared {
   Shared(QImage& upright, int w, int h, int o) : placer(upright, w, h, o) {}
+  // A few bands may wait for the helper, so that a moment in which it does not get a core (a
+  // loaded machine) does not hold the decoder up at the next band.
+  static constexpr int kBuffers = 4;
+  struct Job {
+    int buffer = 0, y0 = 0, n = 0;
+  };
   UprightPlacer placer;
   size_t stride = 0;
   int bandRows = 0;
-  std::vector<uint8_t> buffers[2];
+  std::vector<uint8_t> buffers[kBuffers];
+  int used = 1;            // the buffers in use: one without a helper
   int filling = 0;         // the buffer the decoder fills now
-  int queued = -1;         // a band waiting for the helper
-  int placing = -1;        // the band the helper places now
-  int queuedY0 = 0, queuedN = 0;
+  std::deque<Job> queue;   // bands waiting for the helper, in order
+  int placing = -1;        // the buffer the helper places now
   bool stop = false;
   std::mutex m;
   std::condition_variable cv;
@@ -201,17 +208,23 @@ struct UprightBandWriter::Shared {
     for (int k = 0; k < n; ++k) rows[k] = buffers[buffer].data() + stride * size_t(k);
     placer.Place(y0, n, rows);
   }
+  // Whether the helper still needs that buffer. m held.
+  bool Busy(int buffer) const {
+    if (buffer == placing) return true;
+    for (const Job& j : queue)
+      if (j.buffer == buffer) return true;
+    return false;
+  }
   void Run() {
     std::unique_lock<std::mutex> lock(m);
     for (;;) {
-      cv.wait(lock, [&] { return stop || queued >= 0; });
-      if (queued < 0) return;
-      placing = queued;
-      queued = -1;
-      const int y0 = queuedY0, n = queuedN, b = placing;
-      cv.notify_all();
+      cv.wait(lock, [&] { return stop || !queue.empty(); });
+      if (queue.empty()) return;
+      const Job job = queue.front();
+      queue.pop_front();
+      placing = job.buffer;
       lock.unlock();
-      Place(b, y0, n);
+      Place(job.buffer, job.y0, job.n);
       lock.lock();
       placing = -1;
       cv.notify_all();
@@ -227,7 +240,8 @@ UprightBandWriter::UprightBandWriter(QImage& upright, int storedWidth, int store
   // A helper pays off only where placing takes longer than starting a thread (about a
   // megapixel); thumbnails' reduced decodes place their bands themselves.
   const bool helped = int64_t(storedWidth) * storedHeight >= 1'000'000;
-  for (int b = 0; b < (helped ? 2 : 1); ++b) s_->buffers[b].resize(s_->stride * size_t(s_->bandRows));
+  s_->used = helped ? Shared::kBuffers : 1;
+  for (int b = 0; b < s_->used; ++b) s_->buffers[b].resize(s_->stride * size_t(s_->bandRows));
   if (helped) s_->helper = std::thread([s = s_.get()] { s->Run(); });
 }
 
@@ -245,9 +259,9 @@ uint8_t* UprightBandWriter::Band() {
   Shared& s = *s_;
   if (!s.helper.joinable()) return s.buffers[0].data();
   std::unique_lock<std::mutex> lock(s.m);
-  // The other buffer, once the helper no longer needs it.
-  const int next = 1 - s.filling;
-  s.cv.wait(lock, [&] { return s.queued != next && s.placing != next; });
+  // The next buffer in turn (the one put longest ago), once the helper no longer needs it.
+  const int next = (s.filling + 1) % s.used;
+  s.cv.wait(lock, [&] { return !s.Busy(next); });
   s.filling = next;
   return s.buffers[next].data();
 }
@@ -259,11 +273,10 @@ void UprightBandWriter::Put(int y0, int n) {
     s.Place(0, y0, n);
     return;
   }
-  std::unique_lock<std::mutex> lock(s.m);
-  s.cv.wait(lock, [&] { return s.queued < 0; });
-  s.queued = s.filling;
-  s.queuedY0 = y0;
-  s.queuedN = n;
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    s.queue.push_back(Shared::Job{s.filling, y0, n});
+  }
   s.cv.notify_all();
 }
 
@@ -271,7 +284,7 @@ void UprightBandWriter::Finish() {
   Shared& s = *s_;
   if (!s.helper.joinable()) return;
   std::unique_lock<std::mutex> lock(s.m);
-  s.cv.wait(lock, [&] { return s.queued < 0 && s.placing < 0; });
+  s.cv.wait(lock, [&] { return s.queue.empty() && s.placing < 0; });
 }
 
 QImage OrientUpright(const QImage& stored, int orientation) {

@@ -46,6 +46,10 @@ void RunOnWorker(std::function<void()> task);
 // One worker per core this process may use.
 int IdealThreads();
 
+// The window for light items (a file's header or EXIF record, read for a row of a list): wide
+// enough that the workers, woken once half of it is free, each take several items per wake.
+constexpr int kLightItemsAhead = 64;
+
 template <class R>
 class OrderedPipeline {
  public:
@@ -193,11 +197,19 @@ class OrderedPipeline {
     }
 
     // Starts worker loops while there are items in the window and room for them. m held.
+    // A worker that finds the window full ends; a consumer faster than one item's work would
+    // otherwise start a worker, and wake a thread, for each item it takes. So, in a window of
+    // many items per thread (light items: a file's header or record), workers start again once
+    // half the window is free, each then taking several items per wake, and at once when the
+    // consumer's next item is not started yet or the window reaches the end of the list. A
+    // narrower window starts a worker for every item that comes into it.
     void Feed() {
       if (cancelled) return;
       const int first = std::max(nextStart, consumer);
       const int limit = std::min<int>(int(items.size()), consumer + std::max(1, ahead));
       int waiting = limit - first;
+      const int batch = ahead >= 4 * threads ? ahead / 2 : 1;
+      if (waiting < batch && first > consumer && limit < int(items.size())) return;
       while (workers < threads && waiting-- > 0) {
         ++workers;
         std::shared_ptr<State> self = this->shared_from_this();

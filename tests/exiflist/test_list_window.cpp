@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "ListFixture.h"
+#include "support/GridWidths.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
 #include "shell/frmProgress.h"
@@ -368,6 +369,33 @@ TEST_F(ListTest, ListingLeavesEveryFileAsItWas) {
     EXPECT_EQ(QFileInfo(CurrentDirectory + n).lastModified(), times[n]) << n.toStdString();
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+// The list fits its columns to what it listed: the widths are those of measuring every row
+// afresh, with the longest texts in the middle, a file without EXIF and a missing one.
+TEST_F(ListTest, ColumnWidthsAfterOpeningAreThoseOfMeasuringEveryRow) {
+  QStringList names;
+  for (int i = 1; i <= 120; ++i) {
+    const QString name = QStringLiteral("p%1%2.jpg").arg(i, 3, 10, QLatin1Char('0')).arg(QString(i == 61 ? 40 : i % 5, 'w'));
+    if (i == 30) Write(name, fixtures::MakeJpeg(40, 30));
+    else if (i != 90)
+      Write(name, CameraJpeg({QString(i == 55 ? 30 : 1 + i % 4, 'M'), QStringLiteral("Model %1").arg(i % 11),
+                              QStringLiteral("2020:01:%1 00:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')), 100 * (1 + i % 8)}));
+    names << name;
+  }
+  Select(names);
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(frmList::Form()->staStatus->Panel("Status")->Text(), "List complete  ");
+  ASSERT_EQ(Grid()->RowCount(), 120);
+  QHeaderView* h = Grid()->View()->horizontalHeader();
+  for (int c = 0; c < Grid()->ColumnCount(); ++c) {
+    if (h->isSectionHidden(h->logicalIndex(c))) continue;  // a column switched off
+    EXPECT_EQ(testing_support::ShownWidth(Grid(), c), testing_support::FreshFittingWidth(Grid(), c)) << "column " << c;
+  }
+  const int make = Grid()->Columns().Item("Make").Position();
+  EXPECT_GT(testing_support::ShownWidth(Grid(), make),
+            Grid()->View()->horizontalHeader()->sectionSizeHint(Grid()->View()->horizontalHeader()->logicalIndex(make)))
+      << "the longest make, not the heading, sets the width";
 }
 
 }  // namespace

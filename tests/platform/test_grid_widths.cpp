@@ -11,6 +11,7 @@
 
 #include "platform/grid/GridModel.h"
 #include "platform/grid/SGGrid.h"
+#include "support/GridWidths.h"
 
 using grid::SGGrid;
 
@@ -37,14 +38,7 @@ struct Shown {
     return g->Columns().ItemAt(column).Width();
   }
   // What a fit that measures every row afresh gives.
-  int Fresh(int column) {
-    QTableView* v = g->View();
-    const int logical = v->horizontalHeader()->logicalIndex(column);
-    int w = v->horizontalHeader()->sectionSizeHint(logical);
-    for (int r = 0; r < g->RowCount(); ++r)
-      w = std::max(w, v->sizeHintForIndex(v->model()->index(r, logical)).width() + (v->showGrid() ? 1 : 0));
-    return w;
-  }
+  int Fresh(int column) { return testing_support::FreshFittingWidth(g, column); }
 };
 
 TEST(GridWidths, AFitFollowsEveryChangeAsAFreshMeasureWould) {

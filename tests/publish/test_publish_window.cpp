@@ -27,6 +27,7 @@
 #include "shell/frmProgress.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
+#include "support/GridWidths.h"
 
 using namespace testing_support;
 using namespace publish_testing;
@@ -318,6 +319,30 @@ TEST_F(PublishWindow, ExitClosesAndTheToolbarActsOnlyAfterTheFirstActivation) {
   EXPECT_EQ(frmPublish::Form(), nullptr);
   EXPECT_FALSE(CancelRequested) << "closing clears the cancel flag";
   EXPECT_TRUE(main.window.isEnabled());
+}
+
+// The list fits its columns to what it listed: the widths are those of measuring every row
+// afresh, with the longest name in the middle, a missing file and files of several sizes.
+TEST_F(PublishWindow, ColumnWidthsAfterOpeningAreThoseOfMeasuringEveryRow) {
+  QStringList names;
+  for (int i = 1; i <= 130; ++i) {
+    const QString name = QStringLiteral("p%1%2.jpg").arg(i, 3, 10, QLatin1Char('0')).arg(QString(i == 66 ? 40 : i % 5, 'w'));
+    if (i != 90) Put(name, fixtures::MakeJpeg(8 + i % 9, 8 + i % 4));
+    names << name;
+  }
+  Select(names);
+  frmPublish* f = Open();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->sggPublish->RowCount(), 130);
+  EXPECT_EQ(Cell(f, 90, "Dimensions").Text(), "?");
+  for (int c = 0; c < f->sggPublish->ColumnCount(); ++c)
+    EXPECT_EQ(ShownWidth(f->sggPublish, c), FreshFittingWidth(f->sggPublish, c)) << "column " << c;
+  const int first = f->sggPublish->Columns().Item("Files To Publish").Position();
+  EXPECT_GT(ShownWidth(f->sggPublish, first),
+            f->sggPublish->View()->horizontalHeader()->sectionSizeHint(
+                f->sggPublish->View()->horizontalHeader()->logicalIndex(first)))
+      << "the longest name, not the heading, sets the width";
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
 }
 
 }  // namespace

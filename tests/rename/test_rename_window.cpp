@@ -19,6 +19,8 @@
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/Owner.h"
 #include "rename/RenameFixture.h"
+#include "shell/EventStep.h"
+#include "support/GridWidths.h"
 #include "shell/modRegistry.h"
 #include "shell/modViewsListGrids.h"
 #include "viewedit/frmQuickView.h"
@@ -410,3 +412,30 @@ TEST_F(RenameWindowTest, AMaskNeverHoldsALineBreakFromTheStoreAFavoriteTheKeyboa
 }
 
 }  // namespace
+
+// A long list fits its columns at its steps, measuring only the rows added since the last fit;
+// the widths it ends with are those of measuring every row afresh. The clock moves at every
+// look so that every tenth row is a step; the longest names come in the middle of the list.
+TEST_F(RenameWindowTest, ColumnWidthsAfterALongProposalAreThoseOfMeasuringEveryRow) {
+  const int files = 150;
+  for (int i = 1; i <= files; ++i) {
+    const QString name = QStringLiteral("p%1%2.jpg").arg(i, 3, 10, QLatin1Char('0')).arg(QString(i == 77 ? 40 : i % 7, 'w'));
+    WritePhoto(name, i % 3 == 0 ? QString() : QStringLiteral("2021:06:%1 10:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+  }
+  qint64 now = 0;
+  EventStep::SetClockForTesting([&now] { return now += 40; });
+  frmRename* r = OpenRename();
+  EventStep::SetClockForTesting({});
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->sggRename->RowCount(), files);
+  EXPECT_EQ(RenameStatus(r), "Proposed filename(s) complete  ");
+  for (int c = 0; c < r->sggRename->ColumnCount(); ++c)
+    EXPECT_EQ(testing_support::ShownWidth(r->sggRename, c), testing_support::FreshFittingWidth(r->sggRename, c))
+        << "column " << c;
+  const int names = Pos(r->sggRename, "Files To Rename");
+  EXPECT_GT(testing_support::ShownWidth(r->sggRename, names),
+            r->sggRename->View()->horizontalHeader()->sectionSizeHint(
+                r->sggRename->View()->horizontalHeader()->logicalIndex(names)))
+      << "the longest name, not the heading, sets the width";
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
