@@ -1,9 +1,11 @@
 #include "platform/grid/ColumnWidths.h"
 
 #include <QAbstractProxyModel>
+#include <QFont>
 #include <QHeaderView>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <cmath>
 
 #include "platform/grid/GridModel.h"
 
@@ -66,6 +68,38 @@ int ColumnWidths::SizeHint(const QModelIndex& cell) const {
   return view_->itemDelegate()->sizeHint(option, cell).width();
 }
 
+// A cell of plain text on one line measures as its text's advance, rounded up, plus margins that
+// depend only on its look (column, font, check box, shown or hidden): the delegate gives those
+// once per look, and every other text of that look is measured by the font alone, as the
+// delegate's layout of a single unwrapped line would measure it.
+bool ColumnWidths::PlainText(const QString& text) {
+  if (text.isEmpty() || text.back().isSpace()) return false;
+  for (const QChar c : text)
+    if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+        c.category() == QChar::Separator_Paragraph || c == u'\t')
+      return false;
+  return true;
+}
+
+int ColumnWidths::TextAdvance(const QFontMetricsF& metrics, const QString& text) {
+  return int(std::ceil(metrics.horizontalAdvance(text)));
+}
+
+int ColumnWidths::Measure(const QModelIndex& cell, const QString& kind, QHash<QString, Margin>& margins) const {
+  const int grid = view_->showGrid() ? 1 : 0;
+  const QString text = model_->data(cell, Qt::DisplayRole).toString();
+  if (model_->data(cell, Qt::CheckStateRole).isValid() || !PlainText(text)) return SizeHint(cell) + grid;
+  auto known = margins.constFind(kind);
+  if (known == margins.constEnd()) {
+    const QFont font = model_->data(cell, Qt::FontRole).value<QFont>().resolve(view_->font());
+    const QFontMetricsF metrics(font);
+    const int whole = SizeHint(cell) + grid;
+    margins.insert(kind, Margin{metrics, whole - TextAdvance(metrics, text)});
+    return whole;
+  }
+  return TextAdvance(known->metrics, text) + known->margin;
+}
+
 int ColumnWidths::FittingWidth(int logical) {
   if (allDirty_) {
     allDirty_ = false;
@@ -75,6 +109,8 @@ int ColumnWidths::FittingWidth(int logical) {
   // Cells of one column showing the same text in the same font measure the same: a long list
   // repeating a handful of texts ("4 x 3", "?", a date) is measured once per text in this pass.
   QHash<QString, int> sameLook;
+  // The font and margins of each look in this pass, found from the delegate by its first text.
+  QHash<QString, Margin> margins;
   for (const quint64 key : std::as_const(dirty_)) {
     const int row = model_->PositionOf(int(key >> 32));
     const int serial = int(uint32_t(key));
@@ -90,12 +126,12 @@ int ColumnWidths::FittingWidth(int logical) {
     // A row the view hides (grouping) is measured another way (SizeHint): it is its own look.
     bool shown = true;
     if (auto* proxy = qobject_cast<QAbstractProxyModel*>(view_->model())) shown = proxy->mapFromSource(cell).isValid();
-    const QString look = QString::number(column) + QLatin1Char(shown ? 's' : 'h') + QLatin1Char(style.bold ? 'b' : '-') +
+    const QString kind = QString::number(column) + QLatin1Char(shown ? 's' : 'h') + QLatin1Char(style.bold ? 'b' : '-') +
                          QLatin1Char(style.underline ? 'u' : '-') + QString::number(style.size) + QLatin1Char(':') +
-                         QLatin1Char(model_->data(cell, Qt::CheckStateRole).isValid() ? 'c' : '-') + QLatin1Char(':') +
-                         GridModel::TextOf(data.value);
+                         QLatin1Char(model_->data(cell, Qt::CheckStateRole).isValid() ? 'c' : '-') + QLatin1Char(':');
+    const QString look = kind + GridModel::TextOf(data.value);
     auto known = sameLook.constFind(look);
-    if (known == sameLook.constEnd()) known = sameLook.insert(look, SizeHint(cell) + (view_->showGrid() ? 1 : 0));
+    if (known == sameLook.constEnd()) known = sameLook.insert(look, Measure(cell, kind, margins));
     const int width = *known;
     measured_.insert(key, width);
     ++counts[width];

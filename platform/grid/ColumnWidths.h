@@ -8,6 +8,7 @@
 // model reset), keeps the measured width of every cell by row identifier and column, and the
 // widths of each column as a count per width, so the widest cell is known after removals too.
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -28,8 +29,18 @@ class ColumnWidths : public QObject {
   // measuring only the cells changed since the last call.
   int FittingWidth(int logical);
 
+  // Whether a text is one line that the font alone measures as the delegate does, and that
+  // measure: the delegate's width of such a cell less its look's constant margins.
+  static bool PlainText(const QString& text);
+  static int TextAdvance(const QFontMetricsF& metrics, const QString& text);
+
  private:
   int SizeHint(const QModelIndex& cell) const;
+  struct Margin {
+    QFontMetricsF metrics;
+    int margin;
+  };
+  int Measure(const QModelIndex& cell, const QString& kind, QHash<QString, Margin>& margins) const;
   static quint64 KeyOf(int rowId, int serial) { return (quint64(uint32_t(rowId)) << 32) | uint32_t(serial); }
   void MarkRows(int first, int last);
   void Forget(int first, int last);
