@@ -5,7 +5,10 @@
 #include <QHeaderView>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "platform/grid/GridModel.h"
 
@@ -85,19 +88,29 @@ int ColumnWidths::TextAdvance(const QFontMetricsF& metrics, const QString& text)
   return int(std::ceil(metrics.horizontalAdvance(text)));
 }
 
-int ColumnWidths::Measure(const QModelIndex& cell, const QString& kind, QHash<QString, Margin>& margins) const {
+// The cells of one look (column, font, check box, shown or hidden) in one fit: the widths of the
+// texts measured so far, and the font and margins found from the delegate by its first plain text.
+struct ColumnWidths::Look {
+  int column;
+  bool shown, bold, underline, check;
+  double size;
+  QHash<QString, int> widths;
+  std::optional<QFontMetricsF> metrics;
+  int margin = 0;
+};
+
+int ColumnWidths::Measure(const QModelIndex& cell, Look& look) const {
   const int grid = view_->showGrid() ? 1 : 0;
   const QString text = model_->data(cell, Qt::DisplayRole).toString();
-  if (model_->data(cell, Qt::CheckStateRole).isValid() || !PlainText(text)) return SizeHint(cell) + grid;
-  auto known = margins.constFind(kind);
-  if (known == margins.constEnd()) {
+  if (look.check || !PlainText(text)) return SizeHint(cell) + grid;
+  if (!look.metrics) {
     const QFont font = model_->data(cell, Qt::FontRole).value<QFont>().resolve(view_->font());
-    const QFontMetricsF metrics(font);
+    look.metrics.emplace(font);
     const int whole = SizeHint(cell) + grid;
-    margins.insert(kind, Margin{metrics, whole - TextAdvance(metrics, text)});
+    look.margin = whole - TextAdvance(*look.metrics, text);
     return whole;
   }
-  return TextAdvance(known->metrics, text) + known->margin;
+  return TextAdvance(*look.metrics, text) + look.margin;
 }
 
 int ColumnWidths::FittingWidth(int logical) {
@@ -108,9 +121,8 @@ int ColumnWidths::FittingWidth(int logical) {
   }
   // Cells of one column showing the same text in the same font measure the same: a long list
   // repeating a handful of texts ("4 x 3", "?", a date) is measured once per text in this pass.
-  QHash<QString, int> sameLook;
-  // The font and margins of each look in this pass, found from the delegate by its first text.
-  QHash<QString, Margin> margins;
+  std::vector<Look> looks;
+  auto* proxy = qobject_cast<QAbstractProxyModel*>(view_->model());
   for (const quint64 key : std::as_const(dirty_)) {
     const int row = model_->PositionOf(int(key >> 32));
     const int serial = int(uint32_t(key));
@@ -124,14 +136,16 @@ int ColumnWidths::FittingWidth(int logical) {
     const GridModel::CellData& data = model_->rows[row].cells[column];
     const StyleData& style = data.style;
     // A row the view hides (grouping) is measured another way (SizeHint): it is its own look.
-    bool shown = true;
-    if (auto* proxy = qobject_cast<QAbstractProxyModel*>(view_->model())) shown = proxy->mapFromSource(cell).isValid();
-    const QString kind = QString::number(column) + QLatin1Char(shown ? 's' : 'h') + QLatin1Char(style.bold ? 'b' : '-') +
-                         QLatin1Char(style.underline ? 'u' : '-') + QString::number(style.size) + QLatin1Char(':') +
-                         QLatin1Char(model_->data(cell, Qt::CheckStateRole).isValid() ? 'c' : '-') + QLatin1Char(':');
-    const QString look = kind + GridModel::TextOf(data.value);
-    auto known = sameLook.constFind(look);
-    if (known == sameLook.constEnd()) known = sameLook.insert(look, Measure(cell, kind, margins));
+    const bool shown = !proxy || proxy->mapFromSource(cell).isValid();
+    const bool check = model_->columns[column].editor == sgEditorCheckBox;
+    auto look = std::find_if(looks.begin(), looks.end(), [&](const Look& l) {
+      return l.column == column && l.shown == shown && l.bold == style.bold && l.underline == style.underline &&
+             l.check == check && l.size == style.size;
+    });
+    if (look == looks.end()) look = looks.insert(looks.end(), Look{column, shown, style.bold, style.underline, check, style.size, {}, {}, 0});
+    const QString text = GridModel::TextOf(data.value);
+    auto known = look->widths.constFind(text);
+    if (known == look->widths.constEnd()) known = look->widths.insert(text, Measure(cell, *look));
     const int width = *known;
     measured_.insert(key, width);
     ++counts[width];

@@ -8,12 +8,12 @@
 // model reset), keeps the measured width of every cell by row identifier and column, and the
 // widths of each column as a count per width, so the widest cell is known after removals too.
 
-#include <QFontMetricsF>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <map>
 
+class QFontMetricsF;
 class QTableView;
 
 namespace grid {
@@ -36,11 +36,8 @@ class ColumnWidths : public QObject {
 
  private:
   int SizeHint(const QModelIndex& cell) const;
-  struct Margin {
-    QFontMetricsF metrics;
-    int margin;
-  };
-  int Measure(const QModelIndex& cell, const QString& kind, QHash<QString, Margin>& margins) const;
+  struct Look;
+  int Measure(const QModelIndex& cell, Look& look) const;
   static quint64 KeyOf(int rowId, int serial) { return (quint64(uint32_t(rowId)) << 32) | uint32_t(serial); }
   void MarkRows(int first, int last);
   void Forget(int first, int last);
