@@ -2,10 +2,15 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractProxyModel>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QHashFunctions>
 #include <QHeaderView>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "platform/grid/GridModel.h"
 
@@ -29,6 +34,18 @@ struct Look {
 size_t qHash(const Look& l, size_t seed = 0) {
   return qHashMulti(seed, l.column, l.shown, l.bold, l.underline, l.check, l.size, l.text);
 }
+
+// The font and margins of one look apart from its text, found from the delegate by the first
+// plain text of that look in a fit.
+struct Face {
+  int column = 0;
+  bool shown = true;
+  bool bold = false;
+  bool underline = false;
+  double size = 0;
+  std::optional<QFontMetricsF> metrics;
+  int margin = 0;
+};
 
 }  // namespace
 
@@ -105,6 +122,23 @@ int ColumnWidths::SizeHint(const QModelIndex& cell, const QModelIndex& shown,
   return view_->itemDelegate()->sizeHint(hidden, cell).width();
 }
 
+// A cell of plain text on one line measures as its text's advance, rounded up, plus margins that
+// depend only on its look (column, font, shown or hidden): the delegate gives those once per look,
+// and every other text of that look is measured by the font alone, as the delegate's layout of a
+// single unwrapped line would measure it.
+bool ColumnWidths::PlainText(const QString& text) {
+  if (text.isEmpty() || text.back().isSpace()) return false;
+  for (const QChar c : text)
+    if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+        c.category() == QChar::Separator_Paragraph || c == u'\t')
+      return false;
+  return true;
+}
+
+int ColumnWidths::TextAdvance(const QFontMetricsF& metrics, const QString& text) {
+  return int(std::ceil(metrics.horizontalAdvance(text)));
+}
+
 int ColumnWidths::FittingWidth(int logical) {
   if (allDirty_) {
     allDirty_ = false;
@@ -122,6 +156,7 @@ int ColumnWidths::FittingWidth(int logical) {
     // repeating a handful of texts ("4 x 3", "?", a date) is measured once per text in this pass.
     QHash<Look, int> sameLook;
     Look look;
+    std::vector<Face> faces;
     // The columns by serial for this pass; the changed cells come row by row, so the last row
     // found is asked first.
     std::vector<int> logicalOf;
@@ -165,7 +200,28 @@ int ColumnWidths::FittingWidth(int logical) {
       look.size = data.style.size;
       look.text = GridModel::TextOf(data.value);
       auto known = sameLook.constFind(look);
-      if (known == sameLook.constEnd()) known = sameLook.insert(look, SizeHint(cell, shown, option) + grid);
+      if (known == sameLook.constEnd()) {
+        int width;
+        if (look.check || !PlainText(look.text)) {
+          width = SizeHint(cell, shown, option) + grid;
+        } else {
+          auto face = std::find_if(faces.begin(), faces.end(), [&](const Face& f) {
+            return f.column == look.column && f.shown == look.shown && f.bold == look.bold &&
+                   f.underline == look.underline && f.size == look.size;
+          });
+          if (face == faces.end()) {
+            face = faces.insert(faces.end(), Face{look.column, look.shown, look.bold, look.underline, look.size, {}, 0});
+            // The delegate's own font: the cell's font resolved against the options it is measured with.
+            const QFont base = look.shown ? option.font : view_->font();
+            face->metrics.emplace(model_->data(cell, Qt::FontRole).value<QFont>().resolve(base));
+            width = SizeHint(cell, shown, option) + grid;
+            face->margin = width - TextAdvance(*face->metrics, look.text);
+          } else {
+            width = TextAdvance(*face->metrics, look.text) + face->margin;
+          }
+        }
+        known = sameLook.insert(look, width);
+      }
       const int width = *known;
       if (m != measured_.end()) *m = width;
       else measured_.insert(key, width);

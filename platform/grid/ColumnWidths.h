@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+class QFontMetricsF;
 class QStyleOptionViewItem;
 class QTableView;
 
@@ -30,6 +31,11 @@ class ColumnWidths : public QObject {
   // The width that fits the widest cell and the heading of the column at that logical index,
   // measuring only the cells changed since the last call.
   int FittingWidth(int logical);
+
+  // Whether a text is one line that the font alone measures as the delegate does, and that
+  // measure: the delegate's width of such a cell less its look's constant margins.
+  static bool PlainText(const QString& text);
+  static int TextAdvance(const QFontMetricsF& metrics, const QString& text);
 
  private:
   int SizeHint(const QModelIndex& cell, const QModelIndex& shown, const QStyleOptionViewItem& option) const;

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <functional>
 
+#include "platform/grid/ColumnWidths.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/SGGrid.h"
 #include "support/GridWidths.h"
@@ -128,3 +129,68 @@ TEST(GridWidths, TheSameTextInAnotherLookIsMeasuredApartInOneFit) {
 }
 
 }  // namespace
+
+// A plain one-line text is measured by its font alone plus its look's margins, found once from
+// the delegate: that width must equal the delegate's own size hint pixel for pixel, in every font
+// a cell can take, and a fit over such texts must equal a fresh measure by the delegate.
+TEST(GridWidths, TheFontsMeasureOfAPlainTextIsTheDelegates) {
+  const QString texts[] = {
+      QStringLiteral("IMG_00001.jpg"),
+      QStringLiteral("2024-03-01_000007_00001.jpg"),
+      QStringLiteral("Café crème à l'été, Ångström.jpg"),
+      QStringLiteral("東京タワーの夜景.jpg"),
+      QStringLiteral("x"),
+      QStringLiteral("iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.jpg"),
+      QString(24, u'W'),
+      QStringLiteral("  leading spaces kept.jpg"),
+      QStringLiteral("Ωμέγα ƒ ﬁ ligature.jpeg"),
+  };
+  struct Look {
+    const char* what;
+    std::function<void(grid::Cell)> set;
+  };
+  const Look looks[] = {
+      {"plain", [](grid::Cell) {}},
+      {"bold", [](grid::Cell c) { c.Style().Font().SetBold(true); }},
+      {"underlined", [](grid::Cell c) { c.Style().Font().SetUnderline(true); }},
+      {"larger", [](grid::Cell c) { c.Style().Font().SetSize(12); }},
+  };
+  for (const Look& look : looks) {
+    Shown s;
+    s.Put(1, 0, QStringLiteral("x"));
+    look.set(s.g->CellByIndex(1, 0));
+    QTableView* v = s.g->View();
+    const QModelIndex probe = v->model()->index(0, 0);
+    const QFont font = v->model()->data(probe, Qt::FontRole).value<QFont>().resolve(v->font());
+    const QFontMetricsF metrics(font);
+    const int margin =
+        v->sizeHintForIndex(probe).width() - grid::ColumnWidths::TextAdvance(metrics, QStringLiteral("x"));
+    for (const QString& text : texts) {
+      s.g->CellByIndex(1, 0).SetValue(text);
+      ASSERT_TRUE(grid::ColumnWidths::PlainText(text)) << text.toStdString();
+      EXPECT_EQ(grid::ColumnWidths::TextAdvance(metrics, text) + margin, v->sizeHintForIndex(probe).width())
+          << look.what << ": " << text.toStdString();
+    }
+    // Every text of the table in one column, each in this look: the fit is the delegate's.
+    int row = 1;
+    for (const QString& text : texts) {
+      s.Put(row, 1, text);
+      look.set(s.g->CellByIndex(row, 1));
+      ++row;
+    }
+    EXPECT_EQ(s.Fit(1), s.Fresh(1)) << look.what;
+  }
+}
+
+// Texts the font alone would measure otherwise go to the delegate: empty, several lines, tabs,
+// trailing white space. A fit over them still equals a fresh measure.
+TEST(GridWidths, TextsOtherThanOnePlainLineAreMeasuredByTheDelegate) {
+  const QString texts[] = {QString(), QStringLiteral("two\nlines that are long"), QStringLiteral("a\ttab"),
+                           QStringLiteral("trailing   "), QStringLiteral("paragraph\u2029sep")};
+  for (const QString& text : texts) EXPECT_FALSE(grid::ColumnWidths::PlainText(text)) << text.toStdString();
+  Shown s;
+  int row = 1;
+  for (const QString& text : texts) s.Put(row++, 0, text);
+  s.Put(row, 0, QStringLiteral("short"));
+  EXPECT_EQ(s.Fit(0), s.Fresh(0));
+}
