@@ -37,7 +37,7 @@ void PositionalParts(double magnitude, std::string* whole, std::string* frac) {
   whole->clear();
   frac->clear();
   if (magnitude == 0) {
-    *whole = "0";
+    whole->assign(1, '0');
     return;
   }
   Digits15 d = SignificantDigits(magnitude);
@@ -45,7 +45,7 @@ void PositionalParts(double magnitude, std::string* whole, std::string* frac) {
   const int point = d.exponent + 1;  // digits before the decimal point
   const int n = static_cast<int>(d.digits.size());
   if (point <= 0) {
-    *whole = "0";
+    whole->assign(1, '0');
     *frac = std::string(-point, '0') + d.digits;
   } else if (point >= n) {
     *whole = d.digits + std::string(point - n, '0');

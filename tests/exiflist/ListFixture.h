@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QTableView>
 #include <QTemporaryDir>
+
+#include "TempDir.h"
 #include <QTest>
 
 #include "Fakes.h"
@@ -167,7 +169,7 @@ class ListTest : public ::testing::Test {
     QApplication::sendEvent(vp, &move);
   }
 
-  QTemporaryDir dir;
+  testing_support::TempDir dir;
   testing_support::Sandbox sandbox;
   testing_support::FakeMainWindow main;
 };

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include "TempDir.h"
 #include <QThread>
 #include <fcntl.h>
 #include <set>
@@ -85,7 +87,7 @@ TEST(FileName, ShownFormMarksBytesThatAreNotTextAndControlCharacters) {
 }
 
 TEST(FileName, FileTestsReachTheFileOfThoseBytes) {
-  QTemporaryDir dir;
+  testing_support::TempDir dir;
   const QByteArray folder = dir.path().toUtf8() + "/";
   const QByteArray latin = folder + "caf\xe9.jpg";
   const QByteArray other = folder + "caf\xef\xbf\xbd";  // a folder named with U+FFFD
@@ -108,7 +110,7 @@ TEST(FileName, ProgramsGetTheExactBytesOfTheirArguments) {
   EXPECT_EQ(real.RunProgram("false", {}), 1);
   EXPECT_EQ(real.RunProgram("no-such-program-of-lumora", {}), -1);
 
-  QTemporaryDir dir;
+  testing_support::TempDir dir;
   const QByteArray target = dir.path().toUtf8() + "/caf\xe9.jpg";
   ASSERT_TRUE(real.StartProgram("touch", {"--", os::PathText(target)}));
   QElapsedTimer t;

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "TempDir.h"
+
 #include "Fakes.h"
 #include "platform/ImagingFixtures.h"
 #include "platform/grid/SGGrid.h"
@@ -59,7 +61,7 @@ class PublishWindow : public ::testing::Test {
 
   Sandbox sb;
   FakeMainWindow main;
-  QTemporaryDir dir;
+  testing_support::TempDir dir;
 };
 
 }  // namespace publish_testing

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include "TempDir.h"
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -408,7 +410,7 @@ TEST(WebPages, HostileNamesAndTitlesStayText) {
 TEST(WebPages, SlideShowPlaysInChromium) {
   const QString chromium = QStandardPaths::findExecutable("chromium");
   if (chromium.isEmpty()) GTEST_SKIP() << "chromium is not installed";
-  QTemporaryDir dir;
+  testing_support::TempDir dir;
   ASSERT_TRUE(dir.isValid());
   Settings s = Ordinary();
   s.backgroundImagePath = "Background Image Not Defined";

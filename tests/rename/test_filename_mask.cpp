@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+
+#include "TempDir.h"
 #include <cmath>
 #include <limits>
 
@@ -396,7 +398,7 @@ TEST(StatListedFile, OnlyPlainVisibleFilesAreFound) {
 }
 
 TEST(StatListedFile, ANameOfBytesThatAreNoUtf8ReachesThatFileAndNoOther) {
-  QTemporaryDir dir;
+  testing_support::TempDir dir;
   ASSERT_TRUE(dir.isValid());
   const QByteArray base = QFile::encodeName(dir.path()) + "/";
   for (const QByteArray& name : {QByteArray("caf\xe9.jpg"), QByteArray("caf?.jpg"), QByteArray("caf\xef\xbf\xbd.jpg")}) {

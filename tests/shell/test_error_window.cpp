@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
+#include <optional>
 
 #include "Fakes.h"
 #include "platform/ui/LinkLabel.h"
@@ -89,9 +90,17 @@ TEST(ErrorWindow, EndProgramAndEscEndWithoutReturning) {
 
 TEST(ErrorWindowDeathTest, EndProgramEndsTheProcessAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this test again from the top and ends without running a destructor, so a
+  // folder it made would stay behind: it works in the settings folder of its parent, which the
+  // parent's environment removes.
+  static const char kChild[] = "LUMORA_DEATH_TEST_CHILD";
+  std::optional<TestEnvironment> env;
+  if (!qEnvironmentVariableIsSet(kChild)) {
+    env.emplace();
+    qputenv(kChild, "1");
+  }
   EXPECT_EXIT(
       {
-        TestEnvironment env;
         QTimer::singleShot(0, [] {
           auto* w = qobject_cast<frmError*>(QApplication::activeModalWidget());
           if (w) w->cmdEndProgram->click();
@@ -101,6 +110,7 @@ TEST(ErrorWindowDeathTest, EndProgramEndsTheProcessAtOnce) {
         std::exit(3);
       },
       ::testing::ExitedWithCode(0), "");
+  qunsetenv(kChild);
 }
 
 TEST(ErrorWindow, MailLinkCannotGainRecipientsOrHeaders) {
