@@ -1,4 +1,5 @@
 #include "platform/imaging/Orientation.h"
+#include "platform/imaging/ReducedCopy.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -183,7 +184,7 @@ void UprightPlacer::Place(int y0, int n, const uint8_t* const* rows) {
 }
 
 struct UprightBandWriter::Shared {
-  Shared(QImage& upright, int w, int h, int o) : placer(upright, w, h, o) {}
+  Shared(QImage& upright, int w, int h, int o, ReducedCopy* c) : placer(upright, w, h, o), copy(c) {}
   // A few bands may wait for the helper, so that a moment in which it does not get a core (a
   // loaded machine) does not hold the decoder up at the next band.
   static constexpr int kBuffers = 4;
@@ -191,6 +192,7 @@ struct UprightBandWriter::Shared {
     int buffer = 0, y0 = 0, n = 0;
   };
   UprightPlacer placer;
+  ReducedCopy* copy;
   size_t stride = 0;
   int bandRows = 0;
   std::vector<uint8_t> buffers[kBuffers];
@@ -207,6 +209,7 @@ struct UprightBandWriter::Shared {
     const uint8_t* rows[64];
     for (int k = 0; k < n; ++k) rows[k] = buffers[buffer].data() + stride * size_t(k);
     placer.Place(y0, n, rows);
+    if (copy) copy->Add(y0, n, rows);
   }
   // Whether the helper still needs that buffer. m held.
   bool Busy(int buffer) const {
@@ -233,8 +236,8 @@ struct UprightBandWriter::Shared {
 };
 
 UprightBandWriter::UprightBandWriter(QImage& upright, int storedWidth, int storedHeight, int orientation,
-                                     int bandRows)
-    : s_(std::make_unique<Shared>(upright, storedWidth, storedHeight, orientation)) {
+                                     int bandRows, ReducedCopy* copy)
+    : s_(std::make_unique<Shared>(upright, storedWidth, storedHeight, orientation, copy)) {
   s_->stride = size_t(storedWidth) * 4;
   s_->bandRows = std::clamp(bandRows, 1, 64);
   // A helper pays off only where placing takes longer than starting a thread (about a
