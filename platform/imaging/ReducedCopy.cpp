@@ -44,18 +44,24 @@ ReducedCopy::ReducedCopy(int storedWidth, int storedHeight, int orientation, con
   rw_ = OrientationSwapsAxes(o) ? copySize.height() : copySize.width();
   rh_ = OrientationSwapsAxes(o) ? copySize.width() : copySize.height();
   yReversed_ = YReversed(o);
-  column_ = Indexes(w_, rw_, XReversed(o));
-  columnCount_.assign(size_t(rw_), 0);
-  for (int c : column_) ++columnCount_[size_t(c)];
+  // The stored columns of one copy column lie side by side: one run each, in stored order.
+  const std::vector<int> column = Indexes(w_, rw_, XReversed(o));
+  for (int x = 0; x < w_; ++x) {
+    if (x == 0 || column[size_t(x)] != column[size_t(x) - 1]) {
+      runStart_.push_back(x);
+      runColumn_.push_back(column[size_t(x)]);
+    }
+  }
+  runStart_.push_back(w_);
   acc_.assign(size_t(w_) * 4, 0);
-  sums_.assign(size_t(rw_) * 4, 0);
+  wide_.assign(size_t(w_) * 4, 0);
   line_.assign(size_t(rw_), 0);
 }
 
 void ReducedCopy::Add(int y0, int n, const uint8_t* const* rows) {
   if (out_.isNull()) return;
   const size_t bytes = size_t(w_) * 4;
-  uint32_t* acc = acc_.data();
+  uint16_t* acc = acc_.data();
   for (int k = 0; k < n; ++k) {
     const int y = y0 + k;
     if (y < 0 || y >= h_) continue;
@@ -66,35 +72,60 @@ void ReducedCopy::Add(int y0, int n, const uint8_t* const* rows) {
       Flush();
       row_ = row;
     }
+    // 16-bit sums hold 257 rows of bytes; a taller block moves them to the wide sums first.
+    if (narrowRows_ == kNarrowRows) Widen();
     // Summed byte by byte down the block (a loop the compiler widens), across only once the
     // block's last row is in.
     const uint8_t* s = rows[k];
-    for (size_t i = 0; i < bytes; ++i) acc[i] += s[i];
+    for (size_t i = 0; i < bytes; ++i) acc[i] = uint16_t(acc[i] + s[i]);
+    ++narrowRows_;
     ++rowsIn_;
   }
 }
 
+void ReducedCopy::Widen() {
+  for (size_t i = 0; i < acc_.size(); ++i) wide_[i] += acc_[i];
+  std::fill(acc_.begin(), acc_.end(), uint16_t(0));
+  narrowRows_ = 0;
+  widened_ = true;
+}
+
 void ReducedCopy::Flush() {
   if (rowsIn_ == 0) return;
-  std::fill(sums_.begin(), sums_.end(), 0u);
-  const uint32_t* acc = acc_.data();
-  uint32_t* sums = sums_.data();
-  for (int x = 0; x < w_; ++x) {
-    uint32_t* d = sums + size_t(column_[size_t(x)]) * 4;
-    const uint32_t* a = acc + size_t(x) * 4;
-    d[0] += a[0], d[1] += a[1], d[2] += a[2], d[3] += a[3];
-  }
-  for (int c = 0; c < rw_; ++c) {
-    const uint32_t count = uint32_t(columnCount_[size_t(c)]) * uint32_t(rowsIn_);
+  if (widened_) Widen();
+  const size_t runs = runColumn_.size();
+  for (size_t r = 0; r < runs; ++r) {
+    const int x0 = runStart_[r], x1 = runStart_[r + 1];
+    uint32_t sum[4] = {0, 0, 0, 0};
+    if (widened_) {
+      for (const uint32_t* a = wide_.data() + size_t(x0) * 4, *end = wide_.data() + size_t(x1) * 4; a < end; a += 4)
+        sum[0] += a[0], sum[1] += a[1], sum[2] += a[2], sum[3] += a[3];
+    } else {
+      for (const uint16_t* a = acc_.data() + size_t(x0) * 4, *end = acc_.data() + size_t(x1) * 4; a < end; a += 4)
+        sum[0] += a[0], sum[1] += a[1], sum[2] += a[2], sum[3] += a[3];
+    }
+    const uint32_t count = uint32_t(x1 - x0) * uint32_t(rowsIn_);
+    // Rounded means by a multiplication with the reciprocal (a division per byte was most of
+    // the copy's cost), set right where the product fell a unit off.
+    const double reciprocal = 1.0 / count;
     uint8_t px[4];
-    for (int b = 0; b < 4; ++b) px[b] = count ? uint8_t((sums[size_t(c) * 4 + size_t(b)] + count / 2) / count) : 0;
+    for (int b = 0; b < 4; ++b) {
+      const uint64_t x = uint64_t(sum[b]) + count / 2;
+      uint64_t q = uint64_t(double(x) * reciprocal);
+      if (q * count > x) --q;
+      else if ((q + 1) * count <= x) ++q;
+      px[b] = uint8_t(std::min<uint64_t>(q, 255));
+    }
     QRgb v;
     std::memcpy(&v, px, sizeof v);
-    line_[size_t(c)] = v | 0xFF000000u;  // opaque whatever the decoder left in the spare byte
+    line_[size_t(runColumn_[r])] = v | 0xFF000000u;  // opaque whatever the decoder left in the spare byte
   }
   const uint8_t* line = reinterpret_cast<const uint8_t*>(line_.data());
   placer_.Place(row_, 1, &line);
-  std::fill(acc_.begin(), acc_.end(), 0u);
+  std::fill(acc_.begin(), acc_.end(), uint16_t(0));
+  if (widened_) std::fill(wide_.begin(), wide_.end(), 0u);
+  widened_ = false;
+  narrowRows_ = 0;
   rowsIn_ = 0;
   ++rowsDone_;
 }

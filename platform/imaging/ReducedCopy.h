@@ -35,16 +35,22 @@ class ReducedCopy {
 
  private:
   void Flush();
+  void Widen();
 
   int w_, h_;
   int rw_ = 0, rh_ = 0;      // the copy in stored orientation
   bool yReversed_ = false;   // stored rows run from the copy's last row
   QImage out_;               // upright
   UprightPlacer placer_;
-  std::vector<int> column_;  // the copy's stored column of each stored column
-  std::vector<int> columnCount_;
-  std::vector<uint32_t> acc_;   // the rows of the current block, summed per byte of each pixel
-  std::vector<uint32_t> sums_;  // the block's sums per copy column, four bytes each
+  std::vector<int> runStart_;   // the first stored column of each run, and w_ after the last
+  std::vector<int> runColumn_;  // the copy's stored column of each run
+  // The rows of the current block, summed per byte of each pixel: in 16 bits up to kNarrowRows
+  // rows (fast), moved into 32 bits beyond.
+  static constexpr int kNarrowRows = 257;
+  std::vector<uint16_t> acc_;
+  std::vector<uint32_t> wide_;
+  int narrowRows_ = 0;
+  bool widened_ = false;
   std::vector<QRgb> line_;      // one row of the copy in stored orientation
   int row_ = -1;                // the copy's stored row being summed
   int rowsIn_ = 0;

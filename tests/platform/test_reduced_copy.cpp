@@ -99,9 +99,11 @@ TEST(ReducedCopy, EveryOrientationGivesTheBlockMeansOfTheUprightPicture) {
     int band;
   };
   // Sizes that divide evenly and that do not, a copy of one pixel's width, one of the full
-  // height, and bands of one row, of a prime count and larger than the picture.
-  const Case cases[] = {{{40, 30}, {10, 6}, 16}, {{37, 23}, {9, 7}, 1},  {{37, 23}, {5, 11}, 7},
-                        {{64, 9}, {1, 9}, 3},    {{9, 64}, {2, 64}, 100}, {{50, 50}, {49, 50}, 32}};
+  // height, blocks taller than 16-bit sums of bytes hold, and bands of one row, of a prime count
+  // and larger than the picture.
+  const Case cases[] = {{{40, 30}, {10, 6}, 16},  {{37, 23}, {9, 7}, 1},    {{37, 23}, {5, 11}, 7},
+                        {{64, 9}, {1, 9}, 3},     {{9, 64}, {2, 64}, 100}, {{50, 50}, {49, 50}, 32},
+                        {{4, 900}, {2, 3}, 32}};
   for (const Case& c : cases) {
     const QImage stored = Stored(c.stored.width(), c.stored.height());
     for (int o = 1; o <= 8; ++o) {
