@@ -131,15 +131,7 @@ TEST(ReducedCopy, NoCopyLargerThanThePictureOrBeforeEveryRowIsIn) {
   EXPECT_TRUE(half.Take().isNull());
 }
 
-class ReducedLoadTest : public ::testing::Test {
- protected:
-  QString Write(const QString& name, const QByteArray& data) {
-    const QString p = dir.path() + "/" + name;
-    EXPECT_TRUE(fixtures::WriteBytes(p, data));
-    return p;
-  }
-  QTemporaryDir dir;
-};
+class ReducedLoadTest : public fixtures::FolderTest {};
 
 TEST_F(ReducedLoadTest, TheDecodeMakesTheCopyOfWhatItDecodedForEveryOrientation) {
   // Past a megapixel the bands go through the helper thread; below it they are placed by the
