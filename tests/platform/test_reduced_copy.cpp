@@ -55,20 +55,21 @@ QImage ReferenceUpright(const QImage& s, int o) {
 // Each copy pixel the rounded mean of its block of the upright picture: the columns X with
 // X * copyWidth / width equal to its column, the rows likewise.
 QImage ReferenceReduction(const QImage& upright, const QSize& size) {
-  QImage out(size, QImage::Format_RGB32);
   const int W = upright.width(), H = upright.height();
+  std::vector<int64_t> sums(size_t(size.width()) * size.height() * 4, 0);
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) {
+      const int u = int(int64_t(X) * size.width() / W), v = int(int64_t(Y) * size.height() / H);
+      int64_t* s = &sums[(size_t(v) * size.width() + u) * 4];
+      const QRgb p = upright.pixel(X, Y);
+      s[0] += qRed(p), s[1] += qGreen(p), s[2] += qBlue(p), s[3] += 1;
+    }
+  QImage out(size, QImage::Format_RGB32);
   for (int v = 0; v < size.height(); ++v)
     for (int u = 0; u < size.width(); ++u) {
-      int64_t r = 0, g = 0, b = 0, n = 0;
-      for (int Y = 0; Y < H; ++Y) {
-        if (int64_t(Y) * size.height() / H != v) continue;
-        for (int X = 0; X < W; ++X) {
-          if (int64_t(X) * size.width() / W != u) continue;
-          const QRgb p = upright.pixel(X, Y);
-          r += qRed(p), g += qGreen(p), b += qBlue(p), ++n;
-        }
-      }
-      out.setPixel(u, v, qRgb(int((r + n / 2) / n), int((g + n / 2) / n), int((b + n / 2) / n)));
+      const int64_t* s = &sums[(size_t(v) * size.width() + u) * 4];
+      const int64_t n = s[3];
+      out.setPixel(u, v, qRgb(int((s[0] + n / 2) / n), int((s[1] + n / 2) / n), int((s[2] + n / 2) / n)));
     }
   return out;
 }
@@ -138,6 +139,7 @@ TEST_F(ReducedLoadTest, TheDecodeMakesTheCopyOfWhatItDecodedForEveryOrientation)
   // decoder itself. Both ways, upright pictures included, give the same copy.
   for (const QSize stored : {QSize(1280, 840), QSize(300, 200)}) {
     const QByteArray jpeg = fixtures::MakeJpeg(stored.width(), stored.height());
+    const QImage asStored = DecodeJpeg(jpeg);
     for (int o = 1; o <= 8; ++o) {
       const QString path = Write(QStringLiteral("o%1.jpg").arg(o), TurnedFile(jpeg, o));
       QSize asked;
@@ -147,6 +149,7 @@ TEST_F(ReducedLoadTest, TheDecodeMakesTheCopyOfWhatItDecodedForEveryOrientation)
                                  },
                                  QImage()};
       const QImage picture = DecodeJpegFile(path, 1, {}, request);
+      EXPECT_EQ(picture, ReferenceUpright(asStored, o)) << o;
       EXPECT_EQ(picture, DecodeJpegFile(path)) << o;
       EXPECT_EQ(asked, picture.size()) << o;
       const QSize size(picture.width() / 5, picture.height() / 3);
@@ -190,19 +193,26 @@ TEST_F(ReducedLoadTest, TheObjectKeepsTheCopyOnlyWhileItShowsThePictureItWasMade
   EXPECT_TRUE(o.MadeReducedCopy().isNull()) << "cleared";
 }
 
-TEST_F(ReducedLoadTest, TheViewPaintsAFittedTurnedPictureFromTheCopyTheLoadMade) {
-  const QString path = Write("p.jpg", TurnedFile(fixtures::MakeJpeg(1280, 840), 6));
-  ImageView view;
-  view.resize(210, 320);  // the upright picture, 840 x 1280, fits at a quarter
-  view.show();
-  view.Loader().LoadFile(path, 0, kNoUndo);
-  const QImage copy = view.CurrentImage().MadeReducedCopy();
-  ASSERT_EQ(copy.size(), QSize(210, 320));
-  EXPECT_EQ(copy, ReferenceReduction(view.CurrentImage().Picture(), QSize(210, 320)));
-  const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  EXPECT_EQ(shown, copy);
-  // Without smoothing the view shows the picture's own pixels and wants no copy.
-  view.SetDisplayOption('C', 0);
-  view.Loader().LoadFile(path, 0, kNoUndo);
-  EXPECT_TRUE(view.CurrentImage().MadeReducedCopy().isNull());
+TEST_F(ReducedLoadTest, TheViewPaintsAFittedPictureUprightFromTheCopyTheLoadMadeForEveryOrientation) {
+  const QByteArray jpeg = fixtures::MakeJpeg(1280, 840);
+  const QImage asStored = DecodeJpeg(jpeg);
+  for (int o = 1; o <= 8; ++o) {
+    const QString path = Write(QStringLiteral("o%1.jpg").arg(o), TurnedFile(jpeg, o));
+    // The upright picture fits at a quarter.
+    const QSize shown = o >= 5 ? QSize(210, 320) : QSize(320, 210);
+    ImageView view;
+    view.resize(shown);
+    view.show();
+    view.Loader().LoadFile(path, 0, kNoUndo);
+    const QImage copy = view.CurrentImage().MadeReducedCopy();
+    ASSERT_EQ(copy.size(), shown) << o;
+    const QImage want = ReferenceReduction(ReferenceUpright(asStored, o), shown);
+    EXPECT_EQ(copy, want) << o;
+    EXPECT_EQ(view.grab().toImage().convertToFormat(QImage::Format_RGB32), want) << o;
+    if (o != 6) continue;
+    // Without smoothing the view shows the picture's own pixels and wants no copy.
+    view.SetDisplayOption('C', 0);
+    view.Loader().LoadFile(path, 0, kNoUndo);
+    EXPECT_TRUE(view.CurrentImage().MadeReducedCopy().isNull());
+  }
 }
