@@ -145,14 +145,14 @@ TEST_F(ReducedLoadTest, TheDecodeMakesTheCopyOfWhatItDecodedForEveryOrientation)
       QSize asked;
       ReducedCopyRequest request{[&](const QSize& upright) {
                                    asked = upright;
-                                   return QSize(upright.width() / 5, upright.height() / 3);
+                                   return QSize(upright.width() * 2 / 11, upright.height() / 3);
                                  },
                                  QImage()};
       const QImage picture = DecodeJpegFile(path, 1, {}, request);
       EXPECT_EQ(picture, ReferenceUpright(asStored, o)) << o;
       EXPECT_EQ(picture, DecodeJpegFile(path)) << o;
       EXPECT_EQ(asked, picture.size()) << o;
-      const QSize size(picture.width() / 5, picture.height() / 3);
+      const QSize size(picture.width() * 2 / 11, picture.height() / 3);  // blocks of uneven sizes
       EXPECT_EQ(request.copy, ReferenceReduction(picture, size)) << "orientation " << o << ", " << stored.width();
     }
   }
