@@ -202,9 +202,11 @@ void ImageMode(bool bLoad) {
             record(false);
           }
         }
-        // The reduced picture shows while the whole file loads.
+        // The reduced picture shows while the whole file loads. Without one the box holds an
+        // empty view, which the normal update paints when the load lets events run: painting it
+        // now would only delay the load.
         f->picMain->show();
-        f->picMain->repaint();
+        if (preloaded) f->picMain->repaint();
 
         if (!CancelRequested) {
           try {

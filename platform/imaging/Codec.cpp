@@ -1,4 +1,5 @@
 #include "platform/imaging/Codec.h"
+#include "platform/imaging/ReducedCopy.h"
 
 #include "platform/imaging/Orientation.h"
 #include "platform/imaging/JpegCut.h"
@@ -701,7 +702,8 @@ void FailOpen(const LjContext& ctx) {
 // Decodes what the data hold. A picture whose data end early or are corrupt in places is given
 // as far as it decodes (the blocks the decoder could not read are grey), as other viewers show
 // it; whether a file may be rewritten is the business of JpegDamage.
-QImage DecodeLibjpeg(LjContext& ctx, int denom, const ProgressCallback& progress, int orientation) {
+QImage DecodeLibjpeg(LjContext& ctx, int denom, const ProgressCallback& progress, int orientation,
+                     ReducedCopyRequest* reduced = nullptr) {
   // libjpeg passes CMYK through as stored; whether the inks are inverted depends on the Adobe
   // marker, which the header read reports.
   ctx.callback = &progress;
@@ -715,21 +717,33 @@ QImage DecodeLibjpeg(LjContext& ctx, int denom, const ProgressCallback& progress
   if (!LjOpen(&ctx) || !LjPrepare(&ctx, denom, &w, &h, &cmyk, &adobe)) FailOpen(ctx);
   const QSize upright = UprightSize(w, h, orientation);
   QImage img = AllocateImage(upright.width(), upright.height());
-  // A picture shown as stored is decoded into place; any other passes through band buffers.
+  // The view's reduced copy is made from the bands as they pass (CMYK pixels are not yet colours
+  // there, so those pictures get none).
+  std::optional<ReducedCopy> copy;
+  if (reduced && reduced->size && !cmyk) {
+    const QSize size = reduced->size(upright);
+    if (!size.isEmpty() && size != upright) {
+      copy.emplace(w, h, orientation, size);
+      if (!copy->Ok()) copy.reset();
+    }
+  }
+  // A picture shown as stored and wanted whole only is decoded into place; any other passes
+  // through band buffers.
   std::optional<UprightBandWriter> writer;
   LjBand band;
-  if (orientation != 1) {
-    writer.emplace(img, w, h, orientation, kBandRows);
+  if (orientation != 1 || copy) {
+    writer.emplace(img, w, h, orientation, kBandRows, copy ? &*copy : nullptr);
     band.writer = &*writer;
     band.stride = size_t(w) * 4;
   }
-  const bool ok = LjReadPixels(&ctx, img.bits(), size_t(img.bytesPerLine()), h, orientation != 1 ? &band : nullptr);
+  const bool ok = LjReadPixels(&ctx, img.bits(), size_t(img.bytesPerLine()), h, writer ? &band : nullptr);
   if (writer) writer->Finish();
   if (ctx.callbackThrew) std::rethrow_exception(ctx.callbackError);
   if (ctx.cancelled) Fail(kFileReadError);
   if (ctx.file && ctx.file->readFailed) Fail(errors::kCannotRead);
   if (!ok) Fail(ctx.tooManyScans ? errors::kUnsupported : errors::kBadData);
   if (cmyk) CmykToRgb(img, adobe);
+  if (copy) reduced->copy = copy->Take();
   if (progress) progress(100, cancel);
   return img;
 }
@@ -1040,14 +1054,15 @@ namespace {
 
 // Streams a file whose header has been read to the decoder block by block, so that memory
 // follows the picture's size and not the file's.
-QImage DecodeProbedFile(const QString& path, const HeaderInfo& info, int scaleDenom, const ProgressCallback& progress) {
+QImage DecodeProbedFile(const QString& path, const HeaderInfo& info, int scaleDenom, const ProgressCallback& progress,
+                        ReducedCopyRequest* reduced = nullptr) {
   const CheckedFile file(path, false);
   std::unique_ptr<JOCTET[]> block(new JOCTET[kStreamBlock]);
   LjFileSource source;
   LjUseFile(&source, file.fd, block.get(), kStreamBlock);
   LjContext ctx;
   ctx.file = &source;
-  return DecodeLibjpeg(ctx, scaleDenom, progress, info.orientation);
+  return DecodeLibjpeg(ctx, scaleDenom, progress, info.orientation, reduced);
 }
 
 }  // namespace
@@ -1057,6 +1072,14 @@ QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallbac
   CheckScale(scaleDenom);
   // The header first: an oversized or foreign file is refused before any pixel memory is taken.
   return DecodeProbedFile(path, ProbeJpegFile(path, false), scaleDenom, progress);
+}
+
+QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallback& progress,
+                      ReducedCopyRequest& reduced) {
+  TuneAllocatorOnce();
+  CheckScale(scaleDenom);
+  reduced.copy = QImage();
+  return DecodeProbedFile(path, ProbeJpegFile(path, false), scaleDenom, progress, &reduced);
 }
 
 QString JpegDamage(const QByteArray& jpeg) {

@@ -102,6 +102,17 @@ using ProgressCallback = std::function<void(int percent, bool& cancel)>;
 QImage DecodeJpeg(const QByteArray& data, int scaleDenom = 1, const ProgressCallback& progress = {});
 QImage DecodeJpegFile(const QString& path, int scaleDenom = 1, const ProgressCallback& progress = {});
 
+// A reduced copy of the picture made while it decodes, for a view that shows it reduced (see
+// ReducedCopy): `size` gives, for the size of the upright picture, the size the view shows it
+// at, or an empty size when it wants no copy. The copy, when made, lands in `copy`.
+struct ReducedCopyRequest {
+  std::function<QSize(const QSize& upright)> size;
+  QImage copy;
+};
+// DecodeJpegFile that also makes the reduced copy the request asks for.
+QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallback& progress,
+                      ReducedCopyRequest& reduced);
+
 // The picture (RGB32 taken as it is, any other format converted) as a baseline JPEG of this
 // quality (1..100), its colour at half resolution both ways, or at full resolution with
 // fullColour; no metadata. Empty when it cannot be made.

@@ -35,6 +35,11 @@ QImage& ImageObject::Pixels() const {
   return pixels_;
 }
 
+QImage ImageObject::MadeReducedCopy() const {
+  if (reduced_.isNull() || !packed_.IsEmpty() || pixels_.isNull() || pixels_.cacheKey() != reducedOf_) return QImage();
+  return reduced_;
+}
+
 void ImageObject::Park(PackedPicture packed) {
   if (pixels_.isNull()) return;
   if (packed.IsEmpty() || packed.size != pixels_.size()) packed = PackedPicture::Pack(pixels_);
@@ -42,6 +47,7 @@ void ImageObject::Park(PackedPicture packed) {
   if (packed.IsEmpty()) return;
   packed_ = std::move(packed);
   pixels_ = QImage();
+  reduced_ = QImage();
 }
 
 
@@ -79,6 +85,7 @@ void ImageObject::Commit(QImage picture, const QString& sourcePath, const QStrin
   }
   pixels_ = std::move(picture);
   packed_ = PackedPicture();
+  reduced_ = QImage();
   sourcePath_ = sourcePath;
   if (changedHandler_) changedHandler_();
 }
@@ -94,7 +101,18 @@ bool ImageObject::RaiseProgress(int percent, const QString& task) {
 // Loader
 
 void Loader::Decode(const QString& path, int scale, const QString& undoText) {
-  Place(path, undoText, [&](const ProgressCallback& progress) { return DecodeJpegFile(path, scale, progress); });
+  if (!o_.reducedSizeHandler_) {
+    Place(path, undoText, [&](const ProgressCallback& progress) { return DecodeJpegFile(path, scale, progress); });
+    return;
+  }
+  ReducedCopyRequest reduced{o_.reducedSizeHandler_, QImage()};
+  Place(path, undoText,
+        [&](const ProgressCallback& progress) { return DecodeJpegFile(path, scale, progress, reduced); });
+  // Placed after the picture: committing it dropped the copy of the picture before.
+  if (!reduced.copy.isNull() && !o_.pixels_.isNull()) {
+    o_.reduced_ = std::move(reduced.copy);
+    o_.reducedOf_ = o_.pixels_.cacheKey();
+  }
 }
 
 void Loader::LoadAhead(DecodeAhead& job, const QString& undoText) {

@@ -280,6 +280,13 @@ class ImageObject {
   void SetChangedHandler(std::function<void()> handler) { changedHandler_ = std::move(handler); }
   // Called after SetPixel with the pixel it painted (the view repaints only that part).
   void SetPixelsChangedHandler(std::function<void(const QRect&)> handler) { pixelsChangedHandler_ = std::move(handler); }
+  // Asked by a load from a file, with the size of the picture it loads, at what size the picture
+  // will be shown reduced (the view); an empty size when it will not be. The load then makes
+  // that copy while it decodes.
+  void SetReducedSizeHandler(std::function<QSize(const QSize&)> handler) { reducedSizeHandler_ = std::move(handler); }
+  // The reduced copy the last load made, while the picture is still the one it was made of; null
+  // otherwise.
+  QImage MadeReducedCopy() const;
 
   // The number of undo steps kept; 0 keeps none (and empties the history).
   int UndoLevels() const { return undoLevels_; }
@@ -352,6 +359,10 @@ class ImageObject {
   ProgressHandler progressHandler_;
   std::function<void()> changedHandler_;
   std::function<void(const QRect&)> pixelsChangedHandler_;
+  std::function<QSize(const QSize&)> reducedSizeHandler_;
+  // The copy and the cache key of the picture it shows (any change of the pixels changes it).
+  QImage reduced_;
+  qint64 reducedOf_ = 0;
   // The three channels' counts of the picture whose QImage cache key is `key`.
   struct HistogramCache {
     bool valid = false;

@@ -33,6 +33,10 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {
   });
   image_.SetChangedHandler([this] { PictureChanged(); });
   image_.SetPixelsChangedHandler([this](const QRect& r) { PixelsChanged(r); });
+  image_.SetReducedSizeHandler([this](const QSize& picture) {
+    const QSize size = ReducedSize(ComputeLayout(picture), picture);
+    return size.width() < picture.width() && size.height() < picture.height() ? size : QSize();
+  });
 }
 
 // A view of a whole picture (a thumbnail, a fitted image) never scrolls: its bars are made the
@@ -55,6 +59,7 @@ ImageView::~ImageView() {
   image_.SetProgressHandler({});
   image_.SetChangedHandler({});
   image_.SetPixelsChangedHandler({});
+  image_.SetReducedSizeHandler({});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -148,7 +153,7 @@ void ImageView::SetDisplayOption(char letter, int value) {
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-ImageView::Layout ImageView::ComputeLayout() const {
+ImageView::Layout ImageView::ComputeLayout(const QSize& p) const {
   Layout l;
   const int b = Border();
   QRect area = rect().adjusted(b, b, -b, -b);
@@ -156,7 +161,6 @@ ImageView::Layout ImageView::ComputeLayout() const {
   if (area.height() < 0) area.setHeight(0);
   l.content = area;
   // The size alone: laying out a parked picture does not bring its pixels back.
-  const QSize p = image_.PictureSize();
   if (p.isEmpty() || area.isEmpty()) {
     l.zoom = autoZoom_ ? 1.0 : zoom_;
     return l;
@@ -182,6 +186,14 @@ ImageView::Layout ImageView::ComputeLayout() const {
   else y = l.content.top() - std::clamp(scrollY_, 0.0, h - l.content.height() / l.zoom) * l.zoom;
   l.image = QRectF(x, y, sw, sh);
   return l;
+}
+
+QSize ImageView::ReducedSize(const Layout& l, const QSize& picture) const {
+  // Reduced pictures are drawn at the device's resolution (a pixel ratio above 1 gets that many
+  // more pixels); a picture already the size it is shown at is drawn as it is.
+  const qreal dpr = devicePixelRatioF();
+  if (picture.isEmpty() || l.image.isEmpty() || !(l.zoom * dpr < 1.0) || DisplayOption('C') == 0) return QSize();
+  return QSize(std::max(1, int(std::lround(l.image.width() * dpr))), std::max(1, int(std::lround(l.image.height() * dpr))));
 }
 
 void ImageView::ClampScroll(const Layout& l) {
@@ -288,11 +300,9 @@ void ImageView::paintEvent(QPaintEvent*) {
   if (p.isNull() || l.content.isEmpty()) return;
   painter.setClipRect(l.content);
   const bool smooth = DisplayOption('C') != 0;
-  // Reduced pictures are drawn at the device's resolution (a pixel ratio above 1 gets that many
-  // more pixels); a picture already the size it is shown at is drawn as it is.
   const qreal dpr = devicePixelRatioF();
-  const QSize device(std::max(1, int(std::lround(l.image.width() * dpr))), std::max(1, int(std::lround(l.image.height() * dpr))));
-  if (l.zoom * dpr < 1.0 && smooth) {
+  const QSize device = ReducedSize(l, p.size());
+  if (!device.isEmpty()) {
     // Reduced display: an area-averaged copy made once per size, not a resample per paint.
     const qint64 key = p.cacheKey() ^ (qint64(device.width()) << 32) ^ qint64(device.height()) << 16;
     // Pixels painted since the copy was made change that part of it alone (every other change
@@ -302,7 +312,11 @@ void ImageView::paintEvent(QPaintEvent*) {
       scaledKey_ = key;
     }
     if (scaled_.isNull() || scaledKey_ != key || scaled_.size() != device) {
-      scaled_ = p.size() == device ? p : p.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      // The copy a load made while it decoded, when it is of this picture at this size.
+      const QImage made = image_.MadeReducedCopy();
+      scaled_ = made.size() == device ? made
+                                      : p.size() == device ? p
+                                                           : p.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
       scaled_.setDevicePixelRatio(dpr);
       scaledKey_ = key;
     }

@@ -162,7 +162,12 @@ class ImageView : public QWidget {
     QRectF image;       // where the picture goes
     bool hbar = false, vbar = false;
   };
-  Layout ComputeLayout() const;
+  Layout ComputeLayout() const { return ComputeLayout(image_.PictureSize()); }
+  // The layout a picture of this size would have.
+  Layout ComputeLayout(const QSize& picture) const;
+  // The size of the reduced copy a picture laid out so is painted from; empty when it is painted
+  // from the picture itself (shown at its own size or larger, or without smoothing).
+  QSize ReducedSize(const Layout& l, const QSize& picture) const;
   QScrollBar* Bar(Qt::Orientation orientation);
   void Relayout();
   void PictureChanged();

@@ -1,4 +1,5 @@
 #include "platform/imaging/Orientation.h"
+#include "platform/imaging/ReducedCopy.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -183,17 +184,21 @@ void UprightPlacer::Place(int y0, int n, const uint8_t* const* rows) {
 }
 
 struct UprightBandWriter::Shared {
-  Shared(QImage& upright, int w, int h, int o) : placer(upright, w, h, o) {}
+  Shared(QImage& upright, int w, int h, int o, ReducedCopy* c) : placer(upright, w, h, o), copy(c) {}
   // A few bands may wait for the helper, so that a moment in which it does not get a core (a
-  // loaded machine) does not hold the decoder up at the next band.
+  // loaded machine) does not hold the decoder up at the next band. Where the helper falls
+  // further behind (it can miss whole time slices of the scheduler), more buffers are taken, up
+  // to kMaxBuffers, rather than stopping the decoder.
   static constexpr int kBuffers = 4;
+  static constexpr int kMaxBuffers = 16;
   struct Job {
     int buffer = 0, y0 = 0, n = 0;
   };
   UprightPlacer placer;
+  ReducedCopy* copy;
   size_t stride = 0;
   int bandRows = 0;
-  std::vector<uint8_t> buffers[kBuffers];
+  std::vector<uint8_t> buffers[kMaxBuffers];
   int used = 1;            // the buffers in use: one without a helper
   int filling = 0;         // the buffer the decoder fills now
   std::deque<Job> queue;   // bands waiting for the helper, in order
@@ -207,6 +212,7 @@ struct UprightBandWriter::Shared {
     const uint8_t* rows[64];
     for (int k = 0; k < n; ++k) rows[k] = buffers[buffer].data() + stride * size_t(k);
     placer.Place(y0, n, rows);
+    if (copy) copy->Add(y0, n, rows);
   }
   // Whether the helper still needs that buffer. m held.
   bool Busy(int buffer) const {
@@ -233,8 +239,8 @@ struct UprightBandWriter::Shared {
 };
 
 UprightBandWriter::UprightBandWriter(QImage& upright, int storedWidth, int storedHeight, int orientation,
-                                     int bandRows)
-    : s_(std::make_unique<Shared>(upright, storedWidth, storedHeight, orientation)) {
+                                     int bandRows, ReducedCopy* copy)
+    : s_(std::make_unique<Shared>(upright, storedWidth, storedHeight, orientation, copy)) {
   s_->stride = size_t(storedWidth) * 4;
   s_->bandRows = std::clamp(bandRows, 1, 64);
   // A helper pays off only where placing takes longer than starting a thread (about a
@@ -259,11 +265,22 @@ uint8_t* UprightBandWriter::Band() {
   Shared& s = *s_;
   if (!s.helper.joinable()) return s.buffers[0].data();
   std::unique_lock<std::mutex> lock(s.m);
-  // The next buffer in turn (the one put longest ago), once the helper no longer needs it.
-  const int next = (s.filling + 1) % s.used;
-  s.cv.wait(lock, [&] { return !s.Busy(next); });
-  s.filling = next;
-  return s.buffers[next].data();
+  // A buffer the helper no longer needs; one more while none is free and the bound allows it;
+  // otherwise the wait for the helper.
+  for (;;) {
+    for (int b = 0; b < s.used; ++b) {
+      if (!s.Busy(b)) {
+        s.filling = b;
+        return s.buffers[b].data();
+      }
+    }
+    if (s.used < Shared::kMaxBuffers) {
+      s.filling = s.used++;
+      s.buffers[s.filling].resize(s.stride * size_t(s.bandRows));
+      return s.buffers[s.filling].data();
+    }
+    s.cv.wait(lock);
+  }
 }
 
 void UprightBandWriter::Put(int y0, int n) {

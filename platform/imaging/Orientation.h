@@ -16,6 +16,8 @@
 
 namespace imaging {
 
+class ReducedCopy;
+
 // The IFD0 Orientation of an EXIF block (the TIFF data after the "Exif\0\0" identifier); 1 when
 // it is absent, out of range or the block is damaged. Reads only within size.
 int ExifOrientation(const uint8_t* tiff, size_t size);
@@ -42,10 +44,13 @@ class UprightPlacer {
 
 // The bands of a decode on their way to the upright picture. For a large picture the placing
 // runs on a helper thread while the decoder fills the next band, so that a turned picture costs
-// about what an upright one does. Band and Put are called from one thread, in turn.
+// about what an upright one does. Band and Put are called from one thread, in turn. With a
+// reduced copy, each band placed is also added to it (on the helper where there is one); the
+// copy must outlive the writer.
 class UprightBandWriter {
  public:
-  UprightBandWriter(QImage& upright, int storedWidth, int storedHeight, int orientation, int bandRows);
+  UprightBandWriter(QImage& upright, int storedWidth, int storedHeight, int orientation, int bandRows,
+                    ReducedCopy* copy = nullptr);
   // Waits for the helper (also when the decode failed half way).
   ~UprightBandWriter();
   UprightBandWriter(const UprightBandWriter&) = delete;

@@ -2,6 +2,7 @@
 // Small JPEG fixtures made by the tests themselves: TurboJPEG encodes a picture with known
 // regions, Exiv2 writes EXIF into it, and a few helpers splice markers or damage bytes.
 
+#include <gtest/gtest.h>
 #include <turbojpeg.h>
 #include <exiv2/exiv2.hpp>
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <algorithm>
 #include <functional>
@@ -152,5 +154,17 @@ inline QImage DecodeBlocks(const QByteArray& jpeg) {
   tjDestroy(t);
   return img;
 }
+
+// A test that writes its files into a folder of its own, removed with it.
+class FolderTest : public ::testing::Test {
+ protected:
+  // Writes data to the file `name` in the folder; its path.
+  QString Write(const QString& name, const QByteArray& data) {
+    const QString path = dir.path() + "/" + name;
+    EXPECT_TRUE(WriteBytes(path, data));
+    return path;
+  }
+  QTemporaryDir dir;
+};
 
 }  // namespace fixtures

@@ -20,15 +20,7 @@ using namespace imaging;
 
 namespace {
 
-class DecodeAheadTest : public ::testing::Test {
- protected:
-  QString Write(const QString& name, const QByteArray& data) {
-    const QString path = dir.path() + "/" + name;
-    EXPECT_TRUE(fixtures::WriteBytes(path, data));
-    return path;
-  }
-  QTemporaryDir dir;
-};
+class DecodeAheadTest : public fixtures::FolderTest {};
 
 template <typename F>
 QString FailureOf(F&& f) {

@@ -133,15 +133,7 @@ const std::array<QRgb, 4> kShown[9] = {
     {kGreen, kWhite, kRed, kBlue},   // 8 row 0 left, column 0 bottom
 };
 
-class OrientationTest : public ::testing::Test {
- protected:
-  QString Write(const QString& name, const QByteArray& data) {
-    const QString p = dir.path() + "/" + name;
-    EXPECT_TRUE(fixtures::WriteBytes(p, data));
-    return p;
-  }
-  QTemporaryDir dir;
-};
+class OrientationTest : public fixtures::FolderTest {};
 
 }  // namespace
 

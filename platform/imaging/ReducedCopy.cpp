@@ -1,0 +1,139 @@
+#include "platform/imaging/ReducedCopy.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace imaging {
+namespace {
+
+// The copy's index of each position 0 .. length - 1 along one stored axis: the block of the
+// upright axis it falls in, counted from the far end where the axis runs reversed upright (so
+// that the copy, turned like the picture, has the upright picture's blocks).
+std::vector<int> Indexes(int length, int copyLength, bool reversed) {
+  std::vector<int> index(size_t(std::max(length, 0)));
+  for (int i = 0; i < length; ++i) {
+    const int upright = reversed ? length - 1 - i : i;
+    const int block = int(int64_t(upright) * copyLength / length);
+    index[size_t(i)] = reversed ? copyLength - 1 - block : block;
+  }
+  return index;
+}
+
+// Whether the stored columns (x) and rows (y) run reversed in the upright picture, by the way
+// UprightPlacer places them.
+bool XReversed(int o) { return OrientationSwapsAxes(o) ? (o == 7 || o == 8) : (o == 2 || o == 3); }
+bool YReversed(int o) { return OrientationSwapsAxes(o) ? (o == 6 || o == 7) : (o == 3 || o == 4); }
+
+QImage CopyImage(int storedWidth, int storedHeight, int orientation, const QSize& size) {
+  const QSize upright = UprightSize(storedWidth, storedHeight, orientation);
+  if (size.isEmpty() || upright.isEmpty() || size.width() > upright.width() || size.height() > upright.height())
+    return QImage();
+  return QImage(size, QImage::Format_RGB32);
+}
+
+}  // namespace
+
+ReducedCopy::ReducedCopy(int storedWidth, int storedHeight, int orientation, const QSize& copySize)
+    : w_(storedWidth),
+      h_(storedHeight),
+      out_(CopyImage(storedWidth, storedHeight, orientation < 1 || orientation > 8 ? 1 : orientation, copySize)),
+      placer_(out_, OrientationSwapsAxes(orientation) ? copySize.height() : copySize.width(),
+              OrientationSwapsAxes(orientation) ? copySize.width() : copySize.height(), orientation) {
+  if (out_.isNull()) return;
+  const int o = orientation < 1 || orientation > 8 ? 1 : orientation;
+  rw_ = OrientationSwapsAxes(o) ? copySize.height() : copySize.width();
+  rh_ = OrientationSwapsAxes(o) ? copySize.width() : copySize.height();
+  yReversed_ = YReversed(o);
+  // The stored columns of one copy column lie side by side: one run each, in stored order.
+  const std::vector<int> column = Indexes(w_, rw_, XReversed(o));
+  for (int x = 0; x < w_; ++x) {
+    if (x == 0 || column[size_t(x)] != column[size_t(x) - 1]) {
+      runStart_.push_back(x);
+      runColumn_.push_back(column[size_t(x)]);
+    }
+  }
+  runStart_.push_back(w_);
+  acc_.assign(size_t(w_) * 4, 0);
+  wide_.assign(size_t(w_) * 4, 0);
+  line_.assign(size_t(rw_), 0);
+}
+
+void ReducedCopy::Add(int y0, int n, const uint8_t* const* rows) {
+  if (out_.isNull()) return;
+  const size_t bytes = size_t(w_) * 4;
+  uint16_t* acc = acc_.data();
+  for (int k = 0; k < n; ++k) {
+    const int y = y0 + k;
+    if (y < 0 || y >= h_) continue;
+    const int upright = yReversed_ ? h_ - 1 - y : y;
+    const int block = int(int64_t(upright) * rh_ / h_);
+    const int row = yReversed_ ? rh_ - 1 - block : block;
+    if (row != row_) {
+      Flush();
+      row_ = row;
+    }
+    // 16-bit sums hold 257 rows of bytes; a taller block moves them to the wide sums first.
+    if (narrowRows_ == kNarrowRows) Widen();
+    // Summed byte by byte down the block (a loop the compiler widens), across only once the
+    // block's last row is in.
+    const uint8_t* s = rows[k];
+    for (size_t i = 0; i < bytes; ++i) acc[i] = uint16_t(acc[i] + s[i]);
+    ++narrowRows_;
+    ++rowsIn_;
+  }
+}
+
+void ReducedCopy::Widen() {
+  for (size_t i = 0; i < acc_.size(); ++i) wide_[i] += acc_[i];
+  std::fill(acc_.begin(), acc_.end(), uint16_t(0));
+  narrowRows_ = 0;
+  widened_ = true;
+}
+
+void ReducedCopy::Flush() {
+  if (rowsIn_ == 0) return;
+  if (widened_) Widen();
+  const size_t runs = runColumn_.size();
+  for (size_t r = 0; r < runs; ++r) {
+    const int x0 = runStart_[r], x1 = runStart_[r + 1];
+    uint32_t sum[4] = {0, 0, 0, 0};
+    if (widened_) {
+      for (const uint32_t* a = wide_.data() + size_t(x0) * 4, *end = wide_.data() + size_t(x1) * 4; a < end; a += 4)
+        sum[0] += a[0], sum[1] += a[1], sum[2] += a[2], sum[3] += a[3];
+    } else {
+      for (const uint16_t* a = acc_.data() + size_t(x0) * 4, *end = acc_.data() + size_t(x1) * 4; a < end; a += 4)
+        sum[0] += a[0], sum[1] += a[1], sum[2] += a[2], sum[3] += a[3];
+    }
+    const uint32_t count = uint32_t(x1 - x0) * uint32_t(rowsIn_);
+    // Rounded means by a multiplication with the reciprocal (a division per byte was most of
+    // the copy's cost), set right where the product fell a unit off.
+    const double reciprocal = 1.0 / count;
+    uint8_t px[4];
+    for (int b = 0; b < 4; ++b) {
+      const uint64_t x = uint64_t(sum[b]) + count / 2;
+      uint64_t q = uint64_t(double(x) * reciprocal);
+      if (q * count > x) --q;
+      else if ((q + 1) * count <= x) ++q;
+      px[b] = uint8_t(std::min<uint64_t>(q, 255));
+    }
+    QRgb v;
+    std::memcpy(&v, px, sizeof v);
+    line_[size_t(runColumn_[r])] = v | 0xFF000000u;  // opaque whatever the decoder left in the spare byte
+  }
+  const uint8_t* line = reinterpret_cast<const uint8_t*>(line_.data());
+  placer_.Place(row_, 1, &line);
+  std::fill(acc_.begin(), acc_.end(), uint16_t(0));
+  if (widened_) std::fill(wide_.begin(), wide_.end(), 0u);
+  widened_ = false;
+  narrowRows_ = 0;
+  rowsIn_ = 0;
+  ++rowsDone_;
+}
+
+QImage ReducedCopy::Take() {
+  Flush();
+  if (out_.isNull() || rowsDone_ != rh_) return QImage();
+  return std::exchange(out_, QImage());
+}
+
+}  // namespace imaging
