@@ -304,6 +304,37 @@ TEST_F(RenameFilesTest, AFolderReplacedDuringTheRunIsNotFollowed) {
   EXPECT_EQ(RenameStatus(r), "Rename failed: a.jpg  ");
 }
 
+// A read-only file gets its owner's write bit back just before its rename, whether it was so from
+// the start or became so while a failure's question was open (a look at it made before the
+// question is not trusted after it); writable files keep their mode.
+TEST_F(RenameFilesTest, ReadOnlyFilesAreMadeWritableAtTheirTurnEvenWhenTheyBecameSoDuringAQuestion) {
+  modRegistry::SetRegistry("General", "Confirm Rename", false);
+  frmRename* r = OpenWith({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, "n<0>");
+  ASSERT_NE(r, nullptr);
+  auto modeOf = [&](const QString& name) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(Dir() + name).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+  };
+  ASSERT_EQ(::chmod(QFile::encodeName(Dir() + "b.jpg").constData(), 0444), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(Dir() + "d.jpg").constData(), 0640), 0);
+  ASSERT_TRUE(testing_support::WriteFile(Dir() + "n1.jpg", "taken"));
+  bool changed = false;
+  s.ui.onMessage = [&](const ui::MessageRequest&) {
+    changed = ::chmod(QFile::encodeName(Dir() + "c.jpg").constData(), 0440) == 0;
+  };
+  s.ui.messages.clear();
+  s.ui.answers = {ui::Answer::Yes};
+  r->mnuRename_Click();
+  s.ui.onMessage = {};
+  ASSERT_TRUE(changed);
+  ASSERT_EQ(s.ui.messages.size(), 1u);
+  EXPECT_EQ(OnDisk(), (QStringList{"a.jpg", "n1.jpg", "n2.jpg", "n3.jpg", "n4.jpg"}));
+  EXPECT_EQ(modeOf("n2.jpg"), mode_t(0644));
+  EXPECT_EQ(modeOf("n3.jpg"), mode_t(0640));
+  EXPECT_EQ(modeOf("n4.jpg"), mode_t(0640));
+  EXPECT_EQ(testing_support::ReadFile(Dir() + "n3.jpg"), Content("c.jpg"));
+}
+
 // The cells a run writes are told to the grid a stretch at a time; the colours and the column
 // widths it ends with are those of the rows as written: every cell measured afresh, the longest
 // name now in the files' column and the proposals' column down to its outcomes. Steps come at
