@@ -2,6 +2,7 @@
 // their outcomes, a question per failure, never a file replaced, and the main window listing
 // and selecting the files under their current names afterwards.
 #include <gtest/gtest.h>
+#include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,20 @@ class RenameFilesTest : public RenameWindowTest {
     return OpenRename();
   }
   static QByteArray Content(const QString& name) { return browser_testing::Jpeg(800) + name.toUtf8(); }
+  // Runs Rename File(s) answering Yes to the one failure's question, doing `meanwhile` once
+  // while the question is open.
+  void RenameWithAQuestion(frmRename* r, const std::function<void()>& meanwhile) {
+    bool done = false;
+    s.ui.onMessage = [&](const ui::MessageRequest&) {
+      if (!done) meanwhile();
+      done = true;
+    };
+    s.ui.messages.clear();
+    s.ui.answers = {ui::Answer::Yes};
+    r->mnuRename_Click();
+    s.ui.onMessage = {};
+    EXPECT_EQ(s.ui.messages.size(), 1u);
+  }
   QStringList OnDisk() const { return QDir(Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name); }
   QStringList MainSelection() const {
     QStringList out;
@@ -281,18 +296,13 @@ TEST_F(RenameFilesTest, AFolderReplacedDuringTheRunIsNotFollowed) {
   QTemporaryDir elsewhere;
   const QString moved = elsewhere.path() + "/moved/";
   bool replaced = false;
-  s.ui.onMessage = [&](const ui::MessageRequest&) {
-    if (replaced) return;
+  RenameWithAQuestion(r, [&] {
     replaced = ::rename(QFile::encodeName(Dir()).constData(), QFile::encodeName(moved).constData()) == 0 &&
                QDir().mkpath(Dir()) && testing_support::WriteFile(Dir() + "b.jpg", "newcomer b") &&
                testing_support::WriteFile(Dir() + "c.jpg", "newcomer c");
-  };
-  s.ui.messages.clear();
-  s.ui.answers = {ui::Answer::Yes};
-  r->mnuRename_Click();
-  s.ui.onMessage = {};
+  });
   ASSERT_TRUE(replaced);
-  ASSERT_EQ(s.ui.messages.size(), 1u);
+  ASSERT_FALSE(s.ui.messages.empty());
   EXPECT_EQ(s.ui.messages[0].text, "Unable to rename a.jpg." + kCrLf + "File exists." + kCrLf + kCrLf + "Continue?");
   EXPECT_EQ(QDir(moved).entryList(QDir::Files, QDir::Name), (QStringList{"a.jpg", "n1.jpg", "n2.jpg", "n3.jpg"}));
   EXPECT_EQ(testing_support::ReadFile(moved + "n2.jpg"), Content("b.jpg"));
@@ -319,15 +329,8 @@ TEST_F(RenameFilesTest, ReadOnlyFilesAreMadeWritableAtTheirTurnEvenWhenTheyBecam
   ASSERT_EQ(::chmod(QFile::encodeName(Dir() + "d.jpg").constData(), 0640), 0);
   ASSERT_TRUE(testing_support::WriteFile(Dir() + "n1.jpg", "taken"));
   bool changed = false;
-  s.ui.onMessage = [&](const ui::MessageRequest&) {
-    changed = ::chmod(QFile::encodeName(Dir() + "c.jpg").constData(), 0440) == 0;
-  };
-  s.ui.messages.clear();
-  s.ui.answers = {ui::Answer::Yes};
-  r->mnuRename_Click();
-  s.ui.onMessage = {};
+  RenameWithAQuestion(r, [&] { changed = ::chmod(QFile::encodeName(Dir() + "c.jpg").constData(), 0440) == 0; });
   ASSERT_TRUE(changed);
-  ASSERT_EQ(s.ui.messages.size(), 1u);
   EXPECT_EQ(OnDisk(), (QStringList{"a.jpg", "n1.jpg", "n2.jpg", "n3.jpg", "n4.jpg"}));
   EXPECT_EQ(modeOf("n2.jpg"), mode_t(0644));
   EXPECT_EQ(modeOf("n3.jpg"), mode_t(0640));
