@@ -5,6 +5,8 @@
 //   same pairs of names, and beside its floor: the same renames as bare renameat2 calls;
 // - Preview and Rename File(s) together beside one `exiftool -d FORMAT
 //   '-FileName<DateTimeOriginal'` run renaming a copy of the same files to the equivalent names.
+// LUMORA_BENCH_RENAME_ONLY=1 leaves out the outside tools and the last job while one works on the
+// renaming step: only its line beside the floor is printed then (the shell loop takes minutes).
 
 #include <exiv2/exiv2.hpp>
 
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -90,6 +93,7 @@ int main(int argc, char** argv) {
   ui::SetUi(&answers);
 
   const int n = 10000;
+  const bool renameOnly = qEnvironmentVariableIntValue("LUMORA_BENCH_RENAME_ONLY") != 0;
   std::vector<unsigned char> px(32 * 32 * 3, 128);
   const QByteArray plain = imaging_bench::EncodeRgbJpeg(px, 32, 32, 85);
   std::vector<QByteArray> photos;
@@ -127,12 +131,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the preview did not propose every file\n");
     return 1;
   }
-  if (imaging_bench::HaveProgram("exiftool")) {
+  if (!renameOnly && imaging_bench::HaveProgram("exiftool")) {
     const double theirs = imaging_bench::TimeProgram(
         "exiftool", {"-q", "-d", format, "-TestName<DateTimeOriginal", ours});
     imaging_bench::Report(QStringLiteral("rename preview %1 files").arg(n), preview,
                           QStringLiteral("exiftool -TestName dry run, one process"), theirs);
-  } else {
+  } else if (!renameOnly) {
     std::printf("rename preview %d files: ours %.3f s (exiftool missing)\n", n, preview);
   }
 
@@ -141,11 +145,12 @@ int main(int argc, char** argv) {
   if (!WriteAlbum(loop, photos) || !WriteAlbum(bare, photos)) return 1;
   QFile pairs(work.path() + "/pairs.txt");
   if (!pairs.open(QIODevice::WriteOnly)) return 1;
+  // The floor renames by name in the folder opened once, as the rename window does.
   std::vector<std::pair<QByteArray, QByteArray>> floorPairs;
   for (int row = 1; row <= n; ++row) {
     const QString from = r->sggRename->CellByIndex(row, 0).Text(), to = r->sggRename->CellByIndex(row, 1).Text();
     pairs.write((loop + from + "\t" + loop + to + "\n").toUtf8());
-    floorPairs.emplace_back(QFile::encodeName(bare + from), QFile::encodeName(bare + to));
+    floorPairs.emplace_back(QFile::encodeName(from), QFile::encodeName(to));
   }
   pairs.close();
 
@@ -156,20 +161,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the files were not all renamed\n");
     return 1;
   }
-  const double mv = imaging_bench::TimeProgram(
-      "bash", {"-c", "while IFS=$'\\t' read -r a b; do mv -n -- \"$a\" \"$b\"; done < \"$1\"", "bench", pairs.fileName()});
-  imaging_bench::Report(QStringLiteral("rename %1 files after preview").arg(n), rename,
-                        QStringLiteral("shell loop of mv -n (%1 processes one after another)").arg(n), mv);
+  if (!renameOnly) {
+    const double mv = imaging_bench::TimeProgram(
+        "bash", {"-c", "while IFS=$'\\t' read -r a b; do mv -n -- \"$a\" \"$b\"; done < \"$1\"", "bench", pairs.fileName()});
+    imaging_bench::Report(QStringLiteral("rename %1 files after preview").arg(n), rename,
+                          QStringLiteral("shell loop of mv -n (%1 processes one after another)").arg(n), mv);
+  }
   // The floor of the renaming step: the same renames as bare calls, each refusing to replace a
   // file, in this process. Timed going there; coming back readies the next run.
   const double floor = imaging_bench::BestSeconds(3, [&] {
     const auto start = std::chrono::steady_clock::now();
-    bool ok = true;
+    const int dir = ::open(QFile::encodeName(bare).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    bool ok = dir >= 0;
     for (const auto& [from, to] : floorPairs)
-      ok = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0 && ok;
+      ok = ::renameat2(dir, from.constData(), dir, to.constData(), RENAME_NOREPLACE) == 0 && ok;
     const double s = Seconds(start);
     for (const auto& [from, to] : floorPairs)
-      ok = ::renameat2(AT_FDCWD, to.constData(), AT_FDCWD, from.constData(), RENAME_NOREPLACE) == 0 && ok;
+      ok = ::renameat2(dir, to.constData(), dir, from.constData(), RENAME_NOREPLACE) == 0 && ok;
+    if (dir >= 0) ::close(dir);
     return ok ? s : -1.0;
   });
   if (floor < 0) {
@@ -180,6 +189,7 @@ int main(int argc, char** argv) {
                              QStringLiteral("renameat2 floor (%1 calls in one process, best of 3)").arg(n), floor);
   frmRename::Unload();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (renameOnly) return 0;
 
   // Preview and renaming together, on fresh copies.
   const QString again = work.path() + "/again/", theirs = work.path() + "/theirs/";

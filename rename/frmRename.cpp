@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,13 +12,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTableView>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <vector>
 
 #include "browser/FileCommands.h"
 #include "browser/modViews.h"
 #include "browser/modViewsListed.h"
+#include "platform/grid/GridModel.h"
 #include "platform/grid/SGGrid.h"
 #include "platform/os/FileName.h"
 #include "platform/os/FileTransfer.h"
@@ -732,7 +738,11 @@ bool frmRename::RenameTheFiles() {
 
     CancelRequested = false;
     ProgressScope progress(this, QStringLiteral("Renaming File(s)"), true, false);
-    const QString dir = CurrentDirectory;
+    // The folder is opened once: each file is then found by its name in it, without walking the
+    // folder's path again, and a folder moved or replaced during the run is not followed to
+    // files the user never saw in this list.
+    // (Shared with the look ahead below, whose last work may end after this run.)
+    const auto folder = std::make_shared<const os::Folder>(CurrentDirectory);
     const int rows = sggRename->RowCount();
     const int filesAt = ColumnPosition(kFiles), proposedAt = ColumnPosition(kProposed), missingAt = ColumnPosition(kMissing);
     bool anyRenamed = false;
@@ -747,9 +757,14 @@ bool frmRename::RenameTheFiles() {
       grid::Style missingStyle = missing.Style();
       if (missingStyle.BackColor() != Neutral) missingStyle.SetBackColor(Neutral);
     };
+    // The grid hears of the rows' changes once per stretch of rows, before anything is shown.
+    grid::HeldChanges held(sggRename->Model());
+    bool asked = false;  // a failure's question was answered during this run
     // A failed row: its cells, then the question; false when the user stops the run.
     auto failed = [&](int row, const QString& oldName, const QString& why) {
       outcome(row, QStringLiteral("<Error>"), Failed);
+      held.Flush();
+      asked = true;
       const ui::Answer a = ui::MsgBox(QStringLiteral("Unable to rename ") + os::ShownName(oldName) + "." + kCrLf + why +
                                           kCrLf + kCrLf + QStringLiteral("Continue?"),
                                       ui::Buttons::YesNo, ui::Icon::Question);
@@ -762,6 +777,37 @@ bool frmRename::RenameTheFiles() {
       return false;
     };
 
+    // Each file to rename is looked at on a worker a stretch of rows ahead of this loop, by the
+    // name its row has now. Only a file seen read-only there, or a row whose name has changed
+    // since, gets the whole check (and the change of its mode) at its turn, just before its
+    // rename; the others are known to need none.
+    auto aheadNames = std::make_shared<std::vector<QString>>(size_t(rows > 0 ? rows : 0));
+    {
+      const grid::GridModel* model = sggRename->Model();
+      QHeaderView* header = sggRename->View()->horizontalHeader();
+      const int filesLogical = header->logicalIndex(filesAt), proposedLogical = header->logicalIndex(proposedAt);
+      for (int i = 0; i < rows; ++i) {
+        const QString proposal = grid::GridModel::TextOf(model->rows[i].cells[proposedLogical].value);
+        if (!proposal.isEmpty() && !proposal.contains(u'<'))
+          (*aheadNames)[size_t(i)] = grid::GridModel::TextOf(model->rows[i].cells[filesLogical].value);
+      }
+    }
+    struct Seen {
+      bool needsCheck = true;
+    };
+    // A look is far cheaper than a rename and its result a flag: one worker, a long stretch
+    // ahead, woken seldom. Looks made before a question was answered may be old by then: the
+    // rest of such a run checks every file at its turn.
+    constexpr int kLookAhead = 512;
+    pipeline::OrderedPipeline<Seen> lookAhead(rows, [folder, names = std::shared_ptr<const std::vector<QString>>(aheadNames)](int i) {
+      Seen seen;
+      const QString& name = (*names)[size_t(i)];
+      struct stat st;
+      if (!name.isEmpty())
+        seen.needsCheck = !modFile::IsHidden(name) && folder->Stat(name, &st) && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+      return seen;
+    }, 1, kLookAhead);
+
     EventStep events(rows);
     for (int row = 1; row <= rows; ++row) {
       if (CancelRequested) {
@@ -772,9 +818,9 @@ bool frmRename::RenameTheFiles() {
       const QString proposal = sggRename->CellByIndex(row, proposedAt).Text();
       if (!proposal.isEmpty() && !proposal.contains(u'<')) {
         const QString oldName = sggRename->CellByIndex(row, filesAt).Text();
-        const QString oldPath = dir + oldName;
+        const bool fullCheck = lookAhead.Take(row - 1).needsCheck || asked || oldName != (*aheadNames)[size_t(row - 1)];
         bool goOn = true;
-        if (!modFile::ClearReadAttr(oldPath)) {
+        if (fullCheck && !modFile::ClearReadAttr(*folder, oldName)) {
           goOn = failed(row, oldName, QStringLiteral("Not able to clear Read-Only attribute."));
         } else {
           // The name is checked again as one plain file name just before it is used, and the
@@ -783,7 +829,7 @@ bool frmRename::RenameTheFiles() {
           int err = 0;
           if (!FilenameMask::IsSafeFileName(proposal) || HasRefusedCharacter(proposal))
             why = StandardErrorDescription(52) + ".";
-          else if (!os::RenameNoReplace(oldPath, dir + proposal, &err))
+          else if (!folder->RenameNoReplace(oldName, proposal, &err))
             why = os::ErrorText(err) + ".";
           if (!why.isEmpty()) {
             goOn = failed(row, oldName, why);
@@ -800,13 +846,15 @@ bool frmRename::RenameTheFiles() {
       }
       if (row % 10 == 0 && events.Due()) {
         frmProgress::SetValue(int(RoundHalfEven(double(row) / rows * 100.0)));
+        held.Flush();
         events.Step(true);
       }
     }
-    // The folder's entries reach the disk once, after the last rename; the new names are
-    // shown whole.
+    held.Flush();
+    // The folder's entries reach the disk once, after the last rename, while the windows show
+    // the new names (shown whole).
     if (anyRenamed) {
-      os::SyncFolder(dir);
+      folder->SyncInBackground();
       sggRename->AutoSizeColumns(0, sggRename->ColumnCount() - 1);
     }
     frmProgress::Unload();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/os/FileName.h"
+#include "platform/os/FileTransfer.h"
 #include "platform/ui/UiService.h"
 #include "shell/RuntimeError.h"
 #include "shell/frmError.h"
@@ -81,22 +82,41 @@ bool IsHidden(const QString& filePath) {
   return filePath.size() > slash + 1 && filePath[slash + 1] == u'.';
 }
 
-bool ClearReadAttr(const QString& filePath) {
+namespace {
+
+// The check and the change of ClearReadAttr, through whatever reaches the file: `look` fills in
+// its status (false when there is none), `change` sets its permission bits.
+template <class Look, class Change>
+bool ClearReadAttrThrough(Look look, Change change) {
   bool result = true;
   Guard("modFile.ClearReadAttr", [&] {
-    // Hidden files are not found by the search and are left alone, like missing ones. One look
-    // at the file answers both whether it is there and whether it is writable: a rename of
-    // thousands of files asks this of every one.
-    if (IsHidden(filePath)) return;
-    const QByteArray p = os::PathBytes(filePath);
+    // Missing files and anything but a plain file are left alone. One look at the file answers
+    // both whether it is there and whether it is writable: a rename of thousands of files asks
+    // this of every one.
     struct stat st;
-    if (p.isEmpty() || ::stat(p.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (!look(&st) || !S_ISREG(st.st_mode)) return;
     if (st.st_mode & S_IWUSR) return;
     result = false;
-    ::chmod(p.constData(), (st.st_mode & 07777) | S_IWUSR);
-    result = !IsReadOnly(filePath);
+    change((st.st_mode & 07777) | S_IWUSR);
+    result = !look(&st) || (st.st_mode & S_IWUSR);
   });
   return result;
+}
+
+}  // namespace
+
+bool ClearReadAttr(const QString& filePath) {
+  // Hidden files are not found by the search and are left alone, like missing ones.
+  if (IsHidden(filePath)) return true;
+  const QByteArray p = os::PathBytes(filePath);
+  return ClearReadAttrThrough([&](struct stat* st) { return !p.isEmpty() && ::stat(p.constData(), st) == 0; },
+                              [&](mode_t mode) { ::chmod(p.constData(), mode); });
+}
+
+bool ClearReadAttr(const os::Folder& folder, const QString& fileName) {
+  if (IsHidden(fileName)) return true;
+  return ClearReadAttrThrough([&](struct stat* st) { return folder.Stat(fileName, st); },
+                              [&](mode_t mode) { folder.Chmod(fileName, mode); });
 }
 
 QString DirBrowser(QWidget* owner, const QString& prompt, const QString& initialFolder, bool extended) {

@@ -5,6 +5,9 @@
 #include <QString>
 
 class QWidget;
+namespace os {
+class Folder;
+}
 
 namespace modFile {
 
@@ -21,6 +24,8 @@ QString StripFileNameExt(const QString& fileName);
 bool MakeDir(QString& folderPath);
 // Clears the read-only state (the owner's write bit) of a file; false only when it stays so.
 bool ClearReadAttr(const QString& filePath);
+// The same for a file named in a folder opened once for a run over its files.
+bool ClearReadAttr(const os::Folder& folder, const QString& fileName);
 // Lets the user pick a folder; the folder qualified, or "" when cancelled or unavailable.
 QString DirBrowser(QWidget* owner, const QString& prompt, const QString& initialFolder, bool extended);
 

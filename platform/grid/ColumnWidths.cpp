@@ -45,6 +45,7 @@ struct Face {
   double size = 0;
   std::optional<QFontMetricsF> metrics;
   int margin = 0;
+  size_t advances = 0;  // its font's entry in the advances kept between fits
 };
 
 }  // namespace
@@ -73,6 +74,8 @@ void ColumnWidths::ResetAll() {
   dirty_.shrink_to_fit();
   measured_.clear();
   counts_.clear();
+  advances_.clear();
+  advanceCount_ = 0;
 }
 
 void ColumnWidths::MarkDirty(quint64 key) {
@@ -147,6 +150,10 @@ int ColumnWidths::FittingWidth(int logical) {
     for (const GridModel::RowData& r : model_->rows)
       for (const GridModel::ColumnData& c : model_->columns) dirty_.push_back(KeyOf(r.id, c.serial));
   }
+  if (advanceCount_ > 2 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096) {
+    advances_.clear();
+    advanceCount_ = 0;
+  }
   if (!dirty_.empty()) {
     QStyleOptionViewItem option;
     if (itemOption_) itemOption_(&option);
@@ -157,6 +164,14 @@ int ColumnWidths::FittingWidth(int logical) {
     QHash<Look, int> sameLook;
     Look look;
     std::vector<Face> faces;
+    // The advance of a plain text in a face's font, measured once for as long as it is kept.
+    auto advance = [&](const Face& face, const QString& text) {
+      QHash<QString, int>& known = advances_[face.advances].second;
+      auto a = known.constFind(text);
+      if (a != known.constEnd()) return *a;
+      ++advanceCount_;
+      return *known.insert(text, TextAdvance(*face.metrics, text));
+    };
     // The columns by serial for this pass; the changed cells come row by row, so the last row
     // found is asked first.
     std::vector<int> logicalOf;
@@ -210,14 +225,19 @@ int ColumnWidths::FittingWidth(int logical) {
                    f.underline == look.underline && f.size == look.size;
           });
           if (face == faces.end()) {
-            face = faces.insert(faces.end(), Face{look.column, look.shown, look.bold, look.underline, look.size, {}, 0});
+            face = faces.insert(faces.end(), Face{look.column, look.shown, look.bold, look.underline, look.size, {}, 0, 0});
             // The delegate's own font: the cell's font resolved against the options it is measured with.
             const QFont base = look.shown ? option.font : view_->font();
-            face->metrics.emplace(model_->data(cell, Qt::FontRole).value<QFont>().resolve(base));
+            const QFont font = model_->data(cell, Qt::FontRole).value<QFont>().resolve(base);
+            face->metrics.emplace(font);
+            face->advances = size_t(std::find_if(advances_.begin(), advances_.end(),
+                                                 [&](const auto& kept) { return kept.first == font; }) -
+                                    advances_.begin());
+            if (face->advances == advances_.size()) advances_.emplace_back(font, QHash<QString, int>());
             width = SizeHint(cell, shown, option) + grid;
-            face->margin = width - TextAdvance(*face->metrics, look.text);
+            face->margin = width - advance(*face, look.text);
           } else {
-            width = TextAdvance(*face->metrics, look.text) + face->margin;
+            width = advance(*face, look.text) + face->margin;
           }
         }
         known = sameLook.insert(look, width);

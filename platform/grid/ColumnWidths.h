@@ -8,8 +8,10 @@
 // model reset), keeps the measured width of every cell by row identifier and column, and the
 // widths of each column as a count per width, so the widest cell is known after removals too.
 
+#include <QFont>
 #include <QHash>
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <map>
 #include <vector>
@@ -54,6 +56,11 @@ class ColumnWidths : public QObject {
   std::vector<quint64> dirty_;
   QHash<quint64, int> measured_;              // cell -> its width when last measured
   QHash<int, std::map<int, int>> counts_;     // column serial -> width -> number of cells
+  // Text advances measured in earlier fits, per font: a text that moves from one cell to another
+  // (a proposed name becoming a file's name) is not measured again. Dropped with the measures,
+  // and when they grow past a few per cell.
+  std::vector<std::pair<QFont, QHash<QString, int>>> advances_;
+  size_t advanceCount_ = 0;
 };
 
 }  // namespace grid

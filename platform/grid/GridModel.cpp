@@ -268,8 +268,33 @@ void GridModel::SortRows(int first, int last, int logicalColumn, bool descending
 }
 
 void GridModel::CellChanged(int position, int logical) {
+  if (holding_ > 0) {
+    if (heldTop_ < 0) {
+      heldTop_ = heldBottom_ = position;
+      heldLeft_ = heldRight_ = logical;
+    } else {
+      heldTop_ = std::min(heldTop_, position);
+      heldBottom_ = std::max(heldBottom_, position);
+      heldLeft_ = std::min(heldLeft_, logical);
+      heldRight_ = std::max(heldRight_, logical);
+    }
+    return;
+  }
   QModelIndex i = index(position, logical);
   emit dataChanged(i, i);
+}
+
+void GridModel::FlushChanges() {
+  if (heldTop_ < 0) return;
+  // Rows or columns removed while held shrink the range to what is left.
+  const int bottom = std::min(heldBottom_, int(rows.size()) - 1), right = std::min(heldRight_, int(columns.size()) - 1);
+  const int top = heldTop_, left = heldLeft_;
+  heldTop_ = heldBottom_ = heldLeft_ = heldRight_ = -1;
+  if (top <= bottom && left <= right) emit dataChanged(index(top, left), index(bottom, right));
+}
+
+void GridModel::ReleaseChanges() {
+  if (holding_ > 0 && --holding_ == 0) FlushChanges();
 }
 
 void GridModel::HeadingChanged(int logical) { emit headerDataChanged(Qt::Horizontal, logical, logical); }

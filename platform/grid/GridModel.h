@@ -65,6 +65,12 @@ class GridModel : public QAbstractTableModel {
   void CellChanged(int position, int logical);
   void HeadingChanged(int logical);
 
+  // While changes are held (see HeldChanges), CellChanged only widens the range of rows and
+  // columns changed; FlushChanges gives that range as one notice of changed data.
+  void HoldChanges() { ++holding_; }
+  void ReleaseChanges();
+  void FlushChanges();
+
   QVector<ColumnData> columns;
   QVector<RowData> rows;
   bool allowEdit = false;
@@ -77,6 +83,24 @@ class GridModel : public QAbstractTableModel {
   int nextSerial_ = 1;
   mutable QHash<int, int> rowPos_;
   mutable bool rowPosDirty_ = true;
+  int holding_ = 0;
+  int heldTop_ = -1, heldBottom_ = -1, heldLeft_ = -1, heldRight_ = -1;
+};
+
+// A block of cell changes told to the view and the grid's other listeners (column widths, the
+// grouping) as one notice over the rows and columns the block covered, when it ends or is
+// flushed, rather than one notice per cell: a run writing a few cells a row over thousands of
+// rows pays a notice per block. Flush before letting events run, so what is painted is current.
+class HeldChanges {
+ public:
+  explicit HeldChanges(GridModel* model) : model_(model) { model_->HoldChanges(); }
+  ~HeldChanges() { model_->ReleaseChanges(); }
+  HeldChanges(const HeldChanges&) = delete;
+  HeldChanges& operator=(const HeldChanges&) = delete;
+  void Flush() { model_->FlushChanges(); }
+
+ private:
+  GridModel* model_;
 };
 
 }  // namespace grid

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -79,20 +80,23 @@ void SyncFolder(const QString& dir) {
   ::close(fd);
 }
 
-bool RenameNoReplace(const QString& from, const QString& to, int* err) {
-  const QByteArray f = PathBytes(from), t = PathBytes(to);
-  if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) return true;
+namespace {
+
+// Both forms of the no-replace rename: from and to name files relative to their folders
+// (AT_FDCWD for whole paths).
+bool RenameNoReplaceAt(int fromDir, const char* f, int toDir, const char* t, int* err) {
+  if (::renameat2(fromDir, f, toDir, t, RENAME_NOREPLACE) == 0) return true;
   int e = errno;
   if (e != EINVAL && e != ENOSYS && e != ENOTSUP) {
     *err = e;
     return false;
   }
   // The file system cannot rename without replacing: a hard link fails on an existing name.
-  if (::link(f.constData(), t.constData()) == 0) {
-    if (::unlink(f.constData()) != 0) {
+  if (::linkat(fromDir, f, toDir, t, 0) == 0) {
+    if (::unlinkat(fromDir, f, 0) != 0) {
       // Both names now hold the file; take the new one back so the file stays where it was.
       e = errno;
-      ::unlink(t.constData());
+      ::unlinkat(toDir, t, 0);
       *err = e;
       return false;
     }
@@ -106,15 +110,82 @@ bool RenameNoReplace(const QString& from, const QString& to, int* err) {
   // No hard links either (FAT and the like): test, then rename. The window between the two is
   // the best such a file system allows.
   struct stat st;
-  if (::lstat(t.constData(), &st) == 0) {
+  if (::fstatat(toDir, t, &st, AT_SYMLINK_NOFOLLOW) == 0) {
     *err = EEXIST;
     return false;
   }
-  if (::rename(f.constData(), t.constData()) != 0) {
+  if (::renameat(fromDir, f, toDir, t) != 0) {
     *err = errno;
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool RenameNoReplace(const QString& from, const QString& to, int* err) {
+  return RenameNoReplaceAt(AT_FDCWD, PathBytes(from).constData(), AT_FDCWD, PathBytes(to).constData(), err);
+}
+
+Folder::Folder(const QString& dir) {
+  // A path handle needs only the right to pass through the folder, as renaming by path does.
+  fd_ = ::open(PathBytes(dir.isEmpty() ? QStringLiteral(".") : dir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) err_ = errno;
+}
+
+Folder::~Folder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool Folder::Name(const QString& name, QByteArray* bytes) const {
+  if (fd_ < 0) {
+    errno = err_;
+    return false;
+  }
+  *bytes = PathBytes(name);
+  if (bytes->isEmpty() || *bytes == "." || *bytes == ".." || bytes->contains('/')) {
+    errno = EINVAL;
+    return false;
+  }
+  return true;
+}
+
+bool Folder::Stat(const QString& name, struct stat* st) const {
+  QByteArray n;
+  return Name(name, &n) && ::fstatat(fd_, n.constData(), st, 0) == 0;
+}
+
+bool Folder::Chmod(const QString& name, mode_t mode) const {
+  QByteArray n;
+  return Name(name, &n) && ::fchmodat(fd_, n.constData(), mode, 0) == 0;
+}
+
+bool Folder::RenameNoReplace(const QString& from, const QString& to, int* err) const {
+  QByteArray f, t;
+  if (!Name(from, &f) || !Name(to, &t)) {
+    *err = errno;
+    return false;
+  }
+  return RenameNoReplaceAt(fd_, f.constData(), fd_, t.constData(), err);
+}
+
+// A path handle cannot be flushed itself; the folder it holds is opened for reading through it.
+int Folder::OpenForFlush() const { return fd_ < 0 ? -1 : ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+void Folder::Sync() const {
+  const int fd = OpenForFlush();
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void Folder::SyncInBackground() const {
+  const int fd = OpenForFlush();
+  if (fd < 0) return;
+  QThreadPool::globalInstance()->start([fd] {
+    ::fsync(fd);
+    ::close(fd);
+  });
 }
 
 bool TransferFile(const QString& source, const QString& destinationDir, bool move,

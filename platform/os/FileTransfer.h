@@ -12,6 +12,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <sys/types.h>
+
+struct stat;
 
 namespace os {
 
@@ -48,6 +51,43 @@ bool RenameNoReplace(const QString& from, const QString& to, int* err);
 
 // Flushes a folder's entries to disk (after a rename into it).
 void SyncFolder(const QString& dir);
+
+// A folder opened once for a run of operations on the files in it. Every call names one file of
+// that folder by its plain name, relative to the open folder: no call walks the folder's path
+// again, and a folder moved or replaced under the run is not followed, the run keeps to the
+// folder it opened (the one whose files the user was shown). A name that is not one plain name
+// ("", ".", "..", or holding "/") is refused with EINVAL. A folder that could not be opened
+// makes every call fail with the reason it could not.
+class Folder {
+ public:
+  explicit Folder(const QString& dir);
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // Why the folder could not be opened (0 when it is open).
+  int Error() const { return err_; }
+
+  // The file's status, links followed; false with errno set.
+  bool Stat(const QString& name, struct stat* st) const;
+  // Sets the file's permission bits; false with errno set.
+  bool Chmod(const QString& name, mode_t mode) const;
+  // Renames within the folder, failing with EEXIST when `to` exists (as RenameNoReplace).
+  bool RenameNoReplace(const QString& from, const QString& to, int* err) const;
+  // Flushes the folder's entries to disk.
+  void Sync() const;
+  // The same on a worker thread, returning at once: for a run whose renames are all done, each
+  // file whole under its old or its new name whenever the flush ends. The program's end waits
+  // for it.
+  void SyncInBackground() const;
+
+ private:
+  bool Name(const QString& name, QByteArray* bytes) const;
+  int OpenForFlush() const;
+  int fd_ = -1;
+  int err_ = 0;
+};
 
 // The text of an errno code for the user.
 QString ErrorText(int err);

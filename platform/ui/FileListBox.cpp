@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <dirent.h>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 #include "platform/os/FileName.h"
@@ -69,10 +71,20 @@ void FileListBox::Refresh() {
     entries_.append(std::move(entry));
   }
   ::closedir(d);
-  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-    int c = QString::compare(a.name, b.name, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;
+  // By name without regard to case, then with regard to it. Each name is folded once, not at
+  // each comparison (a folder of ten thousand files makes some 130,000 of them); comparing the
+  // folded names unit by unit orders them as a comparison without regard to case does.
+  std::vector<std::pair<QString, qsizetype>> keys;
+  keys.reserve(size_t(entries_.size()));
+  for (qsizetype i = 0; i < entries_.size(); ++i) keys.emplace_back(entries_[i].name.toCaseFolded(), i);
+  std::sort(keys.begin(), keys.end(), [this](const auto& a, const auto& b) {
+    const int c = QString::compare(a.first, b.first, Qt::CaseSensitive);
+    return c != 0 ? c < 0 : QString::compare(entries_[a.second].name, entries_[b.second].name, Qt::CaseSensitive) < 0;
   });
+  QVector<Entry> sorted;
+  sorted.reserve(entries_.size());
+  for (const auto& k : keys) sorted.append(std::move(entries_[k.second]));
+  entries_ = std::move(sorted);
 }
 
 const FileListBox::Entry& FileListBox::Info(int index) {

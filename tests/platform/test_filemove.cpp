@@ -240,4 +240,102 @@ TEST(RenameNoReplace, RefusesAnExistingName) {
   EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/a"));
 }
 
+// Renames in a folder opened once, by plain names.
+class FolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = tmp.path() + "/album/";
+    ASSERT_TRUE(QDir().mkpath(dir));
+  }
+  void Write(const QString& name) { WriteFile(dir + name, name.toUtf8()); }
+  QTemporaryDir tmp;
+  QString dir;
+};
+
+TEST_F(FolderTest, ASwapNeedsAThirdNameAndAChainRunsFromItsFreeEnd) {
+  for (const char* n : {"a", "b", "c"}) Write(n);
+  const os::Folder folder(dir);
+  ASSERT_TRUE(folder.IsOpen());
+  int err = 0;
+  // Straight into each other's names, neither file is replaced.
+  EXPECT_FALSE(folder.RenameNoReplace("a", "b", &err));
+  EXPECT_EQ(err, EEXIST);
+  EXPECT_FALSE(folder.RenameNoReplace("b", "a", &err));
+  EXPECT_EQ(AllEntries(dir), QStringList({"a", "b", "c"}));
+  EXPECT_EQ(ReadFile(dir + "b"), QByteArray("b"));
+  // Through a free name the two swap.
+  EXPECT_TRUE(folder.RenameNoReplace("a", "t", &err));
+  EXPECT_TRUE(folder.RenameNoReplace("b", "a", &err));
+  EXPECT_TRUE(folder.RenameNoReplace("t", "b", &err));
+  EXPECT_EQ(ReadFile(dir + "a"), QByteArray("b"));
+  EXPECT_EQ(ReadFile(dir + "b"), QByteArray("a"));
+  // A chain c -> d, a -> c, b -> a: each step frees the name the next one takes.
+  EXPECT_TRUE(folder.RenameNoReplace("c", "d", &err));
+  EXPECT_TRUE(folder.RenameNoReplace("a", "c", &err));
+  EXPECT_TRUE(folder.RenameNoReplace("b", "a", &err));
+  EXPECT_EQ(AllEntries(dir), QStringList({"a", "c", "d"}));
+  EXPECT_EQ(ReadFile(dir + "a"), QByteArray("a"));
+  EXPECT_EQ(ReadFile(dir + "c"), QByteArray("b"));
+  EXPECT_EQ(ReadFile(dir + "d"), QByteArray("c"));
+}
+
+TEST_F(FolderTest, AFolderReplacedUnderTheRunIsNotFollowed) {
+  for (const char* n : {"a", "b"}) Write(n);
+  const os::Folder folder(dir);
+  int err = 0;
+  ASSERT_TRUE(folder.RenameNoReplace("a", "n1", &err));
+  // The folder is moved away and another one of the same name, holding a file named like the
+  // next one, takes its place.
+  const QString moved = tmp.path() + "/moved/";
+  ASSERT_EQ(::rename(QFile::encodeName(dir).constData(), QFile::encodeName(moved).constData()), 0);
+  ASSERT_TRUE(QDir().mkpath(dir));
+  WriteFile(dir + "b", "impostor");
+  ::chmod(QFile::encodeName(moved + "b").constData(), 0444);
+  struct stat st;
+  ASSERT_TRUE(folder.Stat("b", &st));
+  EXPECT_EQ(st.st_mode & 0777, 0444u) << "the status is the opened folder's file's";
+  EXPECT_TRUE(folder.Chmod("b", 0644));
+  EXPECT_TRUE(folder.RenameNoReplace("b", "n2", &err));
+  folder.Sync();
+  EXPECT_EQ(AllEntries(moved), QStringList({"n1", "n2"}));
+  EXPECT_EQ(ReadFile(moved + "n2"), QByteArray("b"));
+  EXPECT_EQ(AllEntries(dir), QStringList({"b"}));
+  EXPECT_EQ(ReadFile(dir + "b"), QByteArray("impostor"));
+  EXPECT_EQ(QFileInfo(dir + "b").permissions() & QFileDevice::WriteOwner, QFileDevice::WriteOwner);
+}
+
+TEST_F(FolderTest, OnlyPlainNamesAreAccepted) {
+  Write("a");
+  ASSERT_TRUE(QDir().mkpath(dir + "sub"));
+  const os::Folder folder(dir);
+  for (const char* bad : {"", ".", "..", "sub/a", "../a", "/a"}) {
+    SCOPED_TRACE(bad);
+    int err = 0;
+    EXPECT_FALSE(folder.RenameNoReplace("a", bad, &err));
+    EXPECT_EQ(err, EINVAL);
+    EXPECT_FALSE(folder.RenameNoReplace(bad, "z", &err));
+    EXPECT_EQ(err, EINVAL);
+    struct stat st;
+    errno = 0;
+    EXPECT_FALSE(folder.Stat(bad, &st));
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_FALSE(folder.Chmod(bad, 0600));
+  }
+  EXPECT_EQ(AllEntries(dir), QStringList({"a", "sub"}));
+  EXPECT_TRUE(AllEntries(dir + "sub").isEmpty());
+  EXPECT_EQ(AllEntries(tmp.path()), QStringList({"album"}));
+}
+
+TEST_F(FolderTest, AFolderThatCannotBeOpenedFailsEveryCallWithItsReason) {
+  const os::Folder folder(tmp.path() + "/none/");
+  EXPECT_FALSE(folder.IsOpen());
+  EXPECT_EQ(folder.Error(), ENOENT);
+  int err = 0;
+  EXPECT_FALSE(folder.RenameNoReplace("a", "b", &err));
+  EXPECT_EQ(err, ENOENT);
+  struct stat st;
+  EXPECT_FALSE(folder.Stat("a", &st));
+  folder.Sync();  // nothing to flush, and no failure
+}
+
 }  // namespace

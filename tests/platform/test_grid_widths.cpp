@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
+#include <QSignalSpy>
 #include <QTest>
+#include <array>
 #include <functional>
 
 #include "platform/grid/ColumnWidths.h"
@@ -126,6 +128,82 @@ TEST(GridWidths, TheSameTextInAnotherLookIsMeasuredApartInOneFit) {
       EXPECT_GT(markedFit, plainFit) << c.what;
     }
   }
+}
+
+// A text keeps the measure of its font between fits: moved to a cell of another look it is
+// measured in that look, moved to a cell of the same look it measures the same as afresh.
+TEST(GridWidths, ATextMovedToAnotherCellIsMeasuredInThatCellsLook) {
+  Shown s;
+  const QString text(14, 'W');
+  for (int r = 1; r <= 5; ++r) s.Put(r, 0, QStringLiteral("a%1").arg(r));
+  s.Put(3, 1, text);
+  s.g->CellByIndex(3, 1).Style().Font().SetSize(16);
+  s.Fit(0);
+  const int large = s.Fit(1);
+  EXPECT_EQ(large, s.Fresh(1));
+  // The text goes to the plain first column, its cell to another text.
+  s.Put(3, 0, text);
+  s.Put(3, 1, "b");
+  EXPECT_EQ(s.Fit(0), s.Fresh(0));
+  EXPECT_LT(s.Fit(0), large) << "measured in the plain font, not the large one it was measured in";
+  EXPECT_EQ(s.Fit(1), s.Fresh(1));
+  // And back into the large cell of the other column.
+  s.Put(3, 1, text);
+  s.Put(3, 0, "a3");
+  EXPECT_EQ(s.Fit(1), large);
+  EXPECT_EQ(s.Fit(0), s.Fresh(0));
+}
+
+// Changes held for a block are told once, over the rows and columns they covered, when flushed
+// or when the block ends; a fit after the block follows them all.
+TEST(GridChanges, AHeldBlockIsToldOnceOverWhatItCovered) {
+  Shown s;
+  for (int r = 1; r <= 8; ++r) s.Put(r, 0, "x");
+  s.Fit(0);
+  QSignalSpy spy(s.g->Model(), &QAbstractItemModel::dataChanged);
+  auto range = [&](int i) {
+    const QModelIndex a = spy.at(i).at(0).value<QModelIndex>(), b = spy.at(i).at(1).value<QModelIndex>();
+    return std::array<int, 4>{a.row(), a.column(), b.row(), b.column()};
+  };
+  const QString wide(24, 'W');
+  {
+    grid::HeldChanges held(s.g->Model());
+    s.g->CellByIndex(5, 0).SetValue(wide);
+    s.g->CellByIndex(2, 1).SetValue("y");
+    s.g->CellByIndex(3, 0).Style().SetBackColor(0xC0FFC0);
+    {
+      grid::HeldChanges inner(s.g->Model());
+      s.g->CellByIndex(4, 0).SetValue("z");
+    }
+    EXPECT_EQ(spy.count(), 0) << "nothing is told while held, an inner block's end included";
+    held.Flush();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(range(0), (std::array<int, 4>{1, 0, 4, 1}));
+    held.Flush();
+    EXPECT_EQ(spy.count(), 1) << "a flush with nothing held tells nothing";
+    s.g->CellByIndex(7, 1).SetValue("w");
+    EXPECT_EQ(spy.count(), 1);
+  }
+  ASSERT_EQ(spy.count(), 2);
+  EXPECT_EQ(range(1), (std::array<int, 4>{6, 1, 6, 1}));
+  // Told at once again after the block.
+  s.g->CellByIndex(1, 0).SetValue("v");
+  ASSERT_EQ(spy.count(), 3);
+  EXPECT_EQ(range(2), (std::array<int, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(s.Fit(0), s.Fresh(0));
+  EXPECT_EQ(s.Fit(1), s.Fresh(1));
+  EXPECT_EQ(s.Fit(0), s.Fresh(0));
+  EXPECT_GT(s.Fit(0), s.g->View()->horizontalHeader()->sectionSizeHint(0)) << "the held wide text sets the width";
+  // Rows removed while held shrink the range to the rows left.
+  {
+    grid::HeldChanges held(s.g->Model());
+    s.g->CellByIndex(8, 0).SetValue("gone");
+    s.g->CellByIndex(2, 0).SetValue("kept");
+    s.g->SetRowCount(4);
+  }
+  ASSERT_EQ(spy.count(), 4);
+  EXPECT_EQ(range(3), (std::array<int, 4>{1, 0, 3, 0}));
+  EXPECT_EQ(s.Fit(0), s.Fresh(0));
 }
 
 }  // namespace

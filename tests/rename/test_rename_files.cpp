@@ -2,16 +2,20 @@
 // their outcomes, a question per failure, never a file replaced, and the main window listing
 // and selecting the files under their current names afterwards.
 #include <gtest/gtest.h>
+#include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 
 #include "platform/TmpfsMount.h"
 #include "rename/RenameFixture.h"
+#include "shell/EventStep.h"
 #include "shell/modRegistry.h"
+#include "support/GridWidths.h"
 
 using namespace rename_testing;
 
@@ -28,6 +32,20 @@ class RenameFilesTest : public RenameWindowTest {
     return OpenRename();
   }
   static QByteArray Content(const QString& name) { return browser_testing::Jpeg(800) + name.toUtf8(); }
+  // Runs Rename File(s) answering Yes to the one failure's question, doing `meanwhile` once
+  // while the question is open.
+  void RenameWithAQuestion(frmRename* r, const std::function<void()>& meanwhile) {
+    bool done = false;
+    s.ui.onMessage = [&](const ui::MessageRequest&) {
+      if (!done) meanwhile();
+      done = true;
+    };
+    s.ui.messages.clear();
+    s.ui.answers = {ui::Answer::Yes};
+    r->mnuRename_Click();
+    s.ui.onMessage = {};
+    EXPECT_EQ(s.ui.messages.size(), 1u);
+  }
   QStringList OnDisk() const { return QDir(Dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name); }
   QStringList MainSelection() const {
     QStringList out;
@@ -265,6 +283,98 @@ TEST_F(RenameFilesTest, AReadOnlyFileOnAReadOnlyMountAsksTheReadOnlyQuestion) {
   frmRename::Unload();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   CloseMain();
+}
+
+// The run keeps to the folder whose files the list shows: moved away while a question is open,
+// with another folder put in its place holding files of the same names, the rest of the run
+// renames the listed files in the moved folder and leaves the newcomers alone.
+TEST_F(RenameFilesTest, AFolderReplacedDuringTheRunIsNotFollowed) {
+  modRegistry::SetRegistry("General", "Confirm Rename", false);
+  frmRename* r = OpenWith({"a.jpg", "b.jpg", "c.jpg"}, "n<0>");
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(testing_support::WriteFile(Dir() + "n1.jpg", "taken"));
+  QTemporaryDir elsewhere;
+  const QString moved = elsewhere.path() + "/moved/";
+  bool replaced = false;
+  RenameWithAQuestion(r, [&] {
+    replaced = ::rename(QFile::encodeName(Dir()).constData(), QFile::encodeName(moved).constData()) == 0 &&
+               QDir().mkpath(Dir()) && testing_support::WriteFile(Dir() + "b.jpg", "newcomer b") &&
+               testing_support::WriteFile(Dir() + "c.jpg", "newcomer c");
+  });
+  ASSERT_TRUE(replaced);
+  ASSERT_FALSE(s.ui.messages.empty());
+  EXPECT_EQ(s.ui.messages[0].text, "Unable to rename a.jpg." + kCrLf + "File exists." + kCrLf + kCrLf + "Continue?");
+  EXPECT_EQ(QDir(moved).entryList(QDir::Files, QDir::Name), (QStringList{"a.jpg", "n1.jpg", "n2.jpg", "n3.jpg"}));
+  EXPECT_EQ(testing_support::ReadFile(moved + "n2.jpg"), Content("b.jpg"));
+  EXPECT_EQ(testing_support::ReadFile(moved + "n3.jpg"), Content("c.jpg"));
+  EXPECT_EQ(OnDisk(), (QStringList{"b.jpg", "c.jpg"}));
+  EXPECT_EQ(testing_support::ReadFile(Dir() + "b.jpg"), "newcomer b");
+  EXPECT_EQ(Column(r->sggRename, "Files To Rename"), (QStringList{"a.jpg", "n2.jpg", "n3.jpg"}));
+  EXPECT_EQ(Column(r->sggRename, "Proposed Filenames"), (QStringList{"<Error>", "<Complete>", "<Complete>"}));
+  EXPECT_EQ(RenameStatus(r), "Rename failed: a.jpg  ");
+}
+
+// A read-only file gets its owner's write bit back just before its rename, whether it was so from
+// the start or became so while a failure's question was open (a look at it made before the
+// question is not trusted after it); writable files keep their mode.
+TEST_F(RenameFilesTest, ReadOnlyFilesAreMadeWritableAtTheirTurnEvenWhenTheyBecameSoDuringAQuestion) {
+  modRegistry::SetRegistry("General", "Confirm Rename", false);
+  frmRename* r = OpenWith({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, "n<0>");
+  ASSERT_NE(r, nullptr);
+  auto modeOf = [&](const QString& name) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(Dir() + name).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+  };
+  ASSERT_EQ(::chmod(QFile::encodeName(Dir() + "b.jpg").constData(), 0444), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(Dir() + "d.jpg").constData(), 0640), 0);
+  ASSERT_TRUE(testing_support::WriteFile(Dir() + "n1.jpg", "taken"));
+  bool changed = false;
+  RenameWithAQuestion(r, [&] { changed = ::chmod(QFile::encodeName(Dir() + "c.jpg").constData(), 0440) == 0; });
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(OnDisk(), (QStringList{"a.jpg", "n1.jpg", "n2.jpg", "n3.jpg", "n4.jpg"}));
+  EXPECT_EQ(modeOf("n2.jpg"), mode_t(0644));
+  EXPECT_EQ(modeOf("n3.jpg"), mode_t(0640));
+  EXPECT_EQ(modeOf("n4.jpg"), mode_t(0640));
+  EXPECT_EQ(testing_support::ReadFile(Dir() + "n3.jpg"), Content("c.jpg"));
+}
+
+// The cells a run writes are told to the grid a stretch at a time; the colours and the column
+// widths it ends with are those of the rows as written: every cell measured afresh, the longest
+// name now in the files' column and the proposals' column down to its outcomes. Steps come at
+// every tenth row (the clock moves at every look), and one row fails on the way.
+TEST_F(RenameFilesTest, AfterALongRunTheCellsAndColumnWidthsAreThoseOfTheRowsAsWritten) {
+  modRegistry::SetRegistry("General", "Confirm Rename", false);
+  const int files = 45;
+  for (int i = 1; i <= files; ++i)
+    WritePhoto(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), "2021:06:01 10:00:00",
+               i == 23 ? QString(40, 'M') : QStringLiteral("m%1").arg(i));
+  modRegistry::SetRegistry("Rename", "Filename Mask", "<make>");
+  frmRename* r = OpenRename();
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->sggRename->RowCount(), files);
+  ASSERT_TRUE(testing_support::WriteFile(Dir() + "m31.jpg", "taken"));
+  const int proposed = Pos(r->sggRename, "Proposed Filenames"), names = Pos(r->sggRename, "Files To Rename");
+  const int proposedBefore = testing_support::ShownWidth(r->sggRename, proposed);
+  qint64 now = 0;
+  EventStep::SetClockForTesting([&now] { return now += 40; });
+  s.ui.messages.clear();
+  s.ui.answers = {ui::Answer::Yes};
+  r->mnuRename_Click();
+  EventStep::SetClockForTesting({});
+  ASSERT_EQ(s.ui.messages.size(), 1u);
+  for (int row = 1; row <= files; ++row) {
+    const bool fails = row == 31;
+    EXPECT_EQ(CellText(r->sggRename, row, "Proposed Filenames"), fails ? "<Error>" : "<Complete>") << row;
+    EXPECT_EQ(Back(r->sggRename, row, "Proposed Filenames"), fails ? frmRename::Failed : frmRename::Done) << row;
+    EXPECT_EQ(Back(r->sggRename, row, "Tags Missing Data"), frmRename::Neutral) << row;
+  }
+  EXPECT_EQ(CellText(r->sggRename, 23, "Files To Rename"), QString(40, 'M') + ".jpg");
+  for (int c = 0; c < r->sggRename->ColumnCount(); ++c)
+    EXPECT_EQ(testing_support::ShownWidth(r->sggRename, c), testing_support::FreshFittingWidth(r->sggRename, c))
+        << "column " << c;
+  EXPECT_LT(testing_support::ShownWidth(r->sggRename, proposed), proposedBefore);
+  EXPECT_GE(testing_support::ShownWidth(r->sggRename, names), proposedBefore);
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "Fakes.h"
+#include "platform/os/FileTransfer.h"
 #include "shell/modFile.h"
 
 using namespace testing_support;
@@ -67,32 +68,40 @@ TEST(MakeDir, CreatesEveryLevel) {
   EXPECT_TRUE(s.errors.reports.isEmpty());
 }
 
+// The same cases by path and by name in a folder opened once.
 TEST(ClearReadAttr, Cases) {
-  Sandbox s;
-  QString dir = s.env.Root() + "/";
-  auto make = [&](const QString& name, mode_t mode) {
-    QFile f(dir + name);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("x");
-    f.close();
-    ::chmod(QFile::encodeName(dir + name).constData(), mode);
-  };
-  EXPECT_TRUE(modFile::ClearReadAttr(dir + "missing.jpg"));
-  make("rw.jpg", 0644);
-  EXPECT_TRUE(modFile::ClearReadAttr(dir + "rw.jpg"));
-  make("ro.jpg", 0444);
-  EXPECT_TRUE(modFile::IsReadOnly(dir + "ro.jpg"));
-  EXPECT_TRUE(modFile::ClearReadAttr(dir + "ro.jpg"));
-  EXPECT_FALSE(modFile::IsReadOnly(dir + "ro.jpg"));
-  make(".hidden.jpg", 0444);
-  EXPECT_TRUE(modFile::ClearReadAttr(dir + ".hidden.jpg"));
-  EXPECT_TRUE(modFile::IsReadOnly(dir + ".hidden.jpg"));
-  // A read-only folder of that name is no file: left alone.
-  ASSERT_TRUE(QDir().mkpath(dir + "folder.jpg"));
-  ::chmod(QFile::encodeName(dir + "folder.jpg").constData(), 0555);
-  EXPECT_TRUE(modFile::ClearReadAttr(dir + "folder.jpg"));
-  EXPECT_TRUE(modFile::IsReadOnly(dir + "folder.jpg"));
-  ::chmod(QFile::encodeName(dir + "folder.jpg").constData(), 0755);
+  for (const bool byFolder : {false, true}) {
+    SCOPED_TRACE(byFolder ? "by folder" : "by path");
+    Sandbox s;
+    QString dir = s.env.Root() + "/";
+    const os::Folder folder(dir);
+    auto clear = [&](const QString& name) {
+      return byFolder ? modFile::ClearReadAttr(folder, name) : modFile::ClearReadAttr(dir + name);
+    };
+    auto make = [&](const QString& name, mode_t mode) {
+      QFile f(dir + name);
+      EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("x");
+      f.close();
+      ::chmod(QFile::encodeName(dir + name).constData(), mode);
+    };
+    EXPECT_TRUE(clear("missing.jpg"));
+    make("rw.jpg", 0644);
+    EXPECT_TRUE(clear("rw.jpg"));
+    make("ro.jpg", 0444);
+    EXPECT_TRUE(modFile::IsReadOnly(dir + "ro.jpg"));
+    EXPECT_TRUE(clear("ro.jpg"));
+    EXPECT_FALSE(modFile::IsReadOnly(dir + "ro.jpg"));
+    make(".hidden.jpg", 0444);
+    EXPECT_TRUE(clear(".hidden.jpg"));
+    EXPECT_TRUE(modFile::IsReadOnly(dir + ".hidden.jpg"));
+    // A read-only folder of that name is no file: left alone.
+    ASSERT_TRUE(QDir().mkpath(dir + "folder.jpg"));
+    ::chmod(QFile::encodeName(dir + "folder.jpg").constData(), 0555);
+    EXPECT_TRUE(clear("folder.jpg"));
+    EXPECT_TRUE(modFile::IsReadOnly(dir + "folder.jpg"));
+    ::chmod(QFile::encodeName(dir + "folder.jpg").constData(), 0755);
+  }
 }
 
 TEST(IsHidden, ByTheLastNameOnly) {
