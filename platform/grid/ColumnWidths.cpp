@@ -71,7 +71,6 @@ void ColumnWidths::ResetAll() {
   allDirty_ = true;
   dirty_.clear();
   dirty_.shrink_to_fit();
-  measured_.clear();
   counts_.clear();
 }
 
@@ -97,12 +96,13 @@ void ColumnWidths::MarkRows(int first, int last) {
 void ColumnWidths::Forget(int first, int last) {
   if (allDirty_) return;
   for (int r = first; r <= last && r < model_->rows.size(); ++r) {
-    for (const GridModel::ColumnData& c : model_->columns) {
-      const auto m = measured_.find(KeyOf(model_->rows[r].id, c.serial));
-      if (m == measured_.end()) continue;
-      std::map<int, int>& counts = counts_[c.serial];
-      if (auto w = counts.find(*m); w != counts.end() && --w->second == 0) counts.erase(w);
-      measured_.erase(m);
+    GridModel::RowData& row = model_->rows[r];
+    for (int c = 0; c < model_->columns.size() && c < row.cells.size(); ++c) {
+      int& measured = row.cells[c].measured;
+      if (measured < 0) continue;
+      std::map<int, int>& counts = counts_[model_->columns[c].serial];
+      if (auto w = counts.find(measured); w != counts.end() && --w->second == 0) counts.erase(w);
+      measured = -1;
     }
   }
 }
@@ -140,6 +140,8 @@ int ColumnWidths::TextAdvance(const QFontMetricsF& metrics, const QString& text)
 }
 
 int ColumnWidths::FittingWidth(int logical) {
+  // A fresh pass counts every cell anew: the widths its cells hold from before are not counted.
+  const bool fresh = allDirty_;
   if (allDirty_) {
     allDirty_ = false;
     dirty_.clear();
@@ -185,13 +187,12 @@ int ColumnWidths::FittingWidth(int logical) {
       const int column = serial >= 0 && size_t(serial) < logicalOf.size() ? logicalOf[size_t(serial)] : -1;
       if (row < 0 || column < 0) continue;
       std::map<int, int>& counts = *countsOf[size_t(serial)];
-      auto m = measured_.find(key);
-      if (m != measured_.end()) {
-        if (auto w = counts.find(*m); w != counts.end() && --w->second == 0) counts.erase(w);
+      GridModel::CellData& data = model_->rows[row].cells[column];
+      if (!fresh && data.measured >= 0) {
+        if (auto w = counts.find(data.measured); w != counts.end() && --w->second == 0) counts.erase(w);
       }
       const QModelIndex cell = model_->index(row, column);
       const QModelIndex shown = proxy ? proxy->mapFromSource(cell) : cell;
-      const GridModel::CellData& data = model_->rows[row].cells[column];
       look.column = column;
       look.shown = shown.isValid();
       look.bold = data.style.bold;
@@ -223,8 +224,7 @@ int ColumnWidths::FittingWidth(int logical) {
         known = sameLook.insert(look, width);
       }
       const int width = *known;
-      if (m != measured_.end()) *m = width;
-      else measured_.insert(key, width);
+      data.measured = width;
       ++counts[width];
     }
     dirty_.clear();

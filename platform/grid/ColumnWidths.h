@@ -5,8 +5,8 @@
 // quadratic in the number of rows.
 //
 // It follows the model's own signals (cells changed, rows added or removed, columns added, the
-// model reset), keeps the measured width of every cell by row identifier and column, and the
-// widths of each column as a count per width, so the widest cell is known after removals too.
+// model reset), keeps the measured width of every cell with the cell, and the widths of each
+// column as a count per width, so the widest cell is known after removals too.
 
 #include <QHash>
 #include <QObject>
@@ -52,7 +52,6 @@ class ColumnWidths : public QObject {
   // Cells to measure again, in the order they changed; a cell changed twice is listed twice
   // (measuring it again gives the same), a removed row's cells are passed over by the fit.
   std::vector<quint64> dirty_;
-  QHash<quint64, int> measured_;              // cell -> its width when last measured
   QHash<int, std::map<int, int>> counts_;     // column serial -> width -> number of cells
 };
 

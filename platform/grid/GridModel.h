@@ -26,6 +26,10 @@ class GridModel : public QAbstractTableModel {
   struct CellData {
     QVariant value;
     StyleData style;
+    // The width the column fit last measured for this cell, -1 before it is measured; kept
+    // with the cell (not in a table by cell) so that a fit over many rows finds it beside
+    // the value it reads, and it moves with its row when the rows are sorted.
+    int measured = -1;
   };
   struct RowData {
     int id = 0;

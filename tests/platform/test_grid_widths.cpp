@@ -59,6 +59,10 @@ TEST(GridWidths, AFitFollowsEveryChangeAsAFreshMeasureWould) {
   };
   const Step steps[] = {
       {"a longer text widens", [&] { s.Put(3, 0, longText); }, 1},
+      // Descending: the long text comes first, "a" last; each cell's width goes with its row.
+      {"a sort keeps each cell's width with its row",
+       [&] { s.g->SortColumn(-1, -1, "A", grid::sgSortDescending, grid::sgSortByDataType); }, 1},
+      {"shortening the widest, now first, narrows", [&] { s.Put(1, 0, "c"); }, 0},
       {"shortening the widest narrows to the next", [&] { s.Put(3, 0, "c"); }, 0},
       {"a bold cell is wider", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(true); }, 1},
       {"bold off again", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(false); }, 0},
