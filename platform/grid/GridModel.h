@@ -81,6 +81,9 @@ class GridModel : public QAbstractTableModel {
   int nextSerial_ = 1;
   mutable QHash<int, int> rowPos_;
   mutable bool rowPosDirty_ = true;
+  // Keys as asked for -> logical index: a list fills each row's cells by key, many thousand
+  // times with the same few keys. Only adding or clearing columns changes the answers.
+  mutable QHash<QString, int> keyLogical_;
 };
 
 }  // namespace grid

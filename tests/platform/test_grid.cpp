@@ -73,6 +73,15 @@ TEST(Grid, ColumnsAreFoundByKeyAndCellsByKeyOrPosition) {
   EXPECT_THROW(g->CellByIndex(0, 0), GridError);
   EXPECT_THROW(g->CellByIndex(3, 0), GridError);
   EXPECT_THROW(g->CellByIndex(1, 2), GridError);
+
+  // Columns made again in another order: the keys asked for before find the new columns.
+  g->Columns().Clear();
+  g->Columns().Add("Size").SetCaption("Bytes");
+  EXPECT_THROW(g->Columns().Item("Name"), GridError);
+  g->Columns().Add("Name").SetCaption("Names");
+  EXPECT_EQ(g->Columns().Item("name").Caption(), "Names");
+  EXPECT_EQ(g->Columns().Item("Size").Caption(), "Bytes");
+  EXPECT_EQ(g->Columns().Item("Name").Position(), 1);
 }
 
 TEST(Grid, ValuesTextsAndStylesReadBackExactlyAsPut) {
