@@ -56,7 +56,7 @@ ColumnWidths::ColumnWidths(QTableView* view, GridModel* model, std::function<voi
     for (int r = a.row(); r <= b.row(); ++r)
       for (int c = a.column(); c <= b.column(); ++c)
         if (r >= 0 && r < model_->rows.size() && c >= 0 && c < model_->columns.size())
-          MarkDirty(KeyOf(model_->rows[r].id, model_->columns[c].serial));
+          MarkDirty(r, c);
   });
   connect(model, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int last) { MarkRows(first, last); });
@@ -74,23 +74,26 @@ void ColumnWidths::ResetAll() {
   counts_.clear();
 }
 
-void ColumnWidths::MarkDirty(quint64 key) {
-  // Cells changed many times between two fits would pile up: past a few entries per cell,
-  // measuring every cell afresh costs no more.
-  if (dirty_.size() > 4 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096) {
+void ColumnWidths::MarkDirty(int row, int column) {
+  GridModel::RowData& r = model_->rows[row];
+  if (column >= r.cells.size()) return;
+  GridModel::CellData& cell = r.cells[column];
+  if (allDirty_ || cell.queued) return;
+  // The cells of rows removed before a fit stay listed (the fit passes them over): rows coming
+  // and going many times between two fits would pile them up, and measuring every cell afresh
+  // costs no more then.
+  if (dirty_.size() > 2 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096) {
     ResetAll();
     return;
   }
-  dirty_.push_back(key);
+  cell.queued = true;
+  dirty_.push_back(KeyOf(r.id, model_->columns[column].serial));
 }
 
 void ColumnWidths::MarkRows(int first, int last) {
   if (allDirty_) return;
   for (int r = first; r <= last && r < model_->rows.size(); ++r)
-    for (const GridModel::ColumnData& c : model_->columns) {
-      MarkDirty(KeyOf(model_->rows[r].id, c.serial));
-      if (allDirty_) return;
-    }
+    for (int c = 0; c < model_->columns.size(); ++c) MarkDirty(r, c);
 }
 
 void ColumnWidths::Forget(int first, int last) {
@@ -188,6 +191,7 @@ int ColumnWidths::FittingWidth(int logical) {
       if (row < 0 || column < 0) continue;
       std::map<int, int>& counts = *countsOf[size_t(serial)];
       GridModel::CellData& data = model_->rows[row].cells[column];
+      data.queued = false;
       if (!fresh && data.measured >= 0) {
         if (auto w = counts.find(data.measured); w != counts.end() && --w->second == 0) counts.erase(w);
       }

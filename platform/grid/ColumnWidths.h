@@ -39,7 +39,7 @@ class ColumnWidths : public QObject {
 
  private:
   int SizeHint(const QModelIndex& cell, const QModelIndex& shown, const QStyleOptionViewItem& option) const;
-  void MarkDirty(quint64 key);
+  void MarkDirty(int row, int column);
   static quint64 KeyOf(int rowId, int serial) { return (quint64(uint32_t(rowId)) << 32) | uint32_t(serial); }
   void MarkRows(int first, int last);
   void Forget(int first, int last);
@@ -49,8 +49,8 @@ class ColumnWidths : public QObject {
   GridModel* model_;
   std::function<void(QStyleOptionViewItem*)> itemOption_;
   bool allDirty_ = true;
-  // Cells to measure again, in the order they changed; a cell changed twice is listed twice
-  // (measuring it again gives the same), a removed row's cells are passed over by the fit.
+  // Cells to measure again, in the order they first changed since the last fit, each once
+  // (its cell is marked queued); a removed row's cells are passed over by the fit.
   std::vector<quint64> dirty_;
   QHash<int, std::map<int, int>> counts_;     // column serial -> width -> number of cells
 };

@@ -30,6 +30,9 @@ class GridModel : public QAbstractTableModel {
     // with the cell (not in a table by cell) so that a fit over many rows finds it beside
     // the value it reads, and it moves with its row when the rows are sorted.
     int measured = -1;
+    // Listed to be measured at the next fit: a cell written several times between two fits
+    // (appended, given its text, given its colour) is measured once.
+    bool queued = false;
   };
   struct RowData {
     int id = 0;

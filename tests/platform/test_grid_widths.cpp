@@ -64,6 +64,10 @@ TEST(GridWidths, AFitFollowsEveryChangeAsAFreshMeasureWould) {
        [&] { s.g->SortColumn(-1, -1, "A", grid::sgSortDescending, grid::sgSortByDataType); }, 1},
       {"shortening the widest, now first, narrows", [&] { s.Put(1, 0, "c"); }, 0},
       {"shortening the widest narrows to the next", [&] { s.Put(3, 0, "c"); }, 0},
+      {"a cell written twice between two fits counts as its last text", [&] {
+         s.Put(3, 0, longText);
+         s.Put(3, 0, "c");
+       }, 0},
       {"a bold cell is wider", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(true); }, 1},
       {"bold off again", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(false); }, 0},
       {"removing the widest row narrows", [&] { s.g->Rows().Remove(s.g->Rows().Item(2).Id()); }, -1},
