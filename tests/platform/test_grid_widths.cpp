@@ -152,6 +152,9 @@ TEST(GridWidths, TheFontsMeasureOfAPlainTextIsTheDelegates) {
       QString(24, u'W'),
       QStringLiteral("  leading spaces kept.jpg"),
       QStringLiteral("Ωμέγα ƒ ﬁ ligature.jpeg"),
+      QStringLiteral("תמונה מהחופשה.jpg"),
+      QStringLiteral("صورة العائلة ٢٠٢٤.jpg"),
+      QStringLiteral("trip_ירושלים_2024_القدس.jpg"),
   };
   struct Look {
     const char* what;
