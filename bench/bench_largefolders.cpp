@@ -8,6 +8,8 @@
 // - the rename window opening (its list and proposal) and the EXIF list opening beside the EXIF
 //   records of the files read alone, on every core as the windows read them.
 // The first argument, when given, is the number of files; a second one, "lists", leaves the grid out.
+// LUMORA_BENCH_ONLY=word runs only the jobs whose line holds that word (to profile one of them);
+// what a line that runs prints is unchanged.
 //
 // The windows run on the offscreen platform; no display is needed.
 
@@ -113,9 +115,10 @@ int main(int argc, char** argv) {
   std::printf("%d names, hard links to %d %dx%d JPEGs with camera EXIF\n", files, kDistinct, kWidth, kHeight);
   std::fflush(stdout);
   const QString count = QString::number(files);
+  const QString only = qEnvironmentVariable("LUMORA_BENCH_ONLY");
 
   // ---- the thumbnail grid (first, while the process is small) --------------------------------
-  if (argc <= 2 || QByteArray(argv[2]) != "lists") {
+  if ((argc <= 2 || QByteArray(argv[2]) != "lists") && (only.isEmpty() || QStringLiteral("grid %1 files").arg(count).contains(only))) {
     frmLumora* f = OpenWindow(dir);
     malloc_trim(0);
     ResetPeak();
@@ -140,6 +143,7 @@ int main(int argc, char** argv) {
   // Opens a window (true when it built every row), closes it, and reads alone, twice by turns.
   const auto beside = [&](const QString& job, const std::function<bool()>& open, const std::function<void()>& close,
                           const QString& anchor, const std::function<double()>& alone) {
+    if (!only.isEmpty() && !job.contains(only)) return true;
     double ours = 1e9, theirs = 1e9;
     for (int run = 0; run < 2; ++run) {
       bool built = false;

@@ -1,5 +1,7 @@
 #include "exiflist/frmList.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -476,9 +478,20 @@ void frmList::cmdPreview_Click() {
       const int namePosition = sggList->Columns().Item("Name").Position();
       for (int i = 1; i <= rowCount; ++i) paths[i - 1] = CurrentDirectory + sggList->CellByIndex(i, namePosition).Text();
       const int dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
-      // The record's texts are made into the fields shown there too (pure work on the texts).
-      pipeline::OrderedPipeline<ExifInfo> records(
-          rowCount, [paths, dateChoice](int i) { return modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(paths[i]), dateChoice); },
+      // The image check reads the file's header there too, and the record's texts are made into
+      // the fields shown (pure work on the texts); the check's question stays in this loop.
+      struct Read {
+        bool readable = false;
+        ExifInfo exif;
+      };
+      pipeline::OrderedPipeline<Read> records(
+          rowCount,
+          [paths, dateChoice](int i) {
+            Read r;
+            r.readable = modViews::ReadableImage(paths[i]);
+            if (r.readable) r.exif = modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(paths[i]), dateChoice);
+            return r;
+          },
           0, pipeline::kLightItemsAhead);
       // The switches, read once for the build: the list window and the main window are disabled
       // while it runs, so nothing writes them meanwhile.
@@ -490,17 +503,17 @@ void frmList::cmdPreview_Click() {
         if (CancelRequested) break;
         const int rowId = sggList->Rows().Item(i).Id();
         const QString path = CurrentDirectory + sggList->CellByKey(rowId, "Name").Text();
-        if (modViews::ValidImage(path, true)) {
-          ExifInfo e;
-          if (path == paths[i - 1]) {
-            try {
-              e = records.Take(i - 1);
-            } catch (...) {
-              e = modEXIF::GetEXIF(path);  // reports its own failure
-            }
-          } else {
-            e = modEXIF::GetEXIF(path);
+        // The row's name may have changed since the reads began: then it is read here.
+        std::optional<Read> read;
+        if (path == paths[i - 1]) {
+          try {
+            read = records.Take(i - 1);
+          } catch (...) {
           }
+        }
+        if (read ? read->readable || modViews::UnreadableImage(path, true) : modViews::ValidImage(path, true)) {
+          // A record that could not be read ahead is read again here, and reports its own failure.
+          const ExifInfo e = read && read->readable ? std::move(read->exif) : modEXIF::GetEXIF(path);
           sggList->CellByKey(rowId, "Dimensions").SetValue(e.Dimensions);
           sggList->CellByKey(rowId, "Size").SetValue(e.FileSizeKb);
           if (e.HasExif) {

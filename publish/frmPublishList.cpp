@@ -23,11 +23,13 @@
 
 namespace {
 
-// What the list knows of one file.
+// What the list knows of one file, and the texts its row shows (made on the worker too, so
+// that the loop only fills the row in).
 struct Listed {
   bool present = false;
   double bytes = 0;
   int width = 0, height = 0, kind = 0;
+  QString dimensions, kilobytes;
 };
 
 // Only a regular file that is not hidden is found, as a listing of the folder's files finds
@@ -44,6 +46,8 @@ Listed Look(const QString& path, const QString& fileName) {
     imaging::ImageObject image;
     image.Utilities().GetImageInfo(path, out.width, out.height, out.kind);
   });
+  if (out.kind > 0) out.dimensions = publishrules::DimensionsText(out.width, out.height);
+  out.kilobytes = publishrules::KilobytesText(out.bytes);
   return out;
 }
 
@@ -108,13 +112,13 @@ void frmPublish::LoadPublishList() {
           size.Style().SetBackColor(publishrules::kSkipMark);
         } else {
           if (f.kind > 0) {
-            dims.SetValue(publishrules::DimensionsText(f.width, f.height));
+            dims.SetValue(f.dimensions);
             dims.Style().SetBackColor(publishrules::kButtonFace);
           } else {
             dims.SetValue(QStringLiteral("?"));
             dims.Style().SetBackColor(publishrules::kSkipMark);
           }
-          size.SetValue(publishrules::KilobytesText(f.bytes));
+          size.SetValue(f.kilobytes);
           size.Style().SetBackColor(publishrules::kButtonFace);
           totalSize += f.bytes;
         }

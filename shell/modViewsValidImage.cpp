@@ -12,7 +12,9 @@
 
 namespace modViews {
 
-bool ValidImage(const QString& sPath, bool bAsk) {
+bool ValidImage(const QString& sPath, bool bAsk) { return ReadableImage(sPath) || UnreadableImage(sPath, bAsk); }
+
+bool ReadableImage(const QString& sPath) {
   // Nothing here reaches the error window: every failure is simply an invalid image.
   bool readable = false;
   IgnoreErrors([&] {
@@ -21,7 +23,7 @@ bool ValidImage(const QString& sPath, bool bAsk) {
     image.Utilities().GetImageInfo(sPath, width, height, kind);
     readable = kind > 0;
   });
-  return readable || UnreadableImage(sPath, bAsk);
+  return readable;
 }
 
 bool UnreadableImage(const QString& sPath, bool bAsk) {

@@ -14,6 +14,10 @@ namespace modViews {
 // CancelRequested is left alone. Never clears CancelRequested.
 bool ValidImage(const QString& sPath, bool bAsk);
 
+// The first half of ValidImage: whether the imaging component reads the file's header as an
+// image, telling nobody. Safe on a worker thread, so that a list can look ahead of its loop.
+bool ReadableImage(const QString& sPath);
+
 // The second half of ValidImage for a file found unreadable in another way (its header reads but
 // its picture does not decode): the same warning or question, the same cancel rules. Returns
 // False.

@@ -57,7 +57,7 @@ ColumnWidths::ColumnWidths(QTableView* view, GridModel* model, std::function<voi
     for (int r = a.row(); r <= b.row(); ++r)
       for (int c = a.column(); c <= b.column(); ++c)
         if (r >= 0 && r < model_->rows.size() && c >= 0 && c < model_->columns.size())
-          MarkDirty(KeyOf(model_->rows[r].id, model_->columns[c].serial));
+          MarkDirty(r, c);
   });
   connect(model, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int last) { MarkRows(first, last); });
@@ -72,40 +72,43 @@ void ColumnWidths::ResetAll() {
   allDirty_ = true;
   dirty_.clear();
   dirty_.shrink_to_fit();
-  measured_.clear();
   counts_.clear();
   advances_.clear();
   advanceCount_ = 0;
 }
 
-void ColumnWidths::MarkDirty(quint64 key) {
-  // Cells changed many times between two fits would pile up: past a few entries per cell,
-  // measuring every cell afresh costs no more.
-  if (dirty_.size() > 4 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096) {
+void ColumnWidths::MarkDirty(int row, int column) {
+  GridModel::RowData& r = model_->rows[row];
+  if (column >= r.cells.size()) return;
+  GridModel::CellData& cell = r.cells[column];
+  if (allDirty_ || cell.queued) return;
+  // The cells of rows removed before a fit stay listed (the fit passes them over): rows coming
+  // and going many times between two fits would pile them up, and measuring every cell afresh
+  // costs no more then.
+  if (dirty_.size() > 2 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096) {
     ResetAll();
     return;
   }
-  dirty_.push_back(key);
+  cell.queued = true;
+  dirty_.push_back(KeyOf(r.id, model_->columns[column].serial));
 }
 
 void ColumnWidths::MarkRows(int first, int last) {
   if (allDirty_) return;
   for (int r = first; r <= last && r < model_->rows.size(); ++r)
-    for (const GridModel::ColumnData& c : model_->columns) {
-      MarkDirty(KeyOf(model_->rows[r].id, c.serial));
-      if (allDirty_) return;
-    }
+    for (int c = 0; c < model_->columns.size(); ++c) MarkDirty(r, c);
 }
 
 void ColumnWidths::Forget(int first, int last) {
   if (allDirty_) return;
   for (int r = first; r <= last && r < model_->rows.size(); ++r) {
-    for (const GridModel::ColumnData& c : model_->columns) {
-      const auto m = measured_.find(KeyOf(model_->rows[r].id, c.serial));
-      if (m == measured_.end()) continue;
-      std::map<int, int>& counts = counts_[c.serial];
-      if (auto w = counts.find(*m); w != counts.end() && --w->second == 0) counts.erase(w);
-      measured_.erase(m);
+    GridModel::RowData& row = model_->rows[r];
+    for (int c = 0; c < model_->columns.size() && c < row.cells.size(); ++c) {
+      int& measured = row.cells[c].measured;
+      if (measured < 0) continue;
+      std::map<int, int>& counts = counts_[model_->columns[c].serial];
+      if (auto w = counts.find(measured); w != counts.end() && --w->second == 0) counts.erase(w);
+      measured = -1;
     }
   }
 }
@@ -143,6 +146,8 @@ int ColumnWidths::TextAdvance(const QFontMetricsF& metrics, const QString& text)
 }
 
 int ColumnWidths::FittingWidth(int logical) {
+  // A fresh pass counts every cell anew: the widths its cells hold from before are not counted.
+  const bool fresh = allDirty_;
   if (allDirty_) {
     allDirty_ = false;
     dirty_.clear();
@@ -200,13 +205,13 @@ int ColumnWidths::FittingWidth(int logical) {
       const int column = serial >= 0 && size_t(serial) < logicalOf.size() ? logicalOf[size_t(serial)] : -1;
       if (row < 0 || column < 0) continue;
       std::map<int, int>& counts = *countsOf[size_t(serial)];
-      auto m = measured_.find(key);
-      if (m != measured_.end()) {
-        if (auto w = counts.find(*m); w != counts.end() && --w->second == 0) counts.erase(w);
+      GridModel::CellData& data = model_->rows[row].cells[column];
+      data.queued = false;
+      if (!fresh && data.measured >= 0) {
+        if (auto w = counts.find(data.measured); w != counts.end() && --w->second == 0) counts.erase(w);
       }
       const QModelIndex cell = model_->index(row, column);
       const QModelIndex shown = proxy ? proxy->mapFromSource(cell) : cell;
-      const GridModel::CellData& data = model_->rows[row].cells[column];
       look.column = column;
       look.shown = shown.isValid();
       look.bold = data.style.bold;
@@ -243,8 +248,7 @@ int ColumnWidths::FittingWidth(int logical) {
         known = sameLook.insert(look, width);
       }
       const int width = *known;
-      if (m != measured_.end()) *m = width;
-      else measured_.insert(key, width);
+      data.measured = width;
       ++counts[width];
     }
     dirty_.clear();

@@ -5,8 +5,8 @@
 // quadratic in the number of rows.
 //
 // It follows the model's own signals (cells changed, rows added or removed, columns added, the
-// model reset), keeps the measured width of every cell by row identifier and column, and the
-// widths of each column as a count per width, so the widest cell is known after removals too.
+// model reset), keeps the measured width of every cell with the cell, and the widths of each
+// column as a count per width, so the widest cell is known after removals too.
 
 #include <QFont>
 #include <QHash>
@@ -41,7 +41,7 @@ class ColumnWidths : public QObject {
 
  private:
   int SizeHint(const QModelIndex& cell, const QModelIndex& shown, const QStyleOptionViewItem& option) const;
-  void MarkDirty(quint64 key);
+  void MarkDirty(int row, int column);
   static quint64 KeyOf(int rowId, int serial) { return (quint64(uint32_t(rowId)) << 32) | uint32_t(serial); }
   void MarkRows(int first, int last);
   void Forget(int first, int last);
@@ -51,10 +51,9 @@ class ColumnWidths : public QObject {
   GridModel* model_;
   std::function<void(QStyleOptionViewItem*)> itemOption_;
   bool allDirty_ = true;
-  // Cells to measure again, in the order they changed; a cell changed twice is listed twice
-  // (measuring it again gives the same), a removed row's cells are passed over by the fit.
+  // Cells to measure again, in the order they first changed since the last fit, each once
+  // (its cell is marked queued); a removed row's cells are passed over by the fit.
   std::vector<quint64> dirty_;
-  QHash<quint64, int> measured_;              // cell -> its width when last measured
   QHash<int, std::map<int, int>> counts_;     // column serial -> width -> number of cells
   // Text advances measured in earlier fits, per font: a text that moves from one cell to another
   // (a proposed name becoming a file's name) is not measured again. Dropped with the measures,

@@ -103,8 +103,12 @@ int GridModel::LogicalOfSerial(int serial) const {
 
 int GridModel::LogicalOfKey(const QString& key) const {
   if (key.isEmpty()) return -1;
+  if (const auto known = keyLogical_.constFind(key); known != keyLogical_.constEnd()) return *known;
   for (int i = 0; i < columns.size(); ++i)
-    if (columns[i].key.compare(key, Qt::CaseInsensitive) == 0) return i;
+    if (columns[i].key.compare(key, Qt::CaseInsensitive) == 0) {
+      keyLogical_.insert(key, i);
+      return i;
+    }
   return -1;
 }
 
@@ -149,6 +153,7 @@ void GridModel::RemoveRow(int position) {
 void GridModel::ClearColumns() {
   beginResetModel();
   columns.clear();
+  keyLogical_.clear();
   for (RowData& r : rows) r.cells.clear();
   endResetModel();
 }
@@ -160,6 +165,7 @@ int GridModel::AddColumn(const QString& key) {
   c.serial = nextSerial_++;
   c.key = key;
   columns.push_back(c);
+  keyLogical_.clear();
   for (RowData& r : rows) r.cells.resize(columns.size());
   endInsertColumns();
   return c.serial;

@@ -26,6 +26,13 @@ class GridModel : public QAbstractTableModel {
   struct CellData {
     QVariant value;
     StyleData style;
+    // The width the column fit last measured for this cell, -1 before it is measured; kept
+    // with the cell (not in a table by cell) so that a fit over many rows finds it beside
+    // the value it reads, and it moves with its row when the rows are sorted.
+    int measured = -1;
+    // Listed to be measured at the next fit: a cell written several times between two fits
+    // (appended, given its text, given its colour) is measured once.
+    bool queued = false;
   };
   struct RowData {
     int id = 0;
@@ -85,6 +92,9 @@ class GridModel : public QAbstractTableModel {
   mutable bool rowPosDirty_ = true;
   int holding_ = 0;
   int heldTop_ = -1, heldBottom_ = -1, heldLeft_ = -1, heldRight_ = -1;
+  // Keys as asked for -> logical index: a list fills each row's cells by key, many thousand
+  // times with the same few keys. Only adding or clearing columns changes the answers.
+  mutable QHash<QString, int> keyLogical_;
 };
 
 // A block of cell changes told to the view and the grid's other listeners (column widths, the

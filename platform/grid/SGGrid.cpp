@@ -37,7 +37,68 @@ class GridView : public QTableView {
     if (!clicking_) QTableView::scrollTo(index, hint);
   }
 
+  // Rows appended below what the view shows change nothing in sight: the layout they call for
+  // sets the scroll bars again and repaints nothing. A long listing appends its rows in batches
+  // while its first screenful is shown, and would otherwise repaint that screenful at each
+  // batch. Any other change of the rows, columns or look lays out and repaints as before.
+  void doItemsLayout() override {
+    const int first = firstAppended_;
+    const bool other = otherChange_;
+    firstAppended_ = -1;
+    otherChange_ = false;
+    if (!other && first >= 0 && isVisible() && first < model()->rowCount() &&
+        verticalHeader()->sectionViewportPosition(first) >= viewport()->height()) {
+      updateGeometries();
+      return;
+    }
+    QTableView::doItemsLayout();
+  }
+  void setModel(QAbstractItemModel* model) override {
+    QTableView::setModel(model);
+    otherChange_ = true;
+    if (!model) return;
+    const auto other = [this] { otherChange_ = true; };
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, other);
+    connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, other);
+    connect(model, &QAbstractItemModel::columnsAboutToBeInserted, this, other);
+    connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this, other);
+    connect(model, &QAbstractItemModel::columnsAboutToBeMoved, this, other);
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, other);
+  }
+  void reset() override {
+    otherChange_ = true;
+    QTableView::reset();
+  }
+
  protected:
+  void rowsInserted(const QModelIndex& parent, int start, int end) override {
+    QTableView::rowsInserted(parent, start, end);
+    if (parent.isValid() || end + 1 != model()->rowCount()) otherChange_ = true;
+    else if (firstAppended_ < 0 || start < firstAppended_) firstAppended_ = start;
+  }
+  // While a layout is pending the view leaves the cells that change to it: a change above the
+  // appended rows may be in sight, and the layout repaints then.
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override {
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    if (firstAppended_ >= 0 && (!topLeft.isValid() || topLeft.row() < firstAppended_)) otherChange_ = true;
+  }
+  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override {
+    otherChange_ = true;
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+  }
+  bool event(QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::StyleChange:
+      case QEvent::FontChange:
+      case QEvent::PaletteChange:
+      case QEvent::LayoutDirectionChange:
+        otherChange_ = true;
+        break;
+      default:
+        break;
+    }
+    return QTableView::event(event);
+  }
   void mousePressEvent(QMouseEvent* event) override {
     clicking_ = true;
     QTableView::mousePressEvent(event);
@@ -52,6 +113,8 @@ class GridView : public QTableView {
 
  private:
   bool clicking_ = false;
+  int firstAppended_ = -1;     // the first row appended since the last layout, -1 for none
+  bool otherChange_ = true;    // anything else that asks for a layout since the last one
 };
 
 }  // namespace

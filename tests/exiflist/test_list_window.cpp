@@ -116,12 +116,13 @@ TEST_F(ListTest, ToolbarAndMenusCarryTheirKeysAndShortcuts) {
   EXPECT_EQ(main.status.last(), "List exited  ");
 }
 
-// A missing file asks whether to go on; Yes keeps the row's earlier cells, No cancels the build
-// (and the grouping comes back all the same).
+// A missing file, or one that is no picture, asks whether to go on; Yes keeps the row's earlier
+// cells, No cancels the build (and the grouping comes back all the same).
 struct MissingCase {
   const char* name;
   ui::Answer answer;
   const char* status;
+  bool noPicture = false;  // the file is there, but holds no picture
 };
 void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
 
@@ -132,12 +133,14 @@ TEST_P(MissingFile, IsAskedAboutAndKeepsItsCells) {
   ASSERT_NE(Open(), nullptr);
   const QString path = CurrentDirectory + "b.jpg";
   ASSERT_TRUE(QFile::remove(path));
+  if (GetParam().noPicture) Write("b.jpg", QByteArray("not a picture"));
   modRegistry::SetRegistry("List", "Group", "Make");
   sandbox.ui.messages.clear();
   sandbox.ui.answers.push_back(GetParam().answer);
   frmList::Form()->cmdPreview_Click();
   ASSERT_EQ(sandbox.ui.messages.size(), 1u);
-  EXPECT_EQ(sandbox.ui.messages[0].text, path + " is missing.\r\n\r\nContinue?");
+  EXPECT_EQ(sandbox.ui.messages[0].text,
+            path + (GetParam().noPicture ? " is invalid." : " is missing.") + "\r\n\r\nContinue?");
   EXPECT_EQ(sandbox.ui.messages[0].buttons, ui::Buttons::YesNo);
   EXPECT_EQ(Cell(2, "Model"), "EOS R5") << "the row keeps the cells of the earlier build";
   EXPECT_EQ(Status("Status"), GetParam().status);
@@ -150,7 +153,9 @@ TEST_P(MissingFile, IsAskedAboutAndKeepsItsCells) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, MissingFile,
                          ::testing::Values(MissingCase{"Yes", ui::Answer::Yes, "List complete  "},
-                                           MissingCase{"No", ui::Answer::No, "List cancelled  "}),
+                                           MissingCase{"No", ui::Answer::No, "List cancelled  "},
+                                           MissingCase{"NoPictureYes", ui::Answer::Yes, "List complete  ", true},
+                                           MissingCase{"NoPictureNo", ui::Answer::No, "List cancelled  ", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ListTest, CancelInTheProgressWindowStopsBeforeTheNextRow) {

@@ -73,6 +73,15 @@ TEST(Grid, ColumnsAreFoundByKeyAndCellsByKeyOrPosition) {
   EXPECT_THROW(g->CellByIndex(0, 0), GridError);
   EXPECT_THROW(g->CellByIndex(3, 0), GridError);
   EXPECT_THROW(g->CellByIndex(1, 2), GridError);
+
+  // Columns made again in another order: the keys asked for before find the new columns.
+  g->Columns().Clear();
+  g->Columns().Add("Size").SetCaption("Bytes");
+  EXPECT_THROW(g->Columns().Item("Name"), GridError);
+  g->Columns().Add("Name").SetCaption("Names");
+  EXPECT_EQ(g->Columns().Item("name").Caption(), "Names");
+  EXPECT_EQ(g->Columns().Item("Size").Caption(), "Bytes");
+  EXPECT_EQ(g->Columns().Item("Name").Position(), 1);
 }
 
 TEST(Grid, ValuesTextsAndStylesReadBackExactlyAsPut) {
@@ -384,3 +393,77 @@ TEST(Grid, AlignDocksTheGridInItsContainer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+}  // namespace
+
+// Rows appended below what the grid shows leave the shown cells unpainted (only the scroll bar
+// follows); rows that come into sight, a removed row and a shown cell that changes are painted.
+TEST(Grid, AppendedRowsOutOfSightRepaintNothingShown) {
+  struct Case {
+    const char* what;
+    int rowsBefore;
+    std::function<void(SGGrid*)> change;
+    bool painted;
+  };
+  const auto append = [](SGGrid* g, int rows) {
+    for (int i = 0; i < rows; ++i) {
+      g->SetRowCount(g->RowCount() + 1);
+      g->CellByIndex(g->RowCount(), 0).SetValue(QString("added%1.jpg").arg(g->RowCount()));
+    }
+  };
+  const Case cases[] = {
+      {"rows appended below the shown rows", 40, [&](SGGrid* g) { append(g, 60); }, false},
+      {"rows appended into sight", 2, [&](SGGrid* g) { append(g, 2); }, true},
+      {"a shown row removed", 40, [](SGGrid* g) { g->Rows().Remove(g->Rows().Item(1).Id()); }, true},
+      {"rows appended below while a shown cell changes",
+       40, [&](SGGrid* g) { append(g, 30); g->CellByIndex(1, 0).SetValue("renamed.jpg"); }, true},
+  };
+  for (const Case& c : cases) {
+    QStringList names;
+    for (int i = 0; i < c.rowsBefore; ++i) names << QString("file%1.jpg").arg(i);
+    Fixture f(names);
+    QTableView* v = f.g->View();
+    // A sibling painted after the change: the window paints every widget it has to in one
+    // pass, so once the sibling is painted, so is the grid if anything of it had to be.
+    // It lies beside the grid, not over it.
+    f.window.resize(500, 320);
+    auto* marker = new QWidget(&f.window);
+    marker->setGeometry(0, 305, 10, 10);
+    marker->show();
+    PaintCounter markerPaints(marker);
+    v->indexAt(QPoint(0, 0));  // the layouts asked for before are done
+    QTRY_VERIFY(markerPaints.paints > 0);
+    const int maximumBefore = v->verticalScrollBar()->maximum();
+    PaintCounter cells(v->viewport());
+    markerPaints.paints = 0;
+    c.change(f.g);
+    v->indexAt(QPoint(0, 0));  // the layout the change asked for is done now
+    marker->update();
+    QTRY_VERIFY(markerPaints.paints > 0);
+    EXPECT_EQ(cells.paints > 0, c.painted) << c.what;
+    if (!c.painted) {
+      EXPECT_GT(v->verticalScrollBar()->maximum(), maximumBefore) << c.what << ": the scroll bar follows the rows";
+      // Scrolling down shows the appended rows, painted then.
+      f.g->ScrollBy(INT_MAX, 0);
+      QTRY_VERIFY(cells.paints > 0);
+      EXPECT_EQ(v->model()->data(v->indexAt(QPoint(5, v->viewport()->height() - 5))).toString(),
+                QString("added%1.jpg").arg(f.g->RowCount()))
+          << c.what;
+    }
+  }
+}

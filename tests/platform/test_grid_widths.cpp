@@ -61,7 +61,15 @@ TEST(GridWidths, AFitFollowsEveryChangeAsAFreshMeasureWould) {
   };
   const Step steps[] = {
       {"a longer text widens", [&] { s.Put(3, 0, longText); }, 1},
+      // Descending: the long text comes first, "a" last; each cell's width goes with its row.
+      {"a sort keeps each cell's width with its row",
+       [&] { s.g->SortColumn(-1, -1, "A", grid::sgSortDescending, grid::sgSortByDataType); }, 1},
+      {"shortening the widest, now first, narrows", [&] { s.Put(1, 0, "c"); }, 0},
       {"shortening the widest narrows to the next", [&] { s.Put(3, 0, "c"); }, 0},
+      {"a cell written twice between two fits counts as its last text", [&] {
+         s.Put(3, 0, longText);
+         s.Put(3, 0, "c");
+       }, 0},
       {"a bold cell is wider", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(true); }, 1},
       {"bold off again", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(false); }, 0},
       {"removing the widest row narrows", [&] { s.g->Rows().Remove(s.g->Rows().Item(2).Id()); }, -1},
@@ -222,6 +230,9 @@ TEST(GridWidths, TheFontsMeasureOfAPlainTextIsTheDelegates) {
       QString(24, u'W'),
       QStringLiteral("  leading spaces kept.jpg"),
       QStringLiteral("Ωμέγα ƒ ﬁ ligature.jpeg"),
+      QStringLiteral("תמונה מהחופשה.jpg"),
+      QStringLiteral("صورة العائلة ٢٠٢٤.jpg"),
+      QStringLiteral("trip_ירושלים_2024_القدس.jpg"),
   };
   struct Look {
     const char* what;
