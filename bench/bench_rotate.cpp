@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
 
   // Beside the floor, by turns with it. The floor turns the pictures as they are before its run,
   // read into memory first: the turns alone.
-  constexpr int kPairs = 7;
+  constexpr int kPairs = 9;
   imaging_bench::DecodeFloor floor(cores);
   const bool ok = imaging_bench::ReportBesideFloor(
       QString("batch rotate %1x12MP").arg(kFiles), kPairs, rotateAll,
