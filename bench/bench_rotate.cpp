@@ -2,8 +2,11 @@
 // every core, committed one by one in order, each file synced and renamed into place) beside what
 // a user would otherwise run, `jpegtran -rotate 90 -copy all`, one process per file: one after
 // another, and as many at once as there are cores (as `xargs -P` runs them). Then the same loop
-// beside the in-process floor: tjTransform alone on every picture, on every core, the pictures
-// read before the timing, nothing written.
+// beside the in-process floor: the same lossless turn (tjTransform, edge blocks trimmed, markers
+// copied) of every picture, on as many kept threads as the loop's workers, the pictures read
+// before the timing, nothing written. The two cost almost the same processor time (the loop adds
+// the reading, the writing and its checks), so a load that changes between two runs would let
+// either win: they run in pairs, back to back, and the pair of the median ratio is printed.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -126,15 +129,22 @@ int main(int argc, char** argv) {
 
   // Beside the floor, by turns with it. The floor turns the pictures as they are before its run,
   // read into memory first: the turns alone.
+  constexpr int kPairs = 9;
   imaging_bench::DecodeFloor floor(cores);
-  const bool ok = imaging_bench::ReportBesideFloor(QString("batch rotate %1x12MP").arg(kFiles), 5, rotateAll, [&] {
-    std::vector<QByteArray> pictures;
-    for (const QString& path : ourPaths) {
-      QFile f(path);
-      if (!f.open(QIODevice::ReadOnly)) return -1.0;
-      pictures.push_back(f.readAll());
-    }
-    return floor.Transform(pictures, imaging::kTransformRotate90);
-  });
+  const bool ok = imaging_bench::ReportBesideFloor(
+      QString("batch rotate %1x12MP").arg(kFiles), kPairs, rotateAll,
+      [&] {
+        std::vector<QByteArray> pictures;
+        for (const QString& path : ourPaths) {
+          QFile f(path);
+          if (!f.open(QIODevice::ReadOnly)) return -1.0;
+          pictures.push_back(f.readAll());
+        }
+        return floor.Transform(pictures, imaging::kTransformRotate90);
+      },
+      QString("in-process floor (the same turns of the pictures in memory on %1 threads, nothing written; "
+              "the pair of the median ratio of %2 run back to back)")
+          .arg(cores)
+          .arg(kPairs));
   return ok ? 0 : 1;
 }

@@ -42,6 +42,8 @@ RotatePipeline::RotatePipeline(const QStringList& paths, int code, int threads, 
 RotatePipeline::~RotatePipeline() {
   pipeline_.Cancel();
   pipeline_.WaitForWorkers();
+  // The renames of the batch made durable together, one flush per folder.
+  for (const QString& dir : committedFolders_) os::SyncFolder(dir);
 }
 
 RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code) {
@@ -63,9 +65,12 @@ RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code) {
       out.staged.TryOwner(st.st_uid, st.st_gid);
       out.staged.SetMode(st.st_mode);
     }
-    if (!out.staged.IsOpen() || !out.staged.Write(turned.constData(), size_t(turned.size())) ||
-        !out.staged.Flush()) {
+    if (!out.staged.IsOpen() || !out.staged.Write(turned.constData(), size_t(turned.size()))) {
       error = WriteErrorText(out.staged.Error());
+    } else {
+      // The disk writes it while the worker turns the next file; the commit waits for what is
+      // left. Waiting here would leave this worker's core idle for the length of the writing.
+      out.staged.StartWriteback();
     }
   } catch (const imaging::ImagingError& e) {
     error = e.Description();
@@ -117,10 +122,12 @@ RotatePipeline::Result RotatePipeline::Commit(int index, const std::function<voi
     return result;
   }
   // The original's permission bits as they are now (its read-only state may have been cleared).
-  if (!item.staged.SetMode(now.st_mode) || !item.staged.Commit()) {
+  if (!item.staged.SetMode(now.st_mode) || !item.staged.CommitUnflushedFolder()) {
     result.error = WriteErrorText(item.staged.Error());
     return result;
   }
+  const QString dir = QFileInfo(path).absolutePath();
+  if (!committedFolders_.contains(dir)) committedFolders_ << dir;
   result.ok = true;
   return result;
 }

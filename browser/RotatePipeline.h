@@ -3,10 +3,12 @@
 //
 // A lossless turn reads and rewrites the whole file, so the turns run ahead on the ordered
 // pipeline's workers, each into a hidden staging file beside its original (os::StagedFile,
-// written and flushed). The user-interface loop walks the files in order, as before: for each it
-// either commits the turn, which renames the staging file over the original (one atomic step,
-// the file is old or new, never half), or discards it. Whatever is not committed when the
-// pipeline is stopped or destroyed is removed, so a No or a Cancel leaves the rest untouched.
+// written, its writing to disk started). The user-interface loop walks the files in order, as
+// before: for each it either commits the turn, which waits until the staging file is on disk and
+// renames it over the original (one atomic step, the file is old or new, never half), or
+// discards it. The folders of the committed files are flushed once, when the pipeline goes.
+// Whatever is not committed when the pipeline is stopped or destroyed is removed, so a No or a
+// Cancel leaves the rest untouched.
 // The workers stay a bounded number of files ahead of the loop, so a question that waits on the
 // user does not let them stage the whole selection.
 
@@ -61,5 +63,6 @@ class RotatePipeline {
  private:
   const QStringList paths_;
   const int code_;
+  QStringList committedFolders_;  // flushed when the pipeline goes
   pipeline::OrderedPipeline<Turned> pipeline_;
 };

@@ -245,18 +245,34 @@ int ThumbnailScaleDenom(const QSize& picture, const QSize& box) {
 
 bool ReportBesideFloor(const QString& job, int pairs, const std::function<double()>& ours,
                        const std::function<double()>& floor, const QString& floorName) {
-  double bestOurs = -1, bestFloor = -1;
+  struct Pair {
+    double ours, floor;
+  };
+  std::vector<Pair> runs;
   for (int i = 0; i < pairs; ++i) {
-    const double o = ours();
-    const double f = floor();
+    // The two halves of a pair run back to back, in turns ours first and the floor first, so
+    // that a load rising or falling through the pair does not favour the same side every time.
+    double o = -1, f = -1;
+    if (i % 2 == 0) {
+      o = ours();
+      f = o < 0 ? -1 : floor();
+    } else {
+      f = floor();
+      o = f < 0 ? -1 : ours();
+    }
     if (o < 0 || f < 0) {
       std::fprintf(stderr, "%s: a run failed\n", qPrintable(job));
       return false;
     }
-    if (bestOurs < 0 || o < bestOurs) bestOurs = o;
-    if (bestFloor < 0 || f < bestFloor) bestFloor = f;
+    runs.push_back({o, f});
   }
-  ReportFloor(job, bestOurs, floorName, bestFloor);
+  if (runs.empty()) return false;
+  // The pair of the median ratio: a load that changed between two pairs moves both of them,
+  // while the best of each side could come from different pairs, taken under different loads,
+  // and then let either side win.
+  std::sort(runs.begin(), runs.end(), [](const Pair& a, const Pair& b) { return a.ours * b.floor < b.ours * a.floor; });
+  const Pair& median = runs[runs.size() / 2];
+  ReportFloor(job, median.ours, floorName, median.floor);
   return true;
 }
 

@@ -52,10 +52,11 @@ class DecodeFloor {
 // Returns the denominator.
 int ThumbnailScaleDenom(const QSize& picture, const QSize& box);
 
-// Runs ours and the floor by turns, `pairs` times each, so that on a shared machine both see the
-// same load, and prints the best of each: "<job>: ours X s, <floorName> Y s, ratio R", or "floor
-// invalid" in place of the ratio when the floor is the slower (ReportFloor). Each function gives
-// the seconds of one run, or below 0 when the run failed. Returns false when a run failed.
+// Runs ours and the floor by turns, `pairs` pairs, the two of a pair back to back and in
+// alternating order, and prints the pair whose ratio is the median of all pairs' ratios: "<job>:
+// ours X s, <floorName> Y s, ratio R", or "floor invalid" in place of the ratio when that pair's
+// floor is the slower (ReportFloor). An odd number of pairs gives a true median. Each function
+// gives the seconds of one run, or below 0 when the run failed. Returns false when a run failed.
 bool ReportBesideFloor(const QString& job, int pairs, const std::function<double()>& ours,
                        const std::function<double()>& floor, const QString& floorName = QStringLiteral("in-process floor"));
 

@@ -210,6 +210,10 @@ bool StagedFile::Flush() {
   return true;
 }
 
+void StagedFile::StartWriteback() {
+  if (fd_ >= 0 && !flushed_) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool StagedFile::Commit(const QString& as) {
   if (!CommitUnflushedFolder(as)) return false;
   SyncFolder(QFileInfo(as.isEmpty() ? target_ : as).absolutePath());

@@ -54,6 +54,9 @@ class StagedFile {
   void TryOwner(uid_t uid, gid_t gid);
   // Flushes the content to disk (Commit does it when not done yet).
   bool Flush();
+  // Starts writing the content to disk without waiting for it, so that a Flush later, on
+  // another thread, finds the writing mostly done. Errors show at the Flush.
+  void StartWriteback();
 
   // Renames the staging file over its target (or over `as`, a path in the same folder),
   // replacing whatever has that name, then flushes the folder.

@@ -81,6 +81,31 @@ TEST_F(StagedFileTest, CommitReplacesTheTargetWholeWithItsModeAndLeavesNothingEl
   EXPECT_EQ(AllEntries(tmp.path()), QStringList({"photo.jpg"}));
 }
 
+// The rotate loop's way: the writing to disk started on a worker, the wait and the rename at
+// the commit on another thread, the folder flushed once after the batch.
+TEST_F(StagedFileTest, WritebackStartedEarlyLeavesItStagedAndTheCommitPutsItWhole) {
+  const QString target = Path("turned.jpg");
+  ASSERT_TRUE(WriteFile(target, "old bytes"));
+  os::StagedFile none;
+  none.StartWriteback();  // nothing open: nothing happens
+  EXPECT_FALSE(none.IsOpen());
+  {
+    os::StagedFile staged(target, "turn");
+    ASSERT_TRUE(staged.IsOpen()) << staged.Error();
+    ASSERT_TRUE(staged.Write("new ", 4));
+    staged.StartWriteback();
+    EXPECT_TRUE(staged.IsOpen());
+    EXPECT_FALSE(staged.IsCommitted());
+    EXPECT_EQ(ReadFile(target), "old bytes");
+    EXPECT_EQ(ReadFile(staged.Path()), "new ");
+    ASSERT_TRUE(staged.Write("bytes", 5));  // appends where it was
+    ASSERT_TRUE(staged.CommitUnflushedFolder()) << staged.Error();
+    EXPECT_TRUE(staged.IsCommitted());
+  }
+  EXPECT_EQ(ReadFile(target), "new bytes");
+  EXPECT_EQ(AllEntries(tmp.path()), QStringList({"turned.jpg"}));
+}
+
 TEST_F(StagedFileTest, NotCommittedIsRemovedAlsoWhenAnExceptionPasses) {
   const QString target = Path("keep.jpg");
   ASSERT_TRUE(WriteFile(target, "original"));
