@@ -1038,13 +1038,97 @@ QImage DecodeJpeg(const QByteArray& data, int scaleDenom, const ProgressCallback
 
 namespace {
 
-// Streams a file whose header has been read to the decoder block by block, so that memory
-// follows the picture's size and not the file's.
-QImage DecodeProbedFile(const QString& path, const HeaderInfo& info, int scaleDenom, const ProgressCallback& progress) {
+// The block a decode streams its file through. Each thread keeps one for its next decode (a
+// grid's workers decode hundreds of small files in a row, and a fresh block each time cost fresh
+// pages); a decode started while the thread's block is in use (from a progress handler) gets one
+// of its own.
+class StreamBlock {
+ public:
+  StreamBlock() {
+    static thread_local Kept kept;
+    if (!kept.busy) {
+      if (!kept.p) kept.p.reset(new JOCTET[kStreamBlock]);
+      kept.busy = true;
+      kept_ = &kept;
+      p_ = kept.p.get();
+    } else {
+      owned_.reset(new JOCTET[kStreamBlock]);
+      p_ = owned_.get();
+    }
+  }
+  ~StreamBlock() {
+    if (kept_) kept_->busy = false;
+  }
+  StreamBlock(const StreamBlock&) = delete;
+  StreamBlock& operator=(const StreamBlock&) = delete;
+  JOCTET* data() const { return p_; }
+
+ private:
+  struct Kept {
+    std::unique_ptr<JOCTET[]> p;
+    bool busy = false;
+  };
+  Kept* kept_ = nullptr;
+  std::unique_ptr<JOCTET[]> owned_;
+  JOCTET* p_ = nullptr;
+};
+
+// The header walk over a file's first block, read once: the decode then starts on the same
+// block, so a file that fits in it is opened and read from the system once. Reads beyond the
+// block go to the file, as FileSource's do.
+class FirstBlockSource : public Source {
+ public:
+  FirstBlockSource(const CheckedFile& file, JOCTET* block, size_t capacity)
+      : fd_(file.fd), size_(int64_t(file.size)), block_(block) {
+    held_ = PreadUpTo(0, block_, size_t(std::min<int64_t>(size_, int64_t(capacity))));
+  }
+  int64_t Size() const override { return size_; }
+  size_t Read(int64_t off, void* buf, size_t n) override {
+    if (off < 0 || off >= size_) return 0;
+    n = size_t(std::min<int64_t>(int64_t(n), size_ - off));
+    if (off + int64_t(n) <= int64_t(held_)) {
+      std::memcpy(buf, block_ + off, n);
+      return n;
+    }
+    return PreadUpTo(off, static_cast<uint8_t*>(buf), n);
+  }
+  size_t Held() const { return held_; }
+
+ private:
+  size_t PreadUpTo(int64_t off, uint8_t* buf, size_t n) const {
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t r = ::pread(fd_, buf + done, n - done, off + int64_t(done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) Fail(errors::kCannotRead);
+      if (r == 0) break;
+      done += size_t(r);
+    }
+    return done;
+  }
+  int fd_;
+  int64_t size_;
+  JOCTET* block_;
+  size_t held_ = 0;
+};
+
+// Opens the file once, reads its header from the first block (an oversized or foreign file is
+// refused before any pixel memory is taken), and streams it to the decoder block by block from
+// there at the reduction scaleFor picks from the header, so that memory follows the picture's
+// size and not the file's.
+QImage DecodeFileAt(const QString& path, const std::function<int(const HeaderInfo&)>& scaleFor,
+                    const ProgressCallback& progress) {
   const CheckedFile file(path, false);
-  std::unique_ptr<JOCTET[]> block(new JOCTET[kStreamBlock]);
+  const StreamBlock block;
+  FirstBlockSource head(file, block.data(), kStreamBlock);
+  const HeaderInfo info = Walk(head, false);
+  const int scaleDenom = scaleFor(info);
   LjFileSource source;
-  LjUseFile(&source, file.fd, block.get(), kStreamBlock);
+  LjUseFile(&source, file.fd, block.data(), kStreamBlock);
+  // The block still holds the file's start: the decoder begins on it.
+  source.pub.next_input_byte = block.data();
+  source.pub.bytes_in_buffer = head.Held();
+  source.next = int64_t(head.Held());
   LjContext ctx;
   ctx.file = &source;
   return DecodeLibjpeg(ctx, scaleDenom, progress, info.orientation);
@@ -1055,8 +1139,7 @@ QImage DecodeProbedFile(const QString& path, const HeaderInfo& info, int scaleDe
 QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallback& progress) {
   TuneAllocatorOnce();
   CheckScale(scaleDenom);
-  // The header first: an oversized or foreign file is refused before any pixel memory is taken.
-  return DecodeProbedFile(path, ProbeJpegFile(path, false), scaleDenom, progress);
+  return DecodeFileAt(path, [scaleDenom](const HeaderInfo&) { return scaleDenom; }, progress);
 }
 
 QString JpegDamage(const QByteArray& jpeg) {
@@ -1088,8 +1171,9 @@ int ReductionToCover(int width, int height, int boxWidth, int boxHeight) {
 QImage DecodeJpegFileToCover(const QString& path, int boxWidth, int boxHeight) {
   TuneAllocatorOnce();
   // One read of the header serves both the choice of reduction and the decode.
-  const HeaderInfo h = ProbeJpegFile(path, false);
-  return DecodeProbedFile(path, h, ReductionToCover(h.shownWidth(), h.shownHeight(), boxWidth, boxHeight), {});
+  return DecodeFileAt(
+      path, [&](const HeaderInfo& h) { return ReductionToCover(h.shownWidth(), h.shownHeight(), boxWidth, boxHeight); },
+      {});
 }
 
 QByteArray LosslessTransform(const QByteArray& jpeg, int code) {

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -193,7 +194,9 @@ struct UprightBandWriter::Shared {
   UprightPlacer placer;
   size_t stride = 0;
   int bandRows = 0;
-  std::vector<uint8_t> buffers[kBuffers];
+  // Left uninitialised: the decoder writes every row of a band before it is placed, and zeroing
+  // them cost a thumbnail's decode a pass over fresh memory.
+  std::unique_ptr<uint8_t[]> buffers[kBuffers];
   int used = 1;            // the buffers in use: one without a helper
   int filling = 0;         // the buffer the decoder fills now
   std::deque<Job> queue;   // bands waiting for the helper, in order
@@ -205,7 +208,7 @@ struct UprightBandWriter::Shared {
 
   void Place(int buffer, int y0, int n) {
     const uint8_t* rows[64];
-    for (int k = 0; k < n; ++k) rows[k] = buffers[buffer].data() + stride * size_t(k);
+    for (int k = 0; k < n; ++k) rows[k] = buffers[buffer].get() + stride * size_t(k);
     placer.Place(y0, n, rows);
   }
   // Whether the helper still needs that buffer. m held.
@@ -241,7 +244,8 @@ UprightBandWriter::UprightBandWriter(QImage& upright, int storedWidth, int store
   // megapixel); thumbnails' reduced decodes place their bands themselves.
   const bool helped = int64_t(storedWidth) * storedHeight >= 1'000'000;
   s_->used = helped ? Shared::kBuffers : 1;
-  for (int b = 0; b < s_->used; ++b) s_->buffers[b].resize(s_->stride * size_t(s_->bandRows));
+  for (int b = 0; b < s_->used; ++b)
+    s_->buffers[b] = std::make_unique_for_overwrite<uint8_t[]>(s_->stride * size_t(s_->bandRows));
   if (helped) s_->helper = std::thread([s = s_.get()] { s->Run(); });
 }
 
@@ -257,13 +261,13 @@ UprightBandWriter::~UprightBandWriter() {
 
 uint8_t* UprightBandWriter::Band() {
   Shared& s = *s_;
-  if (!s.helper.joinable()) return s.buffers[0].data();
+  if (!s.helper.joinable()) return s.buffers[0].get();
   std::unique_lock<std::mutex> lock(s.m);
   // The next buffer in turn (the one put longest ago), once the helper no longer needs it.
   const int next = (s.filling + 1) % s.used;
   s.cv.wait(lock, [&] { return !s.Busy(next); });
   s.filling = next;
-  return s.buffers[next].data();
+  return s.buffers[next].get();
 }
 
 void UprightBandWriter::Put(int y0, int n) {
