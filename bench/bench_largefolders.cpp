@@ -7,7 +7,8 @@
 //   core as the list reads them;
 // - the rename window opening (its list and proposal) and the EXIF list opening beside the EXIF
 //   records of the files read alone, on every core as the windows read them.
-// The first argument, when given, is the number of files; a second one, "lists", leaves the grid out.
+// The first argument, when given, is the number of files; a second one, "lists", leaves the grid out,
+// and "grid" runs the grid alone.
 // LUMORA_BENCH_ONLY=word runs only the jobs whose line holds that word (to profile one of them);
 // what a line that runs prints is unchanged.
 //
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
     UnloadWindow();
     malloc_trim(0);
   }
+  if (argc > 2 && QByteArray(argv[2]) == "grid") return 0;
 
   QWidget mainWindow;
   MainForm = &mainWindow;

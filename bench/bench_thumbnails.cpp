@@ -10,7 +10,8 @@
 // beside the in-process floor: the same files decoded by TurboJPEG alone, nothing else around.
 //
 // The window runs on the offscreen platform; no display is needed. The argument "image" runs the
-// image shown whole alone, on two files.
+// image shown whole alone, on two files; the argument "small" runs the grid of small files beside
+// the in-process floor alone (for profiling the grid without the camera-sized work around it).
 
 #include <QApplication>
 #include <QDir>
@@ -91,6 +92,31 @@ double ShowImage(frmLumora* f, int index) {
 
 void Unload() { UnloadWindow(); }
 
+// The grid of count small (640 x 480) files beside the same files decoded at the scale the grid
+// picks for a thumbnail box of box.
+void SmallGridBesideFloor(const QString& dir, int count, QSize box, DecodeFloor& floor) {
+  const int kSmallW = 640, kSmallH = 480;
+  qint64 smallBytes = 0;
+  const QStringList small = MakeAlbum(dir, count, kSmallW, kSmallH, &smallBytes);
+  for (const QString& file : small) (void)imaging::ReadWholeFile(file);
+  frmLumora* f = OpenWindow(dir);
+  if (box.isEmpty()) {
+    // Run alone: the box is known once a grid has been laid out.
+    (void)GridRun(f);
+    box = ThumbnailGrid::PictureBox();
+  }
+  const int smallDenom = ThumbnailScaleDenom(QSize(kSmallW, kSmallH), box);
+  ReportBesideFloor(QStringLiteral("thumbnail grid %1x%2x%3 (1/%4 for a box of %5x%6)")
+                        .arg(count)
+                        .arg(kSmallW)
+                        .arg(kSmallH)
+                        .arg(smallDenom)
+                        .arg(box.width())
+                        .arg(box.height()),
+                    3, [&] { return GridRun(f); }, [&] { return floor.Decode(small, smallDenom); });
+  Unload();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,12 +137,19 @@ int main(int argc, char** argv) {
   QTemporaryDir work;
   const QString album = work.path() + "/album/";
   const bool imageOnly = argc > 1 && QByteArray(argv[1]) == "image";
-  const int kFiles = imageOnly ? 2 : 200;
+  const bool smallOnly = argc > 1 && QByteArray(argv[1]) == "small";
+  const int kFiles = imageOnly || smallOnly ? 2 : 200;
   qint64 bytes = 0;
   const QStringList files = MakeAlbum(album, kFiles, 4000, 3000, &bytes);
   std::printf("%d generated 4000x3000 JPEGs, %.2f MB each on average, %d cores\n", kFiles,
               double(bytes) / 1048576.0 / kFiles, cores);
   for (const QString& f : files) (void)imaging::ReadWholeFile(f);  // warm the page cache
+
+  if (smallOnly) {
+    DecodeFloor floor;
+    SmallGridBesideFloor(work.path() + "/small/", 200, QSize(), floor);
+    return 0;
+  }
 
   if (!imageOnly) {
   // ---- memory for 1,000 thumbnails (first, while the process is small) -----------------------
@@ -252,20 +285,7 @@ int main(int argc, char** argv) {
                       [&] { return GridRun(f); }, [&] { return floor.Decode(files, denom); });
     Unload();
 
-    const int kSmallW = 640, kSmallH = 480;
-    qint64 smallBytes = 0;
-    const QStringList small = MakeAlbum(work.path() + "/small/", kFiles, kSmallW, kSmallH, &smallBytes);
-    for (const QString& file : small) (void)imaging::ReadWholeFile(file);
-    const int smallDenom = ThumbnailScaleDenom(QSize(kSmallW, kSmallH), box);
-    f = OpenWindow(work.path() + "/small/");
-    ReportBesideFloor(QStringLiteral("thumbnail grid %1x%2x%3 (1/%4 for a box of %5x%6)")
-                          .arg(kFiles)
-                          .arg(kSmallW)
-                          .arg(kSmallH)
-                          .arg(smallDenom)
-                          .arg(box.width())
-                          .arg(box.height()),
-                      3, [&] { return GridRun(f); }, [&] { return floor.Decode(small, smallDenom); });
+    SmallGridBesideFloor(work.path() + "/small/", kFiles, box, floor);
     Unload();
   }
 

@@ -283,7 +283,21 @@ void ThumbnailMode(bool bLoad) {
         if (lst->Selected(i)) paths << CurrentDirectory + lst->List(i);
       browser::ThumbnailLoader loader(paths, ThumbnailGrid::PictureBox());
 
+      // The status text and the bar are set just before events run, when they can be painted: a
+      // text or value set for each file between two passes would relayout the window and
+      // repaint for nothing (only the last of them would ever show).
       EventStep events(int(paths.size()));
+      int shownCount = 0;
+      const auto showProgress = [&] {
+        if (ThumbnailCount == shownCount) return;
+        shownCount = ThumbnailCount;
+        f->SetStatus(QStringLiteral("Thumbnailing file %1/%2  ").arg(ThumbnailCount).arg(lst->SelCount()));
+        if (selected > 1) {
+          IgnoreErrors([&] {
+            frmProgress::SetValue(int(RoundHalfEven(double(ThumbnailCount) / double(selected) * 100.0)));
+          });
+        }
+      };
       for (int j = 0; j < paths.size(); ++j) {
         if (CancelRequested) break;
         const QString& path = paths[j];
@@ -293,8 +307,10 @@ void ThumbnailMode(bool bLoad) {
         browser::ThumbnailLoader::Thumbnail thumbnail;
         IgnoreErrors([&] { thumbnail = loader.TakeThumbnail(j); });
         bool valid = !thumbnail.picture.isNull();
-        if (valid) f->SetStatus(QStringLiteral("Thumbnailing file %1/%2  ").arg(ThumbnailCount + 1).arg(lst->SelCount()));
-        else valid = UnreadableImage(path, true);
+        if (!valid) {
+          showProgress();  // the question lets events run: what is done so far shows under it
+          valid = UnreadableImage(path, true);
+        }
         if (valid) {
           const int n = ++ThumbnailCount;
           imaging::ImageView* v = nullptr;
@@ -307,12 +323,10 @@ void ThumbnailMode(bool bLoad) {
           if (v && ThumbnailGrid::FarFromSight(n)) v->Park(thumbnail.packed);
           if (v) v->show();
         }
-        if (selected > 1) {
-          IgnoreErrors([&] {
-            frmProgress::SetValue(int(RoundHalfEven(double(ThumbnailCount) / double(selected) * 100.0)));
-          });
+        if (j + 1 == paths.size() || events.Due()) {
+          showProgress();
+          events.Step(true);
         }
-        events.Step(j + 1 == paths.size());
       }
       loader.Cancel();
       progress.reset();

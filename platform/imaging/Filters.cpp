@@ -347,7 +347,8 @@ std::array<int64_t, 256> Utilities::ComputeHistogram(const ImageObject& image, i
   if (channel < 0 || channel > 2) Fail(kInvalidArgument);
   const QImage& p = image.Picture();
   if (p.isNull()) Fail("No image");
-  ImageObject::HistogramCache& cache = image.histogram_;
+  if (!image.histogram_) image.histogram_ = std::make_unique<ImageObject::HistogramCache>();
+  ImageObject::HistogramCache& cache = *image.histogram_;
   if (!cache.valid || cache.key != p.cacheKey()) {
     // Bands of rows on the filter pool, each with its own counts, summed at the end.
     using Counts = std::array<std::array<int64_t, 256>, 3>;

@@ -256,17 +256,17 @@ ColorObject ImageInfo::GetPixel(int x, int y) const {
 void ImageInfo::SetPixel(int x, int y, const ColorObject& color) {
   QImage& p = o_.Pixels();
   if (p.isNull() || x < 0 || y < 0 || x >= p.width() || y >= p.height()) Fail(kInvalidArgument);
-  ImageObject::HistogramCache& h = o_.histogram_;
-  const bool counted = h.valid && h.key == p.cacheKey();
+  ImageObject::HistogramCache* h = o_.histogram_.get();
+  const bool counted = h && h->valid && h->key == p.cacheKey();
   QRgb* row = reinterpret_cast<QRgb*>(p.scanLine(y));  // detaches from undo copies once
   const QRgb before = row[x];
   const QRgb after = qRgb(color.Red, color.Green, color.Blue);
   row[x] = after;
   if (counted) {
-    --h.counts[0][size_t(qRed(before))], ++h.counts[0][size_t(qRed(after))];
-    --h.counts[1][size_t(qGreen(before))], ++h.counts[1][size_t(qGreen(after))];
-    --h.counts[2][size_t(qBlue(before))], ++h.counts[2][size_t(qBlue(after))];
-    h.key = p.cacheKey();
+    --h->counts[0][size_t(qRed(before))], ++h->counts[0][size_t(qRed(after))];
+    --h->counts[1][size_t(qGreen(before))], ++h->counts[1][size_t(qGreen(after))];
+    --h->counts[2][size_t(qBlue(before))], ++h->counts[2][size_t(qBlue(after))];
+    h->key = p.cacheKey();
   }
   o_.editedBeyondCrops_ = true;
   if (o_.pixelsChangedHandler_) o_.pixelsChangedHandler_(QRect(x, y, 1, 1));

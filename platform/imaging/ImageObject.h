@@ -363,13 +363,15 @@ class ImageObject {
   // The copy and the cache key of the picture it shows (any change of the pixels changes it).
   QImage reduced_;
   qint64 reducedOf_ = 0;
-  // The three channels' counts of the picture whose QImage cache key is `key`.
+  // The three channels' counts of the picture whose QImage cache key is `key`. Made on the first
+  // histogram: a grid holds thousands of objects that never count, and six kilobytes of zeroed
+  // counts in each made every thumbnail's view cost a page of fresh memory.
   struct HistogramCache {
     bool valid = false;
     qint64 key = 0;
     std::array<std::array<int64_t, 256>, 3> counts{};
   };
-  mutable HistogramCache histogram_;
+  mutable std::unique_ptr<HistogramCache> histogram_;
 
   imaging::Loader loader_;
   imaging::Eraser eraser_;

@@ -15,6 +15,9 @@
 #include "browser/ViewsFixture.h"
 #include "platform/ImagingFixtures.h"
 #include "platform/imaging/Codec.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/StatusBar.h"
+#include "shell/EventStep.h"
 
 using views_testing::Recorder;
 using views_testing::ViewsTest;
@@ -188,6 +191,34 @@ TEST_F(ThumbnailModeTest, EightFilesGiveTheBarAndTheStatusOfEach) {
   EXPECT_EQ(StatusText(), "Thumbnail complete  ");
   EXPECT_EQ(frmProgress::Form(), nullptr);
   EXPECT_TRUE(frmLumora::Form()->isEnabled());
+}
+
+// A long grid lets events run after its first file and then only when they are due: its status
+// text and its bar are set for those passes alone, the one text and value that can show, and not
+// for each file between them (each would relayout the window and repaint the bar for nothing).
+TEST_F(ThumbnailModeTest, ALongGridSetsItsStatusAndBarOnlyWhenEventsRun) {
+  const int n = EventStep::kItemsOneByOne + 1;
+  for (int i = 1; i <= n; ++i) WriteJpeg(QStringLiteral("m_%1.jpg").arg(i, 3, 10, QLatin1Char('0')), 64, 48);
+  frmLumora* f = OpenActive();
+  SelectFirst(n);
+  EventStep().Step(true);  // forgets input delivered before
+  EventStep::SetClockForTesting([] { return qint64(0); });  // never due by time
+  QStringList statuses;
+  std::vector<int> bar;
+  QObject::connect(f->staStatus, &ui::StatusBar::PanelTextSet, f, [&](const QString& key, const QString& text) {
+    if (key != "Status" || !text.startsWith("Thumbnailing")) return;
+    if (statuses.isEmpty() && frmProgress::Form())
+      QObject::connect(frmProgress::Form()->prgProgress, &QProgressBar::valueChanged, f, [&](int v) { bar.push_back(v); });
+    statuses << text;
+  });
+  modViews::ThumbnailMode(true);
+  EventStep::SetClockForTesting({});
+  ASSERT_EQ(ThumbnailCount, n);
+  const QString all = QString::number(n);
+  EXPECT_EQ(statuses.join('|').toStdString(),
+            ("Thumbnailing file 1/" + all + "  |Thumbnailing file " + all + "/" + all + "  ").toStdString());
+  EXPECT_EQ(bar, (std::vector<int>{1, 100}));
+  EXPECT_EQ(StatusText(), "Thumbnail complete  ");
 }
 
 TEST_F(ThumbnailModeTest, AnUnreadableFileIsSkippedWithTheQuestion) {

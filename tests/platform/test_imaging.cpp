@@ -723,6 +723,40 @@ TEST_F(ImagingTest, DecodesRunSafelyOnManyThreadsAtOnce) {
   for (bool s : same) EXPECT_TRUE(s);
 }
 
+// A file is streamed to the decoder from the block its header was read from; headers that end
+// inside that block, right around its end and well beyond it (large application segments ahead
+// of the picture), a file that fits whole in the block and one that does not, all decode to the
+// picture the bytes hold, at every reduction and by both file decodes.
+TEST_F(ImagingTest, FileDecodesMatchTheBytesWhereverTheHeaderEnds) {
+  const QByteArray picture = fixtures::MakeJpeg(640, 480, fixtures::Kind::Color420, 100);
+  const auto headerEnd = [](const QByteArray& b) {
+    return ProbeJpeg(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size())).scanOffset;
+  };
+  const int64_t own = headerEnd(picture);
+  const int64_t block = 128 * 1024;
+  // Where the header (everything before the first scan's data) ends.
+  for (const int64_t end : {own, int64_t(20000), block - 1, block, block + 1, block + 30000, 2 * block + 5000}) {
+    // Application segments after SOI, each at most 65,533 bytes of data and 4 of marker and length.
+    QByteArray bytes = picture;
+    const int64_t extra = end - own;
+    const int64_t segments = (extra + 65000 + 4 - 1) / (65000 + 4);
+    for (int64_t i = 0, left = extra - 4 * segments; i < segments; ++i) {
+      const int64_t n = left / (segments - i);
+      bytes = fixtures::InsertSegment(bytes, 0xE5, QByteArray(qsizetype(n), char(0x5A)));
+      left -= n;
+    }
+    ASSERT_EQ(headerEnd(bytes), end);
+    const QString file = Write("blocks.jpg", bytes);
+    for (int scale : {1, 2, 4, 8}) {
+      const QImage expected = DecodeJpeg(bytes, scale);
+      ASSERT_FALSE(expected.isNull()) << end;
+      EXPECT_EQ(DecodeJpegFile(file, scale), expected) << "header end " << end << ", 1/" << scale;
+    }
+    // The cover decode picks 1/4 for a box a quarter of the picture's size.
+    EXPECT_EQ(DecodeJpegFileToCover(file, 160, 120), DecodeJpeg(bytes, 4)) << "header end " << end;
+  }
+}
+
 TEST_F(ImagingTest, ADecodeStartedFromAProgressHandlerDoesNotDisturbTheRunningOne) {
   // The user-interface thread lets events run during a load; one of them may load another file.
   const QString outer = Write("outer.jpg", fixtures::MakeJpeg(640, 480));
