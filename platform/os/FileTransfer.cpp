@@ -172,13 +172,6 @@ bool Folder::RenameNoReplace(const QString& from, const QString& to, int* err) c
 // A path handle cannot be flushed itself; the folder it holds is opened for reading through it.
 int Folder::OpenForFlush() const { return fd_ < 0 ? -1 : ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
-void Folder::Sync() const {
-  const int fd = OpenForFlush();
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 void Folder::SyncInBackground() const {
   const int fd = OpenForFlush();
   if (fd < 0) return;

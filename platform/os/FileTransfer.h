@@ -75,11 +75,9 @@ class Folder {
   bool Chmod(const QString& name, mode_t mode) const;
   // Renames within the folder, failing with EEXIST when `to` exists (as RenameNoReplace).
   bool RenameNoReplace(const QString& from, const QString& to, int* err) const;
-  // Flushes the folder's entries to disk.
-  void Sync() const;
-  // The same on a worker thread, returning at once: for a run whose renames are all done, each
-  // file whole under its old or its new name whenever the flush ends. The program's end waits
-  // for it.
+  // Flushes the folder's entries to disk on a worker thread, returning at once: for a run whose
+  // renames are all done, each file whole under its old or its new name whenever the flush
+  // ends. The program's end waits for it.
   void SyncInBackground() const;
 
  private:

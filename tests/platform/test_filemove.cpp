@@ -296,7 +296,7 @@ TEST_F(FolderTest, AFolderReplacedUnderTheRunIsNotFollowed) {
   EXPECT_EQ(st.st_mode & 0777, 0444u) << "the status is the opened folder's file's";
   EXPECT_TRUE(folder.Chmod("b", 0644));
   EXPECT_TRUE(folder.RenameNoReplace("b", "n2", &err));
-  folder.Sync();
+  folder.SyncInBackground();
   EXPECT_EQ(AllEntries(moved), QStringList({"n1", "n2"}));
   EXPECT_EQ(ReadFile(moved + "n2"), QByteArray("b"));
   EXPECT_EQ(AllEntries(dir), QStringList({"b"}));
@@ -335,7 +335,7 @@ TEST_F(FolderTest, AFolderThatCannotBeOpenedFailsEveryCallWithItsReason) {
   EXPECT_EQ(err, ENOENT);
   struct stat st;
   EXPECT_FALSE(folder.Stat("a", &st));
-  folder.Sync();  // nothing to flush, and no failure
+  folder.SyncInBackground();  // nothing to flush, and no failure
 }
 
 }  // namespace
