@@ -2,6 +2,7 @@
 // same run: full and reduced decodes beside djpeg, the lossless turn beside jpegtran, the EXIF
 // record beside exiftool, and the header probe against its per-file budget; the lossless turn
 // also beside the in-process floor (tjTransform alone). The files are camera-sized JPEGs made here.
+// LUMORA_BENCH_ONLY=word runs only the jobs whose line holds that word (to profile one of them).
 
 #include <QApplication>
 #include <QDir>
@@ -55,9 +56,11 @@ int main(int argc, char** argv) {
     for (const QString& f : files) total += one(f);
     return total / double(files.size());
   };
+  const QString only = qEnvironmentVariable("LUMORA_BENCH_ONLY");
+  auto wanted = [&](const char* job) { return only.isEmpty() || QString::fromLatin1(job).contains(only); };
 
   // Full decode.
-  {
+  if (wanted("full decode 12MP full load 12MP with progress and cancel")) {
     const double ours = perFile([](const QString& f) {
       return MedianSeconds(3, [&] { (void)imaging::DecodeJpegFile(f, 1); });
     });
@@ -77,7 +80,7 @@ int main(int argc, char** argv) {
   }
 
   // Reduced by 8.
-  {
+  if (wanted("reduced 1/8 decode 12MP")) {
     const double ours = perFile([](const QString& f) {
       return MedianSeconds(5, [&] { (void)imaging::DecodeJpegFile(f, 8); });
     });
@@ -88,7 +91,7 @@ int main(int argc, char** argv) {
   }
 
   // Lossless quarter turn, ours in place with the atomic replace.
-  {
+  if (wanted("lossless rotate 12MP")) {
     const QString work = dir.path() + "/turn.jpg";
     const QString out = dir.path() + "/turned.jpg";
     QFile::copy(files[0], work);
@@ -131,7 +134,7 @@ int main(int argc, char** argv) {
     if (::link(QFile::encodeName(files[size_t(i % kDistinct)]).constData(), QFile::encodeName(link).constData()) != 0) return 1;
     many << link;
   }
-  {
+  if (wanted("GetEXIF 200 files")) {
     int withExif = 0;
     const double ours = MedianSeconds(3, [&] {
       withExif = 0;
@@ -145,7 +148,7 @@ int main(int argc, char** argv) {
   }
 
   // The header probe per file, against its budget of 0.2 ms.
-  {
+  if (wanted("GetImageInfo header per file")) {
     imaging::ImageObject o;
     const double total = MedianSeconds(5, [&] {
       int w, h, k;

@@ -85,16 +85,10 @@ struct Previewer {
   }
 };
 
-// The offscreen platform's notes on raising the progress window are not the bench's output.
-void QuietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type != QtDebugMsg && type != QtInfoMsg && !text.contains("does not support raise"))
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  qInstallMessageHandler(QuietOffscreen);
+  qInstallMessageHandler(imaging_bench::QuietOffscreen);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir config;

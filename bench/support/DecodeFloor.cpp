@@ -141,6 +141,10 @@ struct DecodeFloor::Pool {
 DecodeFloor::DecodeFloor(int threads) : pool_(std::make_unique<Pool>()) {
   const int n = threads > 0 ? threads : Cores();
   for (int i = 0; i < n; ++i) workers_.push_back(std::make_unique<Worker>());
+  // One worker is the calling thread itself, as the program's one-at-a-time commands run on
+  // theirs: a second thread's allocator arena made the same turns some 10% slower than the
+  // program's, and the floor then bounded nothing.
+  if (n == 1) return;
   for (int i = 0; i < n; ++i) pool_->threads.emplace_back([this, i] { pool_->Work(*workers_[size_t(i)]); });
 }
 
@@ -156,6 +160,11 @@ DecodeFloor::~DecodeFloor() {
 double DecodeFloor::Run(size_t count, const std::function<bool(size_t, Worker&)>& one) {
   Pool& p = *pool_;
   const auto start = std::chrono::steady_clock::now();
+  if (p.threads.empty()) {
+    bool ok = true;
+    for (size_t i = 0; i < count && ok; ++i) ok = one(i, *workers_.front());
+    return ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1;
+  }
   {
     std::lock_guard<std::mutex> lock(p.m);
     p.one = &one;

@@ -22,7 +22,7 @@ namespace imaging_bench {
 
 class DecodeFloor {
  public:
-  // threads: the workers, 0 for one per core.
+  // threads: the workers, 0 for one per core; 1 works on the calling thread.
   explicit DecodeFloor(int threads = 0);
   ~DecodeFloor();
   DecodeFloor(const DecodeFloor&) = delete;

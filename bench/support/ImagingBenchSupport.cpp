@@ -211,4 +211,9 @@ void ReportFloor(const QString& job, double ours, const QString& floor, double f
   else Report(job, ours, floor, floorSeconds);
 }
 
+void QuietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type != QtDebugMsg && type != QtInfoMsg && !text.contains(QLatin1String("does not support raise")))
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
 }  // namespace imaging_bench

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 #include <functional>
 #include <string>
@@ -59,5 +60,10 @@ void Report(const QString& job, double ours, const QString& tool, double theirs)
 // The same beside a floor, a lower bound of the job's work: a floor slower than ours bounds
 // nothing, and the line then says "floor invalid" where the ratio would stand.
 void ReportFloor(const QString& job, double ours, const QString& floor, double floorSeconds);
+
+// Installed as the message handler of a program run on the offscreen platform: that platform's
+// notes on raising a window (one per progress window shown) are not the bench's output; other
+// warnings still reach standard error.
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
 }  // namespace imaging_bench
