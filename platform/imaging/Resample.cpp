@@ -5,9 +5,9 @@
 // and the values, each rounded to float, added one after the other to a float that starts at
 // zero; the horizontal sums are kept as floats and summed down the columns the same way. How
 // many of those sums run side by side in one vector changes nothing in the result, so the
-// passes are written for vectors of sixteen floats and compiled twice: for the machine's wider
-// registers where it has them, and for the plain ones. (The file is built without contraction
-// of a product and a sum into one fused step, which would round differently.)
+// passes are written once for vectors of any width and compiled twice: for the wider registers
+// of the machine where it has them, and for the plain ones. (The file is built without
+// contraction of a product and a sum into one fused step, which would round differently.)
 
 #include <QImage>
 #include <algorithm>
