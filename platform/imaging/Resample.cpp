@@ -168,86 +168,91 @@ inline void RoundToBytes(const typename Vec<R>::F& sum, typename Vec<R>::I& byte
   bytes = whole - (rest >= zero + 0.5f);  // a true comparison is -1
 }
 
+// The horizontal sums of a source row are needed only while the output rows that reach it are
+// made, so they are kept in a ring of ringRows rows (the most any output row reaches, and one
+// group more): a few hundred kilobytes that stay in the processor's cache, where the sums of
+// the whole picture would be megabytes written out to memory and read back.
 struct Passes {
   const QImage* src;
   QImage* dst;
   const Taps* tx;
   const Taps* ty;
-  float* mid;   // sh rows of width pixels of four floats
-  float* line;  // one source pixel of R rows: sw groups of 4 R floats
+  float* ring;   // ringRows rows of width pixels of four floats; source row s in row s % ringRows
+  int ringRows;
+  float* line;   // one source pixel of R rows: sw groups of 4 R floats
+  const float** reach;  // the ring rows one output row reaches
 };
 
-// Horizontal pass: every source row to width pixels of four floats, R rows at a time (a short
-// last group repeats its last row; those sums are not kept). Four output pixels are summed side
-// by side, so that four independent sums are under way at once.
+// The horizontal sums of source rows y0 .. y0 + R - 1 into the ring: each to width pixels of
+// four floats (a short last group repeats its last row; those sums are not kept). Four output
+// pixels are summed side by side, so that four independent sums are under way at once.
 template <int R>
-__attribute__((always_inline)) inline void Horizontal(const Passes& p) {
+__attribute__((always_inline)) inline void Horizontal(const Passes& p, int y0) {
   using F = typename Vec<R>::F;
   constexpr int L = 4 * R;  // floats in a vector
   const int sw = p.src->width(), sh = p.src->height(), width = p.dst->width();
   const Taps& tx = *p.tx;
-  for (int y0 = 0; y0 < sh; y0 += R) {
-    const int rows = std::min(R, sh - y0);
-    for (int r = 0; r < R; ++r) {
-      const QRgb* in = reinterpret_cast<const QRgb*>(p.src->constScanLine(y0 + std::min(r, rows - 1)));
-      float* q = p.line + 4 * r;
-      for (int x = 0; x < sw; ++x, q += L) {
-        q[0] = float(qRed(in[x]));
-        q[1] = float(qGreen(in[x]));
-        q[2] = float(qBlue(in[x]));
-        q[3] = 0.0f;
-      }
+  const int rows = std::min(R, sh - y0);
+  for (int r = 0; r < R; ++r) {
+    const QRgb* in = reinterpret_cast<const QRgb*>(p.src->constScanLine(y0 + std::min(r, rows - 1)));
+    float* q = p.line + 4 * r;
+    for (int x = 0; x < sw; ++x, q += L) {
+      q[0] = float(qRed(in[x]));
+      q[1] = float(qGreen(in[x]));
+      q[2] = float(qBlue(in[x]));
+      q[3] = 0.0f;
     }
-    const auto put = [&](int x, const F& sum) {
-      float lanes[L];
-      std::memcpy(lanes, &sum, sizeof lanes);
-      for (int r = 0; r < rows; ++r)
-        std::memcpy(p.mid + (size_t(y0 + r) * size_t(width) + size_t(x)) * 4, lanes + 4 * r, 4 * sizeof(float));
-    };
-    int x = 0;
-    for (; x + 4 <= width; x += 4) {
-      // Four named sums, which stay in registers (an array of them would live in memory).
-      const float* w0 = &tx.weights[tx.offset[size_t(x)]];
-      const float* w1 = &tx.weights[tx.offset[size_t(x + 1)]];
-      const float* w2 = &tx.weights[tx.offset[size_t(x + 2)]];
-      const float* w3 = &tx.weights[tx.offset[size_t(x + 3)]];
-      const float* s0 = p.line + size_t(tx.start[size_t(x)]) * L;
-      const float* s1 = p.line + size_t(tx.start[size_t(x + 1)]) * L;
-      const float* s2 = p.line + size_t(tx.start[size_t(x + 2)]) * L;
-      const float* s3 = p.line + size_t(tx.start[size_t(x + 3)]) * L;
-      const int n0 = tx.count[size_t(x)], n1 = tx.count[size_t(x + 1)];
-      const int n2 = tx.count[size_t(x + 2)], n3 = tx.count[size_t(x + 3)];
-      F a0 = F{}, a1 = F{}, a2 = F{}, a3 = F{};
-      const int common = std::min(std::min(n0, n1), std::min(n2, n3));
-      for (int k = 0; k < common; ++k) {
-        a0 += w0[k] * At<R>(s0 + L * k);
-        a1 += w1[k] * At<R>(s1 + L * k);
-        a2 += w2[k] * At<R>(s2 + L * k);
-        a3 += w3[k] * At<R>(s3 + L * k);
-      }
-      for (int k = common; k < n0; ++k) a0 += w0[k] * At<R>(s0 + L * k);
-      for (int k = common; k < n1; ++k) a1 += w1[k] * At<R>(s1 + L * k);
-      for (int k = common; k < n2; ++k) a2 += w2[k] * At<R>(s2 + L * k);
-      for (int k = common; k < n3; ++k) a3 += w3[k] * At<R>(s3 + L * k);
-      put(x, a0);
-      put(x + 1, a1);
-      put(x + 2, a2);
-      put(x + 3, a3);
+  }
+  float* to[R];
+  for (int r = 0; r < rows; ++r) to[r] = p.ring + size_t((y0 + r) % p.ringRows) * size_t(width) * 4;
+  const auto put = [&](int x, const F& sum) {
+    float lanes[L];
+    std::memcpy(lanes, &sum, sizeof lanes);
+    for (int r = 0; r < rows; ++r) std::memcpy(to[r] + size_t(x) * 4, lanes + 4 * r, 4 * sizeof(float));
+  };
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    // Four named sums, which stay in registers (an array of them would live in memory).
+    const float* w0 = &tx.weights[tx.offset[size_t(x)]];
+    const float* w1 = &tx.weights[tx.offset[size_t(x + 1)]];
+    const float* w2 = &tx.weights[tx.offset[size_t(x + 2)]];
+    const float* w3 = &tx.weights[tx.offset[size_t(x + 3)]];
+    const float* s0 = p.line + size_t(tx.start[size_t(x)]) * L;
+    const float* s1 = p.line + size_t(tx.start[size_t(x + 1)]) * L;
+    const float* s2 = p.line + size_t(tx.start[size_t(x + 2)]) * L;
+    const float* s3 = p.line + size_t(tx.start[size_t(x + 3)]) * L;
+    const int n0 = tx.count[size_t(x)], n1 = tx.count[size_t(x + 1)];
+    const int n2 = tx.count[size_t(x + 2)], n3 = tx.count[size_t(x + 3)];
+    F a0 = F{}, a1 = F{}, a2 = F{}, a3 = F{};
+    const int common = std::min(std::min(n0, n1), std::min(n2, n3));
+    for (int k = 0; k < common; ++k) {
+      a0 += w0[k] * At<R>(s0 + L * k);
+      a1 += w1[k] * At<R>(s1 + L * k);
+      a2 += w2[k] * At<R>(s2 + L * k);
+      a3 += w3[k] * At<R>(s3 + L * k);
     }
-    for (; x < width; ++x) {
-      const float* w = &tx.weights[tx.offset[size_t(x)]];
-      const float* s = p.line + size_t(tx.start[size_t(x)]) * L;
-      F a = F{};
-      for (int k = 0, n = tx.count[size_t(x)]; k < n; ++k) a += w[k] * At<R>(s + L * k);
-      put(x, a);
-    }
+    for (int k = common; k < n0; ++k) a0 += w0[k] * At<R>(s0 + L * k);
+    for (int k = common; k < n1; ++k) a1 += w1[k] * At<R>(s1 + L * k);
+    for (int k = common; k < n2; ++k) a2 += w2[k] * At<R>(s2 + L * k);
+    for (int k = common; k < n3; ++k) a3 += w3[k] * At<R>(s3 + L * k);
+    put(x, a0);
+    put(x + 1, a1);
+    put(x + 2, a2);
+    put(x + 3, a3);
+  }
+  for (; x < width; ++x) {
+    const float* w = &tx.weights[tx.offset[size_t(x)]];
+    const float* s = p.line + size_t(tx.start[size_t(x)]) * L;
+    F a = F{};
+    for (int k = 0, n = tx.count[size_t(x)]; k < n; ++k) a += w[k] * At<R>(s + L * k);
+    put(x, a);
   }
 }
 
-// Vertical pass: each output row summed down the columns of the horizontal sums, 4 R pixels (four
-// vectors) side by side, and rounded to bytes.
+// Each output row summed down the columns of the horizontal sums it reaches (made into the ring
+// as they are first needed), 4 R pixels (four vectors) side by side, and rounded to bytes.
 template <int R>
-__attribute__((always_inline)) inline void Vertical(const Passes& p) {
+__attribute__((always_inline)) inline void Run(const Passes& p) {
   using F = typename Vec<R>::F;
   using I = typename Vec<R>::I;
   constexpr int L = 4 * R;
@@ -259,17 +264,20 @@ __attribute__((always_inline)) inline void Vertical(const Passes& p) {
     RoundToBytes<R>(sum, b);
     for (int i = 0; i < pixels; ++i) out[i] = qRgb(b[4 * i], b[4 * i + 1], b[4 * i + 2]);
   };
+  int made = 0;  // source rows whose sums have been made
   for (int y = 0; y < height; ++y) {
     const float* w = &ty.weights[ty.offset[size_t(y)]];
-    const int n = ty.count[size_t(y)];
-    const float* first = p.mid + size_t(ty.start[size_t(y)]) * stride;
+    const int n = ty.count[size_t(y)], first = ty.start[size_t(y)];
+    for (; made < first + n; made += R) Horizontal<R>(p, made);
+    for (int k = 0; k < n; ++k) p.reach[k] = p.ring + size_t((first + k) % p.ringRows) * stride;
     QRgb* out = reinterpret_cast<QRgb*>(p.dst->scanLine(y));
     int x = 0;
     for (; x + 4 * R <= width; x += 4 * R) {
       F a0 = F{}, a1 = F{}, a2 = F{}, a3 = F{};
-      const float* col = first + size_t(x) * 4;
-      for (int k = 0; k < n; ++k, col += stride) {
+      const size_t at = size_t(x) * 4;
+      for (int k = 0; k < n; ++k) {
         const float wk = w[k];
+        const float* col = p.reach[k] + at;
         a0 += wk * At<R>(col);
         a1 += wk * At<R>(col + L);
         a2 += wk * At<R>(col + 2 * L);
@@ -283,10 +291,9 @@ __attribute__((always_inline)) inline void Vertical(const Passes& p) {
     // The last few pixels one at a time, in the first four lanes.
     for (; x < width; ++x) {
       F a = F{};
-      const float* col = first + size_t(x) * 4;
-      for (int k = 0; k < n; ++k, col += stride) {
+      for (int k = 0; k < n; ++k) {
         F v = F{};
-        std::memcpy(&v, col, 4 * sizeof(float));
+        std::memcpy(&v, p.reach[k] + size_t(x) * 4, 4 * sizeof(float));
         a += w[k] * v;
       }
       put(out + x, a, 1);
@@ -298,15 +305,9 @@ __attribute__((always_inline)) inline void Vertical(const Passes& p) {
 // ones of most machines of the last decade (32 bytes), chosen once when the program runs.
 constexpr int kPlainR = 1, kWideR = 2;
 
-void RunPlain(const Passes& p) {
-  Horizontal<kPlainR>(p);
-  Vertical<kPlainR>(p);
-}
+void RunPlain(const Passes& p) { Run<kPlainR>(p); }
 
-__attribute__((target("avx2"))) void RunWide(const Passes& p) {
-  Horizontal<kWideR>(p);
-  Vertical<kWideR>(p);
-}
+__attribute__((target("avx2"))) void RunWide(const Passes& p) { Run<kWideR>(p); }
 
 int WideR() {
   static const int r = __builtin_cpu_supports("avx2") ? kWideR : kPlainR;
@@ -326,9 +327,12 @@ QImage ResampleLanczos(const QImage& source, int width, int height) {
   QImage dst(width, height, QImage::Format_RGB32);
   if (dst.isNull()) return dst;
   const int r = WideR();
-  const Scratch mid(size_t(width) * size_t(sh) * 4);
+  const int reach = *std::max_element(ty->count.begin(), ty->count.end());
+  const int ringRows = std::min(reach + r, sh + r);
+  const Scratch ring(size_t(width) * size_t(ringRows) * 4);
   const Scratch line(size_t(sw) * 4 * size_t(r));
-  const Passes p{&src, &dst, tx.get(), ty.get(), mid.data(), line.data()};
+  std::vector<const float*> rows(static_cast<size_t>(reach));
+  const Passes p{&src, &dst, tx.get(), ty.get(), ring.data(), ringRows, line.data(), rows.data()};
   if (r == kWideR) RunWide(p);
   else RunPlain(p);
   return dst;
