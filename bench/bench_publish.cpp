@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/imaging/ImageObject.h"
@@ -67,6 +68,13 @@ QStringList LinkedFiles(const QString& dir, const QStringList& pictures, int cou
   return names;
 }
 
+// Processor time (user and system) of this process so far, in seconds.
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 bool PinToOneCore(cpu_set_t* saved) {
   if (sched_getaffinity(0, sizeof *saved, saved) != 0) return false;
   cpu_set_t one;
@@ -87,6 +95,9 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
   QApplication app(argc, argv);
   const int cores = imaging_bench::Cores();
+  // LUMORA_BENCH_PUBLISH_OURS=N: only the whole run, ours alone N times with its processor time,
+  // no anchors and no other lines (for profiling and iterating; the full bench ignores it).
+  const int oursOnly = qEnvironmentVariableIntValue("LUMORA_BENCH_PUBLISH_OURS");
   QTemporaryDir tmp;
   const QString pics = tmp.path() + "/pictures/";
   QDir().mkpath(pics);
@@ -100,7 +111,7 @@ int main(int argc, char** argv) {
   }
 
   // 1. The list: stat and the header of each file, as the window lists them.
-  {
+  if (oursOnly <= 0) {
     const QString dir = tmp.path() + "/list/";
     QDir().mkpath(dir);
     const QStringList names = LinkedFiles(dir, pictures, 2000);
@@ -122,7 +133,7 @@ int main(int argc, char** argv) {
   }
 
   // 2. One row on one core: decode, 640 at quality 75 sharpened 10, and the 200 thumbnail.
-  {
+  if (oursOnly <= 0) {
     cpu_set_t saved;
     if (!PinToOneCore(&saved)) return 1;
     const QString out = tmp.path() + "/row/";
@@ -180,6 +191,26 @@ int main(int argc, char** argv) {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       return ok ? s : -1;
     };
+
+    if (oursOnly > 0) {
+      double best = -1;
+      for (int i = 0; i < oursOnly; ++i) {
+        const double cpu0 = CpuSeconds();
+        const double s = publish();
+        const double cpu = CpuSeconds() - cpu0;
+        if (s < 0) {
+          std::fprintf(stderr, "the publish run failed\n");
+          return 1;
+        }
+        std::printf("publish 200x12MP with pages on %d cores: ours %.3f s, processor %.2f s\n", cores, s, cpu);
+        std::fflush(stdout);
+        best = best < 0 ? s : std::min(best, s);
+      }
+      std::printf("best of %d: %.3f s (anchors not run)\n", oursOnly, best);
+      ui::SetUi(nullptr);
+      MainForm = nullptr;
+      return 0;
+    }
 
     // Theirs, the faster of the two ways an expert makes the same two sizes at quality 75 on
     // every core (one process per core at a time, each tool held to one thread):

@@ -697,6 +697,116 @@ TEST_F(ImagingTest, ResampleGivesTheLanczosSumOfEveryChannelOnItsOwn) {
   }
 }
 
+// The resampler's arithmetic spelled out one channel at a time: each axis's weights computed
+// afresh for the call (in double, normalised, then rounded to float), the horizontal sums in
+// float, product by product in source order from zero, then the vertical sums of those the same
+// way, rounded to the nearest byte (halves up) and clamped. The resampler must give exactly
+// these bytes, however it shares weights between calls and however many sums it runs at once.
+QImage FloatOrderLanczos(const QImage& src, int width, int height) {
+  struct Axis {
+    std::vector<int> lo, hi;
+    std::vector<std::vector<float>> w;
+  };
+  const auto axis = [](int from, int to) {
+    const auto sinc = [](double x) { return x == 0.0 ? 1.0 : std::sin(x * M_PI) / (x * M_PI); };
+    const auto kernel = [&](double x) {
+      x = std::fabs(x);
+      return x < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0;
+    };
+    Axis a;
+    const double scale = double(from) / double(to), stretch = std::max(scale, 1.0), support = 3.0 * stretch;
+    for (int i = 0; i < to; ++i) {
+      const double centre = (i + 0.5) * scale;
+      int lo = std::max(int(std::floor(centre - support)), 0), hi = std::min(int(std::ceil(centre + support)), from);
+      if (hi <= lo) hi = std::min(lo + 1, from), lo = hi - 1;
+      std::vector<double> raw;
+      double sum = 0;
+      for (int j = lo; j < hi; ++j) sum += raw.emplace_back(kernel((j + 0.5 - centre) / stretch));
+      std::vector<float> w;
+      for (const double r : raw) w.push_back(float(sum != 0 ? r / sum : 1.0 / (hi - lo)));
+      a.lo.push_back(lo), a.hi.push_back(hi), a.w.push_back(w);
+    }
+    return a;
+  };
+  const Axis ax = axis(src.width(), width), ay = axis(src.height(), height);
+  const auto byte = [](float v) { return !(v > 0.0f) ? 0 : v >= 255.0f ? 255 : int(double(v) + 0.5); };
+  // mid[c][y][x]: channel c of the horizontal sums.
+  std::vector<std::vector<std::vector<float>>> mid(3, std::vector<std::vector<float>>(size_t(src.height())));
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        float sum = 0.0f;
+        for (int j = ax.lo[size_t(x)]; j < ax.hi[size_t(x)]; ++j) {
+          const QRgb v = src.pixel(j, y);
+          const float product = ax.w[size_t(x)][size_t(j - ax.lo[size_t(x)])] * float(c == 0 ? qRed(v) : c == 1 ? qGreen(v) : qBlue(v));
+          sum = sum + product;
+        }
+        mid[size_t(c)][size_t(y)].push_back(sum);
+      }
+  QImage out(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      int rgb[3];
+      for (int c = 0; c < 3; ++c) {
+        float sum = 0.0f;
+        for (int j = ay.lo[size_t(y)]; j < ay.hi[size_t(y)]; ++j) {
+          const float product = ay.w[size_t(y)][size_t(j - ay.lo[size_t(y)])] * mid[size_t(c)][size_t(j)][size_t(x)];
+          sum = sum + product;
+        }
+        rgb[c] = byte(sum);
+      }
+      out.setPixel(x, y, qRgb(rgb[0], rgb[1], rgb[2]));
+    }
+  return out;
+}
+
+QImage Pattern(int w, int h, int seed) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      img.setPixel(x, y, qRgb((x * 53 + y * 7 + seed) & 0xFF, (x * x + y * 31 + seed * 3) & 0xFF, ((x ^ y) * 29 + seed) & 0xFF));
+  return img;
+}
+
+TEST_F(ImagingTest, ResampleGivesTheSameBytesWithWeightsKeptFromEarlierCalls) {
+  // Sizes that come back after others (their weights are reused), an axis pair met on both axes
+  // (a square source shrunk to a square), more pairs than a thread keeps (the first are computed
+  // again), widths and heights that leave every remainder of the groups summed side by side,
+  // shrinking, enlarging, and sizes shared by two sources of different shapes.
+  struct Case {
+    int sw, sh, w, h;
+  };
+  const std::vector<Case> table = {
+      {37, 23, 9, 5},    {37, 23, 10, 23}, {37, 23, 9, 5},    {41, 41, 13, 13}, {23, 37, 5, 9},   {37, 23, 81, 50},
+      {5, 3, 37, 19},    {201, 17, 67, 5}, {17, 201, 5, 67},  {64, 48, 21, 16}, {64, 48, 23, 17}, {37, 23, 1, 1},
+      {1, 1, 3, 2},      {103, 77, 61, 45}, {37, 23, 9, 5},   {41, 41, 13, 13}, {201, 17, 67, 5}, {48, 64, 16, 21},
+  };
+  int seed = 0;
+  for (const Case& c : table) {
+    const QImage src = Pattern(c.sw, c.sh, ++seed);
+    const QImage ours = ResampleLanczos(src, c.w, c.h);
+    ASSERT_EQ(ours.size(), QSize(c.w, c.h));
+    const QImage expected = FloatOrderLanczos(src, c.w, c.h);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        ASSERT_EQ(ours.pixel(x, y), expected.pixel(x, y))
+            << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h << " at " << x << "," << y;
+  }
+}
+
+TEST_F(ImagingTest, ResampleGivesTheSameBytesOnManyThreadsAtOnce) {
+  // Each thread keeps weights and working memory of its own: many resamples of a few sizes at
+  // once on a pool all give the bytes of one resample alone.
+  const QImage src = Pattern(211, 97, 5);
+  const QImage small = FloatOrderLanczos(src, 70, 32), large = FloatOrderLanczos(src, 133, 61);
+  QList<int> jobs;
+  for (int i = 0; i < 48; ++i) jobs << i;
+  const QList<bool> same = QtConcurrent::blockingMapped(jobs, [&](int i) {
+    return i % 2 ? ResampleLanczos(src, 70, 32) == small : ResampleLanczos(src, 133, 61) == large;
+  });
+  for (int i = 0; i < same.size(); ++i) EXPECT_TRUE(same[i]) << "job " << i;
+}
+
 TEST_F(ImagingTest, SaverWritesABitmapThatReadsBackExactly) {
   ImageObject obj;
   obj.Loader().LoadFile(Write("s.jpg", fixtures::MakeJpeg(99, 61)));
