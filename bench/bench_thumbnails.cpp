@@ -295,8 +295,8 @@ int main(int argc, char** argv) {
   // ---- one image shown whole ------------------------------------------------------------------
   {
     // LUMORA_BENCH_ONLY, when set, runs only the lines whose job contains it (for profiling one).
-    const QByteArray only = qgetenv("LUMORA_BENCH_ONLY");
-    const auto wanted = [&](const char* job) { return only.isEmpty() || QByteArray(job).contains(only); };
+    const QString only = qEnvironmentVariable("LUMORA_BENCH_ONLY");
+    const auto wanted = [&](const char* job) { return only.isEmpty() || QString::fromLatin1(job).contains(only); };
     frmLumora* f = OpenWindow(album);
     if (wanted("image mode 12MP whole view")) {
       std::vector<double> shown;
