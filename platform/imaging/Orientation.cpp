@@ -260,6 +260,7 @@ struct UprightBandWriter::Shared {
   std::deque<Job> queue;   // bands waiting for the helper, in order
   int placing = -1;        // the buffer the helper places now
   bool stop = false;
+  bool decoderPlaces = false;  // the helper takes no more bands: the decoder's thread places them
   std::mutex m;
   std::condition_variable cv;
   std::thread helper;
@@ -280,8 +281,8 @@ struct UprightBandWriter::Shared {
   void Run() {
     std::unique_lock<std::mutex> lock(m);
     for (;;) {
-      cv.wait(lock, [&] { return stop || !queue.empty(); });
-      if (queue.empty()) return;
+      cv.wait(lock, [&] { return stop || decoderPlaces || !queue.empty(); });
+      if (queue.empty() || decoderPlaces) return;
       const Job job = queue.front();
       queue.pop_front();
       placing = job.buffer;
@@ -348,16 +349,30 @@ void UprightBandWriter::Put(int y0, int n) {
   }
   {
     std::lock_guard<std::mutex> lock(s.m);
-    s.queue.push_back(Shared::Job{s.filling, y0, n});
+    if (!s.decoderPlaces) {
+      s.queue.push_back(Shared::Job{s.filling, y0, n});
+      s.cv.notify_all();
+      return;
+    }
   }
-  s.cv.notify_all();
+  s.Place(s.filling, y0, n);
 }
 
 void UprightBandWriter::Finish() {
   Shared& s = *s_;
   if (!s.helper.joinable()) return;
-  std::unique_lock<std::mutex> lock(s.m);
-  s.cv.wait(lock, [&] { return s.queue.empty() && s.placing < 0; });
+  // The bands still waiting are placed here rather than waited for: the helper may have lost its
+  // core (a loaded machine), and the last bands are still in this thread's cache. The helper
+  // finishes the band it has (the copy takes bands in order, one at a time) and takes no more.
+  std::deque<Shared::Job> rest;
+  {
+    std::unique_lock<std::mutex> lock(s.m);
+    s.decoderPlaces = true;
+    s.cv.notify_all();
+    s.cv.wait(lock, [&] { return s.placing < 0; });
+    rest.swap(s.queue);
+  }
+  for (const Shared::Job& job : rest) s.Place(job.buffer, job.y0, job.n);
 }
 
 QImage OrientUpright(const QImage& stored, int orientation) {
