@@ -305,6 +305,10 @@ int main(int argc, char** argv) {
       for (int run = 0; run < 7; ++run)
         theirs.push_back(RunParallel({{"djpeg", "-outfile", "/dev/null", files[(run + 1) % 2].toStdString()}}, 1));
       Report("image mode 12MP whole view", Median(shown), "djpeg, one process", Median(theirs));
+    } else {
+      // Both files shown once, unmeasured, as the line above leaves them: the first picture of
+      // a process brings its memory in, which is not what the line below measures.
+      for (int run = 0; run < 2; ++run) (void)ShowImage(f, (run + 1) % 2);
     }
     // Beside the floor: the file shown, decoded whole on one core, by turns with showing it.
     if (wanted("image mode 12MP (full decode, one core)")) {
