@@ -10,7 +10,8 @@
 // beside the in-process floor: the same files decoded by TurboJPEG alone, nothing else around.
 //
 // The window runs on the offscreen platform; no display is needed. The argument "image" runs the
-// image shown whole alone, on two files; the argument "small" runs the grid of small files beside
+// image shown whole alone, on two files (LUMORA_BENCH_ONLY=<part of a job's name> narrows it to
+// one line); the argument "small" runs the grid of small files beside
 // the in-process floor alone (for profiling the grid without the camera-sized work around it).
 
 #include <QApplication>
@@ -293,19 +294,30 @@ int main(int argc, char** argv) {
 
   // ---- one image shown whole ------------------------------------------------------------------
   {
+    // LUMORA_BENCH_ONLY, when set, runs only the lines whose job contains it (for profiling one).
+    const QString only = qEnvironmentVariable("LUMORA_BENCH_ONLY");
+    const auto wanted = [&](const char* job) { return only.isEmpty() || QString::fromLatin1(job).contains(only); };
     frmLumora* f = OpenWindow(album);
-    std::vector<double> shown;
-    for (int run = 0; run < 7; ++run) shown.push_back(ShowImage(f, (run + 1) % 2));
-    std::vector<double> theirs;
-    for (int run = 0; run < 7; ++run)
-      theirs.push_back(RunParallel({{"djpeg", "-outfile", "/dev/null", files[(run + 1) % 2].toStdString()}}, 1));
-    Report("image mode 12MP whole view", Median(shown), "djpeg, one process", Median(theirs));
+    if (wanted("image mode 12MP whole view")) {
+      std::vector<double> shown;
+      for (int run = 0; run < 7; ++run) shown.push_back(ShowImage(f, (run + 1) % 2));
+      std::vector<double> theirs;
+      for (int run = 0; run < 7; ++run)
+        theirs.push_back(RunParallel({{"djpeg", "-outfile", "/dev/null", files[(run + 1) % 2].toStdString()}}, 1));
+      Report("image mode 12MP whole view", Median(shown), "djpeg, one process", Median(theirs));
+    } else {
+      // Both files shown once, unmeasured, as the line above leaves them: the first picture of
+      // a process brings its memory in, which is not what the line below measures.
+      for (int run = 0; run < 2; ++run) (void)ShowImage(f, (run + 1) % 2);
+    }
     // Beside the floor: the file shown, decoded whole on one core, by turns with showing it.
-    DecodeFloor one(1);
-    int index = 1;
-    ReportBesideFloor(
-        "image mode 12MP (full decode, one core)", 3, [&] { return ShowImage(f, index = 1 - index); },
-        [&] { return one.Decode({files[index]}, 1); });
+    if (wanted("image mode 12MP (full decode, one core)")) {
+      DecodeFloor one(1);
+      int index = 1;
+      ReportBesideFloor(
+          "image mode 12MP (full decode, one core)", 3, [&] { return ShowImage(f, index = 1 - index); },
+          [&] { return one.Decode({files[index]}, 1); });
+    }
     Unload();
   }
   return 0;

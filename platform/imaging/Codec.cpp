@@ -99,6 +99,12 @@ class FileSource : public Source {
   size_t Read(int64_t off, void* buf, size_t n) override {
     if (off < 0 || off >= size_) return 0;
     n = size_t(std::min<int64_t>(int64_t(n), size_ - off));
+    // What the window holds comes from there: the bytes before the picture, read once for the
+    // walk, serve its caller too.
+    if (off >= winOff_ && off + int64_t(n) <= winOff_ + winLen_) {
+      std::memcpy(buf, win_ + (off - winOff_), n);
+      return n;
+    }
     // Small reads go through a window: the marker walk reads two bytes at a time.
     if (n <= kWindow / 4) {
       if (!(off >= winOff_ && off + int64_t(n) <= winOff_ + winLen_)) Fill(off);
@@ -537,6 +543,9 @@ struct LjContext {
   unsigned long size = 0;
   const ProgressCallback* callback = nullptr;  // may be null or empty
   int lastPercent = 0;
+  // The pass and the row counter at which the progress hook next has something to report.
+  int nextPass = -1;
+  long nextCounter = 0;
   bool cancelled = false;
   bool tooManyScans = false;
   bool callbackThrew = false;
@@ -592,18 +601,28 @@ void LjProgress(j_common_ptr cinfo) {
     ctx->tooManyScans = true;
     longjmp(ctx->err.jump, 1);
   }
-  if (!ctx->callback || !*ctx->callback) return;
   jpeg_progress_mgr* p = cinfo->progress;
+  // The hook runs for every few rows; between two percents it only compares the counter with
+  // the one at which the next percent is reached.
+  if (p->completed_passes == ctx->nextPass && p->pass_counter < ctx->nextCounter) return;
+  if (!ctx->callback || !*ctx->callback) return;
   if (p->total_passes <= 0 || p->pass_limit <= 0) return;
   double frac = (double(p->completed_passes) + double(p->pass_counter) / double(p->pass_limit)) /
                 double(p->total_passes);
   int percent = std::clamp(int(frac * 100.0), 0, 99);
-  if (percent <= ctx->lastPercent) return;
-  ctx->lastPercent = percent;
-  if (CallProgress(ctx, percent)) {
-    ctx->cancelled = true;
-    longjmp(ctx->err.jump, 1);
+  if (percent > ctx->lastPercent) {
+    ctx->lastPercent = percent;
+    if (CallProgress(ctx, percent)) {
+      ctx->cancelled = true;
+      longjmp(ctx->err.jump, 1);
+    }
   }
+  // Where in this pass the next percent falls, taken a row early rather than late (rounding); a
+  // later pass is worked out when it starts.
+  const double next = (double(ctx->lastPercent + 1) / 100.0 * double(p->total_passes) - double(p->completed_passes)) *
+                      double(p->pass_limit);
+  ctx->nextPass = p->completed_passes;
+  ctx->nextCounter = next >= double(p->pass_limit) ? p->pass_limit : std::max(0L, long(next) - 1);
 }
 
 // Phase 1: the decoder and the header. Returns false after a libjpeg error or for a picture
@@ -772,6 +791,15 @@ QByteArray ReadJpegExif(const QString& path) {
     exif.truncate(qsizetype(got));
   }
   return exif;
+}
+
+QByteArray ReadJpegHead(const QString& path, qint64 maxBytes) {
+  FileSource s(path);
+  const HeaderInfo info = Walk(s, false);
+  QByteArray head;
+  head.resize(qsizetype(std::min<int64_t>(info.scanOffset, maxBytes)));
+  head.truncate(qsizetype(s.Read(0, head.data(), size_t(head.size()))));
+  return head;
 }
 
 QByteArray ReadWholeFile(const QString& path) {
@@ -1052,14 +1080,31 @@ QImage DecodeJpeg(const QByteArray& data, int scaleDenom, const ProgressCallback
 
 namespace {
 
-// Streams a file whose header has been read to the decoder block by block, so that memory
-// follows the picture's size and not the file's.
-QImage DecodeProbedFile(const QString& path, const HeaderInfo& info, int scaleDenom, const ProgressCallback& progress,
-                        ReducedCopyRequest* reduced = nullptr) {
+// Streams a file to the decoder block by block, so that memory follows the picture's size and
+// not the file's. The file is opened once: its first block is walked for the header (where
+// cameras put every marker before the picture), which picks the scale, and is then the
+// decoder's first input. A header reaching past the block is walked in the file itself.
+QImage DecodeFile(const QString& path, const std::function<int(const HeaderInfo&)>& scaleFor,
+                  const ProgressCallback& progress, ReducedCopyRequest* reduced = nullptr) {
   const CheckedFile file(path, false);
   std::unique_ptr<JOCTET[]> block(new JOCTET[kStreamBlock]);
+  const size_t got = ReadUpTo(file.fd, block.get(), kStreamBlock);
+  HeaderInfo info;
+  try {
+    info = ProbeJpeg(block.get(), got, false);
+  } catch (const ImagingError&) {
+    // The walk reads nothing past the first scan's header: within the whole file, what failed
+    // in its first block fails the same way.
+    if (got >= file.size) throw;
+    info = ProbeJpegFile(path, false);
+  }
+  const int scaleDenom = scaleFor(info);
+  CheckScale(scaleDenom);
   LjFileSource source;
   LjUseFile(&source, file.fd, block.get(), kStreamBlock);
+  source.pub.next_input_byte = block.get();
+  source.pub.bytes_in_buffer = got;
+  source.next = int64_t(got);
   LjContext ctx;
   ctx.file = &source;
   return DecodeLibjpeg(ctx, scaleDenom, progress, info.orientation, reduced);
@@ -1071,7 +1116,7 @@ QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallbac
   TuneAllocatorOnce();
   CheckScale(scaleDenom);
   // The header first: an oversized or foreign file is refused before any pixel memory is taken.
-  return DecodeProbedFile(path, ProbeJpegFile(path, false), scaleDenom, progress);
+  return DecodeFile(path, [scaleDenom](const HeaderInfo&) { return scaleDenom; }, progress);
 }
 
 QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallback& progress,
@@ -1079,7 +1124,7 @@ QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallbac
   TuneAllocatorOnce();
   CheckScale(scaleDenom);
   reduced.copy = QImage();
-  return DecodeProbedFile(path, ProbeJpegFile(path, false), scaleDenom, progress, &reduced);
+  return DecodeFile(path, [scaleDenom](const HeaderInfo&) { return scaleDenom; }, progress, &reduced);
 }
 
 QString JpegDamage(const QByteArray& jpeg) {
@@ -1111,8 +1156,9 @@ int ReductionToCover(int width, int height, int boxWidth, int boxHeight) {
 QImage DecodeJpegFileToCover(const QString& path, int boxWidth, int boxHeight) {
   TuneAllocatorOnce();
   // One read of the header serves both the choice of reduction and the decode.
-  const HeaderInfo h = ProbeJpegFile(path, false);
-  return DecodeProbedFile(path, h, ReductionToCover(h.shownWidth(), h.shownHeight(), boxWidth, boxHeight), {});
+  return DecodeFile(
+      path, [&](const HeaderInfo& h) { return ReductionToCover(h.shownWidth(), h.shownHeight(), boxWidth, boxHeight); },
+      {});
 }
 
 QByteArray LosslessTransform(const QByteArray& jpeg, int code) {

@@ -11,6 +11,9 @@ namespace imaging {
 // and XMP (APP1), the ICC profile (APP2), IPTC (APP13) and comments. Reads only the markers.
 // Throws ImagingError when the file is no JPEG.
 QByteArray ReadKeptSegments(const QString& path);
+// The bytes of a JPEG file before its first scan's data, at most maxBytes, read along with the
+// walk of its markers. Throws ImagingError when the file is no JPEG.
+QByteArray ReadJpegHead(const QString& path, qint64 maxBytes);
 
 // A freshly encoded JPEG with the kept segments of its source put after its start, as far as
 // options (SaveOption bits) say; an ICC profile only when it describes RGB. When EXIF is kept

@@ -3,7 +3,6 @@
 
 #include "platform/imaging/JpegSave.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <cstring>
 #include <sys/stat.h>
@@ -15,8 +14,6 @@
 
 namespace imaging {
 namespace {
-
-[[noreturn]] void Fail(const char* description) { throw ImagingError(QString::fromLatin1(description)); }
 
 // The most header bytes read for the segments: more than any camera writes before its picture.
 constexpr qint64 kMaxHeaderBytes = 16 * 1024 * 1024;
@@ -89,10 +86,7 @@ QString WriteTargetOf(const QString& path) {
 }
 
 QByteArray ReadKeptSegments(const QString& path) {
-  const HeaderInfo h = ProbeJpegFile(path, false);
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) Fail(errors::kCannotRead);
-  const QByteArray head = f.read(std::min<qint64>(h.scanOffset, kMaxHeaderBytes));
+  const QByteArray head = ReadJpegHead(path, kMaxHeaderBytes);
   QByteArray kept;
   WalkSegments(head, 2, [&](uint8_t marker, size_t at, size_t len) {
     const auto* p = reinterpret_cast<const uint8_t*>(head.constData()) + at + 4;

@@ -2,6 +2,9 @@
 #include "platform/imaging/ReducedCopy.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -120,6 +123,77 @@ constexpr Mat kOpMat[8] = {
 // The op that shows the stored pixels of each orientation (index 1..8) upright.
 constexpr int kShowOp[9] = {kOpNone, kOpNone, kOpHFlip, kOpRot180, kOpVFlip, kOpTranspose, kOpRot90, kOpTransverse, kOpRot270};
 
+// Orientations 5 to 8 turn stored rows into upright columns. Moved one pixel at a time, every
+// read of a band's column would jump a whole stored row and every pixel be a store of its own;
+// instead the band is moved in tiles of 4 x 4 pixels, each read as four 16-byte rows, turned in
+// registers and written as four 16-byte rows of the upright picture. The tiles are laid so that
+// they start on an upright column that is a multiple of 4, so that no store of a picture whose
+// rows are 16-byte aligned splits a cache line; the band's rows outside whole tiles and the last
+// columns of a width not a multiple of 4 are moved one by one.
+inline void PlaceOne(uint8_t* bits, qsizetype stride, int w, int h, bool rowFromRight, bool colFromRight, int y,
+                     int x0, int x1, const uint8_t* row) {
+  const QRgb* s = reinterpret_cast<const QRgb*>(row);
+  const int col = colFromRight ? h - 1 - y : y;
+  for (int x = x0; x < x1; ++x)
+    reinterpret_cast<QRgb*>(bits + stride * (rowFromRight ? w - 1 - x : x))[col] = s[x];
+}
+
+void PlaceAcross(uint8_t* bits, qsizetype stride, int w, int h, int o, int y0, int n, const uint8_t* const* rows) {
+  const bool rowFromRight = o == 7 || o == 8;  // stored column x lies on row w-1-x
+  const bool colFromRight = o == 6 || o == 7;  // stored row y lies on column h-1-y
+  // The first band row of a whole tile: the one from which four rows fill upright columns
+  // c .. c+3 with c a multiple of 4.
+  const int first = colFromRight ? (((h - y0) % 4) + 4) % 4 : (4 - y0 % 4) % 4;
+  const int tiles = first < n ? (n - first) / 4 : 0;
+  const int last = first + 4 * tiles;  // band rows from here on are outside whole tiles
+  for (int k = 0; k < std::min(first, n); ++k) PlaceOne(bits, stride, w, h, rowFromRight, colFromRight, y0 + k, 0, w, rows[k]);
+  for (int k = last; k < n; ++k) PlaceOne(bits, stride, w, h, rowFromRight, colFromRight, y0 + k, 0, w, rows[k]);
+  if (tiles == 0) return;
+  const int wTiles = w - w % 4;
+  for (int t = 0; t < tiles; ++t) {
+    const int k = first + 4 * t;
+    for (int j = 0; j < 4; ++j) PlaceOne(bits, stride, w, h, rowFromRight, colFromRight, y0 + k + j, wTiles, w, rows[k + j]);
+  }
+  // Four stored columns at a time, down the band: each of their four upright rows is written
+  // in one run, tile after tile.
+  for (int x = 0; x < wTiles; x += 4) {
+    // Upright rows of stored columns x .. x+3, in that order.
+    uint8_t* dest[4];
+    for (int j = 0; j < 4; ++j) dest[j] = bits + stride * (rowFromRight ? w - 1 - x - j : x + j);
+    for (int t = 0; t < tiles; ++t) {
+      const int k = first + 4 * t;
+      const int y = y0 + k;
+      const int col = colFromRight ? h - 4 - y : y;  // the tile's lowest upright column
+      const size_t at = size_t(x) * 4;
+#if defined(__SSE2__)
+      __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + at));
+      __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + at));
+      __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 2] + at));
+      __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 3] + at));
+      if (colFromRight) {
+        // Stored row y+3 comes first on the upright row.
+        std::swap(r0, r3);
+        std::swap(r1, r2);
+      }
+      const __m128i a = _mm_unpacklo_epi32(r0, r1), b = _mm_unpackhi_epi32(r0, r1);
+      const __m128i c = _mm_unpacklo_epi32(r2, r3), d = _mm_unpackhi_epi32(r2, r3);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest[0] + size_t(col) * 4), _mm_unpacklo_epi64(a, c));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest[1] + size_t(col) * 4), _mm_unpackhi_epi64(a, c));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest[2] + size_t(col) * 4), _mm_unpacklo_epi64(b, d));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest[3] + size_t(col) * 4), _mm_unpackhi_epi64(b, d));
+#else
+      for (int j = 0; j < 4; ++j) {
+        QRgb* d = reinterpret_cast<QRgb*>(dest[j]) + col;
+        for (int i = 0; i < 4; ++i) {
+          const QRgb* s = reinterpret_cast<const QRgb*>(rows[k + (colFromRight ? 3 - i : i)]);
+          d[i] = s[x + j];
+        }
+      }
+#endif
+    }
+  }
+}
+
 Mat Mul(const Mat& p, const Mat& q) {
   return {p.a * q.a + p.b * q.c, p.a * q.b + p.b * q.d, p.c * q.a + p.d * q.c, p.c * q.b + p.d * q.d};
 }
@@ -161,26 +235,8 @@ void UprightPlacer::Place(int y0, int n, const uint8_t* const* rows) {
     return;
   }
   // Rows become columns: stored pixel (x, y) goes to row x (or w-1-x) and column y (or h-1-y)
-  // of the upright picture. A band of n rows fills n neighbouring pixels of every upright row,
-  // so each upright row is written a cache line at a time.
-  const bool rowFromRight = o_ == 7 || o_ == 8;  // stored column x lies on row w-1-x
-  const bool colFromRight = o_ == 6 || o_ == 7;  // stored row y lies on column h-1-y
-  const QRgb* band[64];
-  const int m = std::min(n, 64);
-  for (int k = 0; k < m; ++k) band[k] = reinterpret_cast<const QRgb*>(rows[k]);
-  uint8_t* bits = out_.bits();
-  const qsizetype stride = out_.bytesPerLine();
-  for (int x = 0; x < w; ++x) {
-    QRgb* d = reinterpret_cast<QRgb*>(bits + stride * (rowFromRight ? w - 1 - x : x));
-    if (colFromRight) {
-      QRgb* p = d + (h - 1 - y0);
-      for (int k = 0; k < m; ++k) p[-k] = band[k][x];
-    } else {
-      QRgb* p = d + y0;
-      for (int k = 0; k < m; ++k) p[k] = band[k][x];
-    }
-  }
-  if (n > m) Place(y0 + m, n - m, rows + m);
+  // of the upright picture.
+  PlaceAcross(out_.bits(), out_.bytesPerLine(), w, h, o_, y0, n, rows);
 }
 
 struct UprightBandWriter::Shared {
@@ -204,6 +260,7 @@ struct UprightBandWriter::Shared {
   std::deque<Job> queue;   // bands waiting for the helper, in order
   int placing = -1;        // the buffer the helper places now
   bool stop = false;
+  bool decoderPlaces = false;  // the helper takes no more bands: the decoder's thread places them
   std::mutex m;
   std::condition_variable cv;
   std::thread helper;
@@ -224,8 +281,8 @@ struct UprightBandWriter::Shared {
   void Run() {
     std::unique_lock<std::mutex> lock(m);
     for (;;) {
-      cv.wait(lock, [&] { return stop || !queue.empty(); });
-      if (queue.empty()) return;
+      cv.wait(lock, [&] { return stop || decoderPlaces || !queue.empty(); });
+      if (queue.empty() || decoderPlaces) return;
       const Job job = queue.front();
       queue.pop_front();
       placing = job.buffer;
@@ -292,16 +349,30 @@ void UprightBandWriter::Put(int y0, int n) {
   }
   {
     std::lock_guard<std::mutex> lock(s.m);
-    s.queue.push_back(Shared::Job{s.filling, y0, n});
+    if (!s.decoderPlaces) {
+      s.queue.push_back(Shared::Job{s.filling, y0, n});
+      s.cv.notify_all();
+      return;
+    }
   }
-  s.cv.notify_all();
+  s.Place(s.filling, y0, n);
 }
 
 void UprightBandWriter::Finish() {
   Shared& s = *s_;
   if (!s.helper.joinable()) return;
-  std::unique_lock<std::mutex> lock(s.m);
-  s.cv.wait(lock, [&] { return s.queue.empty() && s.placing < 0; });
+  // The bands still waiting are placed here rather than waited for: the helper may have lost its
+  // core (a loaded machine), and the last bands are still in this thread's cache. The helper
+  // finishes the band it has (the copy takes bands in order, one at a time) and takes no more.
+  std::deque<Shared::Job> rest;
+  {
+    std::unique_lock<std::mutex> lock(s.m);
+    s.decoderPlaces = true;
+    s.cv.notify_all();
+    s.cv.wait(lock, [&] { return s.placing < 0; });
+    rest.swap(s.queue);
+  }
+  for (const Shared::Job& job : rest) s.Place(job.buffer, job.y0, job.n);
 }
 
 QImage OrientUpright(const QImage& stored, int orientation) {

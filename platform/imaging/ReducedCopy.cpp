@@ -53,6 +53,8 @@ ReducedCopy::ReducedCopy(int storedWidth, int storedHeight, int orientation, con
     }
   }
   runStart_.push_back(w_);
+  narrowWidth_ = w_;
+  for (size_t r = 0; r + 1 < runStart_.size(); ++r) narrowWidth_ = std::min(narrowWidth_, runStart_[r + 1] - runStart_[r]);
   acc_.assign(size_t(w_) * 4, 0);
   wide_.assign(size_t(w_) * 4, 0);
   line_.assign(size_t(rw_), 0);
@@ -75,17 +77,23 @@ void ReducedCopy::Add(int y0, int n, const uint8_t* const* rows) {
     // 16-bit sums hold 257 rows of bytes; a taller block moves them to the wide sums first.
     if (narrowRows_ == kNarrowRows) Widen();
     // Summed byte by byte down the block (a loop the compiler widens), across only once the
-    // block's last row is in.
+    // block's last row is in. The first row of the sums is written over what the last block
+    // left, which spares clearing them.
     const uint8_t* s = rows[k];
-    for (size_t i = 0; i < bytes; ++i) acc[i] = uint16_t(acc[i] + s[i]);
+    if (narrowRows_ == 0) {
+      for (size_t i = 0; i < bytes; ++i) acc[i] = s[i];
+    } else {
+      for (size_t i = 0; i < bytes; ++i) acc[i] = uint16_t(acc[i] + s[i]);
+    }
     ++narrowRows_;
     ++rowsIn_;
   }
 }
 
 void ReducedCopy::Widen() {
-  for (size_t i = 0; i < acc_.size(); ++i) wide_[i] += acc_[i];
-  std::fill(acc_.begin(), acc_.end(), uint16_t(0));
+  if (!widened_) std::fill(wide_.begin(), wide_.end(), 0u);
+  if (narrowRows_ > 0)
+    for (size_t i = 0; i < acc_.size(); ++i) wide_[i] += acc_[i];
   narrowRows_ = 0;
   widened_ = true;
 }
@@ -94,27 +102,36 @@ void ReducedCopy::Flush() {
   if (rowsIn_ == 0) return;
   if (widened_) Widen();
   const size_t runs = runColumn_.size();
+  // Runs differ in width by one column at most. Each width's count gets a 32.32 fixed-point
+  // reciprocal once per row of the copy: a division per byte was most of the copy's cost.
+  uint64_t inverse[2];
+  for (int k = 0; k < 2; ++k) inverse[k] = (uint64_t(1) << 32) / (uint64_t(narrowWidth_ + k) * uint64_t(rowsIn_)) + 1;
   for (size_t r = 0; r < runs; ++r) {
     const int x0 = runStart_[r], x1 = runStart_[r + 1];
-    uint32_t sum[4] = {0, 0, 0, 0};
-    if (widened_) {
-      for (const uint32_t* a = wide_.data() + size_t(x0) * 4, *end = wide_.data() + size_t(x1) * 4; a < end; a += 4)
-        sum[0] += a[0], sum[1] += a[1], sum[2] += a[2], sum[3] += a[3];
-    } else {
+    const uint64_t count = uint64_t(x1 - x0) * uint64_t(rowsIn_);
+    uint64_t sum[4] = {0, 0, 0, 0};
+    if (!widened_) {
       for (const uint16_t* a = acc_.data() + size_t(x0) * 4, *end = acc_.data() + size_t(x1) * 4; a < end; a += 4)
         sum[0] += a[0], sum[1] += a[1], sum[2] += a[2], sum[3] += a[3];
+    } else {
+      for (const uint32_t* a = wide_.data() + size_t(x0) * 4, *end = wide_.data() + size_t(x1) * 4; a < end; a += 4)
+        sum[0] += a[0], sum[1] += a[1], sum[2] += a[2], sum[3] += a[3];
     }
-    const uint32_t count = uint32_t(x1 - x0) * uint32_t(rowsIn_);
-    // Rounded means by a multiplication with the reciprocal (a division per byte was most of
-    // the copy's cost), set right where the product fell a unit off.
-    const double reciprocal = 1.0 / count;
     uint8_t px[4];
-    for (int b = 0; b < 4; ++b) {
-      const uint64_t x = uint64_t(sum[b]) + count / 2;
-      uint64_t q = uint64_t(double(x) * reciprocal);
-      if (q * count > x) --q;
-      else if ((q + 1) * count <= x) ++q;
-      px[b] = uint8_t(std::min<uint64_t>(q, 255));
+    if (count < (uint64_t(1) << 24)) {
+      // The sums of bytes, plus half the count, stay below 2^32, where the fixed-point product is
+      // the quotient or one more.
+      const int wider = x1 - x0 - narrowWidth_;
+      const uint64_t m = wider >= 0 && wider < 2 ? inverse[wider] : (uint64_t(1) << 32) / count + 1;
+      for (int b = 0; b < 4; ++b) {
+        const uint64_t x = sum[b] + count / 2;
+        uint64_t q = (x * m) >> 32;
+        if (q * count > x) --q;
+        px[b] = uint8_t(std::min<uint64_t>(q, 255));
+      }
+    } else {
+      // A pixel of the copy standing for a very large block (a tiny view of a huge picture).
+      for (int b = 0; b < 4; ++b) px[b] = uint8_t(std::min<uint64_t>((sum[b] + count / 2) / count, 255));
     }
     QRgb v;
     std::memcpy(&v, px, sizeof v);
@@ -122,8 +139,6 @@ void ReducedCopy::Flush() {
   }
   const uint8_t* line = reinterpret_cast<const uint8_t*>(line_.data());
   placer_.Place(row_, 1, &line);
-  std::fill(acc_.begin(), acc_.end(), uint16_t(0));
-  if (widened_) std::fill(wide_.begin(), wide_.end(), 0u);
   widened_ = false;
   narrowRows_ = 0;
   rowsIn_ = 0;

@@ -44,6 +44,7 @@ class ReducedCopy {
   UprightPlacer placer_;
   std::vector<int> runStart_;   // the first stored column of each run, and w_ after the last
   std::vector<int> runColumn_;  // the copy's stored column of each run
+  int narrowWidth_ = 1;         // the width of the narrowest run
   // The rows of the current block, summed per byte of each pixel: in 16 bits up to kNarrowRows
   // rows (fast), moved into 32 bits beyond.
   static constexpr int kNarrowRows = 257;

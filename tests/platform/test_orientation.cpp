@@ -153,6 +153,44 @@ TEST(OrientationPixels, TheUprightPictureIsTheOrientationsDefinitionPixelForPixe
   }
 }
 
+TEST(OrientationPixels, RowsPlacedBandByBandMakeTheOrientationsDefinition) {
+  // The turned orientations move the pixels in tiles of 4 x 4 laid on the upright columns:
+  // sizes below, at and across a tile, odd sizes (upright rows that are not 16-byte aligned),
+  // and bands of one row, of a prime count, of the decoder's size, and bands whose starts fall
+  // at every place within a tile, all against the definition pixel by pixel.
+  struct Case {
+    QSize stored;
+    std::vector<int> bands;  // the rows of each band in turn, repeated to the bottom
+  };
+  const Case cases[] = {
+      {{1, 1}, {1}},     {{3, 2}, {2}},        {{4, 4}, {4}},          {{5, 9}, {1}},       {{8, 8}, {3}},
+      {{13, 17}, {5}},   {{37, 23}, {32}},     {{66, 33}, {7, 1, 2}},  {{70, 45}, {64}},    {{9, 130}, {16, 3}},
+      {{130, 9}, {200}}, {{41, 77}, {6, 10}},
+  };
+  for (const Case& c : cases) {
+    QImage stored(c.stored, QImage::Format_RGB32);
+    for (int y = 0; y < stored.height(); ++y)
+      for (int x = 0; x < stored.width(); ++x) stored.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x * 7 + y * 13) & 0xFF));
+    for (int o = 1; o <= 8; ++o) {
+      QImage got(UprightSize(stored.width(), stored.height(), o), QImage::Format_RGB32);
+      got.fill(qRgb(1, 2, 3));
+      UprightPlacer placer(got, stored.width(), stored.height(), o);
+      std::vector<const uint8_t*> rows;
+      size_t band = 0;
+      for (int y0 = 0; y0 < stored.height();) {
+        const int n = std::min(c.bands[band++ % c.bands.size()], stored.height() - y0);
+        rows.clear();
+        for (int k = 0; k < n; ++k) rows.push_back(stored.constScanLine(y0 + k));
+        placer.Place(y0, n, rows.data());
+        y0 += n;
+      }
+      EXPECT_EQ(got, ShownByDefinition(stored, o).convertToFormat(QImage::Format_RGB32))
+          << "orientation " << o << " size " << c.stored.width() << "x" << c.stored.height() << " bands of "
+          << c.bands.front();
+    }
+  }
+}
+
 TEST_F(OrientationTest, EveryOrientationIsShownUprightByEveryLoad) {
   const QByteArray stored = QuartersJpeg(64, 48);
   for (int o = 1; o <= 8; ++o) {

@@ -120,6 +120,24 @@ TEST(ReducedCopy, EveryOrientationGivesTheBlockMeansOfTheUprightPicture) {
   }
 }
 
+TEST(ReducedCopy, APixelStandingForMoreThanSixteenMillionKeepsItsColour) {
+  // 4200 x 4100 pixels in one block: their sums pass 2^32 in every channel, and a sum kept in
+  // 32 bits would come back a different colour.
+  const int w = 4200, h = 4100;
+  const QRgb colour = qRgb(250, 251, 17);
+  QImage row(w, 1, QImage::Format_RGB32);
+  row.fill(colour);
+  const std::vector<const uint8_t*> rows(64, row.constScanLine(0));
+  for (int o : {1, 6}) {
+    ReducedCopy copy(w, h, o, QSize(1, 1));
+    ASSERT_TRUE(copy.Ok());
+    for (int y0 = 0; y0 < h; y0 += 64) copy.Add(y0, std::min(64, h - y0), rows.data());
+    const QImage got = copy.Take();
+    ASSERT_EQ(got.size(), QSize(1, 1)) << o;
+    EXPECT_EQ(got.pixel(0, 0), colour) << o;
+  }
+}
+
 TEST(ReducedCopy, NoCopyLargerThanThePictureOrBeforeEveryRowIsIn) {
   EXPECT_FALSE(ReducedCopy(40, 30, 1, QSize(41, 10)).Ok());
   EXPECT_FALSE(ReducedCopy(40, 30, 6, QSize(40, 10)).Ok());  // upright 30 wide
