@@ -199,13 +199,18 @@ void SettlePictures() {
   const int n = std::min<int>(ThumbnailCount, int(f->imgXThumbnail.size()) - 1);
   const QRect sight = InSight(f->vsvThumbs);
   const QRect band = KeptBand(sight);
-  // Views are numbered row by row: those in sight come back top row first.
+  // Views are numbered row by row: those in sight come back top row first. A view made far from
+  // sight was left hidden (showing it costs as much as making it); it shows once near.
   for (int k = 1; k <= n; ++k) {
     imaging::ImageView* v = f->imgXThumbnail[k];
     if (v && v->IsParked() && v->geometry().intersects(sight)) {
       (void)v->CurrentImage().Picture();
       v->update();
     }
+  }
+  for (int k = 1; k <= n; ++k) {
+    imaging::ImageView* v = f->imgXThumbnail[k];
+    if (v && v->isHidden() && v->geometry().intersects(band)) v->show();
   }
   for (int k = 1; k <= n; ++k) {
     imaging::ImageView* v = f->imgXThumbnail[k];

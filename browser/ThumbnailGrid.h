@@ -62,9 +62,10 @@ imaging::ImageView* NewView(int k);
 // beyond two viewports above or below it, or a viewport's width to the side): its picture is
 // then kept packed, not as pixels.
 bool FarFromSight(int k);
-// Brings back the pixels of the views in sight, in the order their rows are shown, and parks the
-// pictures of the views far from sight. Runs whenever the grid scrolls or is laid out again;
-// nothing else about a view changes (highlight, turn, name, place).
+// Brings back the pixels of the views in sight, in the order their rows are shown, shows the
+// views near sight that were made far from it, and parks the pictures of the views far from
+// sight. Runs whenever the grid scrolls or is laid out again; nothing else about a view changes
+// (highlight, turn, name, place).
 void SettlePictures();
 
 // ---- for the commands that change files -------------------------------------------------------

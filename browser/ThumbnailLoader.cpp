@@ -12,6 +12,15 @@ namespace {
 
 int Workers(int threads) { return threads > 0 ? threads : pipeline::IdealThreads(); }
 
+// The loop lets events run every few dozen milliseconds, and the first time (the window turned
+// inactive under the progress window) repaints the whole window. Small files decode in a
+// millisecond or two: a window of a few files per worker is full long before such a pass ends,
+// and the workers would stand idle while it runs. A few dozen thumbnails of the box's size are
+// little memory.
+constexpr int kMinAhead = 48;
+
+int Ahead(int ahead, int threads) { return ahead > 0 ? ahead : std::max(2 * Workers(threads), kMinAhead); }
+
 }  // namespace
 
 QImage ThumbnailLoader::Decode(const QString& path, const QSize& box) {
@@ -40,7 +49,7 @@ ThumbnailLoader::ThumbnailLoader(const QStringList& paths, const QSize& box, int
             return t;
           },
           Workers(threads),
-          1 + (ahead > 0 ? ahead : 2 * Workers(threads))) {}
+          1 + Ahead(ahead, threads)) {}
 
 int ThumbnailLoader::Count() const { return pipeline_.Count(); }
 

@@ -27,7 +27,8 @@ class ThumbnailLoader {
  public:
   // paths: the files in the order the loop takes them. box: the largest picture kept per file,
   // in pixels (a smaller decode is kept as it is). threads: workers, 0 for one per core.
-  // ahead: files decoded beyond the one being waited for, 0 for twice the workers.
+  // ahead: files decoded beyond the one being waited for, 0 for twice the workers and at least
+  // enough to keep them busy while the loop lets events run.
   ThumbnailLoader(const QStringList& paths, const QSize& box, int threads = 0, int ahead = 0);
   // Drops every queued decode without waiting for the running ones.
   ~ThumbnailLoader() = default;

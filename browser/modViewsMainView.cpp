@@ -319,9 +319,10 @@ void ThumbnailMode(bool bLoad) {
             if (v) v->Loader().LoadDecoded(thumbnail.picture, path, kNoUndo, &thumbnail.stamp);
           });
           IgnoreErrors([&] { ThumbnailGrid::Place(n, columns, side); });
-          // A thumbnail placed far below what is in sight keeps only its packed picture.
+          // A thumbnail placed far below what is in sight keeps only its packed picture, and is
+          // shown once the grid scrolls near it.
           if (v && ThumbnailGrid::FarFromSight(n)) v->Park(thumbnail.packed);
-          if (v) v->show();
+          else if (v) v->show();
         }
         if (j + 1 == paths.size() || events.Due()) {
           showProgress();

@@ -74,6 +74,60 @@ class MemorySource : public Source {
   size_t n_;
 };
 
+// A file read through a window held in memory: small reads (the marker walk reads two bytes at a
+// time) are served from the window, which moves when they fall outside it; large ones go to the
+// file directly. The window may come filled with the file's first bytes.
+class WindowSource : public Source {
+ public:
+  WindowSource(int fd, int64_t size, uint8_t* window, size_t capacity, size_t filled = 0)
+      : fd_(fd), size_(size), win_(window), capacity_(capacity), winLen_(int64_t(filled)) {}
+  int64_t Size() const override { return size_; }
+  size_t Read(int64_t off, void* buf, size_t n) override {
+    if (off < 0 || off >= size_) return 0;
+    n = size_t(std::min<int64_t>(int64_t(n), size_ - off));
+    if (off >= winOff_ && off + int64_t(n) <= winOff_ + winLen_) {
+      std::memcpy(buf, win_ + (off - winOff_), n);
+      return n;
+    }
+    if (n <= capacity_ / 4) {
+      Fill(off);
+      size_t k = size_t(std::min<int64_t>(int64_t(n), winOff_ + winLen_ - off));
+      std::memcpy(buf, win_ + (off - winOff_), k);
+      return k;
+    }
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, off + int64_t(done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) Fail(errors::kCannotRead);
+      if (r == 0) break;
+      done += size_t(r);
+    }
+    return done;
+  }
+  // How many of the file's first bytes the window still holds (0 once it has moved on).
+  size_t FirstBytesHeld() const { return winOff_ == 0 ? size_t(winLen_) : 0; }
+
+ private:
+  void Fill(int64_t off) {
+    winOff_ = off;
+    winLen_ = 0;
+    while (winLen_ < int64_t(capacity_)) {
+      ssize_t r = ::pread(fd_, win_ + winLen_, capacity_ - size_t(winLen_), off + winLen_);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) Fail(errors::kCannotRead);
+      if (r == 0) break;
+      winLen_ += r;
+    }
+  }
+  int fd_;
+  int64_t size_;
+  uint8_t* win_;
+  size_t capacity_;
+  int64_t winOff_ = 0;
+  int64_t winLen_ = 0;
+};
+
 class FileSource : public Source {
  public:
   explicit FileSource(const QString& path) {
@@ -90,57 +144,19 @@ class FileSource : public Source {
       ::close(fd_);
       Fail(S_ISDIR(st.st_mode) ? errors::kNotFound : errors::kNotJpeg);
     }
-    size_ = st.st_size;
+    window_.emplace(fd_, int64_t(st.st_size), win_, kWindow);
   }
   ~FileSource() override {
     if (fd_ >= 0) ::close(fd_);
   }
-  int64_t Size() const override { return size_; }
-  size_t Read(int64_t off, void* buf, size_t n) override {
-    if (off < 0 || off >= size_) return 0;
-    n = size_t(std::min<int64_t>(int64_t(n), size_ - off));
-    // What the window holds comes from there: the bytes before the picture, read once for the
-    // walk, serve its caller too.
-    if (off >= winOff_ && off + int64_t(n) <= winOff_ + winLen_) {
-      std::memcpy(buf, win_ + (off - winOff_), n);
-      return n;
-    }
-    // Small reads go through a window: the marker walk reads two bytes at a time.
-    if (n <= kWindow / 4) {
-      if (!(off >= winOff_ && off + int64_t(n) <= winOff_ + winLen_)) Fill(off);
-      size_t k = size_t(std::min<int64_t>(int64_t(n), winOff_ + winLen_ - off));
-      std::memcpy(buf, win_ + (off - winOff_), k);
-      return k;
-    }
-    size_t done = 0;
-    while (done < n) {
-      ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, off + int64_t(done));
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) Fail(errors::kCannotRead);
-      if (r == 0) break;
-      done += size_t(r);
-    }
-    return done;
-  }
+  int64_t Size() const override { return window_->Size(); }
+  size_t Read(int64_t off, void* buf, size_t n) override { return window_->Read(off, buf, n); }
 
  private:
   static constexpr size_t kWindow = 64 * 1024;
-  void Fill(int64_t off) {
-    winOff_ = off;
-    winLen_ = 0;
-    while (winLen_ < int64_t(kWindow)) {
-      ssize_t r = ::pread(fd_, win_ + winLen_, kWindow - size_t(winLen_), off + winLen_);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) Fail(errors::kCannotRead);
-      if (r == 0) break;
-      winLen_ += r;
-    }
-  }
   int fd_ = -1;
-  int64_t size_ = 0;
   uint8_t win_[kWindow];
-  int64_t winOff_ = 0;
-  int64_t winLen_ = 0;
+  std::optional<WindowSource> window_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -521,7 +537,9 @@ void LjSkipInput(j_decompress_ptr c, long n) {
   s->pub.bytes_in_buffer = 0;
 }
 
-void LjUseFile(LjFileSource* s, int fd, JOCTET* buffer, size_t capacity) {
+// The decoder starts on the `filled` bytes already in buffer (the file's first block, which the
+// header walk was read from) and reads on from there.
+void LjUseFile(LjFileSource* s, int fd, JOCTET* buffer, size_t capacity, size_t filled = 0) {
   std::memset(&s->pub, 0, sizeof s->pub);
   s->pub.init_source = LjInitSource;
   s->pub.fill_input_buffer = LjFillInput;
@@ -531,6 +549,9 @@ void LjUseFile(LjFileSource* s, int fd, JOCTET* buffer, size_t capacity) {
   s->fd = fd;
   s->buffer = buffer;
   s->capacity = capacity;
+  s->pub.next_input_byte = buffer;
+  s->pub.bytes_in_buffer = filled;
+  s->next = int64_t(filled);
 }
 
 struct LjContext {
@@ -1080,34 +1101,60 @@ QImage DecodeJpeg(const QByteArray& data, int scaleDenom, const ProgressCallback
 
 namespace {
 
-// Streams a file to the decoder block by block, so that memory follows the picture's size and
-// not the file's. The file is opened once: its first block is walked for the header (where
-// cameras put every marker before the picture), which picks the scale, and is then the
-// decoder's first input. A header reaching past the block is walked in the file itself.
-QImage DecodeFile(const QString& path, const std::function<int(const HeaderInfo&)>& scaleFor,
-                  const ProgressCallback& progress, ReducedCopyRequest* reduced = nullptr) {
-  const CheckedFile file(path, false);
-  std::unique_ptr<JOCTET[]> block(new JOCTET[kStreamBlock]);
-  const size_t got = ReadUpTo(file.fd, block.get(), kStreamBlock);
-  HeaderInfo info;
-  try {
-    info = ProbeJpeg(block.get(), got, false);
-  } catch (const ImagingError&) {
-    // The walk reads nothing past the first scan's header: within the whole file, what failed
-    // in its first block fails the same way.
-    if (got >= file.size) throw;
-    info = ProbeJpegFile(path, false);
+// The block a file is streamed through, kept by each thread for its next file: a worker that
+// decodes file after file neither allocates it nor faults its pages in again. A decode started
+// while one runs on the same thread (from a progress handler) takes a block of its own.
+class StreamBlock {
+ public:
+  StreamBlock() {
+    static thread_local Kept kept;
+    if (!kept.busy) {
+      if (!kept.p) kept.p.reset(new JOCTET[kStreamBlock]);
+      kept.busy = true;
+      kept_ = &kept;
+      p_ = kept.p.get();
+    } else {
+      own_.reset(new JOCTET[kStreamBlock]);
+      p_ = own_.get();
+    }
   }
-  const int scaleDenom = scaleFor(info);
-  CheckScale(scaleDenom);
+  ~StreamBlock() {
+    if (kept_) kept_->busy = false;
+  }
+  StreamBlock(const StreamBlock&) = delete;
+  StreamBlock& operator=(const StreamBlock&) = delete;
+  JOCTET* data() const { return p_; }
+
+ private:
+  struct Kept {
+    std::unique_ptr<JOCTET[]> p;
+    bool busy = false;
+  };
+  Kept* kept_ = nullptr;
+  std::unique_ptr<JOCTET[]> own_;
+  JOCTET* p_ = nullptr;
+};
+
+// Decodes a file read once: its first block serves the header walk (an oversized or foreign
+// file is refused before any pixel memory is taken) and then the decoder, which streams the rest
+// block by block, so that memory follows the picture's size and not the file's. denomFor picks
+// the reduction from the header.
+QImage DecodeFileOnce(const QString& path, const std::function<int(const HeaderInfo&)>& denomFor,
+                      const ProgressCallback& progress, ReducedCopyRequest* reduced = nullptr) {
+  const CheckedFile file(path, false);
+  const StreamBlock block;
+  const size_t filled = ReadUpTo(file.fd, block.data(), std::min(kStreamBlock, file.size));
+  // A header longer than the block moves the window on; the decoder then starts from the file's
+  // beginning again.
+  WindowSource header(file.fd, int64_t(file.size), block.data(), kStreamBlock, filled);
+  const HeaderInfo info = Walk(header, false);
+  const int denom = denomFor(info);
+  CheckScale(denom);
   LjFileSource source;
-  LjUseFile(&source, file.fd, block.get(), kStreamBlock);
-  source.pub.next_input_byte = block.get();
-  source.pub.bytes_in_buffer = got;
-  source.next = int64_t(got);
+  LjUseFile(&source, file.fd, block.data(), kStreamBlock, header.FirstBytesHeld());
   LjContext ctx;
   ctx.file = &source;
-  return DecodeLibjpeg(ctx, scaleDenom, progress, info.orientation, reduced);
+  return DecodeLibjpeg(ctx, denom, progress, info.orientation, reduced);
 }
 
 }  // namespace
@@ -1115,8 +1162,7 @@ QImage DecodeFile(const QString& path, const std::function<int(const HeaderInfo&
 QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallback& progress) {
   TuneAllocatorOnce();
   CheckScale(scaleDenom);
-  // The header first: an oversized or foreign file is refused before any pixel memory is taken.
-  return DecodeFile(path, [scaleDenom](const HeaderInfo&) { return scaleDenom; }, progress);
+  return DecodeFileOnce(path, [scaleDenom](const HeaderInfo&) { return scaleDenom; }, progress);
 }
 
 QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallback& progress,
@@ -1124,7 +1170,7 @@ QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallbac
   TuneAllocatorOnce();
   CheckScale(scaleDenom);
   reduced.copy = QImage();
-  return DecodeFile(path, [scaleDenom](const HeaderInfo&) { return scaleDenom; }, progress, &reduced);
+  return DecodeFileOnce(path, [scaleDenom](const HeaderInfo&) { return scaleDenom; }, progress, &reduced);
 }
 
 QString JpegDamage(const QByteArray& jpeg) {
@@ -1156,8 +1202,11 @@ int ReductionToCover(int width, int height, int boxWidth, int boxHeight) {
 QImage DecodeJpegFileToCover(const QString& path, int boxWidth, int boxHeight) {
   TuneAllocatorOnce();
   // One read of the header serves both the choice of reduction and the decode.
-  return DecodeFile(
-      path, [&](const HeaderInfo& h) { return ReductionToCover(h.shownWidth(), h.shownHeight(), boxWidth, boxHeight); },
+  return DecodeFileOnce(
+      path,
+      [boxWidth, boxHeight](const HeaderInfo& h) {
+        return ReductionToCover(h.shownWidth(), h.shownHeight(), boxWidth, boxHeight);
+      },
       {});
 }
 

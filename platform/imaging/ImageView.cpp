@@ -1,5 +1,6 @@
 #include "platform/imaging/ImageView.h"
 
+#include <QAccessible>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,7 +26,10 @@ constexpr int kLoupeSize = 180;
 
 }  // namespace
 
-ImageView::ImageView(QWidget* parent) : QWidget(parent) {
+// Made without a parent and then given it: a parent that is disabled passes its state on as the
+// view is parented, and only a view already made answers that through its own changeEvent.
+ImageView::ImageView(QWidget* parent) : QWidget(nullptr) {
+  if (parent) setParent(parent);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   image_.SetProgressHandler([this](int percent, const QString& task, bool& cancel) {
@@ -53,6 +57,18 @@ QScrollBar* ImageView::Bar(Qt::Orientation orientation) {
     update();
   });
   return bar;
+}
+
+// A view looks the same enabled or not. Its window is disabled while a long operation runs,
+// which reaches every one of a grid's thousands of views (and each view made meanwhile), and the
+// base class answers each change by building the view's accessible interface to report it: that
+// is left to a time when assistive technology is listening.
+void ImageView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange && !QAccessible::isActive()) {
+    update();
+    return;
+  }
+  QWidget::changeEvent(event);
 }
 
 ImageView::~ImageView() {

@@ -254,7 +254,8 @@ struct UprightBandWriter::Shared {
   ReducedCopy* copy;
   size_t stride = 0;
   int bandRows = 0;
-  std::vector<uint8_t> buffers[kMaxBuffers];
+  // Each band is written whole by the decoder before it is read: no buffer is cleared first.
+  std::unique_ptr<uint8_t[]> buffers[kMaxBuffers];
   int used = 1;            // the buffers in use: one without a helper
   int filling = 0;         // the buffer the decoder fills now
   std::deque<Job> queue;   // bands waiting for the helper, in order
@@ -267,7 +268,7 @@ struct UprightBandWriter::Shared {
 
   void Place(int buffer, int y0, int n) {
     const uint8_t* rows[64];
-    for (int k = 0; k < n; ++k) rows[k] = buffers[buffer].data() + stride * size_t(k);
+    for (int k = 0; k < n; ++k) rows[k] = buffers[buffer].get() + stride * size_t(k);
     placer.Place(y0, n, rows);
     if (copy) copy->Add(y0, n, rows);
   }
@@ -304,7 +305,7 @@ UprightBandWriter::UprightBandWriter(QImage& upright, int storedWidth, int store
   // megapixel); thumbnails' reduced decodes place their bands themselves.
   const bool helped = int64_t(storedWidth) * storedHeight >= 1'000'000;
   s_->used = helped ? Shared::kBuffers : 1;
-  for (int b = 0; b < s_->used; ++b) s_->buffers[b].resize(s_->stride * size_t(s_->bandRows));
+  for (int b = 0; b < s_->used; ++b) s_->buffers[b].reset(new uint8_t[s_->stride * size_t(s_->bandRows)]);
   if (helped) s_->helper = std::thread([s = s_.get()] { s->Run(); });
 }
 
@@ -320,7 +321,7 @@ UprightBandWriter::~UprightBandWriter() {
 
 uint8_t* UprightBandWriter::Band() {
   Shared& s = *s_;
-  if (!s.helper.joinable()) return s.buffers[0].data();
+  if (!s.helper.joinable()) return s.buffers[0].get();
   std::unique_lock<std::mutex> lock(s.m);
   // A buffer the helper no longer needs; one more while none is free and the bound allows it;
   // otherwise the wait for the helper.
@@ -328,13 +329,13 @@ uint8_t* UprightBandWriter::Band() {
     for (int b = 0; b < s.used; ++b) {
       if (!s.Busy(b)) {
         s.filling = b;
-        return s.buffers[b].data();
+        return s.buffers[b].get();
       }
     }
     if (s.used < Shared::kMaxBuffers) {
       s.filling = s.used++;
-      s.buffers[s.filling].resize(s.stride * size_t(s.bandRows));
-      return s.buffers[s.filling].data();
+      s.buffers[s.filling].reset(new uint8_t[s.stride * size_t(s.bandRows)]);
+      return s.buffers[s.filling].get();
     }
     s.cv.wait(lock);
   }

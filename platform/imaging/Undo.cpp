@@ -23,10 +23,15 @@ namespace {
 
 constexpr int64_t kMaxUndoBudget = int64_t(1) << 30;
 
+// Asked of the system once: every picture loaded into a view checks its history against it,
+// and a grid loads thousands.
 int64_t DefaultUndoBudget() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || pageSize <= 0) return kMaxUndoBudget / 4;
-  return std::min<int64_t>(int64_t(pages) * pageSize / 4, kMaxUndoBudget);
+  static const int64_t budget = [] {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return kMaxUndoBudget / 4;
+    return std::min<int64_t>(int64_t(pages) * pageSize / 4, kMaxUndoBudget);
+  }();
+  return budget;
 }
 
 QString SpillFolder() {

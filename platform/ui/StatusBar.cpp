@@ -1,6 +1,8 @@
 #include "platform/ui/StatusBar.h"
 
-#include <QLabel>
+#include <QFrame>
+#include <QPainter>
+#include <QStyle>
 
 #include "platform/ui/KeyedCollection.h"
 #include "platform/ui/Twips.h"
@@ -8,13 +10,54 @@
 
 namespace ui {
 
-StatusPanel::StatusPanel(StatusBar* owner, const QString& key) : owner_(owner), key_(key) {
-  label_ = new QLabel;
-  label_->setTextFormat(Qt::PlainText);  // file names and EXIF texts are shown as they are
-  label_->setFrameShape(QFrame::StyledPanel);
-  label_->setFrameShadow(QFrame::Sunken);
-  label_->setContentsMargins(3, 0, 3, 0);
-}
+// A panel's text: one line of plain text (file names and EXIF texts are shown as they are) in a
+// sunken frame. A spring panel takes the room the other panels leave, whatever it says, so its
+// text plays no part in the bar's layout; the others are as wide as their text. A new text lays
+// the bar out again only when the panel's size changes with it: a phrase written at every step
+// of a long operation would otherwise lay the whole window out again each time.
+class PanelText : public QFrame {
+ public:
+  PanelText() {
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    setContentsMargins(3, 0, 3, 0);
+  }
+  const QString& text() const { return text_; }
+  void setText(const QString& text) {
+    if (text == text_) return;
+    const QSize before = sizeHint();
+    text_ = text;
+    if (sizeHint() != before) updateGeometry();
+    update();
+  }
+  void SetSpring(bool on) {
+    if (spring_ == on) return;
+    spring_ = on;
+    updateGeometry();
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics fm = fontMetrics();
+    // The frame and the margins around the text, whatever the widget's size.
+    const QRect whole = rect(), inside = contentsRect();
+    const int width = spring_ ? 0 : fm.horizontalAdvance(text_);
+    return QSize(width + whole.width() - inside.width(), fm.height() + whole.height() - inside.height());
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)),
+                          palette(), isEnabled(), text_, foregroundRole());
+  }
+
+ private:
+  QString text_;
+  bool spring_ = false;
+};
+
+StatusPanel::StatusPanel(StatusBar* owner, const QString& key) : owner_(owner), key_(key) { label_ = new PanelText; }
 
 QString StatusPanel::Text() const { return label_->text(); }
 void StatusPanel::SetText(const QString& text) { label_->setText(text); }
@@ -29,6 +72,7 @@ void StatusPanel::SetMinWidth(double twips) {
 void StatusPanel::SetAutoSize(int mode) {
   if (mode < 0 || mode > 2) RaiseError(errInvalidPropertyValue);
   autoSize_ = mode;
+  label_->SetSpring(mode == 1);
   owner_->Replace(this);
 }
 

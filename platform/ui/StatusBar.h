@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <QVector>
 
-class QLabel;
-
 namespace ui {
+
+class PanelText;
 
 // The status bar: panels in order, each found by its key.
 class StatusPanel {
@@ -28,7 +28,7 @@ class StatusPanel {
   StatusPanel(class StatusBar* owner, const QString& key);
   class StatusBar* owner_;
   QString key_;
-  QLabel* label_;
+  PanelText* label_;
   double minWidth_ = 0;
   int autoSize_ = 0;
 };

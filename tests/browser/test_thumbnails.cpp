@@ -514,6 +514,28 @@ TEST_F(FarThumbnailsTest, PicturesFarBelowAreParkedAndComeBackWhenScrolledTo) {
   ExpectNear(shown.pixel(75, 75), Colour(2), "drawn");
 }
 
+// A view made far from sight waits hidden, its picture packed; it shows once the grid scrolls
+// near it (two viewports either way) and stays shown, drawing its own file's picture.
+TEST_F(FarThumbnailsTest, ViewsMadeFarFromSightShowOnceTheGridScrollsNearThem) {
+  frmLumora* f = Grid();
+  const auto shown = [] {
+    QVector<int> visible;
+    for (int k = 1; k <= ThumbnailCount; ++k)
+      if (frmLumora::Form()->imgXThumbnail[k]->isVisible()) visible << k;
+    return visible;
+  };
+  EXPECT_EQ(shown(), Range(1, 18));
+  QScrollBar* bar = f->vsvThumbs->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  // Rows 13 and 14 in sight, rows 9 to 12 within two viewports above them.
+  EXPECT_EQ(shown(), Range(1, 18) + Range(28, kFiles));
+  ExpectNear(Thumb(kFiles)->grab().toImage().pixel(75, 75), Colour(kFiles), "drawn once shown");
+  bar->setValue(bar->maximum() / 2);
+  EXPECT_EQ(shown(), Range(1, kFiles));
+  bar->setValue(0);
+  EXPECT_EQ(shown(), Range(1, kFiles));
+}
+
 TEST_F(FarThumbnailsTest, AThumbnailTurnedWhileFarShowsTurnedWhenItComesBack) {
   frmLumora* f = Grid();
   ASSERT_TRUE(Thumb(kTurned)->IsParked());

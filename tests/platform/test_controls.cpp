@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QFrame>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <functional>
 
 #include "platform/ui/DirListBox.h"
@@ -41,6 +45,65 @@ TEST(StatusBarPanels, PanelTextGoesToThePanelOfThatKeyAndPassesOverAMissingOne) 
   // A file name is shown as it stands, never as markup.
   bar.SetPanelText("Status", "<b>a&amp;b.jpg</b>");
   EXPECT_EQ(bar.Panel("Status")->Text(), "<b>a&amp;b.jpg</b>");
+}
+
+// Counts the layout passes asked of the widgets it watches.
+class LayoutPasses : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) ++count;
+    return false;
+  }
+};
+
+// A spring panel takes the room the other panels leave: the phrases a long operation writes to it
+// at every step lay nothing out again, and a long one neither widens the window nor moves the
+// other panels. A panel sized to its text grows with a longer one.
+TEST(StatusBarPanels, ASpringPanelsTextLaysNothingOutAgainAndAPanelSizedToItsTextGrowsWithIt) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* bar = new ui::StatusBar;
+  layout->addWidget(bar);
+  ui::StatusPanel* count = bar->AddPanel("TotalImages");
+  count->SetAutoSize(2);
+  ui::StatusPanel* status = bar->AddPanel("Status");
+  status->SetAutoSize(1);
+  count->SetText("3 / 9  ");
+  status->SetText("Thumbnailing file 1/200  ");
+  window.resize(400, 60);
+  window.show();
+  // Everything showing the window asked for is done before the counting starts.
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  const QList<QFrame*> panels = bar->findChildren<QFrame*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(panels.size(), 2);
+  QFrame* countPanel = panels[0];
+  ASSERT_EQ(countPanel->width(), countPanel->sizeHint().width());
+  const QRect countPlace = countPanel->geometry();
+  const int windowMinimum = window.minimumSizeHint().width();
+
+  LayoutPasses passes;
+  window.installEventFilter(&passes);
+  bar->installEventFilter(&passes);
+  for (int i = 2; i <= 200; ++i) {
+    status->SetText(QStringLiteral("Thumbnailing file %1/200  ").arg(i));
+    QCoreApplication::processEvents();
+  }
+  status->SetText(QString(300, QLatin1Char('W')) + "  ");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(passes.count, 0);
+  EXPECT_EQ(window.minimumSizeHint().width(), windowMinimum);
+  EXPECT_EQ(window.width(), 400);
+  EXPECT_EQ(countPanel->geometry(), countPlace);
+  EXPECT_EQ(status->Text(), QString(300, QLatin1Char('W')) + "  ");
+
+  count->SetText("123 / 4567  ");
+  QCoreApplication::processEvents();
+  EXPECT_GT(passes.count, 0);
+  EXPECT_GT(countPanel->width(), countPlace.width());
+  EXPECT_EQ(countPanel->width(), countPanel->sizeHint().width());
 }
 
 TEST(StatusBarPanels, MissingKeysAndPlacesAreElementNotFound) {

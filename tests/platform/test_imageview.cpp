@@ -159,3 +159,30 @@ TEST_F(ImageViewTest, ProgressSignalCarriesTheCancelFlag) {
   EXPECT_TRUE(seen.empty());
   EXPECT_FALSE(view.IsEmpty());
 }
+
+// A view made inside a disabled window is its child from the start, takes the window's state and
+// takes mouse events again once the window is enabled; being enabled or not does not change what
+// it paints.
+TEST_F(ImageViewTest, AViewMadeInADisabledWindowFollowsTheWindowsState) {
+  QWidget window;
+  window.resize(200, 200);
+  window.show();
+  window.setEnabled(false);
+  auto* child = new ImageView(&window);
+  EXPECT_EQ(child->parentWidget(), &window);
+  EXPECT_FALSE(child->isWindow());
+  EXPECT_FALSE(child->isEnabled());
+  child->Loader().LoadFile(file);
+  child->setGeometry(0, 0, 160, 120);
+  child->show();
+  const QImage disabled = child->grab().toImage();
+
+  QSignalSpy down(child, &ImageView::MouseDown);
+  QTest::mouseClick(child, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  EXPECT_EQ(down.count(), 0);
+  window.setEnabled(true);
+  EXPECT_TRUE(child->isEnabled());
+  QTest::mouseClick(child, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  EXPECT_EQ(down.count(), 1);
+  EXPECT_EQ(child->grab().toImage(), disabled);
+}

@@ -1,5 +1,6 @@
 // The thumbnail grid of a large folder on a real desktop: the wheel turned over the grid brings
 // the pictures of the rows it scrolls to back on screen, and gives back those left far behind.
+// Views made far from sight wait hidden until the wheel brings the grid near them.
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -51,6 +52,8 @@ TEST_F(ThumbnailScrollDesktop, TheWheelBringsFarPicturesBackOnScreenAndGivesBack
   auto view = [f](int k) { return f->imgXThumbnail[k]; };
   ASSERT_TRUE(view(kFiles)->IsParked()) << "the last row is far below the viewport";
   ASSERT_FALSE(view(1)->IsParked());
+  EXPECT_TRUE(view(kFiles)->isHidden()) << "a view made far from sight waits to be shown";
+  EXPECT_TRUE(view(1)->isVisible());
 
   // The wheel over the grid, a few notches at a time, until the last row is in sight.
   QScrollBar* bar = f->vsvThumbs->verticalScrollBar();
@@ -63,6 +66,8 @@ TEST_F(ThumbnailScrollDesktop, TheWheelBringsFarPicturesBackOnScreenAndGivesBack
       },
       30000));
   EXPECT_FALSE(view(kFiles)->IsParked());
+  EXPECT_TRUE(view(kFiles)->isVisible());
+  for (int k = 1; k <= kFiles; ++k) EXPECT_TRUE(view(k)->isVisible()) << k << ": the wheel passed it";
   EXPECT_TRUE(view(1)->IsParked()) << "the first row is far behind";
   // On screen, the last thumbnail shows its own file's colour.
   const QPoint last = view(kFiles)->mapToGlobal(view(kFiles)->rect().center());
