@@ -164,8 +164,9 @@ int ColumnWidths::FittingWidth(int logical) {
     if (itemOption_) itemOption_(&option);
     auto* proxy = qobject_cast<QAbstractProxyModel*>(view_->model());
     const int grid = view_->showGrid() ? 1 : 0;
-    // Cells of one column showing the same text in the same look measure the same: a long list
-    // repeating a handful of texts ("4 x 3", "?", a date) is measured once per text in this pass.
+    // Cells of one column showing the same text in the same look measure the same: the texts the
+    // delegate measures (check boxes, several lines, tabs) are measured once per text and look in
+    // this pass.
     QHash<Look, int> sameLook;
     Look look;
     std::vector<Face> faces;
@@ -211,34 +212,33 @@ int ColumnWidths::FittingWidth(int logical) {
       look.check = model_->columns[column].editor == sgEditorCheckBox;
       look.size = data.style.size;
       look.text = GridModel::TextOf(data.value);
-      auto known = sameLook.constFind(look);
-      if (known == sameLook.constEnd()) {
-        int width;
-        if (look.check || !PlainText(look.text)) {
+      int width;
+      if (!look.check && PlainText(look.text)) {
+        // A plain text is measured by its face's kept advances, which are cheaper to ask than a
+        // table of the looks seen in this pass.
+        auto face = std::find_if(faces.begin(), faces.end(), [&](const Face& f) {
+          return f.column == look.column && f.shown == look.shown && f.bold == look.bold &&
+                 f.underline == look.underline && f.size == look.size;
+        });
+        if (face == faces.end()) {
+          face = faces.insert(faces.end(), Face{look.column, look.shown, look.bold, look.underline, look.size, 0, nullptr});
+          // The delegate's own font: the cell's font resolved against the options it is measured with.
+          const QFont base = look.shown ? option.font : view_->font();
+          const QFont font = model_->data(cell, Qt::FontRole).value<QFont>().resolve(base);
+          auto kept = std::find_if(advances_.begin(), advances_.end(),
+                                   [&](const auto& a) { return a->Font() == font; });
+          if (kept == advances_.end()) kept = advances_.insert(advances_.end(), std::make_unique<TextAdvances>(font));
+          face->advances = kept->get();
           width = SizeHint(cell, shown, option) + grid;
+          face->margin = width - face->advances->Advance(look.text);
         } else {
-          auto face = std::find_if(faces.begin(), faces.end(), [&](const Face& f) {
-            return f.column == look.column && f.shown == look.shown && f.bold == look.bold &&
-                   f.underline == look.underline && f.size == look.size;
-          });
-          if (face == faces.end()) {
-            face = faces.insert(faces.end(), Face{look.column, look.shown, look.bold, look.underline, look.size, 0, nullptr});
-            // The delegate's own font: the cell's font resolved against the options it is measured with.
-            const QFont base = look.shown ? option.font : view_->font();
-            const QFont font = model_->data(cell, Qt::FontRole).value<QFont>().resolve(base);
-            auto kept = std::find_if(advances_.begin(), advances_.end(),
-                                     [&](const auto& a) { return a->Font() == font; });
-            if (kept == advances_.end()) kept = advances_.insert(advances_.end(), std::make_unique<TextAdvances>(font));
-            face->advances = kept->get();
-            width = SizeHint(cell, shown, option) + grid;
-            face->margin = width - face->advances->Advance(look.text);
-          } else {
-            width = face->advances->Advance(look.text) + face->margin;
-          }
+          width = face->advances->Advance(look.text) + face->margin;
         }
-        known = sameLook.insert(look, width);
+      } else {
+        auto known = sameLook.constFind(look);
+        if (known == sameLook.constEnd()) known = sameLook.insert(look, SizeHint(cell, shown, option) + grid);
+        width = *known;
       }
-      const int width = *known;
       data.measured = width;
       ++counts[width];
     }
