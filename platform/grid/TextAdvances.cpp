@@ -1,10 +1,19 @@
 #include "platform/grid/TextAdvances.h"
 
 #include <cmath>
+#include <limits>
 
 namespace grid {
 
-TextAdvances::TextAdvances(const QFont& font) : font_(font), metrics_(font) {
+namespace {
+constexpr char16_t kAscii = 128;
+}  // namespace
+
+TextAdvances::TextAdvances(const QFont& font)
+    : font_(font),
+      metrics_(font),
+      asciiChars_(kAscii, std::numeric_limits<qreal>::quiet_NaN()),
+      asciiPairs_(size_t(kAscii) * kAscii, std::numeric_limits<qreal>::quiet_NaN()) {
   // Spacing between letters or words, and capitals made by the font, change the glyphs' advances
   // or the characters shaped; such a font shapes every text whole.
   summable_ = font.letterSpacing() == 0 && font.wordSpacing() == 0 && font.capitalization() == QFont::MixedCase;
@@ -52,12 +61,25 @@ bool TextAdvances::Simple(QChar c) {
 }
 
 qreal TextAdvances::Char(char16_t c) {
+  if (c < kAscii) {
+    qreal& a = asciiChars_[c];
+    if (std::isnan(a)) a = metrics_.horizontalAdvance(QString(QChar(c)));
+    return a;
+  }
   auto known = chars_.constFind(c);
   if (known != chars_.constEnd()) return *known;
   return *chars_.insert(c, metrics_.horizontalAdvance(QString(QChar(c))));
 }
 
 qreal TextAdvances::Pair(char16_t a, char16_t b) {
+  if (a < kAscii && b < kAscii) {
+    qreal& adjust = asciiPairs_[size_t(a) * kAscii + b];
+    if (std::isnan(adjust)) {
+      const QChar both[2] = {QChar(a), QChar(b)};
+      adjust = metrics_.horizontalAdvance(QString(both, 2)) - Char(a) - Char(b);
+    }
+    return adjust;
+  }
   const quint32 key = (quint32(a) << 16) | b;
   auto known = pairs_.constFind(key);
   if (known != pairs_.constEnd()) return *known;
@@ -78,7 +100,7 @@ bool TextAdvances::RunAdds(char16_t a, char16_t b, char16_t c) {
 std::optional<qreal> TextAdvances::Summed(const QString& text) {
   if (!summable_ || text.isEmpty()) return std::nullopt;
   for (const QChar c : text)
-    if (!Simple(c)) return std::nullopt;
+    if (c.unicode() < kAscii ? c.unicode() < 0x20 || c.unicode() == 0x7F : !Simple(c)) return std::nullopt;
   const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
   const qsizetype n = text.size();
   qreal sum = 0;

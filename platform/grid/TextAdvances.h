@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace grid {
 
@@ -41,6 +42,9 @@ class TextAdvances {
   QFont font_;
   QFontMetricsF metrics_;
   bool summable_ = false;
+  // The characters and pairs of ASCII, which names are mostly made of, in flat tables (a NaN not
+  // measured yet); the others by hash.
+  std::vector<qreal> asciiChars_, asciiPairs_;
   QHash<char16_t, qreal> chars_;
   QHash<quint32, qreal> pairs_;   // the pair's adjustment: its shaped advance less its characters'
   QHash<quint64, bool> runs_;     // whether three characters shape as their pairs say
