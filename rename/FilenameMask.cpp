@@ -43,13 +43,25 @@ int WeekOfYear(const QDate& d) {
   return (d.dayOfYear() - 1 + jan1) / 7 + 1;
 }
 
+// Puts the value in place of the tag found at `at`, in the text itself (no copies of its parts);
+// an empty value that is not allowed names the tag as missing.
+template <class Tag>
+void ReplaceAt(QString& text, qsizetype at, Tag tag, const QString& value, bool emptyAllowed, QString& missing) {
+  if (value.isEmpty() && !emptyAllowed) {
+    if (!missing.isEmpty()) missing += kMissingSeparator;
+    missing += tag;
+  }
+  text.replace(at, tag.size(), value);
+}
+
 // Replaces a tag as ReplaceTag does, making its value only when the text holds the tag: a mask
 // holds a few of the many tags, and a value (a day's name from the locale, a padded number) costs
 // more than looking for its tag.
 template <class Value>
 void PutTag(QString& text, QLatin1String tag, Value&& value, bool emptyAllowed, QString& missing) {
-  if (!text.contains(tag)) return;
-  text = ReplaceTag(text, QString(tag), value(), emptyAllowed, missing);
+  const qsizetype at = text.indexOf(tag);
+  if (at < 0) return;
+  ReplaceAt(text, at, tag, value(), emptyAllowed, missing);
 }
 
 }  // namespace
@@ -117,11 +129,9 @@ QString ReplaceTag(const QString& text, const QString& tag, const QString& value
                    QString& missing) {
   const qsizetype at = text.indexOf(tag, 0, Qt::CaseSensitive);
   if (at < 0) return text;
-  if (value.isEmpty() && !emptyAllowed) {
-    if (!missing.isEmpty()) missing += kMissingSeparator;
-    missing += tag;
-  }
-  return text.left(at) + value + text.mid(at + tag.size());
+  QString out = text;
+  ReplaceAt(out, at, tag, value, emptyAllowed, missing);
+  return out;
 }
 
 QString StripRightChar(const QString& text) { return text.size() > 1 ? text.left(text.size() - 1) : text; }
