@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "exiflist/frmPrintList.h"
+#include "platform/grid/GridModel.h"
 #include "platform/grid/SGGrid.h"
 #include "platform/os/FileName.h"
 #include "platform/ui/DefaultButtons.h"
@@ -514,12 +515,16 @@ void frmList::cmdPreview_Click() {
         if (read ? read->readable || modViews::UnreadableImage(path, true) : modViews::ValidImage(path, true)) {
           // A record that could not be read ahead is read again here, and reports its own failure.
           const ExifInfo e = read && read->readable ? std::move(read->exif) : modEXIF::GetEXIF(path);
-          sggList->CellByKey(rowId, "Dimensions").SetValue(e.Dimensions);
-          sggList->CellByKey(rowId, "Size").SetValue(e.FileSizeKb);
-          if (e.HasExif) {
-            const QStringList fields = ExifFields(e);
-            for (int k = 0; k < fields.size(); ++k)
-              sggList->CellByKey(rowId, QString::fromLatin1(kColumns[3 + k].key)).SetValue(fields[k]);
+          {
+            // The grid hears of the row's cells once, not of each of its many columns.
+            grid::HeldChanges held(sggList->Model());
+            sggList->CellByKey(rowId, "Dimensions").SetValue(e.Dimensions);
+            sggList->CellByKey(rowId, "Size").SetValue(e.FileSizeKb);
+            if (e.HasExif) {
+              const QStringList fields = ExifFields(e);
+              for (int k = 0; k < fields.size(); ++k)
+                sggList->CellByKey(rowId, QString::fromLatin1(kColumns[3 + k].key)).SetValue(fields[k]);
+            }
           }
           for (int k = 0; k < SwitchNames().size(); ++k) {
             grid::Column column = sggList->Columns().Item(SwitchNames()[k]);

@@ -43,6 +43,27 @@ int WeekOfYear(const QDate& d) {
   return (d.dayOfYear() - 1 + jan1) / 7 + 1;
 }
 
+// Puts the value in place of the tag found at `at`, in the text itself (no copies of its parts);
+// an empty value that is not allowed names the tag as missing.
+template <class Tag>
+void ReplaceAt(QString& text, qsizetype at, Tag tag, const QString& value, bool emptyAllowed, QString& missing) {
+  if (value.isEmpty() && !emptyAllowed) {
+    if (!missing.isEmpty()) missing += kMissingSeparator;
+    missing += tag;
+  }
+  text.replace(at, tag.size(), value);
+}
+
+// Replaces a tag as ReplaceTag does, making its value only when the text holds the tag: a mask
+// holds a few of the many tags, and a value (a day's name from the locale, a padded number) costs
+// more than looking for its tag.
+template <class Value>
+void PutTag(QString& text, QLatin1String tag, Value&& value, bool emptyAllowed, QString& missing) {
+  const qsizetype at = text.indexOf(tag);
+  if (at < 0) return;
+  ReplaceAt(text, at, tag, value(), emptyAllowed, missing);
+}
+
 }  // namespace
 
 const QList<TagGuideRow>& TagGuide() {
@@ -108,11 +129,9 @@ QString ReplaceTag(const QString& text, const QString& tag, const QString& value
                    QString& missing) {
   const qsizetype at = text.indexOf(tag, 0, Qt::CaseSensitive);
   if (at < 0) return text;
-  if (value.isEmpty() && !emptyAllowed) {
-    if (!missing.isEmpty()) missing += kMissingSeparator;
-    missing += tag;
-  }
-  return text.left(at) + value + text.mid(at + tag.size());
+  QString out = text;
+  ReplaceAt(out, at, tag, value, emptyAllowed, missing);
+  return out;
 }
 
 QString StripRightChar(const QString& text) { return text.size() > 1 ? text.left(text.size() - 1) : text; }
@@ -160,6 +179,16 @@ std::optional<QDateTime> ReadDateText(const QString& dateText) {
   }
   if (d.isValid()) {
     if (timePart.isEmpty()) return QDateTime(d, QTime(0, 0), Qt::UTC);
+    // The camera's clock, "HH:mm:ss", is read as it stands too; every other form, and a clock
+    // that is no time of day, goes the whole way below.
+    if (timePart.size() == 8 && timePart[2] == u':' && timePart[5] == u':') {
+      const auto two = [&](qsizetype at) {
+        const char16_t a = timePart[at].unicode(), b = timePart[at + 1].unicode();
+        return a >= u'0' && a <= u'9' && b >= u'0' && b <= u'9' ? int(a - u'0') * 10 + int(b - u'0') : -1;
+      };
+      const int h = two(0), m = two(3), sec = two(6);
+      if (h >= 0 && m >= 0 && sec >= 0 && QTime::isValid(h, m, sec)) return QDateTime(d, QTime(h, m, sec), Qt::UTC);
+    }
     // Tools write the clock with fractions of a second, a "Z" or an offset from UTC
     // ("03:18:27.250Z", "03:18:27+02:00"). The name takes the clock as the camera showed it, like
     // every other date here: the fraction and the zone are checked and then left aside.
@@ -214,7 +243,7 @@ QString ProcessDates(const QString& mask, const QString& dateText, const QDateTi
 
   QString text = mask;
   auto put = [&](const char* tag, auto&& value) {
-    text = ReplaceTag(text, QLatin1String(tag), date ? QString(value()) : QString(), false, missing);
+    PutTag(text, QLatin1String(tag), [&] { return date ? QString(value()) : QString(); }, false, missing);
   };
   const QLocale loc;
   const QDate d = date ? date->date() : QDate();
@@ -276,7 +305,7 @@ QString ProcessEXIF(const QString& mask, const ExifInfo& exif, QString& missing)
       {"<maxaper>", &exif.MaxAperture},
   };
   QString text = mask;
-  for (const auto& [tag, value] : fields) text = ReplaceTag(text, QLatin1String(tag), *value, false, missing);
+  for (const auto& [tag, value] : fields) PutTag(text, QLatin1String(tag), [&] { return *value; }, false, missing);
   return text;
 }
 
@@ -284,9 +313,13 @@ QString ProcessIndex(const QString& mask, int32_t counter, float random, QString
   QString text = mask;
   static const char* const kCounters[] = {"<0>", "<00>", "<000>", "<0000>", "<00000>", "<000000>"};
   int digits = 1;
-  for (const char* tag : kCounters) text = ReplaceTag(text, QLatin1String(tag), NumberPattern(counter, digits++), false, missing);
+  for (const char* tag : kCounters) {
+    PutTag(text, QLatin1String(tag), [&] { return NumberPattern(counter, digits); }, false, missing);
+    ++digits;
+  }
   const int64_t drawn = std::clamp<int64_t>(int64_t(std::floor(double(random) * 1000000.0)), 0, 999999);
-  return ReplaceTag(text, QStringLiteral("<random>"), NumberPattern(drawn, 6), false, missing);
+  PutTag(text, QLatin1String("<random>"), [&] { return NumberPattern(drawn, 6); }, false, missing);
+  return text;
 }
 
 float NextRandom() {

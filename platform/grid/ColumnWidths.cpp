@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/grid/GridModel.h"
+#include "platform/grid/TextAdvances.h"
 
 namespace grid {
 
@@ -43,9 +44,8 @@ struct Face {
   bool bold = false;
   bool underline = false;
   double size = 0;
-  std::optional<QFontMetricsF> metrics;
   int margin = 0;
-  size_t advances = 0;  // its font's entry in the advances kept between fits
+  TextAdvances* advances = nullptr;  // its font's advances, kept between fits
 };
 
 }  // namespace
@@ -68,13 +68,14 @@ ColumnWidths::ColumnWidths(QTableView* view, GridModel* model, std::function<voi
   connect(model, &QAbstractItemModel::modelReset, this, [this] { ResetAll(); });
 }
 
+ColumnWidths::~ColumnWidths() = default;
+
 void ColumnWidths::ResetAll() {
   allDirty_ = true;
   dirty_.clear();
   dirty_.shrink_to_fit();
   counts_.clear();
   advances_.clear();
-  advanceCount_ = 0;
 }
 
 void ColumnWidths::MarkDirty(int row, int column) {
@@ -155,28 +156,20 @@ int ColumnWidths::FittingWidth(int logical) {
     for (const GridModel::RowData& r : model_->rows)
       for (const GridModel::ColumnData& c : model_->columns) dirty_.push_back(KeyOf(r.id, c.serial));
   }
-  if (advanceCount_ > 2 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096) {
-    advances_.clear();
-    advanceCount_ = 0;
-  }
+  size_t kept = 0;
+  for (const auto& a : advances_) kept += a->Kept();
+  if (kept > 2 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096) advances_.clear();
   if (!dirty_.empty()) {
     QStyleOptionViewItem option;
     if (itemOption_) itemOption_(&option);
     auto* proxy = qobject_cast<QAbstractProxyModel*>(view_->model());
     const int grid = view_->showGrid() ? 1 : 0;
-    // Cells of one column showing the same text in the same look measure the same: a long list
-    // repeating a handful of texts ("4 x 3", "?", a date) is measured once per text in this pass.
+    // Cells of one column showing the same text in the same look measure the same: the texts the
+    // delegate measures (check boxes, several lines, tabs) are measured once per text and look in
+    // this pass.
     QHash<Look, int> sameLook;
     Look look;
     std::vector<Face> faces;
-    // The advance of a plain text in a face's font, measured once for as long as it is kept.
-    auto advance = [&](const Face& face, const QString& text) {
-      QHash<QString, int>& known = advances_[face.advances].second;
-      auto a = known.constFind(text);
-      if (a != known.constEnd()) return *a;
-      ++advanceCount_;
-      return *known.insert(text, TextAdvance(*face.metrics, text));
-    };
     // The columns by serial for this pass; the changed cells come row by row, so the last row
     // found is asked first.
     std::vector<int> logicalOf;
@@ -219,35 +212,33 @@ int ColumnWidths::FittingWidth(int logical) {
       look.check = model_->columns[column].editor == sgEditorCheckBox;
       look.size = data.style.size;
       look.text = GridModel::TextOf(data.value);
-      auto known = sameLook.constFind(look);
-      if (known == sameLook.constEnd()) {
-        int width;
-        if (look.check || !PlainText(look.text)) {
+      int width;
+      if (!look.check && PlainText(look.text)) {
+        // A plain text is measured by its face's kept advances, which are cheaper to ask than a
+        // table of the looks seen in this pass.
+        auto face = std::find_if(faces.begin(), faces.end(), [&](const Face& f) {
+          return f.column == look.column && f.shown == look.shown && f.bold == look.bold &&
+                 f.underline == look.underline && f.size == look.size;
+        });
+        if (face == faces.end()) {
+          face = faces.insert(faces.end(), Face{look.column, look.shown, look.bold, look.underline, look.size, 0, nullptr});
+          // The delegate's own font: the cell's font resolved against the options it is measured with.
+          const QFont base = look.shown ? option.font : view_->font();
+          const QFont font = model_->data(cell, Qt::FontRole).value<QFont>().resolve(base);
+          auto kept = std::find_if(advances_.begin(), advances_.end(),
+                                   [&](const auto& a) { return a->Font() == font; });
+          if (kept == advances_.end()) kept = advances_.insert(advances_.end(), std::make_unique<TextAdvances>(font));
+          face->advances = kept->get();
           width = SizeHint(cell, shown, option) + grid;
+          face->margin = width - face->advances->Advance(look.text);
         } else {
-          auto face = std::find_if(faces.begin(), faces.end(), [&](const Face& f) {
-            return f.column == look.column && f.shown == look.shown && f.bold == look.bold &&
-                   f.underline == look.underline && f.size == look.size;
-          });
-          if (face == faces.end()) {
-            face = faces.insert(faces.end(), Face{look.column, look.shown, look.bold, look.underline, look.size, {}, 0, 0});
-            // The delegate's own font: the cell's font resolved against the options it is measured with.
-            const QFont base = look.shown ? option.font : view_->font();
-            const QFont font = model_->data(cell, Qt::FontRole).value<QFont>().resolve(base);
-            face->metrics.emplace(font);
-            face->advances = size_t(std::find_if(advances_.begin(), advances_.end(),
-                                                 [&](const auto& kept) { return kept.first == font; }) -
-                                    advances_.begin());
-            if (face->advances == advances_.size()) advances_.emplace_back(font, QHash<QString, int>());
-            width = SizeHint(cell, shown, option) + grid;
-            face->margin = width - advance(*face, look.text);
-          } else {
-            width = advance(*face, look.text) + face->margin;
-          }
+          width = face->advances->Advance(look.text) + face->margin;
         }
-        known = sameLook.insert(look, width);
+      } else {
+        auto known = sameLook.constFind(look);
+        if (known == sameLook.constEnd()) known = sameLook.insert(look, SizeHint(cell, shown, option) + grid);
+        width = *known;
       }
-      const int width = *known;
       data.measured = width;
       ++counts[width];
     }

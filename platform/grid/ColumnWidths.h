@@ -14,6 +14,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class QFontMetricsF;
@@ -23,12 +24,14 @@ class QTableView;
 namespace grid {
 
 class GridModel;
+class TextAdvances;
 
 class ColumnWidths : public QObject {
   Q_OBJECT
  public:
   // `itemOption` fills in the options the view draws and measures its cells with.
   ColumnWidths(QTableView* view, GridModel* model, std::function<void(QStyleOptionViewItem*)> itemOption);
+  ~ColumnWidths() override;
 
   // The width that fits the widest cell and the heading of the column at that logical index,
   // measuring only the cells changed since the last call.
@@ -58,8 +61,7 @@ class ColumnWidths : public QObject {
   // Text advances measured in earlier fits, per font: a text that moves from one cell to another
   // (a proposed name becoming a file's name) is not measured again. Dropped with the measures,
   // and when they grow past a few per cell.
-  std::vector<std::pair<QFont, QHash<QString, int>>> advances_;
-  size_t advanceCount_ = 0;
+  std::vector<std::unique_ptr<TextAdvances>> advances_;
 };
 
 }  // namespace grid

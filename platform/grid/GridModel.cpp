@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <algorithm>
 #include <charconv>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "platform/os/FileName.h"
 #include "platform/ui/Twips.h"
@@ -231,28 +233,50 @@ bool GridModel::NumberOf(const QVariant& value, const QString& text, double* num
   return true;
 }
 
-int GridModel::Compare(const QVariant& a, const QVariant& b, int dataType) {
-  QString ta = TextOf(a);
-  QString tb = TextOf(b);
+namespace {
+
+// What a cell compares by in a column of a data type, made once per cell when rows are sorted
+// rather than at every comparison.
+struct SortKey {
+  QString text;
+  bool isNumber = false;
+  double number = 0;
+  QDateTime date;
+};
+
+SortKey KeyOf(const QVariant& v, int dataType) {
+  SortKey k;
+  k.text = GridModel::TextOf(v);
+  if (dataType == sgtNumber) k.isNumber = GridModel::NumberOf(v, k.text, &k.number);
+  if (dataType == sgtDate && !k.text.isEmpty()) k.date = AsDate(v);
+  return k;
+}
+
+int CompareKeys(const SortKey& a, const SortKey& b, int dataType) {
+  const QString& ta = a.text;
+  const QString& tb = b.text;
   if (dataType == sgtNumber) {
     // Numbers by value first, then other texts ("?"), then empty cells.
-    double da = 0, db = 0;
-    bool oa = NumberOf(a, &da);
-    bool ob = NumberOf(b, &db);
-    if (oa && ob) return da < db ? -1 : (da > db ? 1 : 0);
-    if (oa != ob) return oa ? -1 : 1;
+    if (a.isNumber && b.isNumber) return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    if (a.isNumber != b.isNumber) return a.isNumber ? -1 : 1;
     if (ta.isEmpty() || tb.isEmpty()) return ta.isEmpty() == tb.isEmpty() ? 0 : (ta.isEmpty() ? 1 : -1);
   }
   if (ta.isEmpty() || tb.isEmpty()) return ta.isEmpty() == tb.isEmpty() ? 0 : (ta.isEmpty() ? -1 : 1);
   if (dataType == sgtDate) {
-    QDateTime da = AsDate(a);
-    QDateTime db = AsDate(b);
+    const QDateTime& da = a.date;
+    const QDateTime& db = b.date;
     if (da.isValid() && db.isValid()) return da < db ? -1 : (da > db ? 1 : 0);
     if (da.isValid() != db.isValid()) return da.isValid() ? -1 : 1;
   }
   int c = QString::compare(ta, tb, Qt::CaseInsensitive);
   if (c == 0) c = QString::compare(ta, tb, Qt::CaseSensitive);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+int GridModel::Compare(const QVariant& a, const QVariant& b, int dataType) {
+  return CompareKeys(KeyOf(a, dataType), KeyOf(b, dataType), dataType);
 }
 
 void GridModel::SortRows(int first, int last, int logicalColumn, bool descending) {
@@ -262,10 +286,20 @@ void GridModel::SortRows(int first, int last, int logicalColumn, bool descending
   QModelIndexList before = persistentIndexList();
   QVector<int> oldIds;
   for (const QModelIndex& i : before) oldIds << rows[i.row()].id;
-  std::stable_sort(rows.begin() + first, rows.begin() + last + 1, [&](const RowData& x, const RowData& y) {
-    int c = Compare(x.cells[logicalColumn].value, y.cells[logicalColumn].value, type);
+  const int n = last - first + 1;
+  std::vector<SortKey> keys;
+  keys.reserve(size_t(n));
+  for (int r = first; r <= last; ++r) keys.push_back(KeyOf(rows[r].cells[logicalColumn].value, type));
+  std::vector<int> order(static_cast<size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+    int c = CompareKeys(keys[size_t(x)], keys[size_t(y)], type);
     return descending ? c > 0 : c < 0;
   });
+  std::vector<RowData> sorted;
+  sorted.reserve(size_t(n));
+  for (const int k : order) sorted.push_back(std::move(rows[first + k]));
+  std::move(sorted.begin(), sorted.end(), rows.begin() + first);
   rowPosDirty_ = true;
   QModelIndexList after;
   for (int k = 0; k < before.size(); ++k) after << index(PositionOf(oldIds[k]), before[k].column());

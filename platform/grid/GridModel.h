@@ -34,6 +34,7 @@ class GridModel : public QAbstractTableModel {
     // (appended, given its text, given its colour) is measured once.
     bool queued = false;
   };
+  static_assert(sizeof(CellData) <= 64, "a cell's memory is paid for every cell of a long list");
   struct RowData {
     int id = 0;
     QVector<CellData> cells;  // by column (order of adding)

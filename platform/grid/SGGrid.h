@@ -76,13 +76,14 @@ inline constexpr int TabKeyBehavior = -545;
 }  // namespace dispid
 
 // The look of one cell or of one column heading.
+// (Ordered so that it packs into 24 bytes: a list holds one per cell, tens of thousands.)
 struct StyleData {
   uint32_t foreColor = 0x80000008;  // the window-text system colour
   uint32_t backColor = 0x80000005;  // the window system colour
-  bool underline = false;
-  bool bold = false;
   double size = 0;  // points; 0 the grid's own size
   int linkState = sgLinkNormal;
+  bool underline = false;
+  bool bold = false;
 };
 
 class Style;

@@ -248,6 +248,37 @@ TEST(Grid, SortByAColumnAsItsDataTypeSays) {
   EXPECT_THROW(g->SortColumn(-1, -1, "Missing", 1, 3), GridError);
 }
 
+// A sort orders the rows as the cells' pairwise comparison says, in every data type and both
+// directions, keeping equal cells in their order: numbers, texts that are no numbers, dates in
+// their forms and values of other kinds mixed in one column.
+TEST(Grid, SortAgreesWithTheCellComparisonInEveryDataType) {
+  const QVariantList values{QVariant("10"), QVariant("b"), QVariant(), QVariant(2.5), QVariant("B"),
+                            QVariant("2024:03:01 10:00:00"), QVariant(QDate(2023, 1, 2)), QVariant("?"),
+                            QVariant("9"), QVariant(true), QVariant("2023-01-02"), QVariant(""), QVariant("10"),
+                            QVariant(QDateTime(QDate(2024, 3, 1), QTime(9, 0))), QVariant("b")};
+  for (const int type : {grid::sgtText, grid::sgtNumber, grid::sgtDate}) {
+    for (const bool descending : {false, true}) {
+      QStringList names;
+      for (int i = 0; i < values.size(); ++i) names << QString::number(i);
+      Fixture f(names);
+      SGGrid* g = f.g;
+      g->Columns().Item("Size").SetDataType(type);
+      for (int r = 1; r <= values.size(); ++r) g->CellByIndex(r, 1).SetValue(values[r - 1]);
+      std::vector<int> expected(values.size());
+      for (int i = 0; i < int(values.size()); ++i) expected[i] = i;
+      std::stable_sort(expected.begin(), expected.end(), [&](int x, int y) {
+        const int c = grid::GridModel::Compare(values[x], values[y], type);
+        return descending ? c > 0 : c < 0;
+      });
+      g->SortColumn(-1, -1, "Size", descending ? grid::sgSortDescending : grid::sgSortAscending,
+                    grid::sgSortByDataType);
+      QStringList want;
+      for (const int i : expected) want << QString::number(i);
+      EXPECT_EQ(f.Column(0), want) << "type " << type << (descending ? " descending" : " ascending");
+    }
+  }
+}
+
 TEST(Grid, ColumnsMoveHideAndFitTheirContents) {
   Fixture f({"a-rather-long-file-name-that-needs-room.jpg"});
   SGGrid* g = f.g;

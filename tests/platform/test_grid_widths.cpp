@@ -9,11 +9,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <array>
+#include <cmath>
+#include <optional>
 #include <functional>
 
 #include "platform/grid/ColumnWidths.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/SGGrid.h"
+#include "platform/grid/TextAdvances.h"
 #include "support/GridWidths.h"
 
 using grid::SGGrid;
@@ -282,4 +285,84 @@ TEST(GridWidths, TextsOtherThanOnePlainLineAreMeasuredByTheDelegate) {
   for (const QString& text : texts) s.Put(row++, 0, text);
   s.Put(row, 0, QStringLiteral("short"));
   EXPECT_EQ(s.Fit(0), s.Fresh(0));
+}
+
+// The summed measure of a text (its characters and neighbouring pairs, each shaped once) must equal
+// the font's shaping of the whole text pixel for pixel, in every font a cell can take; the texts
+// it cannot prove (right to left, combining accents, CJK, tabs, controls, spacing fonts) are
+// shaped whole and equal too. Plain names take the summed way.
+TEST(GridWidths, SummedAdvancesEqualTheShapedTextInEveryFont) {
+  // Whether the sum applies (in a font without spacing): plain names always; a run of three the
+  // font may join ("ffi") sums or not as the font has it; the others are always shaped whole.
+  enum Way { kSummed, kShaped, kEither };
+  struct Text {
+    const char* utf8;
+    Way way;
+  };
+  const Text texts[] = {
+      {"photo_00001.jpg", kSummed},
+      {"IMG_20240301_000007.JPG", kSummed},
+      {"Café crème à l'été, Ångström.jpg", kSummed},
+      {"office affine ffi ffl fi fl ff.jpg", kEither},
+      {"AVATAR To Wa Yo LT kerning pairs.jpg", kSummed},
+      {"Ωμέγα Москва ƒ.jpeg", kSummed},
+      {"x", kSummed},
+      {"  leading spaces.jpg", kSummed},
+      {"(brackets) [and] {braces} <angles>", kSummed},
+      {"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.jpg", kSummed},
+      {"WWWWWWWWWWWWWWWWWWWWWWWW", kSummed},
+      {"", kShaped},
+      {"e\xcc\x81te\xcc\x81 decomposed.jpg", kShaped},
+      {"東京タワーの夜景.jpg", kShaped},
+      {"תמונה מהחופשה.jpg", kShaped},
+      {"صورة العائلة ٢٠٢٤.jpg", kShaped},
+      {"trip_ירושלים_2024.jpg", kShaped},
+      {"a\ttab", kShaped},
+      {"soft\xc2\xadhyphen", kShaped},
+      {"ﬁ ligature sign ﬂ", kSummed},
+      {"emoji \xf0\x9f\x93\xb7 camera", kShaped},
+  };
+  QFont base = QApplication::font();
+  QFont bold = base;
+  bold.setBold(true);
+  QFont large = base;
+  large.setPointSizeF(13.5);
+  QFont italic = base;
+  italic.setItalic(true);
+  QFont underlined = base;
+  underlined.setUnderline(true);
+  QFont mono(QStringLiteral("Monospace"));
+  QFont noKerning = base;
+  noKerning.setKerning(false);
+  QFont spaced = base;
+  spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+  QFont capitals = base;
+  capitals.setCapitalization(QFont::AllUppercase);
+  const struct {
+    const char* what;
+    QFont font;
+    bool sums;
+  } fonts[] = {{"base", base, true},           {"bold", bold, true},
+               {"13.5 points", large, true},   {"italic", italic, true},
+               {"underlined", underlined, true}, {"monospace", mono, true},
+               {"no kerning", noKerning, true}, {"letter spacing", spaced, false},
+               {"capitals", capitals, false}};
+  for (const auto& f : fonts) {
+    grid::TextAdvances advances(f.font);
+    const QFontMetricsF metrics(f.font);
+    // Twice: the second time every measure is a kept one.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const Text& t : texts) {
+        const QString text = QString::fromUtf8(t.utf8);
+        const int shaped = int(std::ceil(metrics.horizontalAdvance(text)));
+        EXPECT_EQ(advances.Advance(text), shaped) << f.what << ": " << t.utf8;
+        if (t.way != kEither) {
+          EXPECT_EQ(advances.Summed(text).has_value(), f.sums && t.way == kSummed) << f.what << ": " << t.utf8;
+        }
+        if (const std::optional<qreal> sum = advances.Summed(text)) {
+          EXPECT_EQ(*sum, metrics.horizontalAdvance(text)) << f.what << ": " << t.utf8;
+        }
+      }
+    }
+  }
 }

@@ -158,6 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"2013:07:05 03:18.5", "<d>", "", "<d>"},
         DateCase{"2013:07:05 25:18:27Z", "<d>", "", "<d>"},
         DateCase{"2013:02:30 03:18:27Z", "<d>", "", "<d>"},
+        // The camera's clock as eight characters: only a real time of day in ASCII digits is one.
+        DateCase{"2013:07:05 24:00:00", "<d>", "", "<d>"},
+        DateCase{"2013:07:05 12:60:00", "<d>", "", "<d>"},
+        DateCase{"2013:07:05 12:00:60", "<d>", "", "<d>"},
+        DateCase{"2013:07:05 1a:00:00", "<d>", "", "<d>"},
+        DateCase{"2013:07:05 12-00-00", "<d>", "", "<d>"},
+        DateCase{"2013:07:05 \u0661\u0662:00:00", "<d>", "", "<d>"},
+        DateCase{"2013:07:05 00:00:00", "<hh24><nn><ss>", "000000", ""},
+        DateCase{"2013:07:05 09:08:07", "<h24>:<n>:<s>", "9:8:7", ""},
         DateCase{"0000:00:00 00:00:00Z", "<d>", "", "<d>"}));
 
 TEST_F(English, ModifiedDateStandsInOnlyWhenTheSwitchIsOnAndNoDateIsRead) {

@@ -1,0 +1,122 @@
+#include "platform/grid/TextAdvances.h"
+
+#include <cmath>
+#include <limits>
+
+namespace grid {
+
+namespace {
+constexpr char16_t kAscii = 128;
+}  // namespace
+
+TextAdvances::TextAdvances(const QFont& font)
+    : font_(font),
+      metrics_(font),
+      asciiChars_(kAscii, std::numeric_limits<qreal>::quiet_NaN()),
+      asciiPairs_(size_t(kAscii) * kAscii, std::numeric_limits<qreal>::quiet_NaN()) {
+  // Spacing between letters or words, and capitals made by the font, change the glyphs' advances
+  // or the characters shaped; such a font shapes every text whole.
+  summable_ = font.letterSpacing() == 0 && font.wordSpacing() == 0 && font.capitalization() == QFont::MixedCase;
+}
+
+bool TextAdvances::Simple(QChar c) {
+  if (c.isSurrogate()) return false;
+  switch (c.category()) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+      return false;
+    default:
+      break;
+  }
+  // Only characters that keep a left-to-right line left to right, without mirroring.
+  switch (c.direction()) {
+    case QChar::DirL:
+    case QChar::DirEN:
+    case QChar::DirES:
+    case QChar::DirET:
+    case QChar::DirCS:
+    case QChar::DirON:
+    case QChar::DirWS:
+      break;
+    default:
+      return false;
+  }
+  switch (c.script()) {
+    case QChar::Script_Common:
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+      return true;
+    default:
+      return false;
+  }
+}
+
+qreal TextAdvances::Char(char16_t c) {
+  if (c < kAscii) {
+    qreal& a = asciiChars_[c];
+    if (std::isnan(a)) a = metrics_.horizontalAdvance(QString(QChar(c)));
+    return a;
+  }
+  auto known = chars_.constFind(c);
+  if (known != chars_.constEnd()) return *known;
+  return *chars_.insert(c, metrics_.horizontalAdvance(QString(QChar(c))));
+}
+
+qreal TextAdvances::Pair(char16_t a, char16_t b) {
+  if (a < kAscii && b < kAscii) {
+    qreal& adjust = asciiPairs_[size_t(a) * kAscii + b];
+    if (std::isnan(adjust)) {
+      const QChar both[2] = {QChar(a), QChar(b)};
+      adjust = metrics_.horizontalAdvance(QString(both, 2)) - Char(a) - Char(b);
+    }
+    return adjust;
+  }
+  const quint32 key = (quint32(a) << 16) | b;
+  auto known = pairs_.constFind(key);
+  if (known != pairs_.constEnd()) return *known;
+  const QChar both[2] = {QChar(a), QChar(b)};
+  return *pairs_.insert(key, metrics_.horizontalAdvance(QString(both, 2)) - Char(a) - Char(b));
+}
+
+bool TextAdvances::RunAdds(char16_t a, char16_t b, char16_t c) {
+  const quint64 key = (quint64(a) << 32) | (quint64(b) << 16) | c;
+  auto known = runs_.constFind(key);
+  if (known != runs_.constEnd()) return *known;
+  const QChar run[3] = {QChar(a), QChar(b), QChar(c)};
+  // Advances are whole 64ths of a pixel: the sums are exact, and compared exactly.
+  const qreal sum = Char(a) + Char(b) + Char(c) + Pair(a, b) + Pair(b, c);
+  return *runs_.insert(key, metrics_.horizontalAdvance(QString(run, 3)) == sum);
+}
+
+std::optional<qreal> TextAdvances::Summed(const QString& text) {
+  if (!summable_ || text.isEmpty()) return std::nullopt;
+  for (const QChar c : text)
+    if (c.unicode() < kAscii ? c.unicode() < 0x20 || c.unicode() == 0x7F : !Simple(c)) return std::nullopt;
+  const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+  const qsizetype n = text.size();
+  qreal sum = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    sum += Char(s[i]);
+    if (i + 1 < n) sum += Pair(s[i], s[i + 1]);
+    if (i + 2 < n && !RunAdds(s[i], s[i + 1], s[i + 2])) return std::nullopt;
+  }
+  return sum;
+}
+
+int TextAdvances::Advance(const QString& text) {
+  if (const std::optional<qreal> sum = Summed(text)) return int(std::ceil(*sum));
+  auto known = shaped_.constFind(text);
+  if (known != shaped_.constEnd()) return *known;
+  return *shaped_.insert(text, int(std::ceil(metrics_.horizontalAdvance(text))));
+}
+
+}  // namespace grid

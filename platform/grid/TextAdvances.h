@@ -1,0 +1,54 @@
+#pragma once
+// The advances of one-line plain texts in one font, equal to the font's own shaped measure
+// (QFontMetricsF::horizontalAdvance, rounded up) but made cheap for a long list of names.
+//
+// The names of a folder are built of a few dozen characters: a text made only of simple
+// left-to-right characters (Latin, Greek, Cyrillic and the common signs, no combining marks, no
+// controls) is measured as the sum of its characters' advances and of the adjustment (kerning,
+// a ligature) of each neighbouring pair, each measured once by the shaping itself. Shaping acts
+// on such text through pairs; that the sum holds is checked on every run of three characters of
+// the text (shaped once per run), so a ligature or a contextual form of three characters ("ffi")
+// is caught as well. Any text, or any font option (letter or word spacing, capitals), outside
+// that is shaped whole, as the delegate shapes it, and that measure is kept by text.
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace grid {
+
+class TextAdvances {
+ public:
+  explicit TextAdvances(const QFont& font);
+
+  const QFont& Font() const { return font_; }
+  // The text's advance in pixels, rounded up.
+  int Advance(const QString& text);
+  // The advance as the sum of its characters' and pairs' measures, when the text and the font
+  // allow it (see above); nothing otherwise.
+  std::optional<qreal> Summed(const QString& text);
+  // How many measures are kept.
+  size_t Kept() const { return size_t(chars_.size() + pairs_.size() + runs_.size() + shaped_.size()); }
+
+ private:
+  static bool Simple(QChar c);
+  qreal Char(char16_t c);
+  qreal Pair(char16_t a, char16_t b);
+  bool RunAdds(char16_t a, char16_t b, char16_t c);
+
+  QFont font_;
+  QFontMetricsF metrics_;
+  bool summable_ = false;
+  // The characters and pairs of ASCII, which names are mostly made of, in flat tables (a NaN not
+  // measured yet); the others by hash.
+  std::vector<qreal> asciiChars_, asciiPairs_;
+  QHash<char16_t, qreal> chars_;
+  QHash<quint32, qreal> pairs_;   // the pair's adjustment: its shaped advance less its characters'
+  QHash<quint64, bool> runs_;     // whether three characters shape as their pairs say
+  QHash<QString, int> shaped_;    // texts shaped whole
+};
+
+}  // namespace grid
