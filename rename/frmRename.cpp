@@ -800,10 +800,12 @@ bool frmRename::RenameTheFiles() {
       bool needsCheck = true;
       bool plainName = false;  // the proposal is one plain file name the rename may use
     };
-    // A look is far cheaper than a rename and its result a flag: one worker, a long stretch
-    // ahead, woken seldom. Looks made before a question was answered may be old by then: the
-    // rest of such a run checks every file at its turn.
-    constexpr int kLookAhead = 512;
+    // A look is far cheaper than a rename and its result a flag: one worker, started once for
+    // the whole list, runs through it well ahead of the renames. A window refilled by turns
+    // would wake the worker again and again, and on a busy machine the loop would catch up
+    // with it and wait each time. Looks made before a question was answered may be old by
+    // then: the rest of such a run checks every file at its turn.
+    const int window = std::max(rows, 1);
     auto plainName = [](const QString& proposal) {
       return FilenameMask::IsSafeFileName(proposal) && !HasRefusedCharacter(proposal);
     };
@@ -816,7 +818,7 @@ bool frmRename::RenameTheFiles() {
         seen.plainName = plainName(a.proposal);
       }
       return seen;
-    }, 1, kLookAhead);
+    }, 1, window);
 
     EventStep events(rows);
     for (int row = 1; row <= rows; ++row) {
