@@ -54,6 +54,13 @@ class StagedFileTest : public ::testing::Test {
  protected:
   QTemporaryDir tmp;
   QString Path(const QString& name) const { return tmp.path() + '/' + name; }
+  // Files of the given names holding content, last written seconds ago.
+  void WriteAged(const QStringList& names, const char* content, int seconds) {
+    for (const QString& n : names) {
+      ASSERT_TRUE(WriteFile(Path(n), content)) << n.toStdString();
+      SetAge(Path(n), seconds);
+    }
+  }
 };
 
 TEST_F(StagedFileTest, CommitReplacesTheTargetWholeWithItsModeAndLeavesNothingElse) {
@@ -216,10 +223,7 @@ TEST_F(StagedFileTest, TheLongestValidNamesGetShortStagingNames) {
 TEST_F(StagedFileTest, LeftoversOfAKilledRunAreRemovedButLiveYoungAndForeignFilesStay) {
   // A killed run: staging files nobody holds, written two minutes ago.
   const QStringList dead = {".a.jpg.lumora-turn-k2j4", ".b.jpg.lumora-part-9zz", ".c.jpg.lumora-save-1"};
-  for (const QString& n : dead) {
-    ASSERT_TRUE(WriteFile(Path(n), "dead"));
-    SetAge(Path(n), 120);
-  }
+  WriteAged(dead, "dead", 120);
   // A fresh one (a run that may have just begun), a held one of a live run, however old, and
   // the user's own files, hidden or not.
   ASSERT_TRUE(WriteFile(Path(".d.jpg.lumora-turn-abc"), "young"));
@@ -227,10 +231,7 @@ TEST_F(StagedFileTest, LeftoversOfAKilledRunAreRemovedButLiveYoungAndForeignFile
   ASSERT_TRUE(live.Write("in progress", 11));
   SetAge(live.Path(), 600);
   const QStringList own = {"a.jpg", ".hidden", ".notes.lumora-turn", ".x.lumora-Turn-1", "lumora-turn-1"};
-  for (const QString& n : own) {
-    ASSERT_TRUE(WriteFile(Path(n), "user"));
-    SetAge(Path(n), 600);
-  }
+  WriteAged(own, "user", 600);
 
   EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path()), 3);
   QStringList expected = own;
@@ -278,16 +279,10 @@ TEST_F(StagedFileTest, LeftoversAmongTheNamesAListingFoundAreRemovedAndNoOtherFi
   // Two leftovers a listing passed, one it did not (written after it read the folder, say), a
   // young one, the user's own dot-files, and a name that has gone since the listing.
   const QStringList dead = {".a.jpg.lumora-turn-k2j4", ".b.jpg.lumora-part-9zz", ".c.jpg.lumora-save-1"};
-  for (const QString& n : dead) {
-    ASSERT_TRUE(WriteFile(Path(n), "dead"));
-    SetAge(Path(n), 120);
-  }
+  WriteAged(dead, "dead", 120);
   ASSERT_TRUE(WriteFile(Path(".d.jpg.lumora-turn-abc"), "young"));
   const QStringList own = {".hidden", ".notes.lumora-turn", ".x.lumora-Turn-1"};
-  for (const QString& n : own) {
-    ASSERT_TRUE(WriteFile(Path(n), "user"));
-    SetAge(Path(n), 600);
-  }
+  WriteAged(own, "user", 600);
   std::vector<QByteArray> seen = {Enc(dead[0]), Enc(dead[1]), Enc(".d.jpg.lumora-turn-abc"),
                                   Enc(".gone.jpg.lumora-turn-1")};
   for (const QString& n : own) seen.push_back(Enc(n));
