@@ -174,11 +174,15 @@ void Relist(bool bNewDir, bool bKeep, const QStringList* alsoSelect) {
     lst->setUpdatesEnabled(false);
     lst->Clear();
     lst->setFocusPolicy(Qt::StrongFocus);
+    // The names as listed, in list order: what List gives back for each entry, read here
+    // without going through the list's items again.
+    QStringList listed;
     if (f->filFiles.ListCount() > 0) {
       const double by = GetRegistry("General", "Sort By", 0, "Long").toDouble();
       const int sortBy = by == 1 ? 1 : by == 2 ? 2 : 0;
       const int sortOrder = GetRegistry("General", "Sort Order", 0, "Long").toDouble() == 1 ? 1 : 0;
-      lst->AddItems(SortedNames(f->filFiles, sortBy, sortOrder));
+      listed = SortedNames(f->filFiles, sortBy, sortOrder);
+      lst->AddItems(listed);
     }
     lst->setUpdatesEnabled(true);
 
@@ -212,7 +216,7 @@ void Relist(bool bNewDir, bool bKeep, const QStringList* alsoSelect) {
       int newCurrent = 0;
       QVector<int> reselect;
       for (int i = 0; i < count; ++i) {
-        QString folded = lst->List(i).toCaseFolded();
+        QString folded = (i < listed.size() ? listed[i] : lst->List(i)).toCaseFolded();
         if (!remembered.contains(folded)) continue;
         reselect << i;
         if (currentRemembered && folded == currentFolded) newCurrent = i;
