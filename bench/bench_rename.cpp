@@ -2,7 +2,8 @@
 // - Preview (a mask of date tags and a counter) beside one `exiftool -d FORMAT
 //   '-TestName<DateTimeOriginal'` dry run computing the equivalent names over the same files;
 // - Rename File(s) after a Preview, timed alone, beside a shell loop of `mv -n OLD NEW` over the
-//   same pairs of names, and beside its floor: the same renames as bare renameat2 calls;
+//   same pairs of names, and beside its floor: the same renames as bare renameat2 calls, the two
+//   by turns in pairs, each run on a fresh folder of the same files;
 // - Preview and Rename File(s) together beside one `exiftool -d FORMAT
 //   '-FileName<DateTimeOriginal'` run renaming a copy of the same files to the equivalent names.
 // LUMORA_BENCH_RENAME_ONLY=1 leaves out the outside tools and the last job while one works on the
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -34,6 +36,7 @@
 #include "shell/modRegistry.h"
 #include "shell/modStartup.h"
 #include "support/AnsweringUi.h"
+#include "support/DecodeFloor.h"
 #include "support/ImagingBenchSupport.h"
 
 namespace {
@@ -68,6 +71,16 @@ bool WriteAlbum(const QString& dir, const std::vector<QByteArray>& photos) {
     if (!f.open(QIODevice::WriteOnly) || f.write(photos[i]) != photos[i].size()) return false;
   }
   return true;
+}
+
+// Writes every change of the file system holding dir to the disk, so that a timed run that
+// follows does not pay for flushing what was written before it.
+bool SettleDisk(const QString& dir) {
+  const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
 }
 
 // Opens the rename window over every file of dir, as Select All and Ctrl+N do.
@@ -140,55 +153,97 @@ int main(int argc, char** argv) {
     std::printf("rename preview %d files: ours %.3f s (exiftool missing)\n", n, preview);
   }
 
-  // The pairs of the proposal, for the shell loop and the floor over copies of the same files.
-  const QString loop = work.path() + "/loop/", bare = work.path() + "/floor/";
-  if (!WriteAlbum(loop, photos) || !WriteAlbum(bare, photos)) return 1;
-  QFile pairs(work.path() + "/pairs.txt");
-  if (!pairs.open(QIODevice::WriteOnly)) return 1;
-  // The floor renames by name in the folder opened once, as the rename window does.
+  // The pairs of the proposal: the shell loop renames a copy of the files by them, the floor
+  // renames by them in the folder opened once, as the rename window does, and every later
+  // preview of ours must propose them again (the same work on both sides).
+  const QString loop = work.path() + "/loop/";
+  std::vector<std::pair<QString, QString>> proposal;
   std::vector<std::pair<QByteArray, QByteArray>> floorPairs;
   for (int row = 1; row <= n; ++row) {
-    const QString from = r->sggRename->CellByIndex(row, 0).Text(), to = r->sggRename->CellByIndex(row, 1).Text();
-    pairs.write((loop + from + "\t" + loop + to + "\n").toUtf8());
-    floorPairs.emplace_back(QFile::encodeName(from), QFile::encodeName(to));
+    proposal.emplace_back(r->sggRename->CellByIndex(row, 0).Text(), r->sggRename->CellByIndex(row, 1).Text());
+    floorPairs.emplace_back(QFile::encodeName(proposal.back().first), QFile::encodeName(proposal.back().second));
   }
-  pairs.close();
+  QStringList renamedNames;
+  for (const auto& p : proposal) renamedNames << p.second;
+  renamedNames.sort();
 
-  t0 = std::chrono::steady_clock::now();
-  r->mnuRename_Click();
-  const double rename = Seconds(t0);
-  if (QDir(ours).entryList({"IMG_*"}, QDir::Files).size() != 0) {
-    std::fprintf(stderr, "the files were not all renamed\n");
-    return 1;
-  }
   if (!renameOnly) {
+    if (!WriteAlbum(loop, photos)) return 1;
+    QFile pairs(work.path() + "/pairs.txt");
+    if (!pairs.open(QIODevice::WriteOnly)) return 1;
+    for (const auto& [from, to] : proposal) pairs.write((loop + from + "\t" + loop + to + "\n").toUtf8());
+    pairs.close();
+    t0 = std::chrono::steady_clock::now();
+    r->mnuRename_Click();
+    const double rename = Seconds(t0);
+    if (QDir(ours).entryList({"IMG_*"}, QDir::Files).size() != 0) {
+      std::fprintf(stderr, "the files were not all renamed\n");
+      return 1;
+    }
     const double mv = imaging_bench::TimeProgram(
         "bash", {"-c", "while IFS=$'\\t' read -r a b; do mv -n -- \"$a\" \"$b\"; done < \"$1\"", "bench", pairs.fileName()});
     imaging_bench::Report(QStringLiteral("rename %1 files after preview").arg(n), rename,
                           QStringLiteral("shell loop of mv -n (%1 processes one after another)").arg(n), mv);
   }
-  // The floor of the renaming step: the same renames as bare calls, each refusing to replace a
-  // file, in this process. Timed going there; coming back readies the next run.
-  const double floor = imaging_bench::BestSeconds(3, [&] {
-    const auto start = std::chrono::steady_clock::now();
-    const int dir = ::open(QFile::encodeName(bare).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    bool ok = dir >= 0;
-    for (const auto& [from, to] : floorPairs)
-      ok = ::renameat2(dir, from.constData(), dir, to.constData(), RENAME_NOREPLACE) == 0 && ok;
-    const double s = Seconds(start);
-    for (const auto& [from, to] : floorPairs)
-      ok = ::renameat2(dir, to.constData(), dir, from.constData(), RENAME_NOREPLACE) == 0 && ok;
-    if (dir >= 0) ::close(dir);
-    return ok ? s : -1.0;
-  });
-  if (floor < 0) {
-    std::fprintf(stderr, "the floor's renames failed\n");
-    return 1;
-  }
-  imaging_bench::ReportFloor(QStringLiteral("rename %1 files after preview").arg(n), rename,
-                             QStringLiteral("renameat2 floor (%1 calls in one process, best of 3)").arg(n), floor);
   frmRename::Unload();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QThreadPool::globalInstance()->waitForDone();
+
+  // Ours beside its floor, pair by pair. Each run of either side renames a fresh folder of the
+  // same files, written just before it on the same file system and flushed to the disk, so
+  // that both rename the same names into names of the same length in a folder of the same size
+  // and state, and neither pays for writing the other's files. Ours is the whole command after
+  // a preview (the renames, the window, the main window's list again); ours flushes the folder
+  // on a worker, which ends before the next run starts.
+  int folders = 0;
+  auto freshAlbum = [&](const char* side) {
+    const QString dir = work.path() + QStringLiteral("/%1%2/").arg(QLatin1String(side)).arg(folders++);
+    return WriteAlbum(dir, photos) && SettleDisk(work.path()) ? dir : QString();
+  };
+  auto oursRun = [&]() -> double {
+    const QString dir = freshAlbum("ours");
+    if (dir.isEmpty()) return -1.0;
+    frmRename* form = OpenOver(dir);
+    if (!form || form->sggRename->RowCount() != n) return -1.0;
+    form->cmdPreview_Click();
+    for (int row = 1; row <= n; ++row)
+      if (form->sggRename->CellByIndex(row, 1).Text() != proposal[size_t(row - 1)].second) return -1.0;
+    if (!SettleDisk(work.path())) return -1.0;
+    const auto start = std::chrono::steady_clock::now();
+    form->mnuRename_Click();
+    const double s = Seconds(start);
+    frmRename::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThreadPool::globalInstance()->waitForDone();
+    const bool ok = QDir(dir).entryList(QDir::Files, QDir::Name) == renamedNames;
+    QDir(dir).removeRecursively();
+    return ok ? s : -1.0;
+  };
+  // The floor: the same renames as bare calls by name against the folder's handle, each
+  // refusing to replace a file, in this process.
+  auto floorRun = [&]() -> double {
+    const QString dir = freshAlbum("floor");
+    if (dir.isEmpty()) return -1.0;
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    bool ok = fd >= 0;
+    for (const auto& [from, to] : floorPairs)
+      ok = ::renameat2(fd, from.constData(), fd, to.constData(), RENAME_NOREPLACE) == 0 && ok;
+    if (fd >= 0) ::close(fd);
+    const double s = Seconds(start);
+    ok = ok && QDir(dir).entryList(QDir::Files, QDir::Name) == renamedNames;
+    QDir(dir).removeRecursively();
+    return ok ? s : -1.0;
+  };
+  constexpr int kPairs = 7;
+  if (!imaging_bench::ReportBesideFloor(
+          QStringLiteral("rename %1 files after preview").arg(n), kPairs, oursRun, floorRun,
+          QStringLiteral("renameat2 floor (the same %1 renames by name in the folder opened once, one process; "
+                         "each side on a fresh folder of the same files on the same file system, flushed first; "
+                         "the pair of the median ratio of %2 run back to back)")
+              .arg(n)
+              .arg(kPairs)))
+    return 1;
   if (renameOnly) return 0;
 
   // Preview and renaming together, on fresh copies.

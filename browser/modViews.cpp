@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "browser/frmLumora.h"
+#include "browser/modViewsListed.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/os/FileName.h"
 #include "shell/Command.h"
@@ -124,7 +125,11 @@ QStringList SortedNames(ui::FileListBox& files, int sortBy, int sortOrder) {
 // ==============================================================================================
 // Listing and selection
 
-void RefreshDirectory(bool bNewDir, bool bKeep) {
+namespace {
+
+// RefreshDirectory, selecting the entries named in alsoSelect (when given) too, in the same pass
+// as the entries selected before.
+void Relist(bool bNewDir, bool bKeep, const QStringList* alsoSelect) {
   Command("modViews.RefreshDirectory", [&] {
     frmLumora* f = frmLumora::Form();
     ui::ListBox* lst = f->lstFiles;
@@ -149,10 +154,12 @@ void RefreshDirectory(bool bNewDir, bool bKeep) {
     SetRegistry("Main", "Directory", CurrentDirectory);
     f->setWindowTitle(AppTitle() + " - " + os::ShownName(CurrentDirectory));
 
-    // Staging files a killed run left behind go when their folder is listed again.
-    os::RemoveStagingLeftovers(CurrentDirectory);
+    // Staging files a killed run left behind go when their folder is listed again: the
+    // listing's reading of the folder finds them (a folder of thousands of files is read once).
     f->filFiles.SetPath(CurrentDirectory);
     f->filFiles.Refresh();
+    if (os::RemoveStagingLeftovers(CurrentDirectory, f->filFiles.DotNames()) > 0 && f->filFiles.Hidden)
+      f->filFiles.Refresh();
 
     const int topBefore = lst->TopIndex();
     const bool startingUp = frmAbout::IsVisible();
@@ -167,11 +174,15 @@ void RefreshDirectory(bool bNewDir, bool bKeep) {
     lst->setUpdatesEnabled(false);
     lst->Clear();
     lst->setFocusPolicy(Qt::StrongFocus);
+    // The names as listed, in list order: what List gives back for each entry, read here
+    // without going through the list's items again.
+    QStringList listed;
     if (f->filFiles.ListCount() > 0) {
       const double by = GetRegistry("General", "Sort By", 0, "Long").toDouble();
       const int sortBy = by == 1 ? 1 : by == 2 ? 2 : 0;
       const int sortOrder = GetRegistry("General", "Sort Order", 0, "Long").toDouble() == 1 ? 1 : 0;
-      lst->AddItems(SortedNames(f->filFiles, sortBy, sortOrder));
+      listed = SortedNames(f->filFiles, sortBy, sortOrder);
+      lst->AddItems(listed);
     }
     lst->setUpdatesEnabled(true);
 
@@ -198,10 +209,14 @@ void RefreshDirectory(bool bNewDir, bool bKeep) {
       for (const QString& s : selectedBefore) remembered.insert(s.toCaseFolded());
       const QString currentFolded = currentBefore.toCaseFolded();
       const bool currentRemembered = remembered.contains(currentFolded);
+      if (alsoSelect) {
+        remembered.reserve(remembered.size() + alsoSelect->size());
+        for (const QString& s : *alsoSelect) remembered.insert(s.toCaseFolded());
+      }
       int newCurrent = 0;
       QVector<int> reselect;
       for (int i = 0; i < count; ++i) {
-        QString folded = lst->List(i).toCaseFolded();
+        QString folded = (i < listed.size() ? listed[i] : lst->List(i)).toCaseFolded();
         if (!remembered.contains(folded)) continue;
         reselect << i;
         if (currentRemembered && folded == currentFolded) newCurrent = i;
@@ -225,6 +240,12 @@ void RefreshDirectory(bool bNewDir, bool bKeep) {
     lst->setFocus(Qt::OtherFocusReason);
   });
 }
+
+}  // namespace
+
+void RefreshDirectory(bool bNewDir, bool bKeep) { Relist(bNewDir, bKeep, nullptr); }
+
+void RefreshDirectorySelecting(const QStringList& names) { Relist(false, true, &names); }
 
 void UpdateSelected() {
   Guard("modViews.UpdateSelected", [&] {

@@ -14,4 +14,10 @@ QStringList ListedFiles();
 // a hash of lower-cased names, so a long list and a long name list take linear time.
 void SelectListedFiles(const QStringList& names);
 
+// Lists the folder again keeping the selection, as RefreshDirectory(false, true), and selects
+// every entry whose name equals one of `names` without regard to case too, in the same pass:
+// SelectListedFiles after the listing without a second pass over a long list, and without a
+// second round of the selection's consequences.
+void RefreshDirectorySelecting(const QStringList& names);
+
 }  // namespace modViews

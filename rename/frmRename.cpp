@@ -688,13 +688,11 @@ void frmRename::mnuRename_Click() {
     if (stopped_ || (!result && failedNames_.isEmpty())) SetStatus(QStringLiteral("Rename cancelled  "));
     else if (!failedNames_.isEmpty()) SetStatus(fileCommands::FailureStatus(QStringLiteral("Rename"), failedNames_));
     else SetStatus(QStringLiteral("Rename complete  "));
-    modViews::RefreshDirectory(false, true);
     // Every listed file is selected again under its current name, renamed or not.
     QStringList names;
     const int filesAt = ColumnPosition(kFiles);
     for (int r = 1; r <= sggRename->RowCount(); ++r) names << sggRename->CellByIndex(r, filesAt).Text();
-    modViews::SelectListedFiles(names);
-    modViews::UpdateSelected();
+    modViews::RefreshDirectorySelecting(names);
   });
 }
 
@@ -780,33 +778,47 @@ bool frmRename::RenameTheFiles() {
     // Each file to rename is looked at on a worker a stretch of rows ahead of this loop, by the
     // name its row has now. Only a file seen read-only there, or a row whose name has changed
     // since, gets the whole check (and the change of its mode) at its turn, just before its
-    // rename; the others are known to need none.
-    auto aheadNames = std::make_shared<std::vector<QString>>(size_t(rows > 0 ? rows : 0));
-    {
-      const grid::GridModel* model = sggRename->Model();
-      QHeaderView* header = sggRename->View()->horizontalHeader();
-      const int filesLogical = header->logicalIndex(filesAt), proposedLogical = header->logicalIndex(proposedAt);
-      for (int i = 0; i < rows; ++i) {
-        const QString proposal = grid::GridModel::TextOf(model->rows[i].cells[proposedLogical].value);
-        if (!proposal.isEmpty() && !proposal.contains(u'<'))
-          (*aheadNames)[size_t(i)] = grid::GridModel::TextOf(model->rows[i].cells[filesLogical].value);
-      }
+    // rename; the others are known to need none. The proposal's check as one plain file name is
+    // made there too, and holds at the row's turn while its proposal is still the same text.
+    struct Ahead {
+      QString name, proposal;  // empty name: the row is not renamed
+    };
+    auto ahead = std::make_shared<std::vector<Ahead>>(size_t(rows > 0 ? rows : 0));
+    const grid::GridModel* model = sggRename->Model();
+    const QHeaderView* header = sggRename->View()->horizontalHeader();
+    // The text of the cell CellByIndex(row, position) reaches, read without a cell object: the
+    // loop reads two for every row.
+    auto textAt = [model, header](int row, int position) {
+      return grid::GridModel::TextOf(model->rows[row - 1].cells[header->logicalIndex(position)].value);
+    };
+    for (int i = 0; i < rows; ++i) {
+      Ahead& a = (*ahead)[size_t(i)];
+      a.proposal = textAt(i + 1, proposedAt);
+      if (!a.proposal.isEmpty() && !a.proposal.contains(u'<')) a.name = textAt(i + 1, filesAt);
     }
     struct Seen {
       bool needsCheck = true;
+      bool plainName = false;  // the proposal is one plain file name the rename may use
     };
-    // A look is far cheaper than a rename and its result a flag: one worker, a long stretch
-    // ahead, woken seldom. Looks made before a question was answered may be old by then: the
-    // rest of such a run checks every file at its turn.
-    constexpr int kLookAhead = 512;
-    pipeline::OrderedPipeline<Seen> lookAhead(rows, [folder, names = std::shared_ptr<const std::vector<QString>>(aheadNames)](int i) {
+    // A look is far cheaper than a rename and its result a flag: one worker, started once for
+    // the whole list, runs through it well ahead of the renames. A window refilled by turns
+    // would wake the worker again and again, and on a busy machine the loop would catch up
+    // with it and wait each time. Looks made before a question was answered may be old by
+    // then: the rest of such a run checks every file at its turn.
+    const int window = std::max(rows, 1);
+    auto plainName = [](const QString& proposal) {
+      return FilenameMask::IsSafeFileName(proposal) && !HasRefusedCharacter(proposal);
+    };
+    pipeline::OrderedPipeline<Seen> lookAhead(rows, [folder, plainName, rowsAhead = std::shared_ptr<const std::vector<Ahead>>(ahead)](int i) {
       Seen seen;
-      const QString& name = (*names)[size_t(i)];
+      const Ahead& a = (*rowsAhead)[size_t(i)];
       struct stat st;
-      if (!name.isEmpty())
-        seen.needsCheck = !modFile::IsHidden(name) && folder->Stat(name, &st) && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+      if (!a.name.isEmpty()) {
+        seen.needsCheck = !modFile::IsHidden(a.name) && folder->Stat(a.name, &st) && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+        seen.plainName = plainName(a.proposal);
+      }
       return seen;
-    }, 1, kLookAhead);
+    }, 1, window);
 
     EventStep events(rows);
     for (int row = 1; row <= rows; ++row) {
@@ -815,10 +827,12 @@ bool frmRename::RenameTheFiles() {
         stopped_ = true;
         break;
       }
-      const QString proposal = sggRename->CellByIndex(row, proposedAt).Text();
+      const QString proposal = textAt(row, proposedAt);
       if (!proposal.isEmpty() && !proposal.contains(u'<')) {
-        const QString oldName = sggRename->CellByIndex(row, filesAt).Text();
-        const bool fullCheck = lookAhead.Take(row - 1).needsCheck || asked || oldName != (*aheadNames)[size_t(row - 1)];
+        const QString oldName = textAt(row, filesAt);
+        const Ahead& before = (*ahead)[size_t(row - 1)];
+        const Seen seen = lookAhead.Take(row - 1);
+        const bool fullCheck = seen.needsCheck || asked || oldName != before.name;
         bool goOn = true;
         if (fullCheck && !modFile::ClearReadAttr(*folder, oldName)) {
           goOn = failed(row, oldName, QStringLiteral("Not able to clear Read-Only attribute."));
@@ -827,7 +841,7 @@ bool frmRename::RenameTheFiles() {
           // rename never replaces a file that took the name since the proposal.
           QString why;
           int err = 0;
-          if (!FilenameMask::IsSafeFileName(proposal) || HasRefusedCharacter(proposal))
+          if (!(proposal == before.proposal ? seen.plainName : plainName(proposal)))
             why = StandardErrorDescription(52) + ".";
           else if (!folder->RenameNoReplace(oldName, proposal, &err))
             why = os::ErrorText(err) + ".";

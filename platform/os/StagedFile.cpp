@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
@@ -34,20 +35,27 @@ bool IsStagingName(const char* name, const char* kind) {
   return m.hasMatch() && (!kind || m.capturedView(1) == QLatin1String(kind));
 }
 
-// Removes the staging files of kind (any when null) in dir that nobody holds, are ours and
-// were last written at least minAgeSeconds ago.
-int RemoveUnheldStaging(const QString& dir, const char* kind, int minAgeSeconds) {
+// Removes those of the names in dir that are staging files of kind (any when null), that nobody
+// holds, are ours and were last written at least minAgeSeconds ago. names: as read from dir, or
+// null to read dir here.
+int RemoveUnheldStaging(const QString& dir, const std::vector<QByteArray>* names, const char* kind, int minAgeSeconds) {
   const int dirFd = ::open(PathBytes(dir.isEmpty() ? QStringLiteral(".") : dir).constData(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return 0;
-  DIR* d = ::fdopendir(dirFd);
-  if (!d) {
-    ::close(dirFd);
-    return 0;
-  }
   std::vector<QByteArray> candidates;
-  while (const dirent* e = ::readdir(d))
-    if (IsStagingName(e->d_name, kind)) candidates.emplace_back(e->d_name);
+  DIR* d = nullptr;
+  if (names) {
+    for (const QByteArray& name : *names)
+      if (IsStagingName(name.constData(), kind)) candidates.push_back(name);
+  } else {
+    d = ::fdopendir(dirFd);
+    if (!d) {
+      ::close(dirFd);
+      return 0;
+    }
+    while (const dirent* e = ::readdir(d))
+      if (IsStagingName(e->d_name, kind)) candidates.emplace_back(e->d_name);
+  }
   int removed = 0;
   const time_t now = ::time(nullptr);
   for (const QByteArray& name : candidates) {
@@ -64,7 +72,8 @@ int RemoveUnheldStaging(const QString& dir, const char* kind, int minAgeSeconds)
     if (stale && ::unlinkat(dirFd, name.constData(), 0) == 0) ++removed;
     ::close(fd);
   }
-  ::closedir(d);  // closes dirFd too
+  if (d) ::closedir(d);  // closes dirFd too
+  else ::close(dirFd);
   return removed;
 }
 
@@ -280,9 +289,16 @@ bool ReplaceFileWith(const QString& path, const char* data, size_t size, const Q
 }
 
 int RemoveStagingLeftovers(const QString& dir, int minAgeSeconds) {
-  return RemoveUnheldStaging(dir, nullptr, minAgeSeconds);
+  return RemoveUnheldStaging(dir, nullptr, nullptr, minAgeSeconds);
 }
 
-int RemoveStaleStaging(const QString& dir, const char* kind) { return RemoveUnheldStaging(dir, kind, 0); }
+int RemoveStagingLeftovers(const QString& dir, const std::vector<QByteArray>& names, int minAgeSeconds) {
+  // A folder without leftovers, the usual case, is not even opened.
+  if (std::none_of(names.begin(), names.end(), [](const QByteArray& n) { return IsStagingName(n.constData(), nullptr); }))
+    return 0;
+  return RemoveUnheldStaging(dir, &names, nullptr, minAgeSeconds);
+}
+
+int RemoveStaleStaging(const QString& dir, const char* kind) { return RemoveUnheldStaging(dir, nullptr, kind, 0); }
 
 }  // namespace os

@@ -15,8 +15,10 @@
 // Staging names stay short whatever the target's name: a name too long to carry a prefix and
 // a suffix within the 255 bytes a file name may have is cut and followed by a hash of itself.
 
+#include <QByteArray>
 #include <QString>
 #include <sys/types.h>
+#include <vector>
 
 namespace os {
 
@@ -102,6 +104,10 @@ QString ShortName(const QString& name, int maxBytes);
 // holds and that were last written at least minAgeSeconds ago. Returns how many were removed.
 // Never fails: what cannot be looked at is left alone.
 int RemoveStagingLeftovers(const QString& dir, int minAgeSeconds = 60);
+// The same over the names a reading of dir has just found (its dot-files, as the system gave
+// them), without reading dir again: a listing of the folder passes the names it saw. Names not
+// of the staging form are passed over.
+int RemoveStagingLeftovers(const QString& dir, const std::vector<QByteArray>& names, int minAgeSeconds = 60);
 
 // What a writer calls at the start of its run: removes the staging files of its own kind in dir
 // that no live run holds, whatever their age: the leftovers of a killed run of the same writer,

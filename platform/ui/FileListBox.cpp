@@ -45,6 +45,7 @@ class NameMatcher {
 
 void FileListBox::Refresh() {
   entries_.clear();
+  dotNames_.clear();
   if (path_.isEmpty()) return;
   const QByteArray dirPath = FolderPath(path_);
   DIR* d = ::opendir(dirPath.constData());
@@ -54,7 +55,11 @@ void FileListBox::Refresh() {
   struct dirent* e;
   while ((e = ::readdir(d)) != nullptr) {
     const char* n = e->d_name;
-    if (n[0] == '.' && !Hidden) continue;  // dot-files are the hidden ones
+    if (n[0] == '.') {
+      if ((n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+      dotNames_.emplace_back(n);
+      if (!Hidden) continue;  // dot-files are the hidden ones
+    }
     QString name = os::PathText(n);
     if (!match.Matches(name)) continue;
     if (e->d_type == DT_DIR) continue;

@@ -1,9 +1,11 @@
 #pragma once
 // The hidden file list: the matching files of a folder, with their sizes and modified times.
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 #include <ctime>
+#include <vector>
 
 namespace ui {
 
@@ -31,10 +33,14 @@ class FileListBox {
   QString List(int index) const { return entries_.value(index).name; }
   // The size and modified time of entry index, read once and then kept.
   const Entry& Info(int index);
+  // The dot-files' names the last Refresh read, as the system gave them, listed or not: what
+  // else the folder holds that a caller may want without reading the folder again.
+  const std::vector<QByteArray>& DotNames() const { return dotNames_; }
 
  private:
   QString path_;
   QVector<Entry> entries_;
+  std::vector<QByteArray> dotNames_;
 };
 
 }  // namespace ui

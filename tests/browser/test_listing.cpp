@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "BrowserFixture.h"
+#include "browser/modViewsListed.h"
 #include "platform/imaging/ImageView.h"
 
 using namespace browser_testing;
@@ -263,6 +264,53 @@ TEST_F(Listing, HighlightedThumbnailsAreTheSelection) {
   EXPECT_EQ(f->imgXThumbnail.size(), 1);
   EXPECT_EQ(f->imgXThumbnail[0]->BorderColor(), modViews::ThumbnailPlain);
   EXPECT_EQ(SelectedNames(), QStringList{"img_004.jpg"});
+}
+
+struct SelectingCase {
+  const char* name;
+  std::initializer_list<int> before;  // selected before (img_004.jpg, row 3, is renamed)
+  QStringList names;                  // to select after the listing
+  QStringList selected;               // selected afterwards, in list order
+  int current;                        // the current entry afterwards
+};
+
+TEST_F(Listing, ARefreshSelectingNamesKeepsTheSelectionAddsTheNamedAndListsNewFiles) {
+  const SelectingCase cases[] = {
+      // Several: the kept one, the named ones found without regard to case; a name no longer
+      // there selects nothing; no current entry.
+      {"several", {1, 3}, {"NEW_A.JPG", "img_007.jpg", "gone.jpg"}, {"img_002.jpg", "img_007.jpg", "new_a.jpg"}, -1},
+      // One: it becomes the current entry, where the renamed file now stands.
+      {"one", {3}, {"new_a.jpg"}, {"new_a.jpg"}, 9},
+      // Nothing named: the selection kept alone.
+      {"kept", {0, 2}, {}, {"img_001.jpg", "img_003.jpg"}, -1},
+  };
+  WriteMany(10);
+  frmLumora* f = Open();
+  for (const SelectingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(c.before);
+    modViews::UpdateSelected();
+    // Another program renames one file and adds one while the list shows the folder.
+    ASSERT_TRUE(QFile::rename(Dir() + "img_004.jpg", Dir() + "new_a.jpg"));
+    Write("other.jpg");
+    f->staStatus->Panel("Status")->SetText("untouched");
+    modViews::RefreshDirectorySelecting(c.names);
+    QStringList expectedList = {"img_001.jpg", "img_002.jpg", "img_003.jpg", "img_005.jpg", "img_006.jpg",
+                                "img_007.jpg", "img_008.jpg", "img_009.jpg", "img_010.jpg", "new_a.jpg", "other.jpg"};
+    EXPECT_EQ(Listed(), expectedList);
+    QStringList selected;
+    for (int i = 0; i < f->lstFiles->ListCount(); ++i)
+      if (f->lstFiles->Selected(i)) selected << f->lstFiles->List(i);
+    EXPECT_EQ(selected, c.selected);
+    EXPECT_EQ(SelectedNames(), c.selected);
+    for (int i = 1; i < SelectedFiles.size(); ++i) EXPECT_EQ(SelectedFiles[i].Index, i);
+    EXPECT_EQ(f->lstFiles->ListIndex(), c.current);
+    EXPECT_EQ(StatusText(), "untouched");  // kept: never reloaded
+    // The folder as it was for the next case.
+    ASSERT_TRUE(QFile::rename(Dir() + "new_a.jpg", Dir() + "img_004.jpg"));
+    ASSERT_TRUE(QFile::remove(Dir() + "other.jpg"));
+    modViews::RefreshDirectory(false, true);
+  }
 }
 
 }  // namespace

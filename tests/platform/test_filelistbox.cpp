@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/ui/FileListBox.h"
 
@@ -37,6 +40,47 @@ TEST(FileListBox, NamesComeInOrderWithoutRegardToCaseThenWithIt) {
   for (int i = 0; i < files.ListCount(); ++i) listed << files.List(i);
   EXPECT_EQ(listed, names);
   EXPECT_EQ(files.Info(0).name, names.first());
+}
+
+TEST(FileListBox, ARefreshKeepsTheDotFilesNamesItPassedListedOrNot) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* n : {"a.jpg", ".hidden.jpg", ".x.jpg.lumora-turn-1", "..two dots", "b.txt"}) {
+    QFile f(dir.path() + "/" + QString::fromUtf8(n));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << n;
+  }
+  // A name that is not UTF-8 comes as the system gave it.
+  const QByteArray raw = QFile::encodeName(dir.path()) + "/.caf\xe9";
+  const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+
+  auto dotNames = [](const ui::FileListBox& files) {
+    std::vector<QByteArray> names = files.DotNames();
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<QByteArray> expected = {"..two dots", ".caf\xe9", ".hidden.jpg", ".x.jpg.lumora-turn-1"};
+  for (bool hidden : {false, true}) {
+    ui::FileListBox files;
+    files.Hidden = hidden;
+    files.SetPath(dir.path() + "/");
+    files.Refresh();
+    EXPECT_EQ(dotNames(files), expected) << "hidden " << hidden;
+    QStringList listed;
+    for (int i = 0; i < files.ListCount(); ++i) listed << files.List(i);
+    EXPECT_EQ(listed, hidden ? (QStringList{".hidden.jpg", "a.jpg"}) : QStringList{"a.jpg"});
+  }
+  // Each reading starts afresh.
+  ui::FileListBox files;
+  files.SetPath(dir.path() + "/");
+  files.Refresh();
+  ASSERT_TRUE(QFile::remove(dir.path() + "/.hidden.jpg"));
+  files.Refresh();
+  EXPECT_EQ(dotNames(files), (std::vector<QByteArray>{"..two dots", ".caf\xe9", ".x.jpg.lumora-turn-1"}));
+  files.SetPath(dir.path() + "/no such folder/");
+  files.Refresh();
+  EXPECT_TRUE(files.DotNames().empty());
 }
 
 }  // namespace

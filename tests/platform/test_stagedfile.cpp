@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/os/StagedFile.h"
 
@@ -53,6 +54,13 @@ class StagedFileTest : public ::testing::Test {
  protected:
   QTemporaryDir tmp;
   QString Path(const QString& name) const { return tmp.path() + '/' + name; }
+  // Files of the given names holding content, last written seconds ago.
+  void WriteAged(const QStringList& names, const char* content, int seconds) {
+    for (const QString& n : names) {
+      ASSERT_TRUE(WriteFile(Path(n), content)) << n.toStdString();
+      SetAge(Path(n), seconds);
+    }
+  }
 };
 
 TEST_F(StagedFileTest, CommitReplacesTheTargetWholeWithItsModeAndLeavesNothingElse) {
@@ -215,10 +223,7 @@ TEST_F(StagedFileTest, TheLongestValidNamesGetShortStagingNames) {
 TEST_F(StagedFileTest, LeftoversOfAKilledRunAreRemovedButLiveYoungAndForeignFilesStay) {
   // A killed run: staging files nobody holds, written two minutes ago.
   const QStringList dead = {".a.jpg.lumora-turn-k2j4", ".b.jpg.lumora-part-9zz", ".c.jpg.lumora-save-1"};
-  for (const QString& n : dead) {
-    ASSERT_TRUE(WriteFile(Path(n), "dead"));
-    SetAge(Path(n), 120);
-  }
+  WriteAged(dead, "dead", 120);
   // A fresh one (a run that may have just begun), a held one of a live run, however old, and
   // the user's own files, hidden or not.
   ASSERT_TRUE(WriteFile(Path(".d.jpg.lumora-turn-abc"), "young"));
@@ -226,10 +231,7 @@ TEST_F(StagedFileTest, LeftoversOfAKilledRunAreRemovedButLiveYoungAndForeignFile
   ASSERT_TRUE(live.Write("in progress", 11));
   SetAge(live.Path(), 600);
   const QStringList own = {"a.jpg", ".hidden", ".notes.lumora-turn", ".x.lumora-Turn-1", "lumora-turn-1"};
-  for (const QString& n : own) {
-    ASSERT_TRUE(WriteFile(Path(n), "user"));
-    SetAge(Path(n), 600);
-  }
+  WriteAged(own, "user", 600);
 
   EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path()), 3);
   QStringList expected = own;
@@ -271,6 +273,33 @@ TEST_F(StagedFileTest, AWriterRemovesOnlyItsOwnUnheldStagingFilesWhateverTheirAg
   live.Discard();
   EXPECT_EQ(os::RemoveStaleStaging(tmp.path(), "print"), 0);
   EXPECT_EQ(os::RemoveStaleStaging(tmp.path() + "/no such folder", "print"), 0);
+}
+
+TEST_F(StagedFileTest, LeftoversAmongTheNamesAListingFoundAreRemovedAndNoOtherFile) {
+  // Two leftovers a listing passed, one it did not (written after it read the folder, say), a
+  // young one, the user's own dot-files, and a name that has gone since the listing.
+  const QStringList dead = {".a.jpg.lumora-turn-k2j4", ".b.jpg.lumora-part-9zz", ".c.jpg.lumora-save-1"};
+  WriteAged(dead, "dead", 120);
+  ASSERT_TRUE(WriteFile(Path(".d.jpg.lumora-turn-abc"), "young"));
+  const QStringList own = {".hidden", ".notes.lumora-turn", ".x.lumora-Turn-1"};
+  WriteAged(own, "user", 600);
+  std::vector<QByteArray> seen = {Enc(dead[0]), Enc(dead[1]), Enc(".d.jpg.lumora-turn-abc"),
+                                  Enc(".gone.jpg.lumora-turn-1")};
+  for (const QString& n : own) seen.push_back(Enc(n));
+
+  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path(), seen), 2);
+  QStringList expected = own;
+  expected << dead[2] << ".d.jpg.lumora-turn-abc";
+  expected.sort();
+  EXPECT_EQ(AllEntries(tmp.path()), expected);
+  // Nothing of the staging form among the names, or no folder: nothing is looked at.
+  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path(), {Enc(".hidden")}, 0), 0);
+  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path(), {}, 0), 0);
+  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path() + "/no such folder", {Enc(dead[2])}, 0), 0);
+  EXPECT_TRUE(QFile::exists(Path(dead[2])));
+  // The age still counts: a young leftover among the names stays until the limit allows it.
+  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path(), {Enc(".d.jpg.lumora-turn-abc")}), 0);
+  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path(), {Enc(".d.jpg.lumora-turn-abc")}, 0), 1);
 }
 
 }  // namespace
