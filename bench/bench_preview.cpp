@@ -88,7 +88,6 @@ struct Previewer {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qInstallMessageHandler(imaging_bench::QuietOffscreen);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir config;

@@ -181,7 +181,6 @@ void PrintLine(const QString& album) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qInstallMessageHandler(imaging_bench::QuietOffscreen);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir dir;

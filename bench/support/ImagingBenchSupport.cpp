@@ -212,8 +212,15 @@ void ReportFloor(const QString& job, double ours, const QString& floor, double f
 }
 
 void QuietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type != QtDebugMsg && type != QtInfoMsg && !text.contains(QLatin1String("does not support raise")))
-    std::fprintf(stderr, "%s\n", qPrintable(text));
+  if (type == QtDebugMsg || type == QtInfoMsg) return;
+  for (const char* note : {"does not support raise", "does not support propagateSizeHints", "XDG_RUNTIME_DIR not set"})
+    if (text.contains(QLatin1String(note))) return;
+  std::fprintf(stderr, "%s\n", qPrintable(text));
 }
+
+namespace {
+// Every bench program holds this file: its handler is in place before the program's main runs.
+const bool kQuietOffscreenInstalled = (qInstallMessageHandler(QuietOffscreen), true);
+}  // namespace
 
 }  // namespace imaging_bench

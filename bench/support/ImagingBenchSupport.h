@@ -61,9 +61,9 @@ void Report(const QString& job, double ours, const QString& tool, double theirs)
 // nothing, and the line then says "floor invalid" where the ratio would stand.
 void ReportFloor(const QString& job, double ours, const QString& floor, double floorSeconds);
 
-// Installed as the message handler of a program run on the offscreen platform: that platform's
-// notes on raising a window (one per progress window shown) are not the bench's output; other
-// warnings still reach standard error.
+// The message handler of every bench program (installed before main): the offscreen platform's
+// notes on raising a window or sizing hints (one per window shown) and the runtime folder note are
+// not the bench's output; other warnings still reach standard error.
 void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
 }  // namespace imaging_bench
