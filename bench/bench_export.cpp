@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/grid/SGGrid.h"
 #include "support/ImagingBenchSupport.h"
@@ -58,7 +60,23 @@ int main(int argc, char** argv) {
   csv.close();
   head.close();
   const QString out = work.path() + "/ours.xls";
-  const double ours = imaging_bench::MedianSeconds(5, [&] { g.ExportFile(out, grid::sgExportExcel, 18); });
+  // Our export ends with the file on the disk (a staged, synced write); what earlier jobs left to
+  // write is flushed before each timed run, so that it is not counted as ours.
+  auto export_ = [&](int runs) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+      imaging_bench::SettleDisk(work.path());
+      t.push_back(imaging_bench::MedianSeconds(1, [&] { g.ExportFile(out, grid::sgExportExcel, 18); }));
+    }
+    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+    return t[t.size() / 2];
+  };
+  // LUMORA_BENCH_EXPORT_OURS=N: ours alone, N runs, no anchor (for profiling; the full bench ignores it).
+  if (const int oursOnly = qEnvironmentVariableIntValue("LUMORA_BENCH_EXPORT_OURS"); oursOnly > 0) {
+    std::printf("export %dx17 to xls: ours %.4f s (median of %d)\n", rows, export_(oursOnly), oursOnly);
+    return 0;
+  }
+  const double ours = export_(5);
   const imaging_bench::Conversion calc = imaging_bench::SofficeConversion(
       work.path() + "/profile", "xls", work.path() + "/calc", work.path() + "/list.csv", head.fileName());
   if (calc.marginal() < 0) {
@@ -66,11 +84,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   imaging_bench::Report(QStringLiteral("export %1x17 to xls").arg(rows), ours,
-                        "soffice --convert-to xls, one process, start-up included (best of 3)", calc.large);
+                        QStringLiteral("soffice --convert-to xls, one process, start-up included (best of %1)").arg(calc.runs), calc.large);
   imaging_bench::Report(QStringLiteral("xls export %1x17 marginal").arg(rows), ours,
-                        QStringLiteral("soffice --convert-to xls marginal (%1 rows less 10 rows, best of 3 each, one "
-                                       "process per run; the 10-row run %2 s)")
+                        QStringLiteral("soffice --convert-to xls marginal (%1 rows less 10 rows, best of %2 each, one "
+                                       "process per run; the 10-row run %3 s)")
                             .arg(rows)
+                            .arg(calc.runs)
                             .arg(calc.small, 0, 'f', 2),
                         calc.marginal());
   return 0;

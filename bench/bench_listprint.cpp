@@ -86,13 +86,14 @@ int main(int argc, char** argv) {
     std::printf("%s: ours %.3f s, soffice missing or failed\n", qPrintable(layoutJob), layout);
     return 0;
   }
-  const QString whole = "soffice --convert-to pdf, one process, start-up included (best of 3)";
+  const QString whole = QStringLiteral("soffice --convert-to pdf, one process, start-up included (best of %1)").arg(calc.runs);
   imaging_bench::Report(job, ours, whole, calc.large);
   imaging_bench::Report(layoutJob, layout, whole, calc.large);
   imaging_bench::Report(job + " marginal", ours,
-                        QStringLiteral("soffice --convert-to pdf marginal (%1 rows less 10 rows, best of 3 each, one "
-                                       "process per run; the 10-row run %2 s)")
+                        QStringLiteral("soffice --convert-to pdf marginal (%1 rows less 10 rows, best of %2 each, one "
+                                       "process per run; the 10-row run %3 s)")
                             .arg(rows)
+                            .arg(calc.runs)
                             .arg(calc.small, 0, 'f', 2),
                         calc.marginal());
   return 0;

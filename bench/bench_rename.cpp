@@ -73,16 +73,6 @@ bool WriteAlbum(const QString& dir, const std::vector<QByteArray>& photos) {
   return true;
 }
 
-// Writes every change of the file system holding dir to the disk, so that a timed run that
-// follows does not pay for flushing what was written before it.
-bool SettleDisk(const QString& dir) {
-  const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::syncfs(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // Opens the rename window over every file of dir, as Select All and Ctrl+N do.
 frmRename* OpenOver(const QString& dir) {
   frmLumora* f = frmLumora::Form();
@@ -198,7 +188,7 @@ int main(int argc, char** argv) {
   int folders = 0;
   auto freshAlbum = [&](const char* side) {
     const QString dir = work.path() + QStringLiteral("/%1%2/").arg(QLatin1String(side)).arg(folders++);
-    return WriteAlbum(dir, photos) && SettleDisk(work.path()) ? dir : QString();
+    return WriteAlbum(dir, photos) && imaging_bench::SettleDisk(work.path()) ? dir : QString();
   };
   auto oursRun = [&]() -> double {
     const QString dir = freshAlbum("ours");
@@ -208,7 +198,7 @@ int main(int argc, char** argv) {
     form->cmdPreview_Click();
     for (int row = 1; row <= n; ++row)
       if (form->sggRename->CellByIndex(row, 1).Text() != proposal[size_t(row - 1)].second) return -1.0;
-    if (!SettleDisk(work.path())) return -1.0;
+    if (!imaging_bench::SettleDisk(work.path())) return -1.0;
     const auto start = std::chrono::steady_clock::now();
     form->mnuRename_Click();
     const double s = Seconds(start);

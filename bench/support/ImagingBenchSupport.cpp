@@ -4,6 +4,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -12,9 +13,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <random>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/pipeline/OrderedPipeline.h"
@@ -152,6 +155,7 @@ double RunParallel(const std::vector<std::vector<std::string>>& commands, int pa
 Conversion SofficeConversion(const QString& profileDir, const QString& format, const QString& outDir,
                              const QString& large, const QString& small, int runs) {
   Conversion c;
+  c.runs = runs;
   if (!HaveProgram("soffice")) return c;
   auto convert = [&](const QString& input) {
     return TimeProgram("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(profileDir).toString(), "--headless",
@@ -165,6 +169,14 @@ Conversion SofficeConversion(const QString& profileDir, const QString& format, c
     if (s >= 0 && (c.small < 0 || s < c.small)) c.small = s;
   }
   return c;
+}
+
+bool SettleDisk(const QString& dir) {
+  const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
 }
 
 double MedianSeconds(int runs, const std::function<void()>& f) {

@@ -43,10 +43,15 @@ double RunParallel(const std::vector<std::vector<std::string>>& commands, int pa
 struct Conversion {
   double large = -1;
   double small = -1;
+  int runs = 0;  // of each input
   double marginal() const { return large >= 0 && small >= 0 ? large - small : -1; }
 };
 Conversion SofficeConversion(const QString& profileDir, const QString& format, const QString& outDir,
-                             const QString& large, const QString& small, int runs = 3);
+                             const QString& large, const QString& small, int runs = 5);
+
+// Writes every change of the file system holding dir to the disk, so that a timed run that
+// follows does not pay for flushing what earlier jobs wrote. False when dir cannot be opened.
+bool SettleDisk(const QString& dir);
 
 // Median wall time in seconds of runs calls of f.
 double MedianSeconds(int runs, const std::function<void()>& f);

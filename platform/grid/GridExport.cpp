@@ -169,16 +169,31 @@ void XlsWorkbook::CheckPlace(int row, int column) {
 
 void XlsWorkbook::AddText(int row, int column, const QString& text, bool bold) {
   CheckPlace(row, column);
-  QString t = text.left(kMaxTextLength);
-  if (t.size() == kMaxTextLength && t.back().isHighSurrogate()) t.chop(1);
-  // One look-up: a new text finds its place holding 0, and is given its number plus one.
-  quint32& place = index_[t];
-  if (place == 0) {
-    textBytes_ += 3 + 2 * t.size();
-    strings_.push_back(t);
-    place = quint32(strings_.size());
+  // Cut to what a cell holds, never between the two halves of a character; a text that fits is
+  // used as it is.
+  const bool cutting = text.size() >= kMaxTextLength &&
+                       (text.size() > kMaxTextLength || text[kMaxTextLength - 1].isHighSurrogate());
+  QString cut;
+  if (cutting) {
+    cut = text.left(kMaxTextLength);
+    if (cut.back().isHighSurrogate()) cut.chop(1);
   }
-  const quint32 isst = place - 1;
+  const QString& t = cutting ? cut : text;
+  // A column often repeats the text of the row above (a camera's make, a picture size): that one
+  // is compared before the table is looked in.
+  if (lastTexts_.size() <= column) lastTexts_.resize(column + 1, kNoText);
+  quint32& last = lastTexts_[column];
+  if (last == kNoText || strings_[last] != t) {
+    // One look-up: a new text finds its place holding 0, and is given its number plus one.
+    quint32& place = index_[t];
+    if (place == 0) {
+      textBytes_ += 3 + 2 * t.size();
+      strings_.push_back(t);
+      place = quint32(strings_.size());
+    }
+    last = place - 1;
+  }
+  const quint32 isst = last;
   ++textCells_;
   // The record is put together first and appended in one piece.
   char r[14];

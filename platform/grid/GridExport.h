@@ -52,6 +52,9 @@ class XlsWorkbook {
   qsizetype textBytes_ = 0;  // the characters of strings_, two bytes each at most
   quint32 textCells_ = 0;
   QByteArray cells_;  // LABELSST and NUMBER records in order
+  // Per column, the number in strings_ of the last text added there.
+  static constexpr quint32 kNoText = 0xFFFFFFFF;
+  QVector<quint32> lastTexts_;
   QVector<double> widths_;
   int rows_ = 0;     // last row + 1
   int columns_ = 0;  // last column + 1

@@ -35,17 +35,28 @@ int ErrorOfErrno(int err) {
 }
 
 // Text as a spreadsheet can hold it: a byte of a file name that is not UTF-8 (kept in the grid as
-// a lone surrogate) is written as "\xHH", as names are shown to people.
-QString SheetText(const QString& text) {
+// a lone surrogate) is written as "\xHH", as names are shown to people. The text itself when it
+// needs no change (the common case, without a copy), else the changed text, kept in `made`.
+const QString& SheetText(const QString& text, QString& made) {
+  // Most texts hold no surrogate at all: one pass without branches tells.
+  const auto* u = reinterpret_cast<const char16_t*>(text.constData());
+  unsigned surrogates = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) surrogates |= (u[i] & 0xF800) == 0xD800;
+  if (!surrogates) return text;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
       ++i;
       continue;
     }
-    if (c.isSurrogate()) return os::ShownName(text);
+    if (c.isSurrogate()) return made = os::ShownName(text);
   }
   return text;
+}
+
+QString SheetText(const QString& text) {
+  QString made;
+  return SheetText(text, made);
 }
 
 }  // namespace
@@ -75,13 +86,17 @@ QByteArray SGGrid::WorkbookOfShownGrid() const {
     for (int c = 0; c < shownColumns.size() && c < XlsWorkbook::kMaxColumns; ++c) {
       const int l = shownColumns[c];
       const QVariant& value = data.cells[l].value;
-      const QString text = GridModel::TextOf(value);
+      // Most cells hold their text itself: it is read in place rather than copied out.
+      QString made;
+      const QString& text = value.typeId() == QMetaType::QString
+                                ? *static_cast<const QString*>(value.constData())
+                                : (made = GridModel::TextOf(value));
       if (text.isEmpty()) continue;
       double number = 0;
       if (model_->columns[l].dataType == sgtNumber && GridModel::NumberOf(value, text, &number))
         book.AddNumber(row, c, number);
       else
-        book.AddText(row, c, SheetText(text));
+        book.AddText(row, c, SheetText(text, made));
     }
   }
   return book.WorkbookStream();

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
 #include <csignal>
 #include <sys/mount.h>
@@ -139,6 +140,42 @@ TEST(XlsWriter, StringsAcrossContinueRecordsReadBackExactly) {
   ASSERT_TRUE(calc.ok) << calc.error.toStdString();
   ASSERT_EQ(calc.rows.size(), expected.size());
   for (int r = 0; r < expected.size(); ++r) EXPECT_EQ(calc.rows[r], expected[r]) << "LibreOffice row " << r;
+}
+
+// Texts repeat down a column (a camera's make) and across columns; each cell must still name its
+// own text, and each distinct text is stored once.
+TEST(XlsWriter, RepeatedTextsReadBackInTheirOwnCells) {
+  const QVector<QStringList> rows = {
+      {"Canon", "Canon", "a"}, {"Canon", "NIKON", "a"}, {"NIKON", "Canon", "b"}, {"Canon", "Canon", "a"},
+      {"canon", "Canon", "b"}, {"", "Canon", "b"},      {"Canon", "", "b"},      {"Canon", "b", "a"},
+  };
+  grid::XlsWorkbook book("Repeats");
+  for (int r = 0; r < rows.size(); ++r)
+    for (int c = 0; c < rows[r].size(); ++c)
+      if (!rows[r][c].isEmpty()) book.AddText(r, c, rows[r][c]);
+  EXPECT_EQ(book.DistinctTexts(), 5);  // Canon, NIKON, canon, a, b
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/repeats.xls";
+  ASSERT_TRUE(fixtures::WriteBytes(path, grid::CompoundFile(book.WorkbookStream())));
+  const auto fx = ReadWithFreexl(path);
+  ASSERT_TRUE(fx.ok) << fx.error.toStdString();
+  ASSERT_EQ(fx.rows.size(), rows.size());
+  for (int r = 0; r < rows.size(); ++r)
+    for (int c = 0; c < rows[r].size(); ++c)
+      EXPECT_EQ(fx.rows[r].value(c), rows[r][c]) << "row " << r << " column " << c;
+}
+
+// Texts that are the same once cut to what a cell holds are one text; a text of exactly that length
+// ending in the first half of a character loses that half.
+TEST(XlsWriter, TextsTheSameOnceCutAreStoredOnce) {
+  const int most = grid::XlsWorkbook::kMaxTextLength;
+  grid::XlsWorkbook book("Cut");
+  book.AddText(0, 0, QString(most, 'q'));
+  book.AddText(1, 0, QString(most, 'q') + "beyond");
+  book.AddText(2, 0, QString(most - 1, 'h'));
+  book.AddText(3, 0, QString(most - 1, 'h') + QChar(0xD83D));
+  book.AddText(4, 0, QString(most - 2, 'h') + QChar(0xD83D));
+  EXPECT_EQ(book.DistinctTexts(), 3);
 }
 
 // A text longer than a cell holds is cut at 32,767 characters. Such a string fills four records;
