@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace imaging {
 namespace {
@@ -110,6 +113,24 @@ void ReducedCopy::Flush() {
     const int x0 = runStart_[r], x1 = runStart_[r + 1];
     const uint64_t count = uint64_t(x1 - x0) * uint64_t(rowsIn_);
     uint64_t sum[4] = {0, 0, 0, 0};
+#if defined(__SSE2__)
+    if (!widened_ && count < (uint64_t(1) << 24)) {
+      // A run's sums of bytes stay below 255 * 2^24, within 32 bits: two pixels of 16-bit sums
+      // at a time are widened and added in one register.
+      const __m128i zero = _mm_setzero_si128();
+      __m128i s32 = zero;
+      const uint16_t* a = acc_.data() + size_t(x0) * 4;
+      const uint16_t* end = acc_.data() + size_t(x1) * 4;
+      for (; end - a >= 8; a += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        s32 = _mm_add_epi32(s32, _mm_add_epi32(_mm_unpacklo_epi16(v, zero), _mm_unpackhi_epi16(v, zero)));
+      }
+      if (a < end) s32 = _mm_add_epi32(s32, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero));
+      alignas(16) uint32_t lanes[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), s32);
+      for (int b = 0; b < 4; ++b) sum[b] = lanes[b];
+    } else
+#endif
     if (!widened_) {
       for (const uint16_t* a = acc_.data() + size_t(x0) * 4, *end = acc_.data() + size_t(x1) * 4; a < end; a += 4)
         sum[0] += a[0], sum[1] += a[1], sum[2] += a[2], sum[3] += a[3];
