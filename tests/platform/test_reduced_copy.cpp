@@ -192,8 +192,9 @@ class ReducedLoadTest : public fixtures::FolderTest {};
 
 TEST_F(ReducedLoadTest, TheDecodeMakesTheCopyOfWhatItDecodedForEveryOrientation) {
   // Past a megapixel the bands go through the helper thread; below it they are placed by the
-  // decoder itself. Both ways, upright pictures included, give the same copy.
-  for (const QSize stored : {QSize(1280, 840), QSize(300, 200)}) {
+  // decoder itself. Both ways, upright pictures included, give the same copy. The odd size
+  // ends in a short band and has rows outside whole tiles in every band.
+  for (const QSize stored : {QSize(1280, 840), QSize(1283, 843), QSize(300, 200)}) {
     const QByteArray jpeg = fixtures::MakeJpeg(stored.width(), stored.height());
     const QImage asStored = DecodeJpeg(jpeg);
     for (int o = 1; o <= 8; ++o) {
