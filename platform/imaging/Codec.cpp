@@ -688,7 +688,13 @@ struct LjBand {
   UprightBandWriter* writer = nullptr;
   size_t stride = 0;  // of a band's rows
 };
-constexpr int kBandRows = 32;
+// As tall as the band writer takes: half as many hand-overs to its helper as bands of 32 rows,
+// and each upright row gets 256 bytes from a band instead of 128, so fewer of its cache lines
+// are written in two halves by two bands.
+constexpr int kBandRows = 64;
+// The last rows of a picture come in shorter bands: the one band whose placing follows the last
+// scanline (on the decoder's thread or its helper) is then a quarter as long.
+constexpr int kTailBandRows = 16;
 
 // Phase 3: the picture, band by band, into rows of the prepared image, or through band into
 // their upright places.
@@ -702,7 +708,7 @@ bool LjReadPixels(LjContext* ctx, uint8_t* bits, size_t stride, int height, cons
     if (band) {
       // A whole band before it is placed, so that every upright row is written in runs.
       const int y0 = int(c->output_scanline);
-      const int n = std::min(kBandRows, height - y0);
+      const int n = std::min(height - y0 <= 2 * kBandRows ? kTailBandRows : kBandRows, height - y0);
       uint8_t* bits = band->writer->Band();
       for (int k = 0; k < n; ++k) rows[k] = bits + band->stride * size_t(k);
       int got = 0;

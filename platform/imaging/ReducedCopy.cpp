@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace imaging {
 namespace {
@@ -17,6 +20,27 @@ std::vector<int> Indexes(int length, int copyLength, bool reversed) {
     index[size_t(i)] = reversed ? copyLength - 1 - block : block;
   }
   return index;
+}
+
+// Adds rows s[0] .. s[G-1] into the 16-bit sums byte by byte (or, for the first rows of a block,
+// writes them there). G is at most 4, so that the rows' own sum stays within 16 bits.
+template <int G>
+void SumRows(uint16_t* acc, const uint8_t* const* s, size_t bytes, bool first) {
+  const uint8_t* r[G];
+  for (int j = 0; j < G; ++j) r[j] = s[j];
+  if (first) {
+    for (size_t i = 0; i < bytes; ++i) {
+      uint16_t v = r[0][i];
+      for (int j = 1; j < G; ++j) v = uint16_t(v + r[j][i]);
+      acc[i] = v;
+    }
+  } else {
+    for (size_t i = 0; i < bytes; ++i) {
+      uint16_t v = r[0][i];
+      for (int j = 1; j < G; ++j) v = uint16_t(v + r[j][i]);
+      acc[i] = uint16_t(acc[i] + v);
+    }
+  }
 }
 
 // Whether the stored columns (x) and rows (y) run reversed in the upright picture, by the way
@@ -64,29 +88,42 @@ void ReducedCopy::Add(int y0, int n, const uint8_t* const* rows) {
   if (out_.isNull()) return;
   const size_t bytes = size_t(w_) * 4;
   uint16_t* acc = acc_.data();
-  for (int k = 0; k < n; ++k) {
-    const int y = y0 + k;
-    if (y < 0 || y >= h_) continue;
+  const auto copyRow = [&](int y) {
     const int upright = yReversed_ ? h_ - 1 - y : y;
     const int block = int(int64_t(upright) * rh_ / h_);
-    const int row = yReversed_ ? rh_ - 1 - block : block;
+    return yReversed_ ? rh_ - 1 - block : block;
+  };
+  for (int k = 0; k < n;) {
+    const int y = y0 + k;
+    if (y < 0 || y >= h_) {
+      ++k;
+      continue;
+    }
+    const int row = copyRow(y);
     if (row != row_) {
       Flush();
       row_ = row;
     }
     // 16-bit sums hold 257 rows of bytes; a taller block moves them to the wide sums first.
     if (narrowRows_ == kNarrowRows) Widen();
-    // Summed byte by byte down the block (a loop the compiler widens), across only once the
-    // block's last row is in. The first row of the sums is written over what the last block
+    // Up to four rows of the same block are summed together before they reach the sums, which
+    // are then read and written once for them all.
+    int g = 1;
+    while (g < 4 && k + g < n && y + g < h_ && narrowRows_ + g < kNarrowRows && copyRow(y + g) == row) ++g;
+    // Summed byte by byte down the block (loops the compiler widens), across only once the
+    // block's last row is in. The first rows of the sums are written over what the last block
     // left, which spares clearing them.
-    const uint8_t* s = rows[k];
-    if (narrowRows_ == 0) {
-      for (size_t i = 0; i < bytes; ++i) acc[i] = s[i];
-    } else {
-      for (size_t i = 0; i < bytes; ++i) acc[i] = uint16_t(acc[i] + s[i]);
+    const uint8_t* const* s = rows + k;
+    const bool first = narrowRows_ == 0;
+    switch (g) {
+      case 1: SumRows<1>(acc, s, bytes, first); break;
+      case 2: SumRows<2>(acc, s, bytes, first); break;
+      case 3: SumRows<3>(acc, s, bytes, first); break;
+      default: SumRows<4>(acc, s, bytes, first); break;
     }
-    ++narrowRows_;
-    ++rowsIn_;
+    narrowRows_ += g;
+    rowsIn_ += g;
+    k += g;
   }
 }
 
@@ -110,6 +147,24 @@ void ReducedCopy::Flush() {
     const int x0 = runStart_[r], x1 = runStart_[r + 1];
     const uint64_t count = uint64_t(x1 - x0) * uint64_t(rowsIn_);
     uint64_t sum[4] = {0, 0, 0, 0};
+#if defined(__SSE2__)
+    if (!widened_ && count < (uint64_t(1) << 24)) {
+      // A run's sums of bytes stay below 255 * 2^24, within 32 bits: two pixels of 16-bit sums
+      // at a time are widened and added in one register.
+      const __m128i zero = _mm_setzero_si128();
+      __m128i s32 = zero;
+      const uint16_t* a = acc_.data() + size_t(x0) * 4;
+      const uint16_t* end = acc_.data() + size_t(x1) * 4;
+      for (; end - a >= 8; a += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        s32 = _mm_add_epi32(s32, _mm_add_epi32(_mm_unpacklo_epi16(v, zero), _mm_unpackhi_epi16(v, zero)));
+      }
+      if (a < end) s32 = _mm_add_epi32(s32, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero));
+      alignas(16) uint32_t lanes[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), s32);
+      for (int b = 0; b < 4; ++b) sum[b] = lanes[b];
+    } else
+#endif
     if (!widened_) {
       for (const uint16_t* a = acc_.data() + size_t(x0) * 4, *end = acc_.data() + size_t(x1) * 4; a < end; a += 4)
         sum[0] += a[0], sum[1] += a[1], sum[2] += a[2], sum[3] += a[3];

@@ -138,6 +138,44 @@ TEST(ReducedCopy, APixelStandingForMoreThanSixteenMillionKeepsItsColour) {
   }
 }
 
+TEST(ReducedCopy, AWideBlockOfFewRowsKeepsItsMeanOnEitherSideOfSixteenMillionPixels) {
+  // Blocks of up to 257 rows are summed across in 32 bits while their sums of bytes cannot pass
+  // 2^32 (fewer than 2^24 pixels) and in 64 bits beyond. Red is 255 throughout, so its sum
+  // comes within half a percent of 2^32 just below the bound and passes it just above; green
+  // and blue alternate by row so that their means end in a half, and a sum cut short or a mean
+  // rounded the wrong way shows.
+  struct Case {
+    int width, height;
+  };
+  const Case cases[] = {{65535, 256}, {65800, 256}, {65600, 257}, {4099, 255}};
+  const QRgb colours[2] = {qRgb(255, 0, 3), qRgb(255, 255, 2)};
+  QImage rowImage[2] = {QImage(65800, 1, QImage::Format_RGB32), QImage(65800, 1, QImage::Format_RGB32)};
+  for (int c = 0; c < 2; ++c) rowImage[c].fill(colours[c]);
+  for (const Case& c : cases) {
+    const int64_t count = int64_t(c.width) * c.height;
+    // Rows y with y % 2 == 0 have the first colour; the rounded mean, halves up.
+    const int64_t first = (c.height + 1) / 2, second = c.height / 2;
+    auto mean = [&](int (*channel)(QRgb)) {
+      const int64_t sum = (first * channel(colours[0]) + second * channel(colours[1])) * c.width;
+      return int((sum + count / 2) / count);
+    };
+    const QRgb expected = qRgb(mean(qRed), mean(qGreen), mean(qBlue));
+    for (int o : {1, 6, 7}) {
+      ReducedCopy copy(c.width, c.height, o, QSize(1, 1));
+      ASSERT_TRUE(copy.Ok());
+      std::vector<const uint8_t*> rows(64);
+      for (int y0 = 0; y0 < c.height; y0 += 64) {
+        const int n = std::min(64, c.height - y0);
+        for (int k = 0; k < n; ++k) rows[size_t(k)] = rowImage[(y0 + k) % 2].constScanLine(0);
+        copy.Add(y0, n, rows.data());
+      }
+      const QImage got = copy.Take();
+      ASSERT_EQ(got.size(), QSize(1, 1));
+      EXPECT_EQ(got.pixel(0, 0), expected) << c.width << "x" << c.height << ", orientation " << o;
+    }
+  }
+}
+
 TEST(ReducedCopy, NoCopyLargerThanThePictureOrBeforeEveryRowIsIn) {
   EXPECT_FALSE(ReducedCopy(40, 30, 1, QSize(41, 10)).Ok());
   EXPECT_FALSE(ReducedCopy(40, 30, 6, QSize(40, 10)).Ok());  // upright 30 wide
@@ -154,8 +192,9 @@ class ReducedLoadTest : public fixtures::FolderTest {};
 
 TEST_F(ReducedLoadTest, TheDecodeMakesTheCopyOfWhatItDecodedForEveryOrientation) {
   // Past a megapixel the bands go through the helper thread; below it they are placed by the
-  // decoder itself. Both ways, upright pictures included, give the same copy.
-  for (const QSize stored : {QSize(1280, 840), QSize(300, 200)}) {
+  // decoder itself. Both ways, upright pictures included, give the same copy. The odd size
+  // ends in a short band and has rows outside whole tiles in every band.
+  for (const QSize stored : {QSize(1280, 840), QSize(1283, 843), QSize(300, 200)}) {
     const QByteArray jpeg = fixtures::MakeJpeg(stored.width(), stored.height());
     const QImage asStored = DecodeJpeg(jpeg);
     for (int o = 1; o <= 8; ++o) {
