@@ -51,6 +51,19 @@ Listed Look(const QString& path, const QString& fileName) {
   return out;
 }
 
+// The files a worker reads in one go for the list: enough that waking the list's loop is rare,
+// few enough that the first rows come at once.
+constexpr int kFilesPerRun = 32;
+
+// Run `run` of the names: the files kFilesPerRun * run and on, in list order.
+QVector<Listed> LookRun(const QString& dir, const QVector<QString>& names, int run) {
+  QVector<Listed> out;
+  const int first = run * kFilesPerRun, end = std::min<int>(int(names.size()), first + kFilesPerRun);
+  out.reserve(end - first);
+  for (int i = first; i < end; ++i) out.push_back(Look(dir + names[i], names[i]));
+  return out;
+}
+
 }  // namespace
 
 void frmPublish::AddPublishColumns() {
@@ -87,13 +100,19 @@ void frmPublish::LoadPublishList() {
     {
       // Closes the progress window and gives this window back on every way out.
       ProgressScope progress(this, QStringLiteral("Preparing Publish List"), true, false);
-      // The files are looked up and their headers read on worker threads, a few rows ahead of
-      // this loop, which keeps the rows' order, the progress and the cancel.
+      // The files are looked up and their headers read on worker threads ahead of this loop,
+      // which keeps the rows' order, the progress and the cancel. A header is read in a few
+      // microseconds, about as fast as this loop fills a row: handed over one by one, the loop
+      // would wait, and a worker wake it, for nearly every row. So the workers read runs of
+      // files, each handed over whole, and run through the whole list at once (the loop asks
+      // nothing that could hold them up, and a run's results are small).
       QVector<QString> names(qMax(upper, 0));
       for (int i = 1; i <= upper; ++i) names[i - 1] = SelectedFiles[i].FileName;
       const QString dir = CurrentDirectory;
-      pipeline::OrderedPipeline<Listed> ahead(
-          upper, [names, dir](int i) { return Look(dir + names[i], names[i]); }, 0, pipeline::kLightItemsAhead);
+      const int runs = (qMax(upper, 0) + kFilesPerRun - 1) / kFilesPerRun;
+      pipeline::OrderedPipeline<QVector<Listed>> ahead(
+          runs, [names, dir](int run) { return LookRun(dir, names, run); }, 0, runs);
+      QVector<Listed> looked;
       EventStep events(upper);
       for (int i = 1; i <= upper; ++i) {
         if (CancelRequested) break;
@@ -104,7 +123,8 @@ void frmPublish::LoadPublishList() {
         sggPublish->CellByKey(id, QStringLiteral("Files To Publish")).SetValue(name);
         grid::Cell dims = sggPublish->CellByKey(id, QStringLiteral("Dimensions"));
         grid::Cell size = sggPublish->CellByKey(id, QStringLiteral("Size"));
-        const Listed f = ahead.Take(i - 1);
+        if ((i - 1) % kFilesPerRun == 0) looked = ahead.Take((i - 1) / kFilesPerRun);
+        const Listed& f = looked[(i - 1) % kFilesPerRun];
         if (!f.present) {
           dims.SetValue(QStringLiteral("?"));
           dims.Style().SetBackColor(publishrules::kSkipMark);

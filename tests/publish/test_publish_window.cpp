@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -297,6 +298,67 @@ TEST_F(PublishWindow, CancelAfterThreeOfTenFilesKeepsThreeRowsAndTheirTotals) {
   EXPECT_TRUE(f->isEnabled());
   EXPECT_EQ(frmProgress::Form(), nullptr);
 }
+
+// Files are read for the list in runs of several at once: a list of some runs and a part
+// keeps every row in list order with its own figures, whatever lies at the edges of the runs
+// (a missing file, a hidden one, one that is no picture).
+TEST_F(PublishWindow, ALongListKeepsEachRowsOwnFiguresInListOrder) {
+  const int count = 71;
+  QStringList names;
+  QSet<int> missing{32, 33, 64}, hidden{1, 65}, notPicture{31, 71};
+  for (int i = 1; i <= count; ++i) {
+    const QString name = (hidden.contains(i) ? QStringLiteral(".r%1.jpg") : QStringLiteral("r%1.jpg")).arg(i);
+    names << name;
+    if (missing.contains(i)) continue;
+    const QByteArray data = notPicture.contains(i) ? QByteArray(100 + i, 'n') : fixtures::MakeJpeg(8 + i, 9);
+    Put(name, data);
+  }
+  Select(names);
+  frmPublish* f = Open();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->sggPublish->RowCount(), count);
+  for (int i = 1; i <= count; ++i) {
+    const bool found = !missing.contains(i) && !hidden.contains(i);
+    const bool picture = found && !notPicture.contains(i);
+    EXPECT_EQ(Cell(f, i, "Files To Publish").Text(), names[i - 1]);
+    EXPECT_EQ(Cell(f, i, "Dimensions").Text(), picture ? QStringLiteral("%1 x 9").arg(8 + i) : QStringLiteral("?")) << i;
+    EXPECT_EQ(Cell(f, i, "Dimensions").Style().BackColor(), picture ? 0x8000000Fu : 0x80FFFFu) << i;
+    EXPECT_EQ(Cell(f, i, "Size").Text() == QStringLiteral("?"), !found) << i;
+    EXPECT_EQ(Cell(f, i, "Size").Style().BackColor(), found ? 0x8000000Fu : 0x80FFFFu) << i;
+  }
+  EXPECT_EQ(f->staStatus->Panel(QStringLiteral("TotalFiles"))->Text(), QStringLiteral("71 file(s)  "));
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
+// A cancel keeps the rows listed so far, wherever it falls among the runs read at once.
+class PublishCancel : public PublishWindow, public testing::WithParamInterface<int> {};
+
+TEST_P(PublishCancel, KeepsTheRowsListedBeforeIt) {
+  const int at = GetParam();
+  QStringList names;
+  for (int i = 0; i < 80; ++i) {
+    names << QStringLiteral("c%1.jpg").arg(i);
+    Put(names.last(), QByteArray(512 * 1024, 'x'));
+  }
+  Select(names);
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    frmPublish* f = frmPublish::Form();
+    if (f && f->sggPublish->RowCount() == at && frmProgress::Form()) frmProgress::Form()->cmdCancel_Click();
+  });
+  watch.start();
+  frmPublish* f = Open();
+  watch.stop();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->sggPublish->RowCount(), at);
+  for (int r = 1; r <= at; ++r) EXPECT_EQ(Cell(f, r, "Size").Text(), QStringLiteral("512")) << r;
+  EXPECT_EQ(f->staStatus->Panel(QStringLiteral("TotalFiles"))->Text(), QStringLiteral("%1 file(s)  ").arg(at));
+  EXPECT_TRUE(f->isEnabled());
+  EXPECT_EQ(frmProgress::Form(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PublishCancel, testing::Values(32, 33, 70));
 
 TEST_F(PublishWindow, AnEmptySelectionListsNothing) {
   frmPublish* f = Open();
