@@ -2,6 +2,9 @@
 // rows whose file is missing or no readable image, and the two panels that sum the list up.
 #include <sys/stat.h>
 
+#include <optional>
+
+#include "platform/grid/GridModel.h"
 #include "platform/grid/SGGrid.h"
 #include "platform/imaging/ImageObject.h"
 #include "platform/os/FileName.h"
@@ -114,8 +117,12 @@ void frmPublish::LoadPublishList() {
           runs, [names, dir](int run) { return LookRun(dir, names, run); }, 0, runs);
       QVector<Listed> looked;
       EventStep events(upper);
+      // The grid hears of the rows' cells once per pass of events, not of each cell; while
+      // the events run it is told of every change at once, as always.
+      std::optional<grid::HeldChanges> held;
       for (int i = 1; i <= upper; ++i) {
         if (CancelRequested) break;
+        if (!held) held.emplace(sggPublish->Model());
         const int row = sggPublish->RowCount() + 1;
         sggPublish->SetRowCount(row);
         const int id = sggPublish->Rows().Item(row).Id();
@@ -143,6 +150,7 @@ void frmPublish::LoadPublishList() {
           totalSize += f.bytes;
         }
         frmProgress::SetValue(int(RoundHalfEven(double(row) / double(upper) * 100.0)));
+        if (row == upper || events.Due()) held.reset();
         events.Step(row == upper);
       }
     }
