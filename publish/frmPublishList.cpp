@@ -93,7 +93,35 @@ void frmPublish::AddPublishColumns() {
   });
 }
 
-void frmPublish::LoadPublishList() {
+// The files are looked up and their headers read on worker threads ahead of the list's loop,
+// which keeps the rows' order, the progress and the cancel. A header is read in a few
+// microseconds, about as fast as the loop fills a row: handed over one by one, the loop would
+// wait, and a worker wake it, for nearly every row. So the workers read runs of files, each
+// handed over whole, and run through the whole list at once (the loop asks nothing that could
+// hold them up, and a run's results are small).
+class frmPublish::ListReads {
+ public:
+  ListReads(QString directory, QVector<QString> files)
+      : dir(std::move(directory)),
+        names(std::move(files)),
+        runs((int(names.size()) + kFilesPerRun - 1) / kFilesPerRun),
+        ahead(
+            runs, [d = dir, n = names](int run) { return LookRun(d, n, run); }, 0, std::max(runs, 1)) {}
+
+  const QString dir;
+  const QVector<QString> names;
+  const int runs;
+  pipeline::OrderedPipeline<QVector<Listed>> ahead;
+};
+
+std::shared_ptr<frmPublish::ListReads> frmPublish::StartListReads() {
+  QVector<QString> names;
+  names.reserve(qMax(int(SelectedFiles.size()) - 1, 0));
+  for (int i = 1; i < int(SelectedFiles.size()); ++i) names.push_back(SelectedFiles[i].FileName);
+  return std::make_shared<ListReads>(CurrentDirectory, std::move(names));
+}
+
+void frmPublish::LoadPublishList(std::shared_ptr<ListReads> reads) {
   clsMousePointer pointer;
   pointer.Hourglass();
   double totalSize = 0;
@@ -103,18 +131,16 @@ void frmPublish::LoadPublishList() {
     {
       // Closes the progress window and gives this window back on every way out.
       ProgressScope progress(this, QStringLiteral("Preparing Publish List"), true, false);
-      // The files are looked up and their headers read on worker threads ahead of this loop,
-      // which keeps the rows' order, the progress and the cancel. A header is read in a few
-      // microseconds, about as fast as this loop fills a row: handed over one by one, the loop
-      // would wait, and a worker wake it, for nearly every row. So the workers read runs of
-      // files, each handed over whole, and run through the whole list at once (the loop asks
-      // nothing that could hold them up, and a run's results are small).
-      QVector<QString> names(qMax(upper, 0));
-      for (int i = 1; i <= upper; ++i) names[i - 1] = SelectedFiles[i].FileName;
-      const QString dir = CurrentDirectory;
-      const int runs = (qMax(upper, 0) + kFilesPerRun - 1) / kFilesPerRun;
-      pipeline::OrderedPipeline<QVector<Listed>> ahead(
-          runs, [names, dir](int run) { return LookRun(dir, names, run); }, 0, runs);
+      // Reads started for other files than the selected ones now are dropped.
+      const auto sameFiles = [&] {
+        if (!reads || reads->dir != CurrentDirectory || reads->names.size() != qMax(upper, 0)) return false;
+        for (int i = 1; i <= upper; ++i)
+          if (reads->names[i - 1] != SelectedFiles[i].FileName) return false;
+        return true;
+      };
+      if (!sameFiles()) reads = StartListReads();
+      const QVector<QString>& names = reads->names;
+      pipeline::OrderedPipeline<QVector<Listed>>& ahead = reads->ahead;
       QVector<Listed> looked;
       EventStep events(upper);
       // The grid hears of the rows' cells once per pass of events, not of each cell; while
@@ -154,6 +180,7 @@ void frmPublish::LoadPublishList() {
         events.Step(row == upper);
       }
     }
+    reads.reset();  // after a cancel, nothing more is read
     sggPublish->AutoSizeColumns(0, sggPublish->ColumnCount() - 1);
     sggPublish->ScrollBy(-32767, -32767);
   });

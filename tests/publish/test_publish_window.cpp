@@ -330,6 +330,41 @@ TEST_F(PublishWindow, ALongListKeepsEachRowsOwnFiguresInListOrder) {
   EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
 }
 
+// The list takes the reads started as the window opens only when they were started for the
+// files it lists: reads of another file, or of a file of that name in another folder, are
+// not shown for it.
+TEST_F(PublishWindow, ReadsStartedForOtherFilesAreNotTakenForTheList) {
+  testing_support::TempDir other;
+  ASSERT_TRUE(fixtures::WriteBytes(other.path() + "/same.jpg", fixtures::MakeJpeg(40, 30)));
+  Put("same.jpg", fixtures::MakeJpeg(20, 10));
+  Put("first.jpg", fixtures::MakeJpeg(60, 50));
+  Put("second.jpg", fixtures::MakeJpeg(70, 60));
+  struct Case {
+    QString readDir;
+    QString read, listed, dims;
+  };
+  const QString here = dir.path() + "/";
+  const Case cases[] = {{here, "first.jpg", "second.jpg", "70 x 60"},
+                        {other.path() + "/", "same.jpg", "same.jpg", "20 x 10"},
+                        {here, "first.jpg", "first.jpg", "60 x 50"}};
+  Select({});
+  frmPublish* f = Open();
+  ASSERT_NE(f, nullptr);
+  for (const Case& c : cases) {
+    CurrentDirectory = c.readDir;
+    Select({c.read});
+    std::shared_ptr<frmPublish::ListReads> reads = frmPublish::StartListReads();
+    CurrentDirectory = here;
+    Select({c.listed});
+    f->LoadPublishList(std::move(reads));
+    const int row = f->sggPublish->RowCount();
+    EXPECT_EQ(Cell(f, row, "Files To Publish").Text(), c.listed);
+    EXPECT_EQ(Cell(f, row, "Dimensions").Text(), c.dims) << c.readDir.toStdString() << c.read.toStdString();
+  }
+  EXPECT_EQ(f->sggPublish->RowCount(), 3);
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
 // A cancel keeps the rows listed so far, wherever it falls among the runs read at once.
 class PublishCancel : public PublishWindow, public testing::WithParamInterface<int> {};
 
