@@ -81,7 +81,6 @@ QString FormatNumber(double value, const QString& pattern) {
   // 0.05 and the like are not disturbed by binary representation.
   bool negative = value < 0;
   double a = std::fabs(value);
-  QString digits = QString::number(a, 'f', maxFrac + 3);  // enough guard digits
   // Decide rounding from the exact decimal expansion of the double.
   QString exact = QString::number(a, 'f', std::min(maxFrac + 17, 60));
   int dot = exact.indexOf('.');
@@ -97,7 +96,6 @@ QString FormatNumber(double value, const QString& pattern) {
     }
     if (k < 0) kept.prepend('1');
   }
-  Q_UNUSED(digits);
   QString w = kept.left(kept.size() - maxFrac);
   QString f = kept.right(maxFrac);
   while (f.size() > minFrac && f.endsWith('0')) f.chop(1);
