@@ -274,31 +274,6 @@ TEST_F(PublishWindow, BadFilesGiveQuestionMarksWithoutHangingOrLargeAllocations)
   EXPECT_EQ(f->staStatus->Panel(QStringLiteral("TotalFiles"))->Text(), QStringLiteral("5 file(s)  "));
 }
 
-TEST_F(PublishWindow, CancelAfterThreeOfTenFilesKeepsThreeRowsAndTheirTotals) {
-  QStringList names;
-  for (int i = 0; i < 10; ++i) {
-    names << QStringLiteral("f%1.jpg").arg(i);
-    Put(names.last(), QByteArray(600 * 1024, 'x'));
-  }
-  Select(names);
-  // Cancel is pressed while the third row is listed: the next row is not added.
-  QTimer watch;
-  watch.setInterval(0);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    frmPublish* f = frmPublish::Form();
-    if (f && f->sggPublish->RowCount() == 3 && frmProgress::Form()) frmProgress::Form()->cmdCancel_Click();
-  });
-  watch.start();
-  frmPublish* f = Open();
-  watch.stop();
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->sggPublish->RowCount(), 3);
-  EXPECT_EQ(f->staStatus->Panel(QStringLiteral("TotalFiles"))->Text(), QStringLiteral("3 file(s)  "));
-  EXPECT_EQ(f->staStatus->Panel(QStringLiteral("TotalSize"))->Text(), QStringLiteral("2 MB  "));  // 1.76 MB
-  EXPECT_TRUE(f->isEnabled());
-  EXPECT_EQ(frmProgress::Form(), nullptr);
-}
-
 // Files are read for the list in runs of several at once: a list of some runs and a part
 // keeps every row in list order with its own figures, whatever lies at the edges of the runs
 // (a missing file, a hidden one, one that is no picture).
@@ -365,35 +340,46 @@ TEST_F(PublishWindow, ReadsStartedForOtherFilesAreNotTakenForTheList) {
   EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
 }
 
-// A cancel keeps the rows listed so far, wherever it falls among the runs read at once.
-class PublishCancel : public PublishWindow, public testing::WithParamInterface<int> {};
+// Cancel is pressed while a row is listed: the next row is not added, and the rows listed so far
+// keep their figures and totals, wherever the cancel falls among the runs of files read at once.
+struct CancelCase {
+  int files, kilobytes, at;
+  const char* totalSize;
+};
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.at << "of" << c.files; }
 
-TEST_P(PublishCancel, KeepsTheRowsListedBeforeIt) {
-  const int at = GetParam();
+class PublishCancel : public PublishWindow, public testing::WithParamInterface<CancelCase> {};
+
+TEST_P(PublishCancel, KeepsTheRowsListedBeforeItAndTheirTotals) {
+  const CancelCase& c = GetParam();
   QStringList names;
-  for (int i = 0; i < 80; ++i) {
+  for (int i = 0; i < c.files; ++i) {
     names << QStringLiteral("c%1.jpg").arg(i);
-    Put(names.last(), QByteArray(512 * 1024, 'x'));
+    Put(names.last(), QByteArray(c.kilobytes * 1024, 'x'));
   }
   Select(names);
   QTimer watch;
   watch.setInterval(0);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     frmPublish* f = frmPublish::Form();
-    if (f && f->sggPublish->RowCount() == at && frmProgress::Form()) frmProgress::Form()->cmdCancel_Click();
+    if (f && f->sggPublish->RowCount() == c.at && frmProgress::Form()) frmProgress::Form()->cmdCancel_Click();
   });
   watch.start();
   frmPublish* f = Open();
   watch.stop();
   ASSERT_NE(f, nullptr);
-  ASSERT_EQ(f->sggPublish->RowCount(), at);
-  for (int r = 1; r <= at; ++r) EXPECT_EQ(Cell(f, r, "Size").Text(), QStringLiteral("512")) << r;
-  EXPECT_EQ(f->staStatus->Panel(QStringLiteral("TotalFiles"))->Text(), QStringLiteral("%1 file(s)  ").arg(at));
+  ASSERT_EQ(f->sggPublish->RowCount(), c.at);
+  for (int r = 1; r <= c.at; ++r) EXPECT_EQ(Cell(f, r, "Size").Text(), QString::number(c.kilobytes)) << r;
+  EXPECT_EQ(f->staStatus->Panel(QStringLiteral("TotalFiles"))->Text(), QStringLiteral("%1 file(s)  ").arg(c.at));
+  EXPECT_EQ(f->staStatus->Panel(QStringLiteral("TotalSize"))->Text(), QString::fromLatin1(c.totalSize));
   EXPECT_TRUE(f->isEnabled());
   EXPECT_EQ(frmProgress::Form(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, PublishCancel, testing::Values(32, 33, 70));
+INSTANTIATE_TEST_SUITE_P(Rows, PublishCancel,
+                         testing::Values(CancelCase{10, 600, 3, "2 MB  "},  // 1.76 MB
+                                         CancelCase{80, 512, 32, "16 MB  "}, CancelCase{80, 512, 33, "17 MB  "},
+                                         CancelCase{80, 512, 70, "35 MB  "}));
 
 TEST_F(PublishWindow, AnEmptySelectionListsNothing) {
   frmPublish* f = Open();
