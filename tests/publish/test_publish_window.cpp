@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "publish/PublishFixture.h"
 #include "platform/ImagingFixtures.h"
@@ -405,18 +406,30 @@ TEST_F(PublishWindow, ExitClosesAndTheToolbarActsOnlyAfterTheFirstActivation) {
 }
 
 // The list fits its columns to what it listed: the widths are those of measuring every row
-// afresh, with the longest name in the middle, a missing file and files of several sizes.
-TEST_F(PublishWindow, ColumnWidthsAfterOpeningAreThoseOfMeasuringEveryRow) {
+// afresh, with long names early and late, a missing file and files of several sizes, also in a
+// list long enough that its cells reach the grid in many blocks between passes of events.
+class PublishWidths : public PublishWindow, public testing::WithParamInterface<int> {};
+
+TEST_P(PublishWidths, ColumnWidthsAfterOpeningAreThoseOfMeasuringEveryRow) {
+  const int count = GetParam();
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/.src"));
   QStringList names;
-  for (int i = 1; i <= 130; ++i) {
-    const QString name = QStringLiteral("p%1%2.jpg").arg(i, 3, 10, QLatin1Char('0')).arg(QString(i == 66 ? 40 : i % 5, 'w'));
-    if (i != 90) Put(name, fixtures::MakeJpeg(8 + i % 9, 8 + i % 4));
+  for (int i = 1; i <= count; ++i) {
+    const int wide = i == 66 ? 40 : i == count - 30 ? 55 : i % 5;
+    const QString name = QStringLiteral("p%1%2.jpg").arg(i, 4, 10, QLatin1Char('0')).arg(QString(wide, 'w'));
     names << name;
+    if (i == 90) continue;
+    // Hard links to a few pictures of several sizes: a long list costs no more to make.
+    const QString source = dir.path() + QStringLiteral("/.src/%1_%2.jpg").arg(i % 9).arg(i % 4);
+    if (!QFileInfo::exists(source)) {
+      ASSERT_TRUE(fixtures::WriteBytes(source, fixtures::MakeJpeg(8 + i % 9, 8 + i % 4)));
+    }
+    ASSERT_EQ(::link(os::PathBytes(source).constData(), os::PathBytes(dir.path() + "/" + name).constData()), 0);
   }
   Select(names);
   frmPublish* f = Open();
   ASSERT_NE(f, nullptr);
-  ASSERT_EQ(f->sggPublish->RowCount(), 130);
+  ASSERT_EQ(f->sggPublish->RowCount(), count);
   EXPECT_EQ(Cell(f, 90, "Dimensions").Text(), "?");
   for (int c = 0; c < f->sggPublish->ColumnCount(); ++c)
     EXPECT_EQ(ShownWidth(f->sggPublish, c), FreshFittingWidth(f->sggPublish, c)) << "column " << c;
@@ -427,5 +440,7 @@ TEST_F(PublishWindow, ColumnWidthsAfterOpeningAreThoseOfMeasuringEveryRow) {
       << "the longest name, not the heading, sets the width";
   EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, PublishWidths, testing::Values(130, 3000));
 
 }  // namespace
