@@ -259,6 +259,9 @@ void frmPublish::Entry() {
     Open({QStringLiteral("Publish mode  "), QStringLiteral("Publish exited  ")});
     return;
   }
+  // The files' headers are read while the window is built; a window that fails to open
+  // drops the reads.
+  std::shared_ptr<ListReads> reads = StartListReads();
   frmPublish* f = Open({QStringLiteral("Publish mode  "), QStringLiteral("Publish exited  ")}, false);
   if (!f) return;
   if (!Guard("frmPublish.Entry", [&] { f->Load(); })) {
@@ -270,7 +273,7 @@ void frmPublish::Entry() {
     delete f;
     return;
   }
-  if (Form() == f) f->LoadPublishList();
+  if (Form() == f) f->LoadPublishList(std::move(reads));
 }
 
 void frmPublish::Load() {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 #include <QIcon>
+#include <memory>
 
 #include "shell/ToolWindow.h"
 
@@ -108,7 +109,13 @@ class frmPublish : public ToolWindow<frmPublish> {
   void SetStatusBar();
   void SetStatus(const QString& text);
   void AddPublishColumns();
-  void LoadPublishList();
+  // The reads of the selected files' headers for the list, on worker threads
+  // (frmPublishList.cpp). Started as the window opens, they go on while it is built.
+  class ListReads;
+  static std::shared_ptr<ListReads> StartListReads();
+  // Lists the selected files, taking what `reads` read when they were started for the same
+  // files, reading them itself otherwise.
+  void LoadPublishList(std::shared_ptr<ListReads> reads = nullptr);
   // The Publish command rule: the menu item and the toolbar button are enabled exactly while
   // both the destination and the suffix hold text.
   void ApplyPublishRule();

@@ -2,6 +2,9 @@
 // rows whose file is missing or no readable image, and the two panels that sum the list up.
 #include <sys/stat.h>
 
+#include <optional>
+
+#include "platform/grid/GridModel.h"
 #include "platform/grid/SGGrid.h"
 #include "platform/imaging/ImageObject.h"
 #include "platform/os/FileName.h"
@@ -51,6 +54,19 @@ Listed Look(const QString& path, const QString& fileName) {
   return out;
 }
 
+// The files a worker reads in one go for the list: enough that waking the list's loop is rare,
+// few enough that the first rows come at once.
+constexpr int kFilesPerRun = 32;
+
+// Run `run` of the names: the files kFilesPerRun * run and on, in list order.
+QVector<Listed> LookRun(const QString& dir, const QVector<QString>& names, int run) {
+  QVector<Listed> out;
+  const int first = run * kFilesPerRun, end = std::min<int>(int(names.size()), first + kFilesPerRun);
+  out.reserve(end - first);
+  for (int i = first; i < end; ++i) out.push_back(Look(dir + names[i], names[i]));
+  return out;
+}
+
 }  // namespace
 
 void frmPublish::AddPublishColumns() {
@@ -77,7 +93,35 @@ void frmPublish::AddPublishColumns() {
   });
 }
 
-void frmPublish::LoadPublishList() {
+// The files are looked up and their headers read on worker threads ahead of the list's loop,
+// which keeps the rows' order, the progress and the cancel. A header is read in a few
+// microseconds, about as fast as the loop fills a row: handed over one by one, the loop would
+// wait, and a worker wake it, for nearly every row. So the workers read runs of files, each
+// handed over whole, and run through the whole list at once (the loop asks nothing that could
+// hold them up, and a run's results are small).
+class frmPublish::ListReads {
+ public:
+  ListReads(QString directory, QVector<QString> files)
+      : dir(std::move(directory)),
+        names(std::move(files)),
+        runs((int(names.size()) + kFilesPerRun - 1) / kFilesPerRun),
+        ahead(
+            runs, [d = dir, n = names](int run) { return LookRun(d, n, run); }, 0, std::max(runs, 1)) {}
+
+  const QString dir;
+  const QVector<QString> names;
+  const int runs;
+  pipeline::OrderedPipeline<QVector<Listed>> ahead;
+};
+
+std::shared_ptr<frmPublish::ListReads> frmPublish::StartListReads() {
+  QVector<QString> names;
+  names.reserve(qMax(int(SelectedFiles.size()) - 1, 0));
+  for (int i = 1; i < int(SelectedFiles.size()); ++i) names.push_back(SelectedFiles[i].FileName);
+  return std::make_shared<ListReads>(CurrentDirectory, std::move(names));
+}
+
+void frmPublish::LoadPublishList(std::shared_ptr<ListReads> reads) {
   clsMousePointer pointer;
   pointer.Hourglass();
   double totalSize = 0;
@@ -87,16 +131,24 @@ void frmPublish::LoadPublishList() {
     {
       // Closes the progress window and gives this window back on every way out.
       ProgressScope progress(this, QStringLiteral("Preparing Publish List"), true, false);
-      // The files are looked up and their headers read on worker threads, a few rows ahead of
-      // this loop, which keeps the rows' order, the progress and the cancel.
-      QVector<QString> names(qMax(upper, 0));
-      for (int i = 1; i <= upper; ++i) names[i - 1] = SelectedFiles[i].FileName;
-      const QString dir = CurrentDirectory;
-      pipeline::OrderedPipeline<Listed> ahead(
-          upper, [names, dir](int i) { return Look(dir + names[i], names[i]); }, 0, pipeline::kLightItemsAhead);
+      // Reads started for other files than the selected ones now are dropped.
+      const auto sameFiles = [&] {
+        if (!reads || reads->dir != CurrentDirectory || reads->names.size() != qMax(upper, 0)) return false;
+        for (int i = 1; i <= upper; ++i)
+          if (reads->names[i - 1] != SelectedFiles[i].FileName) return false;
+        return true;
+      };
+      if (!sameFiles()) reads = StartListReads();
+      const QVector<QString>& names = reads->names;
+      pipeline::OrderedPipeline<QVector<Listed>>& ahead = reads->ahead;
+      QVector<Listed> looked;
       EventStep events(upper);
+      // The grid hears of the rows' cells once per pass of events, not of each cell; while
+      // the events run it is told of every change at once, as always.
+      std::optional<grid::HeldChanges> held;
       for (int i = 1; i <= upper; ++i) {
         if (CancelRequested) break;
+        if (!held) held.emplace(sggPublish->Model());
         const int row = sggPublish->RowCount() + 1;
         sggPublish->SetRowCount(row);
         const int id = sggPublish->Rows().Item(row).Id();
@@ -104,7 +156,8 @@ void frmPublish::LoadPublishList() {
         sggPublish->CellByKey(id, QStringLiteral("Files To Publish")).SetValue(name);
         grid::Cell dims = sggPublish->CellByKey(id, QStringLiteral("Dimensions"));
         grid::Cell size = sggPublish->CellByKey(id, QStringLiteral("Size"));
-        const Listed f = ahead.Take(i - 1);
+        if ((i - 1) % kFilesPerRun == 0) looked = ahead.Take((i - 1) / kFilesPerRun);
+        const Listed& f = looked[(i - 1) % kFilesPerRun];
         if (!f.present) {
           dims.SetValue(QStringLiteral("?"));
           dims.Style().SetBackColor(publishrules::kSkipMark);
@@ -123,9 +176,11 @@ void frmPublish::LoadPublishList() {
           totalSize += f.bytes;
         }
         frmProgress::SetValue(int(RoundHalfEven(double(row) / double(upper) * 100.0)));
+        if (row == upper || events.Due()) held.reset();
         events.Step(row == upper);
       }
     }
+    reads.reset();  // after a cancel, nothing more is read
     sggPublish->AutoSizeColumns(0, sggPublish->ColumnCount() - 1);
     sggPublish->ScrollBy(-32767, -32767);
   });

@@ -81,23 +81,31 @@ QString FormatNumber(double value, const QString& pattern) {
   // 0.05 and the like are not disturbed by binary representation.
   bool negative = value < 0;
   double a = std::fabs(value);
-  QString digits = QString::number(a, 'f', maxFrac + 3);  // enough guard digits
-  // Decide rounding from the exact decimal expansion of the double.
-  QString exact = QString::number(a, 'f', std::min(maxFrac + 17, 60));
-  int dot = exact.indexOf('.');
-  QString whole = exact.left(dot);
-  QString frac = exact.mid(dot + 1);
-  QString kept = whole + frac.left(maxFrac);
-  bool roundUp = frac.size() > maxFrac && frac[maxFrac] >= '5';
-  if (roundUp) {
-    int k = kept.size() - 1;
-    while (k >= 0) {
-      if (kept[k] == '9') { kept[k] = '0'; --k; }
-      else { kept[k] = QChar(kept[k].unicode() + 1); break; }
+  QString kept;
+  if (maxFrac == 0 && std::isfinite(a) && a < 0x1p52) {
+    // A whole number (the most common pattern, a figure a row in the lists): below 2^52 the
+    // fraction a - floor(a) is exact, and it is at least one half exactly when its decimal
+    // expansion starts with 5 or more, so no decimal text of the value is needed.
+    double whole = std::floor(a);
+    if (a - whole >= 0.5) whole += 1;
+    kept = QString::number(qint64(whole));
+  } else {
+    // Decide rounding from the exact decimal expansion of the double.
+    QString exact = QString::number(a, 'f', std::min(maxFrac + 17, 60));
+    int dot = exact.indexOf('.');
+    QString whole = exact.left(dot);
+    QString frac = exact.mid(dot + 1);
+    kept = whole + frac.left(maxFrac);
+    bool roundUp = frac.size() > maxFrac && frac[maxFrac] >= '5';
+    if (roundUp) {
+      int k = kept.size() - 1;
+      while (k >= 0) {
+        if (kept[k] == '9') { kept[k] = '0'; --k; }
+        else { kept[k] = QChar(kept[k].unicode() + 1); break; }
+      }
+      if (k < 0) kept.prepend('1');
     }
-    if (k < 0) kept.prepend('1');
   }
-  Q_UNUSED(digits);
   QString w = kept.left(kept.size() - maxFrac);
   QString f = kept.right(maxFrac);
   while (f.size() > minFrac && f.endsWith('0')) f.chop(1);

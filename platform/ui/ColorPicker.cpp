@@ -22,7 +22,16 @@ const std::array<uint32_t, 48> kColorPickerPalette = {
     0,        64,       4210816,  16448,    16384,    4210688,  4194304,  4194368,
 };
 
-ColorPicker::ColorPicker(QWidget* parent) : QPushButton(parent), palette_(new QFrame(this, Qt::Popup)) {
+ColorPicker::ColorPicker(QWidget* parent) : QPushButton(parent), otherCaption_(QStringLiteral("Other...")) {
+  connect(this, &QPushButton::clicked, this, &ColorPicker::ShowPalette);
+}
+
+// The drop-down is made when it is first asked for: its 48 styled buttons cost more than all
+// the rest of a window of settings, and most pickers are never dropped down.
+QFrame* ColorPicker::Palette() const {
+  if (palette_) return palette_;
+  auto* self = const_cast<ColorPicker*>(this);
+  palette_ = new QFrame(self, Qt::Popup);
   palette_->setFrameShape(QFrame::StyledPanel);
   auto* column = new QVBoxLayout(palette_);
   column->setContentsMargins(3, 3, 3, 3);
@@ -37,21 +46,21 @@ ColorPicker::ColorPicker(QWidget* parent) : QPushButton(parent), palette_(new QF
     b->setAutoRaise(true);
     b->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid gray; }")
                          .arg(FromOleColor(c).name()));
-    connect(b, &QToolButton::clicked, this, [this, c] {
-      palette_->hide();
-      Pick(c);
+    connect(b, &QToolButton::clicked, self, [self, c] {
+      self->palette_->hide();
+      self->Pick(c);
     });
     grid->addWidget(b, i / 8, i % 8);
   }
   column->addLayout(grid);
-  other_ = new QPushButton(QStringLiteral("Other..."), palette_);
+  other_ = new QPushButton(otherCaption_, palette_);
   other_->setObjectName(QStringLiteral("other"));
-  connect(other_, &QPushButton::clicked, this, [this] {
-    palette_->hide();
-    ShowColorDialog();
+  connect(other_, &QPushButton::clicked, self, [self] {
+    self->palette_->hide();
+    self->ShowColorDialog();
   });
   column->addWidget(other_);
-  connect(this, &QPushButton::clicked, this, &ColorPicker::ShowPalette);
+  return palette_;
 }
 
 ColorPicker::~ColorPicker() = default;
@@ -65,12 +74,15 @@ void ColorPicker::SetPickedColor(uint32_t color) {
 
 void ColorPicker::Pick(uint32_t color) { SetPickedColor(color); }
 
-QString ColorPicker::OtherButtonCaption() const { return other_->text(); }
+QString ColorPicker::OtherButtonCaption() const { return otherCaption_; }
 
-void ColorPicker::SetOtherButtonCaption(const QString& caption) { other_->setText(caption); }
+void ColorPicker::SetOtherButtonCaption(const QString& caption) {
+  otherCaption_ = caption;
+  if (other_) other_->setText(caption);
+}
 
 void ColorPicker::ShowPalette() {
-  palette_->adjustSize();
+  Palette()->adjustSize();
   QPoint at = mapToGlobal(QPoint(0, height()));
   // Kept on the screen: above the button when there is no room below it.
   if (const QScreen* s = screen()) {

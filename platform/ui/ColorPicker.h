@@ -37,7 +37,7 @@ class ColorPicker : public QPushButton {
   // closes on a pick or a click elsewhere.
   void ShowPalette();
   // The drop-down: its colour buttons are named "color1" to "color48", its last one "other".
-  QFrame* Palette() const { return palette_; }
+  QFrame* Palette() const;
   // Opens the full colour dialog as the palette's "Other..." button does.
   void ShowColorDialog();
 
@@ -52,8 +52,10 @@ class ColorPicker : public QPushButton {
   void Pick(uint32_t color);
 
   uint32_t color_ = 0;
-  QFrame* palette_;
-  QPushButton* other_;
+  QString otherCaption_;
+  // Made on first use (Palette()).
+  mutable QFrame* palette_ = nullptr;
+  mutable QPushButton* other_ = nullptr;
 };
 
 }  // namespace ui

@@ -77,6 +77,28 @@ TEST(ColorPicker, OtherOpensTheFullDialogOnThePickedColourAndTakesWhatItGives) {
   EXPECT_EQ(p.changes, (std::vector<uint32_t>{0x00102030u}));
 }
 
+// The drop-down is made when it first drops down; a caption given before then, and one given
+// after, are both on its button, and the dialog opens from it.
+TEST(ColorPicker, TheOtherButtonsCaptionGivenBeforeAndAfterTheFirstDropDownIsTheOneShown) {
+  testing_support::ScriptedUi ui;
+  Picker p;
+  p.picker.SetOtherButtonCaption("More Colours...");
+  EXPECT_EQ(p.picker.OtherButtonCaption(), "More Colours...");
+  p.picker.show();
+  QTest::mouseClick(&p.picker, Qt::LeftButton);
+  ASSERT_TRUE(p.picker.Palette()->isVisible());
+  auto* other = p.picker.Palette()->findChild<QPushButton*>("other");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->text(), "More Colours...");
+  p.picker.SetOtherButtonCaption("Custom...");
+  EXPECT_EQ(other->text(), "Custom...");
+  EXPECT_EQ(p.picker.OtherButtonCaption(), "Custom...");
+  ui.colors.push_back(0x00ABCDEF);
+  QTest::mouseClick(other, Qt::LeftButton);
+  EXPECT_EQ(ui.colorRequests.size(), 1u);
+  EXPECT_EQ(p.picker.PickedColor(), 0x00ABCDEFu);
+}
+
 TEST(ColorPicker, ACancelledDialogLeavesTheColourAndTheHandlerOfBeforeShowColorDialogDecidesWhatOpens) {
   testing_support::ScriptedUi ui;
   Picker p;

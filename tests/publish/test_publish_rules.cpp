@@ -94,6 +94,23 @@ TEST(PublishRules, ListTexts) {
   EXPECT_EQ(ResultsText(640, 480, 52 * 1024), QStringLiteral("640 x 480, 52 KB"));
 }
 
+// Kilobytes and megabytes are whole numbers, halves away from zero, grouped by thousands.
+TEST(PublishRules, SizesRoundHalvesAwayFromZeroAndGroupThousands) {
+  const struct {
+    double bytes;
+    const char* kilobytes;
+  } kb[] = {{0, "0"},         {511, "0"},          {512, "1"},         {1535, "1"},
+            {1536, "2"},      {2560, "3"},         {3583, "3"},        {1023487, "999"},
+            {1023488, "1,000"}, {1024.0 * 1234567 + 511, "1,234,567"}, {1024.0 * 1234567 + 512, "1,234,568"},
+            {1024.0 * 999999999 + 512, "1,000,000,000"}};
+  for (const auto& c : kb) EXPECT_EQ(KilobytesText(c.bytes), QString::fromLatin1(c.kilobytes)) << c.bytes;
+  const double mb = 1024.0 * 1024;
+  EXPECT_EQ(TotalSizeText(mb / 2 - 1), QStringLiteral("0 MB  "));
+  EXPECT_EQ(TotalSizeText(mb / 2), QStringLiteral("1 MB  "));
+  EXPECT_EQ(TotalSizeText(mb * 2.5), QStringLiteral("3 MB  "));
+  EXPECT_EQ(TotalSizeText(mb * 1499.5), QStringLiteral("1,500 MB  "));
+}
+
 TEST(PublishRules, ProgressOfHalfRowsRoundsHalvesToEven) {
   const int four[] = {12, 25, 38, 50, 62, 75, 88, 100};
   for (int h = 1; h <= 8; ++h) EXPECT_EQ(HalfRowProgress(h, 4), four[h - 1]) << h;

@@ -9,10 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "publish/PublishFixture.h"
 #include "platform/ImagingFixtures.h"
@@ -273,30 +275,112 @@ TEST_F(PublishWindow, BadFilesGiveQuestionMarksWithoutHangingOrLargeAllocations)
   EXPECT_EQ(f->staStatus->Panel(QStringLiteral("TotalFiles"))->Text(), QStringLiteral("5 file(s)  "));
 }
 
-TEST_F(PublishWindow, CancelAfterThreeOfTenFilesKeepsThreeRowsAndTheirTotals) {
+// Files are read for the list in runs of several at once: a list of some runs and a part
+// keeps every row in list order with its own figures, whatever lies at the edges of the runs
+// (a missing file, a hidden one, one that is no picture).
+TEST_F(PublishWindow, ALongListKeepsEachRowsOwnFiguresInListOrder) {
+  const int count = 71;
   QStringList names;
-  for (int i = 0; i < 10; ++i) {
-    names << QStringLiteral("f%1.jpg").arg(i);
-    Put(names.last(), QByteArray(600 * 1024, 'x'));
+  QSet<int> missing{32, 33, 64}, hidden{1, 65}, notPicture{31, 71};
+  for (int i = 1; i <= count; ++i) {
+    const QString name = (hidden.contains(i) ? QStringLiteral(".r%1.jpg") : QStringLiteral("r%1.jpg")).arg(i);
+    names << name;
+    if (missing.contains(i)) continue;
+    const QByteArray data = notPicture.contains(i) ? QByteArray(100 + i, 'n') : fixtures::MakeJpeg(8 + i, 9);
+    Put(name, data);
   }
   Select(names);
-  // Cancel is pressed while the third row is listed: the next row is not added.
+  frmPublish* f = Open();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->sggPublish->RowCount(), count);
+  for (int i = 1; i <= count; ++i) {
+    const bool found = !missing.contains(i) && !hidden.contains(i);
+    const bool picture = found && !notPicture.contains(i);
+    EXPECT_EQ(Cell(f, i, "Files To Publish").Text(), names[i - 1]);
+    EXPECT_EQ(Cell(f, i, "Dimensions").Text(), picture ? QStringLiteral("%1 x 9").arg(8 + i) : QStringLiteral("?")) << i;
+    EXPECT_EQ(Cell(f, i, "Dimensions").Style().BackColor(), picture ? 0x8000000Fu : 0x80FFFFu) << i;
+    EXPECT_EQ(Cell(f, i, "Size").Text() == QStringLiteral("?"), !found) << i;
+    EXPECT_EQ(Cell(f, i, "Size").Style().BackColor(), found ? 0x8000000Fu : 0x80FFFFu) << i;
+  }
+  EXPECT_EQ(f->staStatus->Panel(QStringLiteral("TotalFiles"))->Text(), QStringLiteral("71 file(s)  "));
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
+// The list takes the reads started as the window opens only when they were started for the
+// files it lists: reads of another file, or of a file of that name in another folder, are
+// not shown for it.
+TEST_F(PublishWindow, ReadsStartedForOtherFilesAreNotTakenForTheList) {
+  testing_support::TempDir other;
+  ASSERT_TRUE(fixtures::WriteBytes(other.path() + "/same.jpg", fixtures::MakeJpeg(40, 30)));
+  Put("same.jpg", fixtures::MakeJpeg(20, 10));
+  Put("first.jpg", fixtures::MakeJpeg(60, 50));
+  Put("second.jpg", fixtures::MakeJpeg(70, 60));
+  struct Case {
+    QString readDir;
+    QString read, listed, dims;
+  };
+  const QString here = dir.path() + "/";
+  const Case cases[] = {{here, "first.jpg", "second.jpg", "70 x 60"},
+                        {other.path() + "/", "same.jpg", "same.jpg", "20 x 10"},
+                        {here, "first.jpg", "first.jpg", "60 x 50"}};
+  Select({});
+  frmPublish* f = Open();
+  ASSERT_NE(f, nullptr);
+  for (const Case& c : cases) {
+    CurrentDirectory = c.readDir;
+    Select({c.read});
+    std::shared_ptr<frmPublish::ListReads> reads = frmPublish::StartListReads();
+    CurrentDirectory = here;
+    Select({c.listed});
+    f->LoadPublishList(std::move(reads));
+    const int row = f->sggPublish->RowCount();
+    EXPECT_EQ(Cell(f, row, "Files To Publish").Text(), c.listed);
+    EXPECT_EQ(Cell(f, row, "Dimensions").Text(), c.dims) << c.readDir.toStdString() << c.read.toStdString();
+  }
+  EXPECT_EQ(f->sggPublish->RowCount(), 3);
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
+// Cancel is pressed while a row is listed: the next row is not added, and the rows listed so far
+// keep their figures and totals, wherever the cancel falls among the runs of files read at once.
+struct CancelCase {
+  int files, kilobytes, at;
+  const char* totalSize;
+};
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.at << "of" << c.files; }
+
+class PublishCancel : public PublishWindow, public testing::WithParamInterface<CancelCase> {};
+
+TEST_P(PublishCancel, KeepsTheRowsListedBeforeItAndTheirTotals) {
+  const CancelCase& c = GetParam();
+  QStringList names;
+  for (int i = 0; i < c.files; ++i) {
+    names << QStringLiteral("c%1.jpg").arg(i);
+    Put(names.last(), QByteArray(c.kilobytes * 1024, 'x'));
+  }
+  Select(names);
   QTimer watch;
   watch.setInterval(0);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     frmPublish* f = frmPublish::Form();
-    if (f && f->sggPublish->RowCount() == 3 && frmProgress::Form()) frmProgress::Form()->cmdCancel_Click();
+    if (f && f->sggPublish->RowCount() == c.at && frmProgress::Form()) frmProgress::Form()->cmdCancel_Click();
   });
   watch.start();
   frmPublish* f = Open();
   watch.stop();
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->sggPublish->RowCount(), 3);
-  EXPECT_EQ(f->staStatus->Panel(QStringLiteral("TotalFiles"))->Text(), QStringLiteral("3 file(s)  "));
-  EXPECT_EQ(f->staStatus->Panel(QStringLiteral("TotalSize"))->Text(), QStringLiteral("2 MB  "));  // 1.76 MB
+  ASSERT_EQ(f->sggPublish->RowCount(), c.at);
+  for (int r = 1; r <= c.at; ++r) EXPECT_EQ(Cell(f, r, "Size").Text(), QString::number(c.kilobytes)) << r;
+  EXPECT_EQ(f->staStatus->Panel(QStringLiteral("TotalFiles"))->Text(), QStringLiteral("%1 file(s)  ").arg(c.at));
+  EXPECT_EQ(f->staStatus->Panel(QStringLiteral("TotalSize"))->Text(), QString::fromLatin1(c.totalSize));
   EXPECT_TRUE(f->isEnabled());
   EXPECT_EQ(frmProgress::Form(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, PublishCancel,
+                         testing::Values(CancelCase{10, 600, 3, "2 MB  "},  // 1.76 MB
+                                         CancelCase{80, 512, 32, "16 MB  "}, CancelCase{80, 512, 33, "17 MB  "},
+                                         CancelCase{80, 512, 70, "35 MB  "}));
 
 TEST_F(PublishWindow, AnEmptySelectionListsNothing) {
   frmPublish* f = Open();
@@ -322,18 +406,30 @@ TEST_F(PublishWindow, ExitClosesAndTheToolbarActsOnlyAfterTheFirstActivation) {
 }
 
 // The list fits its columns to what it listed: the widths are those of measuring every row
-// afresh, with the longest name in the middle, a missing file and files of several sizes.
-TEST_F(PublishWindow, ColumnWidthsAfterOpeningAreThoseOfMeasuringEveryRow) {
+// afresh, with long names early and late, a missing file and files of several sizes, also in a
+// list long enough that its cells reach the grid in many blocks between passes of events.
+class PublishWidths : public PublishWindow, public testing::WithParamInterface<int> {};
+
+TEST_P(PublishWidths, ColumnWidthsAfterOpeningAreThoseOfMeasuringEveryRow) {
+  const int count = GetParam();
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/.src"));
   QStringList names;
-  for (int i = 1; i <= 130; ++i) {
-    const QString name = QStringLiteral("p%1%2.jpg").arg(i, 3, 10, QLatin1Char('0')).arg(QString(i == 66 ? 40 : i % 5, 'w'));
-    if (i != 90) Put(name, fixtures::MakeJpeg(8 + i % 9, 8 + i % 4));
+  for (int i = 1; i <= count; ++i) {
+    const int wide = i == 66 ? 40 : i == count - 30 ? 55 : i % 5;
+    const QString name = QStringLiteral("p%1%2.jpg").arg(i, 4, 10, QLatin1Char('0')).arg(QString(wide, 'w'));
     names << name;
+    if (i == 90) continue;
+    // Hard links to a few pictures of several sizes: a long list costs no more to make.
+    const QString source = dir.path() + QStringLiteral("/.src/%1_%2.jpg").arg(i % 9).arg(i % 4);
+    if (!QFileInfo::exists(source)) {
+      ASSERT_TRUE(fixtures::WriteBytes(source, fixtures::MakeJpeg(8 + i % 9, 8 + i % 4)));
+    }
+    ASSERT_EQ(::link(os::PathBytes(source).constData(), os::PathBytes(dir.path() + "/" + name).constData()), 0);
   }
   Select(names);
   frmPublish* f = Open();
   ASSERT_NE(f, nullptr);
-  ASSERT_EQ(f->sggPublish->RowCount(), 130);
+  ASSERT_EQ(f->sggPublish->RowCount(), count);
   EXPECT_EQ(Cell(f, 90, "Dimensions").Text(), "?");
   for (int c = 0; c < f->sggPublish->ColumnCount(); ++c)
     EXPECT_EQ(ShownWidth(f->sggPublish, c), FreshFittingWidth(f->sggPublish, c)) << "column " << c;
@@ -344,5 +440,7 @@ TEST_F(PublishWindow, ColumnWidthsAfterOpeningAreThoseOfMeasuringEveryRow) {
       << "the longest name, not the heading, sets the width";
   EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, PublishWidths, testing::Values(130, 3000));
 
 }  // namespace
