@@ -27,8 +27,7 @@ class ThumbnailLoader {
  public:
   // paths: the files in the order the loop takes them. box: the largest picture kept per file,
   // in pixels (a smaller decode is kept as it is). threads: workers, 0 for one per core.
-  // ahead: files decoded beyond the one being waited for, 0 for twice the workers and at least
-  // enough to keep them busy while the loop lets events run.
+  // ahead: files decoded beyond the one being waited for, 0 for DefaultAhead.
   ThumbnailLoader(const QStringList& paths, const QSize& box, int threads = 0, int ahead = 0);
   // Drops every queued decode without waiting for the running ones.
   ~ThumbnailLoader() = default;
@@ -47,6 +46,10 @@ class ThumbnailLoader {
     imaging::SourceStamp stamp;     // the file's identity before it was read
   };
   Thumbnail TakeThumbnail(int i);
+  // The files decoded ahead by default: at least twice the workers and enough to keep them busy
+  // while the loop lets events run, as many as a fixed amount of memory holds for pictures of
+  // the box's size (fewer for a large box, never fewer than a few dozen).
+  static int DefaultAhead(const QSize& box, int threads = 0);
   // Stops: nothing more is started, and Take fails from now on.
   void Cancel();
 

@@ -67,6 +67,30 @@ TEST(ThumbnailLoaderTest, FitsEachPictureIntoTheBoxKeepingItsShape) {
   }
 }
 
+TEST(ThumbnailLoaderTest, TheWindowAheadHoldsAWholePassOfSmallPicturesAndShrinksForLargeBoxes) {
+  // A pass of events repaints the window for a few dozen milliseconds, in which small files
+  // decode by the hundred on a few cores: the usual box keeps well over a hundred pictures
+  // ahead, a large box fewer (their memory is bounded), and no box fewer than a few dozen or
+  // than two per worker. Without a box the pictures are kept as decoded, of any size: only the
+  // few dozen.
+  const struct {
+    QSize box;
+    int threads;
+    int atLeast, atMost;
+  } cases[] = {{{96, 96}, 4, 250, 2000}, {{144, 144}, 4, 120, 400},    {{144, 144}, 8, 120, 400},
+               {{400, 400}, 4, 48, 48},  {{1000, 1000}, 64, 128, 128}, {{0, 0}, 1, 48, 48}};
+  int previous = 1 << 30;
+  for (const auto& c : cases) {
+    const int ahead = browser::ThumbnailLoader::DefaultAhead(c.box, c.threads);
+    EXPECT_GE(ahead, c.atLeast) << c.box.width() << " on " << c.threads;
+    EXPECT_LE(ahead, c.atMost) << c.box.width() << " on " << c.threads;
+    if (c.threads == 4) {
+      EXPECT_LE(ahead, previous) << "a larger box never holds more pictures ahead";
+      previous = ahead;
+    }
+  }
+}
+
 class ThumbnailLoaderFiles : public ViewsTest {};
 
 TEST_F(ThumbnailLoaderFiles, GivesEachFileInOrderAndReportsTheBrokenOne) {
