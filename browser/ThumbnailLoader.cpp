@@ -54,14 +54,14 @@ QImage ThumbnailLoader::Decode(const QString& path, const QSize& box) {
 }
 
 // The window counts the file being waited for as well as the `ahead` beyond it.
-ThumbnailLoader::ThumbnailLoader(const QStringList& paths, const QSize& box, int threads, int ahead)
+ThumbnailLoader::ThumbnailLoader(const QStringList& paths, const QSize& box, int threads, int ahead, int packFrom)
     : pipeline_(
           int(paths.size()),
-          [paths, box](int i) {
+          [paths, box, packFrom](int i) {
             Thumbnail t;
             t.stamp = imaging::SourceStamp::Of(paths[i]);
             t.picture = Decode(paths[i], box);
-            t.packed = imaging::PackedPicture::Pack(t.picture);
+            if (i >= packFrom) t.packed = imaging::PackedPicture::Pack(t.picture);
             return t;
           },
           Workers(threads),

@@ -117,6 +117,25 @@ TEST_F(ThumbnailLoaderFiles, GivesEachFileInOrderAndReportsTheBrokenOne) {
   EXPECT_THROW(again.Take(1), imaging::ImagingError);  // already passed
 }
 
+TEST_F(ThumbnailLoaderFiles, PacksThePicturesFromTheFirstFileToBeParkedOn) {
+  QStringList paths;
+  for (int i = 0; i < 5; ++i) paths << WriteJpeg(QStringLiteral("p%1.jpg").arg(i), 640, 480, qRgb(40 * i, 90, 200));
+  for (int packFrom : {0, 2, 5}) {
+    browser::ThumbnailLoader loader(paths, QSize(144, 144), 2, 2, packFrom);
+    for (int i = 0; i < 5; ++i) {
+      const browser::ThumbnailLoader::Thumbnail t = loader.TakeThumbnail(i);
+      ASSERT_FALSE(t.picture.isNull()) << i;
+      EXPECT_EQ(t.packed.IsEmpty(), i < packFrom) << i << " packed from " << packFrom;
+      // A packed copy gives back the picture it was made from.
+      if (!t.packed.IsEmpty()) {
+        const QImage back = t.packed.Unpack();
+        ASSERT_EQ(back.size(), t.picture.size()) << i;
+        EXPECT_NEAR(qRed(back.pixel(72, 54)), qRed(t.picture.pixel(72, 54)), 4) << i;
+      }
+    }
+  }
+}
+
 TEST_F(ThumbnailLoaderFiles, CancelStopsEveryFurtherTake) {
   QStringList paths;
   for (int i = 0; i < 12; ++i) paths << WriteJpeg(QStringLiteral("p%1.jpg").arg(i), 640, 480);
@@ -540,6 +559,20 @@ TEST_F(FarThumbnailsTest, PicturesFarBelowAreParkedAndComeBackWhenScrolledTo) {
 
 // A view made far from sight waits hidden, its picture packed; it shows once the grid scrolls
 // near it (two viewports either way) and stays shown, drawing its own file's picture.
+TEST_F(FarThumbnailsTest, TheFirstViewFarBelowSightIsTheFirstParked) {
+  frmLumora* f = Grid();
+  const double side = ThumbnailGrid::SizeTemplate(150);
+  const int first = ThumbnailGrid::FirstFarBelowSight(3, side);
+  EXPECT_EQ(first, 19);  // rows 0 and 1 in sight, four more kept, row 6 the first far one
+  for (int k = 1; k <= kFiles; ++k) EXPECT_EQ(ThumbnailGrid::FarFromSight(k), k >= first) << k;
+  // Scrolled down, the kept part moves with the grid.
+  QScrollBar* bar = f->vsvThumbs->verticalScrollBar();
+  bar->setValue(300);
+  EXPECT_EQ(ThumbnailGrid::FirstFarBelowSight(3, side), 25);
+  EXPECT_FALSE(ThumbnailGrid::FarFromSight(24));
+  EXPECT_TRUE(ThumbnailGrid::FarFromSight(25));
+}
+
 TEST_F(FarThumbnailsTest, ViewsMadeFarFromSightShowOnceTheGridScrollsNearThem) {
   frmLumora* f = Grid();
   const auto shown = [] {
