@@ -193,6 +193,14 @@ bool FarFromSight(int k) {
   return !f->imgXThumbnail[k]->geometry().intersects(KeptBand(InSight(f->vsvThumbs)));
 }
 
+int FirstFarBelowSight(int columns, double side) {
+  const int bottom = KeptBand(InSight(Form()->vsvThumbs)).bottom();
+  // Rows are placed as Place puts them: the top of row r at the pixel of r sides in twips.
+  int row = 0;
+  while (row < 32767 * 32 && ui::TwipsToPixelsY(side * row) <= bottom) ++row;
+  return row * std::max(1, columns) + 1;
+}
+
 void SettlePictures() {
   frmLumora* f = frmLumora::Loaded();
   if (!f || !f->vsvThumbs) return;

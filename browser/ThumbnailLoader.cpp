@@ -15,11 +15,27 @@ int Workers(int threads) { return threads > 0 ? threads : pipeline::IdealThreads
 // The loop lets events run every few dozen milliseconds, and the first time (the window turned
 // inactive under the progress window) repaints the whole window. Small files decode in a
 // millisecond or two: a window of a few files per worker is full long before such a pass ends,
-// and the workers would stand idle while it runs. A few dozen thumbnails of the box's size are
-// little memory.
+// and the workers would stand idle while it runs. The window is therefore as wide as a fixed
+// amount of memory for the finished pictures allows (each of at most the box's size, kept with
+// its packed copy), and never narrower than a few dozen files: for the usual boxes that is a
+// whole pass of events' worth of small files on every core, and for a large box the few dozen.
 constexpr int kMinAhead = 48;
+constexpr qint64 kAheadBytes = 24 * 1024 * 1024;
 
-int Ahead(int ahead, int threads) { return ahead > 0 ? ahead : std::max(2 * Workers(threads), kMinAhead); }
+}  // namespace
+
+int ThumbnailLoader::DefaultAhead(const QSize& box, int threads) {
+  // Without a box a picture is kept as decoded, of no known size.
+  const qint64 picture = box.isEmpty() ? kAheadBytes : qint64(box.width()) * box.height() * 4 * 2;
+  const int byMemory = int(std::min<qint64>(kAheadBytes / picture, 1 << 20));
+  return std::max({2 * Workers(threads), kMinAhead, byMemory});
+}
+
+namespace {
+
+int Ahead(int ahead, const QSize& box, int threads) {
+  return ahead > 0 ? ahead : ThumbnailLoader::DefaultAhead(box, threads);
+}
 
 }  // namespace
 
@@ -38,18 +54,18 @@ QImage ThumbnailLoader::Decode(const QString& path, const QSize& box) {
 }
 
 // The window counts the file being waited for as well as the `ahead` beyond it.
-ThumbnailLoader::ThumbnailLoader(const QStringList& paths, const QSize& box, int threads, int ahead)
+ThumbnailLoader::ThumbnailLoader(const QStringList& paths, const QSize& box, int threads, int ahead, int packFrom)
     : pipeline_(
           int(paths.size()),
-          [paths, box](int i) {
+          [paths, box, packFrom](int i) {
             Thumbnail t;
             t.stamp = imaging::SourceStamp::Of(paths[i]);
             t.picture = Decode(paths[i], box);
-            t.packed = imaging::PackedPicture::Pack(t.picture);
+            if (i >= packFrom) t.packed = imaging::PackedPicture::Pack(t.picture);
             return t;
           },
           Workers(threads),
-          1 + Ahead(ahead, threads)) {}
+          1 + Ahead(ahead, box, threads)) {}
 
 int ThumbnailLoader::Count() const { return pipeline_.Count(); }
 

@@ -7,8 +7,8 @@
 // eighth for camera files) that still covers the view, and then brought down smoothly to the
 // size its view shows, so the loop receives a picture of the view's own size and the decode
 // itself is freed on the worker. The worker also takes the file's identity before reading it and
-// packs the picture, so that the loop neither looks at the file again nor packs a thumbnail
-// placed far from the visible rows. At most `ahead` files are queued or being
+// packs the pictures of the files that will be placed far from the visible rows, so that the
+// loop neither looks at the file again nor packs a thumbnail itself. At most `ahead` files are queued or being
 // decoded beyond the one the loop is waiting for; dropping the loader drops the queue at once,
 // and a decode already running finishes on its worker and is thrown away.
 
@@ -27,9 +27,10 @@ class ThumbnailLoader {
  public:
   // paths: the files in the order the loop takes them. box: the largest picture kept per file,
   // in pixels (a smaller decode is kept as it is). threads: workers, 0 for one per core.
-  // ahead: files decoded beyond the one being waited for, 0 for twice the workers and at least
-  // enough to keep them busy while the loop lets events run.
-  ThumbnailLoader(const QStringList& paths, const QSize& box, int threads = 0, int ahead = 0);
+  // ahead: files decoded beyond the one being waited for, 0 for DefaultAhead. packFrom: the
+  // first file whose picture the worker also packs (those before it are shown as pixels, and a
+  // view that parks one anyway packs it itself).
+  ThumbnailLoader(const QStringList& paths, const QSize& box, int threads = 0, int ahead = 0, int packFrom = 0);
   // Drops every queued decode without waiting for the running ones.
   ~ThumbnailLoader() = default;
   ThumbnailLoader(const ThumbnailLoader&) = delete;
@@ -43,10 +44,14 @@ class ThumbnailLoader {
   // The same, with what the worker found besides the picture.
   struct Thumbnail {
     QImage picture;
-    imaging::PackedPicture packed;  // the picture packed
+    imaging::PackedPicture packed;  // the picture packed, for the files from packFrom on
     imaging::SourceStamp stamp;     // the file's identity before it was read
   };
   Thumbnail TakeThumbnail(int i);
+  // The files decoded ahead by default: at least twice the workers and enough to keep them busy
+  // while the loop lets events run, as many as a fixed amount of memory holds for pictures of
+  // the box's size (fewer for a large box, never fewer than a few dozen).
+  static int DefaultAhead(const QSize& box, int threads = 0);
   // Stops: nothing more is started, and Take fails from now on.
   void Cancel();
 

@@ -352,7 +352,6 @@ void SetMainStatus() {
   Command("modViews.SetMainStatus", [&] {
     frmLumora* f = frmLumora::Form();
     ui::StatusBar* s = f->staStatus;
-    s->ClearPanels();
     struct PanelSpec {
       const char* key;
       const char* tip;
@@ -369,10 +368,20 @@ void SetMainStatus() {
     const bool images = f->lstFiles->SelCount() <= 1;
     const PanelSpec* set = images ? imageSet : thumbnailSet;
     const int n = images ? 5 : 4;
-    for (int i = 0; i < n; ++i) s->AddPanel(QString::fromLatin1(set[i].key));
-    for (int i = 0; i < n; ++i) s->Panel(i + 1)->SetToolTipText(QString::fromLatin1(set[i].tip));
-    for (int i = 0; i < n; ++i) s->Panel(i + 1)->SetMinWidth(100);
-    for (int i = 0; i < n; ++i) s->Panel(i + 1)->SetAutoSize(QLatin1String(set[i].key) == QLatin1String("Status") ? 1 : 2);
+    QStringList keys;
+    for (int i = 0; i < n; ++i) keys << QString::fromLatin1(set[i].key);
+    if (s->Keys() == keys) {
+      // The panels the set has already (every load of the same mode): their texts go back to
+      // empty, as new panels would have them. Taking them down and making them again would
+      // lay the window out twice at the end of every load.
+      for (int i = 0; i < n; ++i) s->Panel(i + 1)->SetText(QString());
+    } else {
+      s->ClearPanels();
+      for (int i = 0; i < n; ++i) s->AddPanel(keys[i]);
+      for (int i = 0; i < n; ++i) s->Panel(i + 1)->SetToolTipText(QString::fromLatin1(set[i].tip));
+      for (int i = 0; i < n; ++i) s->Panel(i + 1)->SetMinWidth(100);
+      for (int i = 0; i < n; ++i) s->Panel(i + 1)->SetAutoSize(keys[i] == QLatin1String("Status") ? 1 : 2);
+    }
     s->SetPanelText("Status", images ? QStringLiteral("Image mode  ") : QStringLiteral("Thumbnail mode "));
   });
 }

@@ -273,15 +273,19 @@ void ThumbnailMode(bool bLoad) {
 
       ui::ListBox* lst = f->lstFiles;
       const int selected = lst->SelCount();
-      std::optional<ProgressScope> progress;
-      if (selected > 1) progress.emplace(f, QStringLiteral("Thumbnailing Files"), true, false);
 
-      // The selected files in list order; their decodes start now, on every core, and the loop
-      // below takes the pictures in the same order.
+      // The selected files in list order; their decodes start now, on every core, before the
+      // progress window is drawn, and the loop below takes the pictures in the same order. The
+      // worker packs the pictures of the files that would be placed far below sight, where
+      // they are parked at once; those shown keep their pixels and need no packed copy.
       QStringList paths;
       for (int i = 0, n = lst->ListCount(); i < n; ++i)
         if (lst->Selected(i)) paths << CurrentDirectory + lst->List(i);
-      browser::ThumbnailLoader loader(paths, ThumbnailGrid::PictureBox());
+      browser::ThumbnailLoader loader(paths, ThumbnailGrid::PictureBox(), 0, 0,
+                                      ThumbnailGrid::FirstFarBelowSight(columns, side) - 1);
+
+      std::optional<ProgressScope> progress;
+      if (selected > 1) progress.emplace(f, QStringLiteral("Thumbnailing Files"), true, false);
 
       // The status text and the bar are set just before events run, when they can be painted: a
       // text or value set for each file between two passes would relayout the window and

@@ -28,10 +28,12 @@ class WorkerPool {
   }
 
   void Run(std::function<void()> task) {
-    std::lock_guard<std::mutex> lock(m_);
+    std::unique_lock<std::mutex> lock(m_);
     if (stopping_) return;
     tasks_.push_back(std::move(task));
     if (idle_ >= int(tasks_.size())) {
+      // Woken after the lock is released, the thread finds it free.
+      lock.unlock();
       wake_.notify_one();
     } else {
       threads_.emplace_back([this] { Loop(); });

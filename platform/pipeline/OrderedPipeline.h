@@ -65,8 +65,14 @@ class OrderedPipeline {
     s.threads = threads > 0 ? threads : IdealThreads();
     s.ahead = ahead > 0 ? ahead : 2 * s.threads;
     s.items.resize(size_t(count > 0 ? count : 0));
-    std::lock_guard<std::mutex> lock(s.m);
-    s.Feed();
+    // The first workers are woken after the lock is released: each one wakes wanting it, and
+    // on a busy machine a waker holding it may be put aside while they wait for it.
+    int loops = 0;
+    {
+      std::lock_guard<std::mutex> lock(s.m);
+      loops = s.Claimable();
+    }
+    s.StartLoops(loops);
   }
   ~OrderedPipeline() { Cancel(); }
   OrderedPipeline(const OrderedPipeline&) = delete;
@@ -203,18 +209,35 @@ class OrderedPipeline {
     // half the window is free, each then taking several items per wake, and at once when the
     // consumer's next item is not started yet or the window reaches the end of the list. A
     // narrower window starts a worker for every item that comes into it.
-    void Feed() {
-      if (cancelled) return;
+    void Feed() { StartLoops(Claimable()); }
+
+    // Counts the worker loops Feed would start as started and returns their number. m held.
+    int Claimable() {
+      if (cancelled) return 0;
       const int first = std::max(nextStart, consumer);
       const int limit = std::min<int>(int(items.size()), consumer + std::max(1, ahead));
       int waiting = limit - first;
       const int batch = ahead >= 4 * threads ? ahead / 2 : 1;
-      if (waiting < batch && first > consumer && limit < int(items.size())) return;
+      if (waiting < batch && first > consumer && limit < int(items.size())) return 0;
+      int loops = 0;
       while (workers < threads && waiting-- > 0) {
         ++workers;
-        std::shared_ptr<State> self = this->shared_from_this();
-        detail::RunOnWorker([self] { self->Loop(); });
+        ++loops;
       }
+      return loops;
+    }
+
+    // Starts loops counted by Claimable, with or without m held. The caller wakes one thread,
+    // which wakes the others before it starts working: on a busy machine each wake may put the
+    // waker aside for a while, and the consumer (the user-interface loop) should not pay that
+    // once per worker.
+    void StartLoops(int loops) {
+      if (loops <= 0) return;
+      std::shared_ptr<State> self = this->shared_from_this();
+      detail::RunOnWorker([self, loops] {
+        for (int k = 1; k < loops; ++k) detail::RunOnWorker([self] { self->Loop(); });
+        self->Loop();
+      });
     }
 
     // Gives up every item before `until` not taken yet; their results move to *dropped. m held.

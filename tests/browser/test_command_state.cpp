@@ -172,6 +172,29 @@ TEST_F(CommandState, StatusPanelSetsFollowTheSelectedCount) {
   EXPECT_THROW(f->staStatus->Panel("PixelValue"), RuntimeError);
 }
 
+TEST_F(CommandState, TheSameModeAgainKeepsItsPanelsWithTheirTextsEmptied) {
+  WriteMany(6);
+  frmLumora* f = Open();
+  Select({0, 1, 2});
+  modViews::SetMainStatus();
+  ui::StatusPanel* loaded = f->staStatus->Panel("ThumbnailLoaded");
+  for (const char* key : {"TotalImages", "ImageSize", "ThumbnailLoaded"}) f->staStatus->Panel(key)->SetText("old");
+  modViews::SetMainStatus();
+  // The same panels, as a new set would have them: empty but for the mode.
+  EXPECT_EQ(f->staStatus->Panel("ThumbnailLoaded"), loaded);
+  EXPECT_EQ(f->staStatus->Keys(), (QStringList{"TotalImages", "ImageSize", "ThumbnailLoaded", "Status"}));
+  for (const char* key : {"TotalImages", "ImageSize", "ThumbnailLoaded"}) EXPECT_EQ(Panel(key), "") << key;
+  EXPECT_EQ(StatusText(), "Thumbnail mode ");
+  EXPECT_EQ(loaded->ToolTipText(), "Number of Thumbnails Loaded");
+  EXPECT_EQ(loaded->AutoSize(), 2);
+  EXPECT_EQ(f->staStatus->Panel("Status")->AutoSize(), 1);
+  // Another mode gets its own set.
+  Select({1});
+  modViews::SetMainStatus();
+  EXPECT_EQ(f->staStatus->Keys(), (QStringList{"TotalImages", "ImageSize", "ImageCoordinates", "PixelValue", "Status"}));
+  EXPECT_EQ(StatusText(), "Image mode  ");
+}
+
 TEST_F(CommandState, ThumbnailCountIsWrittenOnlyWhileTheThumbnailsShow) {
   WriteMany(6);
   frmLumora* f = Open();

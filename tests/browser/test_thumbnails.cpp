@@ -67,6 +67,30 @@ TEST(ThumbnailLoaderTest, FitsEachPictureIntoTheBoxKeepingItsShape) {
   }
 }
 
+TEST(ThumbnailLoaderTest, TheWindowAheadHoldsAWholePassOfSmallPicturesAndShrinksForLargeBoxes) {
+  // A pass of events repaints the window for a few dozen milliseconds, in which small files
+  // decode by the hundred on a few cores: the usual box keeps well over a hundred pictures
+  // ahead, a large box fewer (their memory is bounded), and no box fewer than a few dozen or
+  // than two per worker. Without a box the pictures are kept as decoded, of any size: only the
+  // few dozen.
+  const struct {
+    QSize box;
+    int threads;
+    int atLeast, atMost;
+  } cases[] = {{{96, 96}, 4, 250, 2000}, {{144, 144}, 4, 120, 400},    {{144, 144}, 8, 120, 400},
+               {{400, 400}, 4, 48, 48},  {{1000, 1000}, 64, 128, 128}, {{0, 0}, 1, 48, 48}};
+  int previous = 1 << 30;
+  for (const auto& c : cases) {
+    const int ahead = browser::ThumbnailLoader::DefaultAhead(c.box, c.threads);
+    EXPECT_GE(ahead, c.atLeast) << c.box.width() << " on " << c.threads;
+    EXPECT_LE(ahead, c.atMost) << c.box.width() << " on " << c.threads;
+    if (c.threads == 4) {
+      EXPECT_LE(ahead, previous) << "a larger box never holds more pictures ahead";
+      previous = ahead;
+    }
+  }
+}
+
 class ThumbnailLoaderFiles : public ViewsTest {};
 
 TEST_F(ThumbnailLoaderFiles, GivesEachFileInOrderAndReportsTheBrokenOne) {
@@ -91,6 +115,25 @@ TEST_F(ThumbnailLoaderFiles, GivesEachFileInOrderAndReportsTheBrokenOne) {
   EXPECT_THROW(again.Take(2), imaging::ImagingError);
   EXPECT_FALSE(again.Take(3).isNull());
   EXPECT_THROW(again.Take(1), imaging::ImagingError);  // already passed
+}
+
+TEST_F(ThumbnailLoaderFiles, PacksThePicturesFromTheFirstFileToBeParkedOn) {
+  QStringList paths;
+  for (int i = 0; i < 5; ++i) paths << WriteJpeg(QStringLiteral("p%1.jpg").arg(i), 640, 480, qRgb(40 * i, 90, 200));
+  for (int packFrom : {0, 2, 5}) {
+    browser::ThumbnailLoader loader(paths, QSize(144, 144), 2, 2, packFrom);
+    for (int i = 0; i < 5; ++i) {
+      const browser::ThumbnailLoader::Thumbnail t = loader.TakeThumbnail(i);
+      ASSERT_FALSE(t.picture.isNull()) << i;
+      EXPECT_EQ(t.packed.IsEmpty(), i < packFrom) << i << " packed from " << packFrom;
+      // A packed copy gives back the picture it was made from.
+      if (!t.packed.IsEmpty()) {
+        const QImage back = t.packed.Unpack();
+        ASSERT_EQ(back.size(), t.picture.size()) << i;
+        EXPECT_NEAR(qRed(back.pixel(72, 54)), qRed(t.picture.pixel(72, 54)), 4) << i;
+      }
+    }
+  }
 }
 
 TEST_F(ThumbnailLoaderFiles, CancelStopsEveryFurtherTake) {
@@ -516,6 +559,20 @@ TEST_F(FarThumbnailsTest, PicturesFarBelowAreParkedAndComeBackWhenScrolledTo) {
 
 // A view made far from sight waits hidden, its picture packed; it shows once the grid scrolls
 // near it (two viewports either way) and stays shown, drawing its own file's picture.
+TEST_F(FarThumbnailsTest, TheFirstViewFarBelowSightIsTheFirstParked) {
+  frmLumora* f = Grid();
+  const double side = ThumbnailGrid::SizeTemplate(150);
+  const int first = ThumbnailGrid::FirstFarBelowSight(3, side);
+  EXPECT_EQ(first, 19);  // rows 0 and 1 in sight, four more kept, row 6 the first far one
+  for (int k = 1; k <= kFiles; ++k) EXPECT_EQ(ThumbnailGrid::FarFromSight(k), k >= first) << k;
+  // Scrolled down, the kept part moves with the grid.
+  QScrollBar* bar = f->vsvThumbs->verticalScrollBar();
+  bar->setValue(300);
+  EXPECT_EQ(ThumbnailGrid::FirstFarBelowSight(3, side), 25);
+  EXPECT_FALSE(ThumbnailGrid::FarFromSight(24));
+  EXPECT_TRUE(ThumbnailGrid::FarFromSight(25));
+}
+
 TEST_F(FarThumbnailsTest, ViewsMadeFarFromSightShowOnceTheGridScrollsNearThem) {
   frmLumora* f = Grid();
   const auto shown = [] {
