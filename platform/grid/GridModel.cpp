@@ -93,6 +93,12 @@ void GridModel::Reindex() const {
 }
 
 int GridModel::PositionOf(int rowId) const {
+  // Rows mostly stand in the order they were added, their identifiers counting up from the
+  // first row's: the place that gives is tried first, and taken only when the row there is it.
+  if (!rows.isEmpty()) {
+    const qsizetype guess = qsizetype(rowId) - rows.front().id;
+    if (guess >= 0 && guess < rows.size() && rows[guess].id == rowId) return int(guess);
+  }
   if (rowPosDirty_) Reindex();
   return rowPos_.value(rowId, -1);
 }
