@@ -17,6 +17,8 @@ int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid
 int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns.size()); }
 
 QString GridModel::TextOf(const QVariant& value) {
+  // Most cells hold text: handed over as it is, without a conversion.
+  if (value.metaType() == QMetaType::fromType<QString>()) return *static_cast<const QString*>(value.constData());
   if (!value.isValid() || value.isNull()) return QString();
   if (value.typeId() == QMetaType::Bool) return value.toBool() ? "True" : "False";
   return value.toString();

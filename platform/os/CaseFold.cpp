@@ -5,13 +5,15 @@ namespace os {
 QString CaseFolded(const QString& name) {
   const qsizetype n = name.size();
   const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
-  qsizetype firstCapital = -1;
+  // One pass without branches over the whole name, which the compiler runs many units at a time.
+  char16_t any = 0;
+  bool capital = false;
   for (qsizetype i = 0; i < n; ++i) {
-    const char16_t u = units[i];
-    if (u >= 0x80) return name.toCaseFolded();
-    if (firstCapital < 0 && u >= u'A' && u <= u'Z') firstCapital = i;
+    any |= units[i];
+    capital |= char16_t(units[i] - u'A') < 26;
   }
-  if (firstCapital < 0) return name;
+  if (any >= 0x80) return name.toCaseFolded();
+  if (!capital) return name;
   QString folded(n, Qt::Uninitialized);
   char16_t* out = reinterpret_cast<char16_t*>(folded.data());
   for (qsizetype i = 0; i < n; ++i) {
