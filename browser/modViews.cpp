@@ -11,6 +11,7 @@
 #include "browser/frmLumora.h"
 #include "browser/modViewsListed.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/os/CaseFold.h"
 #include "platform/os/FileName.h"
 #include "shell/Command.h"
 #include "platform/os/StagedFile.h"
@@ -172,18 +173,26 @@ void Relist(bool bNewDir, bool bKeep, const QStringList* alsoSelect) {
     }
 
     lst->setUpdatesEnabled(false);
-    lst->Clear();
     lst->setFocusPolicy(Qt::StrongFocus);
-    // The names as listed, in list order: what List gives back for each entry, read here
-    // without going through the list's items again.
-    QStringList listed;
+    // The names as listed, in list order (what List gives back for each entry), and the same
+    // names case-folded for matching the remembered ones. Listed by name, they are folded
+    // already: the listing folded each name once to sort it.
+    QStringList listed, folded;
     if (f->filFiles.ListCount() > 0) {
       const double by = GetRegistry("General", "Sort By", 0, "Long").toDouble();
       const int sortBy = by == 1 ? 1 : by == 2 ? 2 : 0;
       const int sortOrder = GetRegistry("General", "Sort Order", 0, "Long").toDouble() == 1 ? 1 : 0;
       listed = SortedNames(f->filFiles, sortBy, sortOrder);
-      lst->AddItems(listed);
+      const int n = int(listed.size());
+      folded.reserve(n);
+      if (sortBy == 0 && n == f->filFiles.ListCount()) {
+        for (int i = 0; i < n; ++i) folded << f->filFiles.Folded(sortOrder == 1 ? n - 1 - i : i);
+      } else {
+        for (const QString& name : listed) folded << os::CaseFolded(name);
+      }
     }
+    // The entries whose names are unchanged stay; the others take the new names in place.
+    lst->Refill(listed);
     lst->setUpdatesEnabled(true);
 
     const int count = lst->ListCount();
@@ -205,21 +214,20 @@ void Relist(bool bNewDir, bool bKeep, const QStringList* alsoSelect) {
       // Every list entry against every remembered name, without regard to case: a set of the
       // remembered names does it in one pass.
       QSet<QString> remembered;
-      remembered.reserve(selectedBefore.size());
-      for (const QString& s : selectedBefore) remembered.insert(s.toCaseFolded());
-      const QString currentFolded = currentBefore.toCaseFolded();
+      remembered.reserve(selectedBefore.size() + (alsoSelect ? alsoSelect->size() : 0));
+      for (const QString& s : selectedBefore) remembered.insert(os::CaseFolded(s));
+      const QString currentFolded = os::CaseFolded(currentBefore);
       const bool currentRemembered = remembered.contains(currentFolded);
-      if (alsoSelect) {
-        remembered.reserve(remembered.size() + alsoSelect->size());
-        for (const QString& s : *alsoSelect) remembered.insert(s.toCaseFolded());
-      }
+      if (alsoSelect)
+        for (const QString& s : *alsoSelect) remembered.insert(os::CaseFolded(s));
       int newCurrent = 0;
       QVector<int> reselect;
+      reselect.reserve(std::min<qsizetype>(count, remembered.size()));
       for (int i = 0; i < count; ++i) {
-        QString folded = (i < listed.size() ? listed[i] : lst->List(i)).toCaseFolded();
-        if (!remembered.contains(folded)) continue;
+        const QString& name = folded[i];
+        if (!remembered.contains(name)) continue;
         reselect << i;
-        if (currentRemembered && folded == currentFolded) newCurrent = i;
+        if (currentRemembered && name == currentFolded) newCurrent = i;
       }
       lst->SelectIndexes(reselect);
 

@@ -17,6 +17,8 @@ int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid
 int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns.size()); }
 
 QString GridModel::TextOf(const QVariant& value) {
+  // Most cells hold text: handed over as it is, without a conversion.
+  if (value.metaType() == QMetaType::fromType<QString>()) return *static_cast<const QString*>(value.constData());
   if (!value.isValid() || value.isNull()) return QString();
   if (value.typeId() == QMetaType::Bool) return value.toBool() ? "True" : "False";
   return value.toString();
@@ -93,6 +95,12 @@ void GridModel::Reindex() const {
 }
 
 int GridModel::PositionOf(int rowId) const {
+  // Rows mostly stand in the order they were added, their identifiers counting up from the
+  // first row's: the place that gives is tried first, and taken only when the row there is it.
+  if (!rows.isEmpty()) {
+    const qsizetype guess = qsizetype(rowId) - rows.front().id;
+    if (guess >= 0 && guess < rows.size() && rows[guess].id == rowId) return int(guess);
+  }
   if (rowPosDirty_) Reindex();
   return rowPos_.value(rowId, -1);
 }

@@ -58,9 +58,13 @@ QString Hex(unsigned v) { return QStringLiteral("\\x") + QString::number(v, 16).
 QString PathText(const char* bytes, qsizetype size) {
   QString out;
   if (!bytes || size <= 0) return out;
-  out.reserve(size);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  // Most names are plain ASCII, which maps one byte to one unit: that run is widened at once.
   qsizetype i = 0;
+  while (i < size && p[i] < 0x80) ++i;
+  if (i == size) return QString::fromLatin1(bytes, size);
+  out = QString::fromLatin1(bytes, i);
+  out.reserve(size);
   while (i < size) {
     const int len = SequenceLength(p + i, size - i);
     if (len == 0) {
@@ -95,10 +99,17 @@ QString PathText(const char* nulTerminated) {
 }
 
 QByteArray PathBytes(const QString& path) {
-  QByteArray out;
-  out.reserve(path.size());
   const qsizetype n = path.size();
-  for (qsizetype i = 0; i < n; ++i) {
+  // Most paths are plain ASCII but for a NUL: that run is narrowed at once.
+  const char16_t* units = reinterpret_cast<const char16_t*>(path.constData());
+  qsizetype plain = 0;
+  while (plain < n && units[plain] < 0x80 && units[plain] != 0) ++plain;
+  QByteArray out(plain, Qt::Uninitialized);
+  char* d = out.data();
+  for (qsizetype i = 0; i < plain; ++i) d[i] = char(units[i]);
+  if (plain == n) return out;
+  out.reserve(n + 8);
+  for (qsizetype i = plain; i < n; ++i) {
     const char16_t u = path[i].unicode();
     if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(path[i + 1].unicode())) {
       AppendUtf8(out, QChar::surrogateToUcs4(u, path[i + 1].unicode()));

@@ -9,6 +9,7 @@
 #include <vector>
 #include <sys/stat.h>
 
+#include "platform/os/CaseFold.h"
 #include "platform/os/FileName.h"
 #include "platform/ui/DirListBox.h"
 #include "platform/error/RuntimeError.h"
@@ -77,18 +78,21 @@ void FileListBox::Refresh() {
   }
   ::closedir(d);
   // By name without regard to case, then with regard to it. Each name is folded once, not at
-  // each comparison (a folder of ten thousand files makes some 130,000 of them); comparing the
-  // folded names unit by unit orders them as a comparison without regard to case does.
-  std::vector<std::pair<QString, qsizetype>> keys;
-  keys.reserve(size_t(entries_.size()));
-  for (qsizetype i = 0; i < entries_.size(); ++i) keys.emplace_back(entries_[i].name.toCaseFolded(), i);
-  std::sort(keys.begin(), keys.end(), [this](const auto& a, const auto& b) {
-    const int c = QString::compare(a.first, b.first, Qt::CaseSensitive);
-    return c != 0 ? c < 0 : QString::compare(entries_[a.second].name, entries_[b.second].name, Qt::CaseSensitive) < 0;
+  // each comparison (a folder of ten thousand files makes some 130,000 of them), and the folded
+  // name is kept for callers that match names without regard to case; comparing the folded
+  // names unit by unit orders them as a comparison without regard to case does.
+  for (Entry& entry : entries_) entry.folded = os::CaseFolded(entry.name);
+  std::vector<qsizetype> order(size_t(entries_.size()));
+  for (qsizetype i = 0; i < entries_.size(); ++i) order[size_t(i)] = i;
+  std::sort(order.begin(), order.end(), [this](qsizetype a, qsizetype b) {
+    const Entry& x = entries_[a];
+    const Entry& y = entries_[b];
+    const int c = QString::compare(x.folded, y.folded, Qt::CaseSensitive);
+    return c != 0 ? c < 0 : QString::compare(x.name, y.name, Qt::CaseSensitive) < 0;
   });
   QVector<Entry> sorted;
   sorted.reserve(entries_.size());
-  for (const auto& k : keys) sorted.append(std::move(entries_[k.second]));
+  for (const qsizetype k : order) sorted.append(std::move(entries_[k]));
   entries_ = std::move(sorted);
 }
 

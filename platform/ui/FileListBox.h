@@ -16,6 +16,7 @@ class FileListBox {
  public:
   struct Entry {
     QString name;
+    QString folded;      // the name case-folded, as the sort compared it
     qint64 size = -1;    // -1 until known
     time_t modified = 0;
     bool statted = false;
@@ -31,6 +32,8 @@ class FileListBox {
   void Refresh();
   int ListCount() const { return int(entries_.size()); }
   QString List(int index) const { return entries_.value(index).name; }
+  // The name of entry index case-folded: the listing folds each name once, to sort it.
+  QString Folded(int index) const { return entries_.value(index).folded; }
   // The size and modified time of entry index, read once and then kept.
   const Entry& Info(int index);
   // The dot-files' names the last Refresh read, as the system gave them, listed or not: what

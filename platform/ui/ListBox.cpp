@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <algorithm>
 
 #include "platform/error/RuntimeError.h"
@@ -33,6 +34,8 @@ ListBox::~ListBox() {
 
 QString ListBox::List(int index) const {
   if (index < 0 || index >= count()) return QString();
+  if (texts_.size() == count()) return texts_[index];
+  // Entries added past this class: read out of the item.
   const QListWidgetItem* it = item(index);
   const QVariant exact = it->data(Qt::UserRole);
   return exact.isValid() ? exact.toString() : it->text();
@@ -40,19 +43,81 @@ QString ListBox::List(int index) const {
 
 void ListBox::Clear() {
   pendingTop_ = -1;
+  texts_.clear();
   clear();
   selected_.clear();
   selCount_ = 0;
 }
 
-void ListBox::AddItems(const QStringList& texts) {
+void ListBox::AddItems(const QStringList& texts) { InsertEntries(count(), texts); }
+
+void ListBox::InsertEntries(int row, const QStringList& texts) {
   // A name that is not plain text (bytes that are not UTF-8, control characters) shows in its
   // readable form; the entry keeps the exact text, which is what List gives back.
-  const int first = count();
   QStringList shown = os::ShownNames(texts);
-  addItems(shown);
+  if (texts_.size() == count()) {
+    // Known before the view hears of the new rows, which may ask for their texts at once.
+    QStringList after = texts_.mid(row);
+    texts_.resize(row);
+    texts_ += texts;
+    texts_ += after;
+  }
+  insertItems(row, shown);
   for (int i = 0; i < texts.size(); ++i)
-    if (shown[i] != texts[i]) item(first + i)->setData(Qt::UserRole, texts[i]);
+    if (shown[i] != texts[i]) item(row + i)->setData(Qt::UserRole, texts[i]);
+}
+
+void ListBox::SetEntryText(int index, const QString& text, const QString& shown) {
+  QListWidgetItem* it = item(index);
+  it->setText(shown);
+  if (shown != text) it->setData(Qt::UserRole, text);
+  else if (it->data(Qt::UserRole).isValid()) it->setData(Qt::UserRole, QVariant());
+}
+
+void ListBox::Refill(const QStringList& texts) {
+  if (!refillInPlace_ || texts_.size() != count()) {
+    Clear();
+    AddItems(texts);
+    return;
+  }
+  pendingTop_ = -1;
+  // Nothing selected and no current entry, as a cleared list has.
+  selectionModel()->clear();
+  // The entries before the first change and after the last one stay as they are; those between
+  // take the new texts in place, and only the difference in number is added or removed there.
+  const int oldCount = count(), newCount = int(texts.size());
+  int front = 0;
+  while (front < oldCount && front < newCount && texts_[front] == texts[front]) ++front;
+  int back = 0;
+  while (back < oldCount - front && back < newCount - front && texts_[oldCount - 1 - back] == texts[newCount - 1 - back])
+    ++back;
+  const int oldMiddle = oldCount - front - back, newMiddle = newCount - front - back;
+  const int reused = std::min(oldMiddle, newMiddle);
+  int firstChanged = -1, lastChanged = -1;
+  {
+    // Each changed entry would tell the view on its own; it is told of them all once below.
+    const QSignalBlocker quiet(model());
+    for (int i = front; i < front + reused; ++i) {
+      const QString& text = texts[i];
+      if (texts_[i] == text) continue;
+      SetEntryText(i, text, os::ShownName(text));
+      texts_[i] = text;
+      if (firstChanged < 0) firstChanged = i;
+      lastChanged = i;
+    }
+  }
+  if (firstChanged >= 0) emit model()->dataChanged(model()->index(firstChanged, 0), model()->index(lastChanged, 0));
+  if (oldMiddle > reused) {
+    const int row = front + reused, n = oldMiddle - reused;
+    texts_.remove(row, n);
+    model()->removeRows(row, n);
+  } else if (newMiddle > reused) {
+    InsertEntries(front + reused, texts.mid(front + reused, newMiddle - reused));
+  }
+  // At the top, as a cleared list is.
+  applyingTop_ = true;
+  verticalScrollBar()->setValue(0);
+  applyingTop_ = false;
 }
 
 bool ListBox::Selected(int index) const {
@@ -154,6 +219,8 @@ void ListBox::OnSelectionChanged(const QItemSelection& selected, const QItemSele
 }
 
 void ListBox::Resync() {
+  // Entries added or removed past this class: their texts are read out of the items from now on.
+  if (texts_.size() != count()) texts_.clear();
   selected_.fill(0, count());
   selCount_ = 0;
   const QItemSelection sel = selectionModel()->selection();

@@ -19,9 +19,20 @@ class ListBox : public QListWidget {
   ~ListBox() override;
 
   int ListCount() const { return count(); }
+  // The exact text of an entry (kept beside the items, so reading it copies nothing out of them;
+  // the entries' texts change through Clear, AddItems and Refill only).
   QString List(int index) const;
   void Clear();
   void AddItems(const QStringList& texts);
+  // Makes the list hold exactly texts, as Clear and AddItems do, but reusing the entries: the
+  // entries before the first and after the last changed text are left alone, those between take
+  // the new texts in place, and only the difference in number is added or removed. Afterwards nothing is
+  // selected or current and the list is at its top, as after Clear. The view hears of the
+  // changed entries once, not entry by entry.
+  void Refill(const QStringList& texts);
+  // Off, Refill clears the list and adds every entry again: the result refilling in place must
+  // equal, kept so the two can be held side by side.
+  void SetRefillInPlace(bool inPlace) { refillInPlace_ = inPlace; }
 
   bool Selected(int index) const;
   void SetSelected(int index, bool selected);
@@ -56,6 +67,11 @@ class ListBox : public QListWidget {
 
   int MaxTop() const;
 
+  void InsertEntries(int row, const QStringList& texts);
+  void SetEntryText(int index, const QString& text, const QString& shown);
+
+  QStringList texts_;  // every entry's exact text, in list order
+  bool refillInPlace_ = true;
   QVector<char> selected_;
   int selCount_ = 0;
   int pendingTop_ = -1;

@@ -2,10 +2,14 @@
 // selection and the current entry kept across a refresh, and the selection array.
 #include <QDir>
 #include <QFile>
+#include <cctype>
+#include <functional>
+#include <string>
 
 #include "BrowserFixture.h"
 #include "browser/modViewsListed.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/os/FileName.h"
 
 using namespace browser_testing;
 
@@ -312,5 +316,172 @@ TEST_F(Listing, ARefreshSelectingNamesKeepsTheSelectionAddsTheNamedAndListsNewFi
     modViews::RefreshDirectory(false, true);
   }
 }
+
+
+// What the list and the selection show after a refresh, entry by entry.
+struct ListState {
+  QStringList texts, shown;  // List(i), and the text the entry shows
+  QVector<bool> selected;
+  int selCount = 0, current = -1, top = 0;
+  QStringList selectedFiles;
+  QString totals;
+};
+
+// A refresh that reuses the list's entries must leave the list exactly as clearing it and adding
+// every entry again does. Each case starts twice from the same folder and the same list (the
+// selection, the current entry, the scroll position), changes the folder as a rename run or
+// another program would, and refreshes: once refilling the list in place, once by clearing it.
+struct RefillCase {
+  const char* name;
+  std::initializer_list<int> selected;  // of the 40 listed "img_001.jpg".. before
+  int current, top;                     // before; current -1 for none
+  bool hidden;                          // dot-files listed
+  int sortBy, sortOrder;
+  std::function<void(const QString& dir)> change;  // the folder changed before the refresh
+  std::function<void()> refresh;
+  const char* kept;  // a name listed before and after, whose entry refilling reuses
+};
+
+void PrintTo(const RefillCase& c, std::ostream* os) { *os << c.name; }
+
+class Refill : public Listing, public ::testing::WithParamInterface<RefillCase> {
+ protected:
+  ListState Run(bool inPlace) {
+    const RefillCase& c = GetParam();
+    RemoveFilesByBytes(photos.path());
+    WriteMany(40);
+    Write(".dot_a.jpg");
+    SetRegistry("General", "Sort By", c.sortBy);
+    SetRegistry("General", "Sort Order", c.sortOrder);
+    frmLumora* f = Window();
+    f->lstFiles->SetRefillInPlace(true);
+    f->lstFiles->Clear();
+    f->filFiles.Hidden = c.hidden;
+    Open();
+    Select(c.selected);
+    modViews::UpdateSelected();
+    if (c.current >= 0) f->lstFiles->SetListIndex(c.current);
+    f->lstFiles->SetTopIndex(c.top);
+    f->lstFiles->doItemsLayout();
+    const int keptBefore = int(Listed().indexOf(c.kept));
+    EXPECT_GE(keptBefore, 0);
+    const QListWidgetItem* keptItem = f->lstFiles->item(keptBefore);
+    c.change(Dir());
+    f->lstFiles->SetRefillInPlace(inPlace);
+    c.refresh();
+    f->lstFiles->SetRefillInPlace(true);
+    f->lstFiles->doItemsLayout();
+    const int keptAfter = int(Listed().indexOf(c.kept));
+    EXPECT_GE(keptAfter, 0);
+    if (inPlace && keptAfter == keptBefore) {
+      EXPECT_EQ(f->lstFiles->item(keptAfter), keptItem) << "the entry was made again";
+    }
+
+    ListState st;
+    ui::ListBox* lst = f->lstFiles;
+    for (int i = 0; i < lst->ListCount(); ++i) {
+      st.texts << lst->List(i);
+      st.shown << lst->item(i)->text();
+      st.selected << lst->Selected(i);
+    }
+    st.selCount = lst->SelCount();
+    st.current = lst->ListIndex();
+    st.top = lst->TopIndex();
+    st.selectedFiles = SelectedNames();
+    st.totals = Panel("TotalImages");
+    return st;
+  }
+};
+
+TEST_P(Refill, InPlaceGivesWhatAFullListingGives) {
+  const ListState full = Run(false);
+  const ListState inPlace = Run(true);
+  EXPECT_EQ(inPlace.texts, full.texts);
+  EXPECT_EQ(inPlace.shown, full.shown);
+  EXPECT_EQ(inPlace.selected, full.selected);
+  EXPECT_EQ(inPlace.selCount, full.selCount);
+  EXPECT_EQ(inPlace.current, full.current);
+  EXPECT_EQ(inPlace.top, full.top);
+  EXPECT_EQ(inPlace.selectedFiles, full.selectedFiles);
+  EXPECT_EQ(inPlace.totals, full.totals);
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+// Renames as a rename run makes them: the old name gone, the new name there.
+void RenameIn(const QString& dir, std::initializer_list<std::pair<const char*, const char*>> pairs) {
+  for (const auto& [from, to] : pairs)
+    ASSERT_EQ(::rename(QFile::encodeName(dir + from).constData(), QFile::encodeName(dir + to).constData()), 0) << from;
+}
+
+QStringList Names(std::initializer_list<const char*> names) {
+  QStringList out;
+  for (const char* n : names) out << QString::fromUtf8(n);
+  return out;
+}
+
+const RefillCase kRefillCases[] = {
+    {"renamed in place, all selected", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                        21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39},
+     -1, 12, false, 0, 0,
+     [](const QString& d) { RenameIn(d, {{"img_003.jpg", "img_003b.jpg"}, {"img_010.jpg", "img_010_x.jpg"}}); },
+     [] { modViews::RefreshDirectorySelecting(Names({"img_003b.jpg", "IMG_010_X.JPG"})); }, "img_020.jpg"},
+    {"renamed to the front and the end, some selected", {3, 4, 30}, 4, 20, false, 0, 0,
+     [](const QString& d) { RenameIn(d, {{"img_004.jpg", "a_first.jpg"}, {"img_005.jpg", "z_last.jpg"}}); },
+     [] { modViews::RefreshDirectorySelecting(Names({"a_first.jpg", "z_last.jpg"})); }, "img_031.jpg"},
+    {"one selected renamed: the current entry follows it", {7}, 7, 5, false, 0, 0,
+     [](const QString& d) { RenameIn(d, {{"img_008.jpg", "img_0085.jpg"}}); },
+     [] { modViews::RefreshDirectorySelecting(Names({"img_0085.jpg"})); }, "img_001.jpg"},
+    {"added and removed by another program", {1, 2, 25}, 25, 10, false, 0, 0,
+     [](const QString& d) {
+       ASSERT_TRUE(QFile::remove(d + "img_002.jpg"));
+       ASSERT_TRUE(QFile::remove(d + "img_039.jpg"));
+       for (const char* n : {"img_0105.jpg", "new.JPG", "b.txt"}) ASSERT_TRUE(testing_support::WriteFile(d + n, Jpeg()));
+     },
+     [] { modViews::RefreshDirectory(false, true); }, "img_030.jpg"},
+    {"most removed: fewer entries than the top line", {35, 36}, 36, 30, false, 0, 0,
+     [](const QString& d) {
+       for (int i = 5; i <= 40; ++i) {
+         if (i == 36) continue;
+         ASSERT_TRUE(QFile::remove(d + QStringLiteral("img_%1.jpg").arg(i, 3, 10, QLatin1Char('0'))));
+       }
+     },
+     [] { modViews::RefreshDirectory(false, true); }, "img_001.jpg"},
+    {"many added, the selection count changed (reloaded)", {0, 5}, -1, 3, false, 0, 0,
+     [](const QString& d) {
+       ASSERT_TRUE(QFile::remove(d + "img_006.jpg"));
+       for (int i = 41; i <= 60; ++i) testing_support::WriteFile(d + QStringLiteral("img_%1.jpg").arg(i, 3, 10, QLatin1Char('0')), Jpeg());
+     },
+     [] { modViews::RefreshDirectory(false, false); }, "img_001.jpg"},
+    {"hidden files listed: a dot-file added and one renamed", {0, 1}, 1, 0, true, 0, 0,
+     [](const QString& d) {
+       ASSERT_TRUE(testing_support::WriteFile(d + ".dot_b.jpg", Jpeg()));
+       RenameIn(d, {{"img_002.jpg", ".img_002.jpg"}});
+     },
+     [] { modViews::RefreshDirectorySelecting(Names({".img_002.jpg"})); }, "img_001.jpg"},
+    {"hidden files left out: renamed to a dot-file", {0, 1}, 1, 0, false, 0, 0,
+     [](const QString& d) { RenameIn(d, {{"img_002.jpg", ".img_002.jpg"}}); },
+     [] { modViews::RefreshDirectorySelecting(Names({".img_002.jpg"})); }, "img_001.jpg"},
+    {"names not plain text, in and out", {9, 10}, 10, 2, false, 0, 0,
+     [](const QString& d) {
+       RenameIn(d, {{"img_010.jpg", "img_010\xe9.jpg"}, {"img_011.jpg", "img_011\x01.jpg"}});
+       RenameIn(d, {{"img_012.jpg", "img_012\xc3\xa9.jpg"}});
+     },
+     [] {
+       modViews::RefreshDirectorySelecting(QStringList{os::PathText("img_010\xe9.jpg"), os::PathText("img_011\x01.jpg")});
+     },
+     "img_001.jpg"},
+    {"by date, newest first: a file touched moves to the top", {2, 3}, 3, 6, false, 2, 1,
+     [](const QString& d) { SetModified(d + "img_004.jpg", LocalTime(2030, 1, 1, 0, 0, 0)); },
+     [] { modViews::RefreshDirectory(false, true); }, "img_030.jpg"},
+    {"by name descending: case differences only", {0, 39}, 0, 15, false, 0, 1,
+     [](const QString& d) { RenameIn(d, {{"img_020.jpg", "IMG_020.jpg"}, {"img_021.jpg", "Img_021.JPG"}}); },
+     [] { modViews::RefreshDirectorySelecting(Names({"IMG_020.jpg", "img_021.jpg"})); }, "img_001.jpg"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Refill, ::testing::ValuesIn(kRefillCases), [](const auto& info) {
+  std::string n;
+  for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return n;
+});
 
 }  // namespace

@@ -11,8 +11,11 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <functional>
+#include <string>
 
+#include "platform/os/FileName.h"
 #include "platform/ui/DirListBox.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/KeyedCollection.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Toolbar.h"
@@ -164,6 +167,69 @@ TEST(DirListBoxPath, OnlyAFolderThatCanBeListedIsTaken) {
   for (const QString& bad : {dir.path() + "/missing/", dir.path() + "/a.jpg", QString()}) {
     EXPECT_EQ(ErrorOf([&] { list.SetPath(bad); }), errPathNotFound) << bad.toStdString();
     EXPECT_EQ(list.Path(), "/") << "a refused path leaves the list where it was";
+  }
+}
+
+
+// A list refilled in place holds what a list cleared and filled again holds, and the view hears
+// of it in a few steps, not entry by entry.
+TEST(ListBoxRefill, ReusesTheEntriesAndEndsAsClearingAndAddingDoes) {
+  auto names = [](const char* spaced) {
+    QStringList out;
+    for (const QByteArray& n : QByteArray(spaced).split(' '))
+      if (!n.isEmpty()) out << os::PathText(n);
+    return out;
+  };
+  const struct {
+    const char* before;
+    const char* after;
+    int keptBefore, keptAfter;  // an entry kept as it was: where it stands before and after (-1: none)
+  } cases[] = {
+      {"a b c d e", "a b c d e", 4, 4},
+      {"a b c d e", "a x y d e", 3, 3},       // renamed in the middle
+      {"a b c d e", "p q r s t", -1, -1},      // every name renamed
+      {"a b c d e", "a b d e", 4, 3},         // one removed
+      {"a b c d e", "a b c c2 c3 d e", 3, 5},  // two added in the middle, the end kept
+      {"a b c", "a b c d e f", 2, 2},         // added at the end
+      {"a b c d e f", "z", -1, -1},            // fewer than before
+      {"", "a b", -1, -1},
+      {"a b", "", -1, -1},
+      {"a b\xe9 c", "a b c\x01", 0, 0},  // names that are not plain text, in and out
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " -> " + c.after);
+    const QStringList before = names(c.before), after = names(c.after);
+    ui::ListBox full, inPlace;
+    full.SetRefillInPlace(false);
+    for (ui::ListBox* l : {&full, &inPlace}) {
+      l->AddItems(before);
+      if (l->ListCount() > 1) {
+        l->SetSelected(1, true);
+        l->SetListIndex(1);
+      }
+    }
+    const QListWidgetItem* kept = c.keptBefore >= 0 ? inPlace.item(c.keptBefore) : nullptr;
+    int heard = 0;
+    QObject::connect(inPlace.model(), &QAbstractItemModel::dataChanged, &inPlace, [&heard] { ++heard; });
+    QObject::connect(inPlace.model(), &QAbstractItemModel::rowsInserted, &inPlace, [&heard] { ++heard; });
+    QObject::connect(inPlace.model(), &QAbstractItemModel::rowsRemoved, &inPlace, [&heard] { ++heard; });
+    full.Refill(after);
+    inPlace.Refill(after);
+    EXPECT_LE(heard, 2);
+    if (kept) {
+      EXPECT_EQ(inPlace.item(c.keptAfter), kept);
+    }
+    ASSERT_EQ(inPlace.ListCount(), full.ListCount());
+    for (int i = 0; i < full.ListCount(); ++i) {
+      EXPECT_EQ(inPlace.List(i), after[i]);
+      EXPECT_EQ(inPlace.List(i), full.List(i)) << i;
+      EXPECT_EQ(inPlace.item(i)->text(), full.item(i)->text()) << i;
+      EXPECT_EQ(inPlace.item(i)->data(Qt::UserRole).toString(), full.item(i)->data(Qt::UserRole).toString()) << i;
+      EXPECT_FALSE(inPlace.Selected(i)) << i;
+    }
+    EXPECT_EQ(inPlace.SelCount(), 0);
+    EXPECT_EQ(inPlace.ListIndex(), full.ListIndex());
+    EXPECT_EQ(inPlace.ListIndex(), -1);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/os/CaseFold.h"
 #include "platform/os/FileName.h"
 #include "platform/os/OsService.h"
 
@@ -41,6 +42,25 @@ TEST(FileName, EveryByteStringComesBackAsItWas) {
     for (char& c : bytes) c = char(rng.bounded(1, 256));
     ASSERT_EQ(os::PathBytes(os::PathText(bytes)), bytes) << bytes.toHex().toStdString();
   }
+}
+
+// The folded form of a name is the Unicode one whatever the name holds; a plain name with no
+// capital comes back sharing its data.
+TEST(CaseFoldedName, EqualsTheUnicodeFoldAndSharesAPlainLowerName) {
+  const char* cases[] = {"", "img_0001.jpg", "IMG_0001.JPG", "Zebra@[`{.Jpg", "2024-03-01_000000_00001.jpg",
+                         "Stra\xc3\x9f" "e.jpg", "\xc3\x89t\xc3\xa9.JPG", "\xce\xa3\xce\x9f\xce\xa6\xce\x99\xce\x91\xce\xa3.jpg",
+                         "caf\xe9.JPG", "\xef\xbc\xa1.jpg"};
+  for (const char* c : cases) {
+    const QString name = os::PathText(B(c));
+    EXPECT_EQ(os::CaseFolded(name), name.toCaseFolded()) << c;
+  }
+  // Every ASCII unit, alone and beside a capital.
+  for (char16_t u = 1; u < 0x80; ++u) {
+    const QString name = QString(QChar(u)) + QStringLiteral("Q");
+    EXPECT_EQ(os::CaseFolded(name), name.toCaseFolded()) << int(u);
+  }
+  const QString lower = QString::fromLatin1("2024-03-01_000000_00001.jpg");
+  EXPECT_TRUE(os::CaseFolded(lower).isSharedWith(lower));
 }
 
 TEST(FileName, ValidTextDecodesAsUsualAndDifferentNamesNeverShareAText) {
