@@ -586,6 +586,9 @@ void frmRename::Apply(const QString& sMask) {
     const int filesAt = ColumnPosition(kFiles), proposedAt = ColumnPosition(kProposed), missingAt = ColumnPosition(kMissing);
     QStringList names;
     names.reserve(rows);
+    // The grid hears of the cells written as one notice per stretch of rows (flushed before
+    // events run), not one per cell.
+    grid::HeldChanges held(sggRename->Model());
     for (int r = 1; r <= rows; ++r) {
       names << sggRename->CellByIndex(r, filesAt).Text();
       for (int at : {proposedAt, missingAt}) {
@@ -650,12 +653,14 @@ void frmRename::Apply(const QString& sMask) {
       // long list does it once a moment has passed (or input waits), not at each tenth row,
       // since sizing the columns over thousands of rows costs more than proposing ten names.
       if (row % 10 == 0 && events.Due()) {
+        held.Flush();
         frmProgress::SetValue(int(RoundHalfEven(double(row) / rows * 100.0)));
         sggRename->AutoSizeColumns(0, sggRename->ColumnCount() - 1);
         events.Step(true);
       }
     }
     ahead.Cancel();
+    held.Flush();
     frmProgress::Unload();
     sggRename->AutoSizeColumns(0, sggRename->ColumnCount() - 1);
     if (!anyValid) {
