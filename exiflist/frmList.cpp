@@ -493,7 +493,7 @@ void frmList::cmdPreview_Click() {
             if (r.readable) r.exif = modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(paths[i]), dateChoice);
             return r;
           },
-          0, pipeline::kLightItemsAhead);
+          0, pipeline::kListItemsAhead);
       // The switches, read once for the build: the list window and the main window are disabled
       // while it runs, so nothing writes them meanwhile.
       QVector<bool> shown;

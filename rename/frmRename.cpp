@@ -617,7 +617,7 @@ void frmRename::Apply(const QString& sMask) {
       r.modified = FilenameMask::StatListedFile(dir, names[i]);
       if (r.modified && expand) r.exif = modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(dir + names[i]), dateChoice);
       return r;
-    }, 0, pipeline::kLightItemsAhead);
+    }, 0, pipeline::kListItemsAhead);
 
     EventStep events(rows);
     for (int row = 1; row <= rows; ++row) {

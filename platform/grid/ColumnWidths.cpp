@@ -71,11 +71,15 @@ ColumnWidths::ColumnWidths(QTableView* view, GridModel* model, std::function<voi
 ColumnWidths::~ColumnWidths() = default;
 
 void ColumnWidths::ResetAll() {
+  MeasureAllAgain();
+  dirty_.shrink_to_fit();
+  advances_.clear();
+}
+
+void ColumnWidths::MeasureAllAgain() {
   allDirty_ = true;
   dirty_.clear();
-  dirty_.shrink_to_fit();
   counts_.clear();
-  advances_.clear();
 }
 
 void ColumnWidths::MarkDirty(int row, int column) {
@@ -96,6 +100,12 @@ void ColumnWidths::MarkDirty(int row, int column) {
 
 void ColumnWidths::MarkRows(int first, int last) {
   if (allDirty_) return;
+  // Rows outnumbering those there before (a list filled in one go) are cheaper to measure with
+  // every other cell, in place, than to list cell by cell: the next fit measures all afresh.
+  if (last - first + 1 > model_->rows.size() - (last - first + 1)) {
+    MeasureAllAgain();
+    return;
+  }
   for (int r = first; r <= last && r < model_->rows.size(); ++r)
     for (int c = 0; c < model_->columns.size(); ++c) MarkDirty(r, c);
 }
@@ -148,18 +158,16 @@ int ColumnWidths::TextAdvance(const QFontMetricsF& metrics, const QString& text)
 
 int ColumnWidths::FittingWidth(int logical) {
   // A fresh pass counts every cell anew: the widths its cells hold from before are not counted.
+  // It goes over every cell in place, without listing them first.
   const bool fresh = allDirty_;
   if (allDirty_) {
     allDirty_ = false;
     dirty_.clear();
-    dirty_.reserve(size_t(model_->rows.size()) * size_t(model_->columns.size()));
-    for (const GridModel::RowData& r : model_->rows)
-      for (const GridModel::ColumnData& c : model_->columns) dirty_.push_back(KeyOf(r.id, c.serial));
   }
   size_t kept = 0;
   for (const auto& a : advances_) kept += a->Kept();
   if (kept > 2 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096) advances_.clear();
-  if (!dirty_.empty()) {
+  if (fresh || !dirty_.empty()) {
     QStyleOptionViewItem option;
     if (itemOption_) itemOption_(&option);
     auto* proxy = qobject_cast<QAbstractProxyModel*>(view_->model());
@@ -186,17 +194,7 @@ int ColumnWidths::FittingWidth(int logical) {
     }
     for (int c = 0; c < model_->columns.size(); ++c)
       if (model_->columns[c].serial >= 0) countsOf[size_t(model_->columns[c].serial)] = &counts_[model_->columns[c].serial];
-    int lastId = 0, lastRow = -1;
-    for (const quint64 key : dirty_) {
-      const int id = int(key >> 32);
-      if (id != lastId || lastRow < 0) {
-        lastId = id;
-        lastRow = model_->PositionOf(id);
-      }
-      const int row = lastRow;
-      const int serial = int(uint32_t(key));
-      const int column = serial >= 0 && size_t(serial) < logicalOf.size() ? logicalOf[size_t(serial)] : -1;
-      if (row < 0 || column < 0) continue;
+    const auto measure = [&](int row, int column, int serial) {
       std::map<int, int>& counts = *countsOf[size_t(serial)];
       GridModel::CellData& data = model_->rows[row].cells[column];
       data.queued = false;
@@ -241,6 +239,23 @@ int ColumnWidths::FittingWidth(int logical) {
       }
       data.measured = width;
       ++counts[width];
+    };
+    if (fresh) {
+      for (int row = 0; row < model_->rows.size(); ++row)
+        for (int column = 0; column < model_->columns.size(); ++column)
+          if (model_->columns[column].serial >= 0) measure(row, column, model_->columns[column].serial);
+    } else {
+      int lastId = 0, lastRow = -1;
+      for (const quint64 key : dirty_) {
+        const int id = int(key >> 32);
+        if (id != lastId || lastRow < 0) {
+          lastId = id;
+          lastRow = model_->PositionOf(id);
+        }
+        const int serial = int(uint32_t(key));
+        const int column = serial >= 0 && size_t(serial) < logicalOf.size() ? logicalOf[size_t(serial)] : -1;
+        if (lastRow >= 0 && column >= 0) measure(lastRow, column, serial);
+      }
     }
     dirty_.clear();
   }

@@ -48,6 +48,8 @@ class ColumnWidths : public QObject {
   static quint64 KeyOf(int rowId, int serial) { return (quint64(uint32_t(rowId)) << 32) | uint32_t(serial); }
   void MarkRows(int first, int last);
   void Forget(int first, int last);
+  // Every cell is measured afresh at the next fit; ResetAll drops the kept text advances too.
+  void MeasureAllAgain();
   void ResetAll();
 
   QTableView* view_;

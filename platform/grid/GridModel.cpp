@@ -42,6 +42,8 @@ int GridModel::columnCount(const QModelIndex& parent) const { return parent.isVa
 
 QString GridModel::TextOf(const QVariant& value) {
   if (!value.isValid() || value.isNull()) return QString();
+  // Most cells hold a text: it is shared as it is, without the conversion's lookup.
+  if (value.typeId() == QMetaType::QString) return *static_cast<const QString*>(value.constData());
   if (value.typeId() == QMetaType::Bool) return value.toBool() ? "True" : "False";
   return value.toString();
 }

@@ -77,6 +77,11 @@ TEST(GridWidths, AFitFollowsEveryChangeAsAFreshMeasureWould) {
       {"bold off again", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(false); }, 0},
       {"removing the widest row narrows", [&] { s.g->Rows().Remove(s.g->Rows().Item(2).Id()); }, -1},
       {"a new row counts", [&] { s.Put(s.g->RowCount() + 1, 0, longText); }, 1},
+      // Rows outnumbering those there before are measured with all the others at the next fit.
+      {"rows outnumbering the rest added in one go", [&] { s.g->SetRowCount(3 * s.g->RowCount() + 2); }, 1},
+      {"a text in one of them counts", [&] { s.Put(s.g->RowCount() - 1, 0, longText + "WWWW"); }, 1},
+      {"removing it leaves the next widest",
+       [&] { s.g->Rows().Remove(s.g->Rows().Item(s.g->RowCount() - 1).Id()); }, 1},
       {"shrinking the row count forgets the rows", [&] { s.g->SetRowCount(1); }, -1},
       {"emptying the grid leaves the heading", [&] { s.g->SetRowCount(0); }, -1},
       {"rows again after emptying", [&] { s.Put(1, 0, midText); }, 0},
