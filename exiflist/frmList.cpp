@@ -481,16 +481,19 @@ void frmList::cmdPreview_Click() {
       const int dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
       // The image check reads the file's header there too, and the record's texts are made into
       // the fields shown (pure work on the texts); the check's question stays in this loop.
+      // The record is kept apart from its slot: the pipeline holds a slot for every row from the
+      // start, and a few pointers' worth per row is less fresh memory than a whole record.
       struct Read {
         bool readable = false;
-        ExifInfo exif;
+        std::unique_ptr<ExifInfo> exif;
       };
       pipeline::OrderedPipeline<Read> records(
           rowCount,
           [paths, dateChoice](int i) {
             Read r;
             r.readable = modViews::ReadableImage(paths[i]);
-            if (r.readable) r.exif = modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(paths[i]), dateChoice);
+            if (r.readable)
+              r.exif = std::make_unique<ExifInfo>(modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(paths[i]), dateChoice));
             return r;
           },
           0, pipeline::kListItemsAhead);
@@ -498,6 +501,9 @@ void frmList::cmdPreview_Click() {
       // while it runs, so nothing writes them meanwhile.
       QVector<bool> shown;
       for (const QString& name : SwitchNames()) shown << (GetRegistry(kSection, name, 1, "Long").toDouble() != 0);
+      // The keys of the EXIF fields' columns, made once for every row.
+      QStringList fieldKeys;
+      for (size_t k = 3; k < std::size(kColumns); ++k) fieldKeys << QString::fromLatin1(kColumns[k].key);
 
       EventStep events(rowCount);
       for (int i = 1; i <= rowCount; ++i) {
@@ -514,7 +520,7 @@ void frmList::cmdPreview_Click() {
         }
         if (read ? read->readable || modViews::UnreadableImage(path, true) : modViews::ValidImage(path, true)) {
           // A record that could not be read ahead is read again here, and reports its own failure.
-          const ExifInfo e = read && read->readable ? std::move(read->exif) : modEXIF::GetEXIF(path);
+          const ExifInfo e = read && read->readable ? std::move(*read->exif) : modEXIF::GetEXIF(path);
           {
             // The grid hears of the row's cells once, not of each of its many columns.
             grid::HeldChanges held(sggList->Model());
@@ -523,7 +529,7 @@ void frmList::cmdPreview_Click() {
             if (e.HasExif) {
               const QStringList fields = ExifFields(e);
               for (int k = 0; k < fields.size(); ++k)
-                sggList->CellByKey(rowId, QString::fromLatin1(kColumns[3 + k].key)).SetValue(fields[k]);
+                sggList->CellByKey(rowId, fieldKeys[k]).SetValue(fields[k]);
             }
           }
           for (int k = 0; k < SwitchNames().size(); ++k) {

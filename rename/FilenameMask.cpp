@@ -65,9 +65,14 @@ class TagText {
   explicit TagText(const QString& text) : text_(text) { Index(); }
   qsizetype Find(QLatin1String tag) const {
     if (tag.isEmpty() || tag.front() != '<') return text_.indexOf(tag);
-    const QStringView text(text_);
-    for (const qsizetype at : opens_)
-      if (text.size() - at >= tag.size() && text.mid(at, tag.size()) == tag) return at;
+    const char16_t* text = reinterpret_cast<const char16_t*>(text_.constData());
+    const char* want = tag.data();
+    for (const qsizetype at : opens_) {
+      if (text_.size() - at < tag.size()) continue;
+      qsizetype k = 1;
+      while (k < tag.size() && text[at + k] == char16_t(uchar(want[k]))) ++k;
+      if (k == tag.size()) return at;
+    }
     return -1;
   }
   void replace(qsizetype at, qsizetype length, const QString& value) {

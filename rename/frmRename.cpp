@@ -556,9 +556,11 @@ void frmRename::cmdPreview_Click() {
 
 namespace {
 // What a worker reads of one listed file ahead of the loop.
+// The record is kept apart from its slot: the pipeline holds a slot for every row from the start,
+// and a pointer's worth per row is less fresh memory than a whole record.
 struct RowRead {
   std::optional<QDateTime> modified;  // nullopt: the file does not count as found
-  ExifInfo exif;  // the record's fields, when the mask has tags to expand
+  std::unique_ptr<ExifInfo> exif;     // the record's fields, when the mask has tags to expand
 };
 }  // namespace
 
@@ -615,7 +617,8 @@ void frmRename::Apply(const QString& sMask) {
     pipeline::OrderedPipeline<RowRead> ahead(rows, [names, dir, expand, dateChoice](int i) {
       RowRead r;
       r.modified = FilenameMask::StatListedFile(dir, names[i]);
-      if (r.modified && expand) r.exif = modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(dir + names[i]), dateChoice);
+      if (r.modified && expand)
+        r.exif = std::make_unique<ExifInfo>(modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(dir + names[i]), dateChoice));
       return r;
     }, 0, pipeline::kListItemsAhead);
 
@@ -629,7 +632,7 @@ void frmRename::Apply(const QString& sMask) {
       in.UseModifiedDate = useModified;
       float random = 0.0f;
       if (in.Modified && expand) {
-        in.Exif = std::move(read.exif);
+        if (read.exif) in.Exif = std::move(*read.exif);
         random = FilenameMask::NextRandom();
       }
       const FilenameMask::RowResult result = FilenameMask::ProposeRow(sMask, in, counter, random, checks);
