@@ -479,8 +479,8 @@ void frmList::cmdPreview_Click() {
       const int namePosition = sggList->Columns().Item("Name").Position();
       for (int i = 1; i <= rowCount; ++i) paths[i - 1] = CurrentDirectory + sggList->CellByIndex(i, namePosition).Text();
       const int dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
-      // The image check reads the file's header there too, and the record's texts are made into
-      // the fields shown (pure work on the texts); the check's question stays in this loop.
+      // The image check is made there too, and the record's texts are made into the fields shown
+      // (pure work on the texts); the check's question stays in this loop.
       // The record is kept apart from its slot: the pipeline holds a slot for every row from the
       // start, and a few pointers' worth per row is less fresh memory than a whole record.
       struct Read {
@@ -491,9 +491,11 @@ void frmList::cmdPreview_Click() {
           rowCount,
           [paths, dateChoice](int i) {
             Read r;
-            r.readable = modViews::ReadableImage(paths[i]);
-            if (r.readable)
-              r.exif = std::make_unique<ExifInfo>(modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(paths[i]), dateChoice));
+            // The record's reading probes the header as the image check does: its answer is the
+            // check's, without opening the file a second time.
+            const modEXIF::ExifTexts texts = modEXIF::ReadExifTexts(paths[i]);
+            r.readable = texts.Kind > 0;
+            if (r.readable) r.exif = std::make_unique<ExifInfo>(modEXIF::ExifFromTexts(texts, dateChoice));
             return r;
           },
           0, pipeline::kListItemsAhead);
