@@ -145,10 +145,17 @@ int ColumnWidths::SizeHint(const QModelIndex& cell, const QModelIndex& shown,
 // single unwrapped line would measure it.
 bool ColumnWidths::PlainText(const QString& text) {
   if (text.isEmpty() || text.back().isSpace()) return false;
-  for (const QChar c : text)
+  for (const QChar c : text) {
+    // ASCII, which names are mostly made of, has no line or paragraph separator; its controls
+    // (the tab among them) are the codes below the space and DEL.
+    if (c.unicode() < 0x80) {
+      if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+      continue;
+    }
     if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
-        c.category() == QChar::Separator_Paragraph || c == u'\t')
+        c.category() == QChar::Separator_Paragraph)
       return false;
+  }
   return true;
 }
 

@@ -283,7 +283,9 @@ TEST(GridWidths, TheFontsMeasureOfAPlainTextIsTheDelegates) {
 // trailing white space. A fit over them still equals a fresh measure.
 TEST(GridWidths, TextsOtherThanOnePlainLineAreMeasuredByTheDelegate) {
   const QString texts[] = {QString(), QStringLiteral("two\nlines that are long"), QStringLiteral("a\ttab"),
-                           QStringLiteral("trailing   "), QStringLiteral("paragraph\u2029sep")};
+                           QStringLiteral("trailing   "), QStringLiteral("paragraph\u2029sep"),
+                           QStringLiteral("line\u2028sep"), QStringLiteral("del\u007Fcode"),
+                           QStringLiteral("next\u0085line"), QStringLiteral("escape\u001B[0m")};
   for (const QString& text : texts) EXPECT_FALSE(grid::ColumnWidths::PlainText(text)) << text.toStdString();
   Shown s;
   int row = 1;
