@@ -216,9 +216,13 @@ int ColumnWidths::FittingWidth(int logical) {
       look.underline = data.style.underline;
       look.check = model_->columns[column].editor == sgEditorCheckBox;
       look.size = data.style.size;
-      look.text = GridModel::TextOf(data.value);
+      // The cell's text is read in place when it holds one (most cells do), not copied.
+      QString made;
+      const QString* text = &made;
+      if (data.value.typeId() == QMetaType::QString) text = static_cast<const QString*>(data.value.constData());
+      else made = GridModel::TextOf(data.value);
       int width;
-      if (!look.check && PlainText(look.text)) {
+      if (!look.check && PlainText(*text)) {
         // A plain text is measured by its face's kept advances, which are cheaper to ask than a
         // table of the looks seen in this pass.
         auto face = std::find_if(faces.begin(), faces.end(), [&](const Face& f) {
@@ -235,11 +239,12 @@ int ColumnWidths::FittingWidth(int logical) {
           if (kept == advances_.end()) kept = advances_.insert(advances_.end(), std::make_unique<TextAdvances>(font));
           face->advances = kept->get();
           width = SizeHint(cell, shown, option) + grid;
-          face->margin = width - face->advances->Advance(look.text);
+          face->margin = width - face->advances->Advance(*text);
         } else {
-          width = face->advances->Advance(look.text) + face->margin;
+          width = face->advances->Advance(*text) + face->margin;
         }
       } else {
+        look.text = *text;
         auto known = sameLook.constFind(look);
         if (known == sameLook.constEnd()) known = sameLook.insert(look, SizeHint(cell, shown, option) + grid);
         width = *known;
