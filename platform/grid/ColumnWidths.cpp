@@ -54,10 +54,11 @@ ColumnWidths::ColumnWidths(QTableView* view, GridModel* model, std::function<voi
     : QObject(model), view_(view), model_(model), itemOption_(std::move(itemOption)) {
   connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& a, const QModelIndex& b) {
     if (allDirty_) return;
-    for (int r = a.row(); r <= b.row(); ++r)
-      for (int c = a.column(); c <= b.column(); ++c)
-        if (r >= 0 && r < model_->rows.size() && c >= 0 && c < model_->columns.size())
-          MarkDirty(r, c);
+    const int left = std::max(0, a.column()), right = std::min(b.column(), int(model_->columns.size()) - 1);
+    for (int r = std::max(0, a.row()); r <= b.row() && r < model_->rows.size(); ++r) {
+      if (left == right) MarkDirty(r, left);
+      else if (left < right) MarkRun(r, left, right);
+    }
   });
   connect(model, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int last) { MarkRows(first, last); });
@@ -73,13 +74,20 @@ ColumnWidths::~ColumnWidths() = default;
 void ColumnWidths::ResetAll() {
   MeasureAllAgain();
   dirty_.shrink_to_fit();
+  dirtyRuns_.shrink_to_fit();
   advances_.clear();
 }
 
 void ColumnWidths::MeasureAllAgain() {
   allDirty_ = true;
-  dirty_.clear();
+  ForgetListed();
   counts_.clear();
+}
+
+void ColumnWidths::ForgetListed() {
+  dirty_.clear();
+  dirtyRuns_.clear();
+  dirtyRunCells_ = 0;
 }
 
 void ColumnWidths::MarkDirty(int row, int column) {
@@ -90,12 +98,26 @@ void ColumnWidths::MarkDirty(int row, int column) {
   // The cells of rows removed before a fit stay listed (the fit passes them over): rows coming
   // and going many times between two fits would pile them up, and measuring every cell afresh
   // costs no more then.
-  if (dirty_.size() > 2 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096) {
+  if (TooManyListed(1)) {
     ResetAll();
     return;
   }
   cell.queued = true;
   dirty_.push_back(KeyOf(r.id, model_->columns[column].serial));
+}
+
+void ColumnWidths::MarkRun(int row, int left, int right) {
+  if (allDirty_) return;
+  if (TooManyListed(size_t(right - left + 1))) {
+    ResetAll();
+    return;
+  }
+  dirtyRuns_.push_back(DirtyRun{model_->rows[row].id, left, right});
+  dirtyRunCells_ += size_t(right - left + 1);
+}
+
+bool ColumnWidths::TooManyListed(size_t more) const {
+  return dirty_.size() + dirtyRunCells_ + more > 2 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096;
 }
 
 void ColumnWidths::MarkRows(int first, int last) {
@@ -107,7 +129,7 @@ void ColumnWidths::MarkRows(int first, int last) {
     return;
   }
   for (int r = first; r <= last && r < model_->rows.size(); ++r)
-    for (int c = 0; c < model_->columns.size(); ++c) MarkDirty(r, c);
+    if (!model_->columns.isEmpty()) MarkRun(r, 0, int(model_->columns.size()) - 1);
 }
 
 void ColumnWidths::Forget(int first, int last) {
@@ -169,12 +191,12 @@ int ColumnWidths::FittingWidth(int logical) {
   const bool fresh = allDirty_;
   if (allDirty_) {
     allDirty_ = false;
-    dirty_.clear();
+    ForgetListed();
   }
   size_t kept = 0;
   for (const auto& a : advances_) kept += a->Kept();
   if (kept > 2 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096) advances_.clear();
-  if (fresh || !dirty_.empty()) {
+  if (fresh || !dirty_.empty() || !dirtyRuns_.empty()) {
     QStyleOptionViewItem option;
     if (itemOption_) itemOption_(&option);
     auto* proxy = qobject_cast<QAbstractProxyModel*>(view_->model());
@@ -268,8 +290,16 @@ int ColumnWidths::FittingWidth(int logical) {
         const int column = serial >= 0 && size_t(serial) < logicalOf.size() ? logicalOf[size_t(serial)] : -1;
         if (lastRow >= 0 && column >= 0) measure(lastRow, column, serial);
       }
+      // A cell both listed and in a run, or in two runs, is measured again: the same width
+      // replaces the same width.
+      for (const DirtyRun& run : dirtyRuns_) {
+        const int row = model_->PositionOf(run.rowId);
+        if (row < 0) continue;
+        for (int column = run.left; column <= run.right && column < model_->columns.size(); ++column)
+          if (model_->columns[column].serial >= 0) measure(row, column, model_->columns[column].serial);
+      }
     }
-    dirty_.clear();
+    ForgetListed();
   }
   const std::map<int, int>& counts = counts_[model_->columns[logical].serial];
   const int content = counts.empty() ? 0 : counts.rbegin()->first;

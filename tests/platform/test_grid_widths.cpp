@@ -82,6 +82,18 @@ TEST(GridWidths, AFitFollowsEveryChangeAsAFreshMeasureWould) {
       {"a text in one of them counts", [&] { s.Put(s.g->RowCount() - 1, 0, longText + "WWWW"); }, 1},
       {"removing it leaves the next widest",
        [&] { s.g->Rows().Remove(s.g->Rows().Item(s.g->RowCount() - 1).Id()); }, 1},
+      // A held block tells of whole rows of cells at once.
+      {"a row's cells written in one held block count", [&] {
+         grid::HeldChanges held(s.g->Model());
+         s.Put(2, 0, longText + "WWWW");
+         s.Put(2, 1, midText);
+         s.Put(3, 1, "x");
+       }, 1},
+      {"and shortened in another", [&] {
+         grid::HeldChanges held(s.g->Model());
+         s.Put(2, 0, "c");
+         s.Put(2, 1, "y");
+       }, 1},
       {"shrinking the row count forgets the rows", [&] { s.g->SetRowCount(1); }, -1},
       {"emptying the grid leaves the heading", [&] { s.g->SetRowCount(0); }, -1},
       {"rows again after emptying", [&] { s.Put(1, 0, midText); }, 0},
