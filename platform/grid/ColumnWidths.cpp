@@ -205,6 +205,7 @@ int ColumnWidths::FittingWidth(int logical) {
     // delegate measures (check boxes, several lines, tabs) are measured once per text and look in
     // this pass.
     QHash<Look, int> sameLook;
+    std::vector<std::pair<Look, int>> empties;
     Look look;
     std::vector<Face> faces;
     // The columns by serial for this pass; the changed cells come row by row, so the last row
@@ -265,6 +266,14 @@ int ColumnWidths::FittingWidth(int logical) {
         } else {
           width = face->advances->Advance(*text) + face->margin;
         }
+      } else if (text->isEmpty()) {
+        // Empty cells, often most of a list's before it is filled, measure alike in each look:
+        // found among the few looks of this pass without hashing one.
+        look.text = QString();
+        auto empty = std::find_if(empties.begin(), empties.end(), [&](const auto& e) { return e.first == look; });
+        if (empty == empties.end())
+          empty = empties.insert(empties.end(), {look, SizeHint(cell, shown, option) + grid});
+        width = empty->second;
       } else {
         look.text = *text;
         auto known = sameLook.constFind(look);
