@@ -229,7 +229,8 @@ std::optional<QDateTime> ReadDateText(const QString& dateText) {
     // Tools write the clock with fractions of a second, a "Z" or an offset from UTC
     // ("03:18:27.250Z", "03:18:27+02:00"). The name takes the clock as the camera showed it, like
     // every other date here: the fraction and the zone are checked and then left aside.
-    static const QRegularExpression clock(QStringLiteral(
+    // One per thread: dates are read on the workers that read a proposal's records ahead.
+    static thread_local const QRegularExpression clock(QStringLiteral(
         "^(\\d{2}:\\d{2}(?::\\d{2})?)(?:[.,]\\d{1,9})?\\s*(?:Z|[+-](\\d{2}):?(\\d{2}))?$"));
     const QRegularExpressionMatch m = clock.match(timePart);
     if (!m.hasMatch()) return std::nullopt;
@@ -430,10 +431,23 @@ QString NameChecks::Check(const QString& proposedName, const QString& ownName) {
   return proposedName;
 }
 
+FileExpansion ExpandFileTags(const QString& mask, const RowInputs& in) {
+  FileExpansion e;
+  e.Text = ProcessDates(mask, in.Exif.DateTaken, in.Modified.value_or(QDateTime()), in.UseModifiedDate, e.MissingTags);
+  e.Text = ProcessEXIF(e.Text, in.Exif, e.MissingTags);
+  return e;
+}
+
 RowResult ProposeRow(const QString& mask, const RowInputs& in, int32_t& counter, float random,
                      NameChecks& checks) {
+  const FileExpansion expanded = in.Modified && mask.contains(u'<') ? ExpandFileTags(mask, in) : FileExpansion{};
+  return ProposeExpanded(mask, in.Modified.has_value(), in.Name, expanded, counter, random, checks);
+}
+
+RowResult ProposeExpanded(const QString& mask, bool found, const QString& name, const FileExpansion& expanded,
+                          int32_t& counter, float random, NameChecks& checks) {
   RowResult r;
-  if (!in.Modified) {
+  if (!found) {
     r.Proposal = QStringLiteral("<Does not exist>");
     return r;
   }
@@ -444,18 +458,17 @@ RowResult ProposeRow(const QString& mask, const RowInputs& in, int32_t& counter,
       r.Abort = true;
       return r;
     }
-    text = ProcessDates(text, in.Exif.DateTaken, *in.Modified, in.UseModifiedDate, r.MissingTags);
-    text = ProcessEXIF(text, in.Exif, r.MissingTags);
-    text = ProcessIndex(text, counter, random, r.MissingTags);
+    r.MissingTags = expanded.MissingTags;
+    text = ProcessIndex(expanded.Text, counter, random, r.MissingTags);
     ++counter;
   }
-  const QString name = text + QStringLiteral(".jpg");
+  const QString proposed = text + QStringLiteral(".jpg");
   const bool blank = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' '; });
-  if (blank || text.contains(u'<') || text.contains(u'>') || !IsSafeFileName(name)) {
+  if (blank || text.contains(u'<') || text.contains(u'>') || !IsSafeFileName(proposed)) {
     r.Proposal = QStringLiteral("<Invalid>");
     return r;
   }
-  r.Proposal = checks.Check(name, in.Name);
+  r.Proposal = checks.Check(proposed, name);
   return r;
 }
 

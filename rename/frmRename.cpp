@@ -556,11 +556,11 @@ void frmRename::cmdPreview_Click() {
 
 namespace {
 // What a worker reads of one listed file ahead of the loop.
-// The record is kept apart from its slot: the pipeline holds a slot for every row from the start,
-// and a pointer's worth per row is less fresh memory than a whole record.
+// The record itself stays on the worker: its tags are expanded there, and only the text they make
+// comes to the loop.
 struct RowRead {
-  std::optional<QDateTime> modified;  // nullopt: the file does not count as found
-  std::unique_ptr<ExifInfo> exif;     // the record's fields, when the mask has tags to expand
+  std::optional<QDateTime> modified;    // nullopt: the file does not count as found
+  FilenameMask::FileExpansion expanded;  // the date and EXIF tags, when the mask has tags to expand
 };
 }  // namespace
 
@@ -614,28 +614,27 @@ void frmRename::Apply(const QString& sMask) {
     // choice of date read once before.
     const QString dir = CurrentDirectory;
     const int dateChoice = expand ? int(modRegistry::GetLong("General", "EXIF Date", 0)) : 0;
-    pipeline::OrderedPipeline<RowRead> ahead(rows, [names, dir, expand, dateChoice](int i) {
+    pipeline::OrderedPipeline<RowRead> ahead(rows, [names, dir, expand, dateChoice, sMask, useModified](int i) {
       RowRead r;
       r.modified = FilenameMask::StatListedFile(dir, names[i]);
-      if (r.modified && expand)
-        r.exif = std::make_unique<ExifInfo>(modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(dir + names[i]), dateChoice));
+      if (r.modified && expand) {
+        FilenameMask::RowInputs in;
+        in.Name = names[i];
+        in.Modified = r.modified;
+        in.UseModifiedDate = useModified;
+        in.Exif = modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(dir + names[i]), dateChoice);
+        r.expanded = FilenameMask::ExpandFileTags(sMask, in);
+      }
       return r;
     }, 0, pipeline::kListItemsAhead);
 
     EventStep events(rows);
     for (int row = 1; row <= rows; ++row) {
       if (CancelRequested) break;
-      RowRead read = ahead.Take(row - 1);
-      FilenameMask::RowInputs in;
-      in.Name = names[row - 1];
-      in.Modified = read.modified;
-      in.UseModifiedDate = useModified;
-      float random = 0.0f;
-      if (in.Modified && expand) {
-        if (read.exif) in.Exif = std::move(*read.exif);
-        random = FilenameMask::NextRandom();
-      }
-      const FilenameMask::RowResult result = FilenameMask::ProposeRow(sMask, in, counter, random, checks);
+      const RowRead read = ahead.Take(row - 1);
+      const float random = read.modified && expand ? FilenameMask::NextRandom() : 0.0f;
+      const FilenameMask::RowResult result = FilenameMask::ProposeExpanded(
+          sMask, read.modified.has_value(), names[row - 1], read.expanded, counter, random, checks);
       if (result.Abort) RaiseError(errOverflow);
 
       const bool isName = !result.Proposal.contains(u'<');
