@@ -508,6 +508,7 @@ void frmList::cmdPreview_Click() {
       for (size_t k = 3; k < std::size(kColumns); ++k) fieldKeys << QString::fromLatin1(kColumns[k].key);
 
       EventStep events(rowCount);
+      bool columnsFollow = false;
       for (int i = 1; i <= rowCount; ++i) {
         if (CancelRequested) break;
         const int rowId = sggList->Rows().Item(i).Id();
@@ -534,13 +535,18 @@ void frmList::cmdPreview_Click() {
                 sggList->CellByKey(rowId, fieldKeys[k]).SetValue(fields[k]);
             }
           }
-          for (int k = 0; k < SwitchNames().size(); ++k) {
-            grid::Column column = sggList->Columns().Item(SwitchNames()[k]);
-            if (column.Hidden() == shown[k]) column.SetHidden(!shown[k]);
+          // The columns follow the switches from the first valid row on; only events can change
+          // them meanwhile, so they are looked at again after events have run, not at every row.
+          if (!columnsFollow) {
+            for (int k = 0; k < SwitchNames().size(); ++k) {
+              grid::Column column = sggList->Columns().Item(SwitchNames()[k]);
+              if (column.Hidden() == shown[k]) column.SetHidden(!shown[k]);
+            }
+            columnsFollow = true;
           }
         }
         frmProgress::SetValue(int(RoundHalfEven(double(i) / rowCount * 100)));
-        events.Step(i == rowCount);
+        if (events.Step(i == rowCount)) columnsFollow = false;
         if (!self) return;
       }
     }
