@@ -479,27 +479,36 @@ void frmList::cmdPreview_Click() {
       const int namePosition = sggList->Columns().Item("Name").Position();
       for (int i = 1; i <= rowCount; ++i) paths[i - 1] = CurrentDirectory + sggList->CellByIndex(i, namePosition).Text();
       const int dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
-      // The image check reads the file's header there too, and the record's texts are made into
-      // the fields shown (pure work on the texts); the check's question stays in this loop.
+      // The image check is made there too, and the record's texts are made into the fields shown
+      // (pure work on the texts); the check's question stays in this loop.
+      // The record is kept apart from its slot: the pipeline holds a slot for every row from the
+      // start, and a few pointers' worth per row is less fresh memory than a whole record.
       struct Read {
         bool readable = false;
-        ExifInfo exif;
+        std::unique_ptr<ExifInfo> exif;
       };
       pipeline::OrderedPipeline<Read> records(
           rowCount,
           [paths, dateChoice](int i) {
             Read r;
-            r.readable = modViews::ReadableImage(paths[i]);
-            if (r.readable) r.exif = modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(paths[i]), dateChoice);
+            // The record's reading probes the header as the image check does: its answer is the
+            // check's, without opening the file a second time.
+            const modEXIF::ExifTexts texts = modEXIF::ReadExifTexts(paths[i]);
+            r.readable = texts.Kind > 0;
+            if (r.readable) r.exif = std::make_unique<ExifInfo>(modEXIF::ExifFromTexts(texts, dateChoice));
             return r;
           },
-          0, pipeline::kLightItemsAhead);
+          0, pipeline::kListItemsAhead);
       // The switches, read once for the build: the list window and the main window are disabled
       // while it runs, so nothing writes them meanwhile.
       QVector<bool> shown;
       for (const QString& name : SwitchNames()) shown << (GetRegistry(kSection, name, 1, "Long").toDouble() != 0);
+      // The keys of the EXIF fields' columns, made once for every row.
+      QStringList fieldKeys;
+      for (size_t k = 3; k < std::size(kColumns); ++k) fieldKeys << QString::fromLatin1(kColumns[k].key);
 
       EventStep events(rowCount);
+      bool columnsFollow = false;
       for (int i = 1; i <= rowCount; ++i) {
         if (CancelRequested) break;
         const int rowId = sggList->Rows().Item(i).Id();
@@ -514,7 +523,7 @@ void frmList::cmdPreview_Click() {
         }
         if (read ? read->readable || modViews::UnreadableImage(path, true) : modViews::ValidImage(path, true)) {
           // A record that could not be read ahead is read again here, and reports its own failure.
-          const ExifInfo e = read && read->readable ? std::move(read->exif) : modEXIF::GetEXIF(path);
+          const ExifInfo e = read && read->readable ? std::move(*read->exif) : modEXIF::GetEXIF(path);
           {
             // The grid hears of the row's cells once, not of each of its many columns.
             grid::HeldChanges held(sggList->Model());
@@ -523,16 +532,21 @@ void frmList::cmdPreview_Click() {
             if (e.HasExif) {
               const QStringList fields = ExifFields(e);
               for (int k = 0; k < fields.size(); ++k)
-                sggList->CellByKey(rowId, QString::fromLatin1(kColumns[3 + k].key)).SetValue(fields[k]);
+                sggList->CellByKey(rowId, fieldKeys[k]).SetValue(fields[k]);
             }
           }
-          for (int k = 0; k < SwitchNames().size(); ++k) {
-            grid::Column column = sggList->Columns().Item(SwitchNames()[k]);
-            if (column.Hidden() == shown[k]) column.SetHidden(!shown[k]);
+          // The columns follow the switches from the first valid row on; only events can change
+          // them meanwhile, so they are looked at again after events have run, not at every row.
+          if (!columnsFollow) {
+            for (int k = 0; k < SwitchNames().size(); ++k) {
+              grid::Column column = sggList->Columns().Item(SwitchNames()[k]);
+              if (column.Hidden() == shown[k]) column.SetHidden(!shown[k]);
+            }
+            columnsFollow = true;
           }
         }
         frmProgress::SetValue(int(RoundHalfEven(double(i) / rowCount * 100)));
-        events.Step(i == rowCount);
+        if (events.Step(i == rowCount)) columnsFollow = false;
         if (!self) return;
       }
     }

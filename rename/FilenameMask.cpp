@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -45,8 +46,9 @@ int WeekOfYear(const QDate& d) {
 
 // Puts the value in place of the tag found at `at`, in the text itself (no copies of its parts);
 // an empty value that is not allowed names the tag as missing.
-template <class Tag>
-void ReplaceAt(QString& text, qsizetype at, Tag tag, const QString& value, bool emptyAllowed, QString& missing) {
+// (The text is a QString or a TagText.)
+template <class Text, class Tag>
+void ReplaceAt(Text& text, qsizetype at, Tag tag, const QString& value, bool emptyAllowed, QString& missing) {
   if (value.isEmpty() && !emptyAllowed) {
     if (!missing.isEmpty()) missing += kMissingSeparator;
     missing += tag;
@@ -54,12 +56,47 @@ void ReplaceAt(QString& text, qsizetype at, Tag tag, const QString& value, bool 
   text.replace(at, tag.size(), value);
 }
 
+// A text in which many tags are looked for, one after the other, with few of them there: the
+// places of its "<" are kept, and since every tag begins with "<", a tag is compared at those few
+// places only. The first place that holds it is the first occurrence a search of the whole text
+// finds; the places are taken again after every replacement, which may bring or take a "<".
+class TagText {
+ public:
+  explicit TagText(const QString& text) : text_(text) { Index(); }
+  qsizetype Find(QLatin1String tag) const {
+    if (tag.isEmpty() || tag.front() != '<') return text_.indexOf(tag);
+    const char16_t* text = reinterpret_cast<const char16_t*>(text_.constData());
+    const char* want = tag.data();
+    for (const qsizetype at : opens_) {
+      if (text_.size() - at < tag.size()) continue;
+      qsizetype k = 1;
+      while (k < tag.size() && text[at + k] == char16_t(uchar(want[k]))) ++k;
+      if (k == tag.size()) return at;
+    }
+    return -1;
+  }
+  void replace(qsizetype at, qsizetype length, const QString& value) {
+    text_.replace(at, length, value);
+    Index();
+  }
+  QString Take() { return std::move(text_); }
+
+ private:
+  void Index() {
+    opens_.clear();
+    for (qsizetype i = 0; i < text_.size(); ++i)
+      if (text_[i] == u'<') opens_.push_back(i);
+  }
+  QString text_;
+  QVarLengthArray<qsizetype, 16> opens_;
+};
+
 // Replaces a tag as ReplaceTag does, making its value only when the text holds the tag: a mask
 // holds a few of the many tags, and a value (a day's name from the locale, a padded number) costs
 // more than looking for its tag.
 template <class Value>
-void PutTag(QString& text, QLatin1String tag, Value&& value, bool emptyAllowed, QString& missing) {
-  const qsizetype at = text.indexOf(tag);
+void PutTag(TagText& text, QLatin1String tag, Value&& value, bool emptyAllowed, QString& missing) {
+  const qsizetype at = text.Find(tag);
   if (at < 0) return;
   ReplaceAt(text, at, tag, value(), emptyAllowed, missing);
 }
@@ -192,7 +229,8 @@ std::optional<QDateTime> ReadDateText(const QString& dateText) {
     // Tools write the clock with fractions of a second, a "Z" or an offset from UTC
     // ("03:18:27.250Z", "03:18:27+02:00"). The name takes the clock as the camera showed it, like
     // every other date here: the fraction and the zone are checked and then left aside.
-    static const QRegularExpression clock(QStringLiteral(
+    // One per thread: dates are read on the workers that read a proposal's records ahead.
+    static thread_local const QRegularExpression clock(QStringLiteral(
         "^(\\d{2}:\\d{2}(?::\\d{2})?)(?:[.,]\\d{1,9})?\\s*(?:Z|[+-](\\d{2}):?(\\d{2}))?$"));
     const QRegularExpressionMatch m = clock.match(timePart);
     if (!m.hasMatch()) return std::nullopt;
@@ -241,9 +279,9 @@ QString ProcessDates(const QString& mask, const QString& dateText, const QDateTi
   }
   if (date) *date = date->addSecs(shiftHours * 3600);
 
-  QString text = mask;
+  TagText tagged(mask);
   auto put = [&](const char* tag, auto&& value) {
-    PutTag(text, QLatin1String(tag), [&] { return date ? QString(value()) : QString(); }, false, missing);
+    PutTag(tagged, QLatin1String(tag), [&] { return date ? QString(value()) : QString(); }, false, missing);
   };
   const QLocale loc;
   const QDate d = date ? date->date() : QDate();
@@ -277,6 +315,7 @@ QString ProcessDates(const QString& mask, const QString& dateText, const QDateTi
   put("<ss>", [&] { return NumberPattern(t.second(), 2); });
   put("<ap>", [&] { return ap; });
   put("<AP>", [&] { return ap.toUpper(); });
+  QString text = tagged.Take();
 
   if (text.contains(QLatin1String("<tz"))) {
     const TzTags& tags = ShiftTags();
@@ -304,13 +343,13 @@ QString ProcessEXIF(const QString& mask, const ExifInfo& exif, QString& missing)
       {"<sd>", &exif.SubjectDistance},    {"<flash>", &exif.Flash},
       {"<maxaper>", &exif.MaxAperture},
   };
-  QString text = mask;
+  TagText text(mask);
   for (const auto& [tag, value] : fields) PutTag(text, QLatin1String(tag), [&] { return *value; }, false, missing);
-  return text;
+  return text.Take();
 }
 
 QString ProcessIndex(const QString& mask, int32_t counter, float random, QString& missing) {
-  QString text = mask;
+  TagText text(mask);
   static const char* const kCounters[] = {"<0>", "<00>", "<000>", "<0000>", "<00000>", "<000000>"};
   int digits = 1;
   for (const char* tag : kCounters) {
@@ -319,7 +358,7 @@ QString ProcessIndex(const QString& mask, int32_t counter, float random, QString
   }
   const int64_t drawn = std::clamp<int64_t>(int64_t(std::floor(double(random) * 1000000.0)), 0, 999999);
   PutTag(text, QLatin1String("<random>"), [&] { return NumberPattern(drawn, 6); }, false, missing);
-  return text;
+  return text.Take();
 }
 
 float NextRandom() {
@@ -351,9 +390,15 @@ std::optional<int32_t> StartCounter(const QString& startIndexText) {
 
 bool IsSafeFileName(const QString& name) {
   if (name.isEmpty() || name.startsWith(u'.')) return false;
+  bool ascii = true;
   for (QChar c : name) {
-    if (c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control) return false;
+    if (c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+    if (c.unicode() < 0x80) continue;
+    ascii = false;
+    if (c.category() == QChar::Other_Control) return false;
   }
+  // Plain ASCII is its own encoding, a byte a character: only its length can fail.
+  if (ascii) return name.size() <= 255;
   const QByteArray encoded = QFile::encodeName(name);
   return encoded.size() <= 255 && !encoded.contains('\0') && QFile::decodeName(encoded) == name;
 }
@@ -371,6 +416,8 @@ std::optional<QDateTime> StatListedFile(const QString& directory, const QString&
 
 NameChecks::NameChecks(const QStringList& listedNames) {
   m_listed.reserve(listedNames.size());
+  // A proposal usually gives every listed file a name of its own.
+  m_proposed.reserve(listedNames.size());
   for (const QString& n : listedNames) m_listed.insert(n.toLower());
 }
 
@@ -384,10 +431,23 @@ QString NameChecks::Check(const QString& proposedName, const QString& ownName) {
   return proposedName;
 }
 
+FileExpansion ExpandFileTags(const QString& mask, const RowInputs& in) {
+  FileExpansion e;
+  e.Text = ProcessDates(mask, in.Exif.DateTaken, in.Modified.value_or(QDateTime()), in.UseModifiedDate, e.MissingTags);
+  e.Text = ProcessEXIF(e.Text, in.Exif, e.MissingTags);
+  return e;
+}
+
 RowResult ProposeRow(const QString& mask, const RowInputs& in, int32_t& counter, float random,
                      NameChecks& checks) {
+  const FileExpansion expanded = in.Modified && mask.contains(u'<') ? ExpandFileTags(mask, in) : FileExpansion{};
+  return ProposeExpanded(mask, in.Modified.has_value(), in.Name, expanded, counter, random, checks);
+}
+
+RowResult ProposeExpanded(const QString& mask, bool found, const QString& name, const FileExpansion& expanded,
+                          int32_t& counter, float random, NameChecks& checks) {
   RowResult r;
-  if (!in.Modified) {
+  if (!found) {
     r.Proposal = QStringLiteral("<Does not exist>");
     return r;
   }
@@ -398,18 +458,17 @@ RowResult ProposeRow(const QString& mask, const RowInputs& in, int32_t& counter,
       r.Abort = true;
       return r;
     }
-    text = ProcessDates(text, in.Exif.DateTaken, *in.Modified, in.UseModifiedDate, r.MissingTags);
-    text = ProcessEXIF(text, in.Exif, r.MissingTags);
-    text = ProcessIndex(text, counter, random, r.MissingTags);
+    r.MissingTags = expanded.MissingTags;
+    text = ProcessIndex(expanded.Text, counter, random, r.MissingTags);
     ++counter;
   }
-  const QString name = text + QStringLiteral(".jpg");
+  const QString proposed = text + QStringLiteral(".jpg");
   const bool blank = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' '; });
-  if (blank || text.contains(u'<') || text.contains(u'>') || !IsSafeFileName(name)) {
+  if (blank || text.contains(u'<') || text.contains(u'>') || !IsSafeFileName(proposed)) {
     r.Proposal = QStringLiteral("<Invalid>");
     return r;
   }
-  r.Proposal = checks.Check(name, in.Name);
+  r.Proposal = checks.Check(proposed, name);
   return r;
 }
 

@@ -110,4 +110,20 @@ struct RowResult {
 RowResult ProposeRow(const QString& mask, const RowInputs& in, int32_t& counter, float random,
                      NameChecks& checks);
 
+// The part of a row's expansion that the file alone decides: its date and EXIF tags, with the
+// tags found missing so far. Pure work on the inputs, safe on a worker thread, so that a long
+// proposal makes it ahead of its loop; the counter, the random number and the checks follow the
+// rows' order and stay in the loop (ProposeExpanded).
+struct FileExpansion {
+  QString Text;
+  QString MissingTags;
+};
+FileExpansion ExpandFileTags(const QString& mask, const RowInputs& in);
+
+// ProposeRow for a row whose file tags are expanded already: `found` is whether the file counts
+// as found, `name` its listed name, `expanded` what ExpandFileTags made of the same mask and file
+// (unused when the file is not found or the mask holds no "<").
+RowResult ProposeExpanded(const QString& mask, bool found, const QString& name, const FileExpansion& expanded,
+                          int32_t& counter, float random, NameChecks& checks);
+
 }  // namespace FilenameMask

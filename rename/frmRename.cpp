@@ -556,9 +556,11 @@ void frmRename::cmdPreview_Click() {
 
 namespace {
 // What a worker reads of one listed file ahead of the loop.
+// The record itself stays on the worker: its tags are expanded there, and only the text they make
+// comes to the loop.
 struct RowRead {
-  std::optional<QDateTime> modified;  // nullopt: the file does not count as found
-  ExifInfo exif;  // the record's fields, when the mask has tags to expand
+  std::optional<QDateTime> modified;    // nullopt: the file does not count as found
+  FilenameMask::FileExpansion expanded;  // the date and EXIF tags, when the mask has tags to expand
 };
 }  // namespace
 
@@ -586,6 +588,9 @@ void frmRename::Apply(const QString& sMask) {
     const int filesAt = ColumnPosition(kFiles), proposedAt = ColumnPosition(kProposed), missingAt = ColumnPosition(kMissing);
     QStringList names;
     names.reserve(rows);
+    // The grid hears of the cells written as one notice per stretch of rows (flushed before
+    // events run), not one per cell.
+    grid::HeldChanges held(sggRename->Model());
     for (int r = 1; r <= rows; ++r) {
       names << sggRename->CellByIndex(r, filesAt).Text();
       for (int at : {proposedAt, missingAt}) {
@@ -609,27 +614,27 @@ void frmRename::Apply(const QString& sMask) {
     // choice of date read once before.
     const QString dir = CurrentDirectory;
     const int dateChoice = expand ? int(modRegistry::GetLong("General", "EXIF Date", 0)) : 0;
-    pipeline::OrderedPipeline<RowRead> ahead(rows, [names, dir, expand, dateChoice](int i) {
+    pipeline::OrderedPipeline<RowRead> ahead(rows, [names, dir, expand, dateChoice, sMask, useModified](int i) {
       RowRead r;
       r.modified = FilenameMask::StatListedFile(dir, names[i]);
-      if (r.modified && expand) r.exif = modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(dir + names[i]), dateChoice);
+      if (r.modified && expand) {
+        FilenameMask::RowInputs in;
+        in.Name = names[i];
+        in.Modified = r.modified;
+        in.UseModifiedDate = useModified;
+        in.Exif = modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(dir + names[i]), dateChoice);
+        r.expanded = FilenameMask::ExpandFileTags(sMask, in);
+      }
       return r;
-    }, 0, pipeline::kLightItemsAhead);
+    }, 0, pipeline::kListItemsAhead);
 
     EventStep events(rows);
     for (int row = 1; row <= rows; ++row) {
       if (CancelRequested) break;
-      RowRead read = ahead.Take(row - 1);
-      FilenameMask::RowInputs in;
-      in.Name = names[row - 1];
-      in.Modified = read.modified;
-      in.UseModifiedDate = useModified;
-      float random = 0.0f;
-      if (in.Modified && expand) {
-        in.Exif = std::move(read.exif);
-        random = FilenameMask::NextRandom();
-      }
-      const FilenameMask::RowResult result = FilenameMask::ProposeRow(sMask, in, counter, random, checks);
+      const RowRead read = ahead.Take(row - 1);
+      const float random = read.modified && expand ? FilenameMask::NextRandom() : 0.0f;
+      const FilenameMask::RowResult result = FilenameMask::ProposeExpanded(
+          sMask, read.modified.has_value(), names[row - 1], read.expanded, counter, random, checks);
       if (result.Abort) RaiseError(errOverflow);
 
       const bool isName = !result.Proposal.contains(u'<');
@@ -650,12 +655,14 @@ void frmRename::Apply(const QString& sMask) {
       // long list does it once a moment has passed (or input waits), not at each tenth row,
       // since sizing the columns over thousands of rows costs more than proposing ten names.
       if (row % 10 == 0 && events.Due()) {
+        held.Flush();
         frmProgress::SetValue(int(RoundHalfEven(double(row) / rows * 100.0)));
         sggRename->AutoSizeColumns(0, sggRename->ColumnCount() - 1);
         events.Step(true);
       }
     }
     ahead.Cancel();
+    held.Flush();
     frmProgress::Unload();
     sggRename->AutoSizeColumns(0, sggRename->ColumnCount() - 1);
     if (!anyValid) {

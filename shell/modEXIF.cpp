@@ -79,6 +79,7 @@ ExifTexts ReadExifTexts(const QString& sPath) {
     image.Utilities().GetImageInfo(sPath, width, height, kind);
     out.Width = width;
     out.Height = height;
+    out.Kind = kind;
     out.Measured = true;
   } catch (...) {
   }

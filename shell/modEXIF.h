@@ -38,6 +38,7 @@ struct ExifTexts {
   bool Measured = false;  // width and height were read
   int Width = 0;
   int Height = 0;
+  int Kind = 0;           // the image kind the header names; 0 for no readable image
   qint64 Bytes = -1;      // the file's length; -1 when it is no regular file
   bool HasExif = false;
   QHash<int, QString> Tags;  // the display texts of the tags the record uses, by tag number

@@ -54,10 +54,11 @@ ColumnWidths::ColumnWidths(QTableView* view, GridModel* model, std::function<voi
     : QObject(model), view_(view), model_(model), itemOption_(std::move(itemOption)) {
   connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& a, const QModelIndex& b) {
     if (allDirty_) return;
-    for (int r = a.row(); r <= b.row(); ++r)
-      for (int c = a.column(); c <= b.column(); ++c)
-        if (r >= 0 && r < model_->rows.size() && c >= 0 && c < model_->columns.size())
-          MarkDirty(r, c);
+    const int left = std::max(0, a.column()), right = std::min(b.column(), int(model_->columns.size()) - 1);
+    for (int r = std::max(0, a.row()); r <= b.row() && r < model_->rows.size(); ++r) {
+      if (left == right) MarkDirty(r, left);
+      else if (left < right) MarkRun(r, left, right);
+    }
   });
   connect(model, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int last) { MarkRows(first, last); });
@@ -71,11 +72,22 @@ ColumnWidths::ColumnWidths(QTableView* view, GridModel* model, std::function<voi
 ColumnWidths::~ColumnWidths() = default;
 
 void ColumnWidths::ResetAll() {
-  allDirty_ = true;
-  dirty_.clear();
+  MeasureAllAgain();
   dirty_.shrink_to_fit();
-  counts_.clear();
+  dirtyRuns_.shrink_to_fit();
   advances_.clear();
+}
+
+void ColumnWidths::MeasureAllAgain() {
+  allDirty_ = true;
+  ForgetListed();
+  counts_.clear();
+}
+
+void ColumnWidths::ForgetListed() {
+  dirty_.clear();
+  dirtyRuns_.clear();
+  dirtyRunCells_ = 0;
 }
 
 void ColumnWidths::MarkDirty(int row, int column) {
@@ -86,7 +98,7 @@ void ColumnWidths::MarkDirty(int row, int column) {
   // The cells of rows removed before a fit stay listed (the fit passes them over): rows coming
   // and going many times between two fits would pile them up, and measuring every cell afresh
   // costs no more then.
-  if (dirty_.size() > 2 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096) {
+  if (TooManyListed(1)) {
     ResetAll();
     return;
   }
@@ -94,10 +106,30 @@ void ColumnWidths::MarkDirty(int row, int column) {
   dirty_.push_back(KeyOf(r.id, model_->columns[column].serial));
 }
 
+void ColumnWidths::MarkRun(int row, int left, int right) {
+  if (allDirty_) return;
+  if (TooManyListed(size_t(right - left + 1))) {
+    ResetAll();
+    return;
+  }
+  dirtyRuns_.push_back(DirtyRun{model_->rows[row].id, left, right});
+  dirtyRunCells_ += size_t(right - left + 1);
+}
+
+bool ColumnWidths::TooManyListed(size_t more) const {
+  return dirty_.size() + dirtyRunCells_ + more > 2 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096;
+}
+
 void ColumnWidths::MarkRows(int first, int last) {
   if (allDirty_) return;
+  // Rows outnumbering those there before (a list filled in one go) are cheaper to measure with
+  // every other cell, in place, than to list cell by cell: the next fit measures all afresh.
+  if (last - first + 1 > model_->rows.size() - (last - first + 1)) {
+    MeasureAllAgain();
+    return;
+  }
   for (int r = first; r <= last && r < model_->rows.size(); ++r)
-    for (int c = 0; c < model_->columns.size(); ++c) MarkDirty(r, c);
+    if (!model_->columns.isEmpty()) MarkRun(r, 0, int(model_->columns.size()) - 1);
 }
 
 void ColumnWidths::Forget(int first, int last) {
@@ -135,10 +167,17 @@ int ColumnWidths::SizeHint(const QModelIndex& cell, const QModelIndex& shown,
 // single unwrapped line would measure it.
 bool ColumnWidths::PlainText(const QString& text) {
   if (text.isEmpty() || text.back().isSpace()) return false;
-  for (const QChar c : text)
+  for (const QChar c : text) {
+    // ASCII, which names are mostly made of, has no line or paragraph separator; its controls
+    // (the tab among them) are the codes below the space and DEL.
+    if (c.unicode() < 0x80) {
+      if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+      continue;
+    }
     if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
-        c.category() == QChar::Separator_Paragraph || c == u'\t')
+        c.category() == QChar::Separator_Paragraph)
       return false;
+  }
   return true;
 }
 
@@ -148,18 +187,16 @@ int ColumnWidths::TextAdvance(const QFontMetricsF& metrics, const QString& text)
 
 int ColumnWidths::FittingWidth(int logical) {
   // A fresh pass counts every cell anew: the widths its cells hold from before are not counted.
+  // It goes over every cell in place, without listing them first.
   const bool fresh = allDirty_;
   if (allDirty_) {
     allDirty_ = false;
-    dirty_.clear();
-    dirty_.reserve(size_t(model_->rows.size()) * size_t(model_->columns.size()));
-    for (const GridModel::RowData& r : model_->rows)
-      for (const GridModel::ColumnData& c : model_->columns) dirty_.push_back(KeyOf(r.id, c.serial));
+    ForgetListed();
   }
   size_t kept = 0;
   for (const auto& a : advances_) kept += a->Kept();
   if (kept > 2 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096) advances_.clear();
-  if (!dirty_.empty()) {
+  if (fresh || !dirty_.empty() || !dirtyRuns_.empty()) {
     QStyleOptionViewItem option;
     if (itemOption_) itemOption_(&option);
     auto* proxy = qobject_cast<QAbstractProxyModel*>(view_->model());
@@ -168,6 +205,7 @@ int ColumnWidths::FittingWidth(int logical) {
     // delegate measures (check boxes, several lines, tabs) are measured once per text and look in
     // this pass.
     QHash<Look, int> sameLook;
+    std::vector<std::pair<Look, int>> empties;
     Look look;
     std::vector<Face> faces;
     // The columns by serial for this pass; the changed cells come row by row, so the last row
@@ -186,17 +224,7 @@ int ColumnWidths::FittingWidth(int logical) {
     }
     for (int c = 0; c < model_->columns.size(); ++c)
       if (model_->columns[c].serial >= 0) countsOf[size_t(model_->columns[c].serial)] = &counts_[model_->columns[c].serial];
-    int lastId = 0, lastRow = -1;
-    for (const quint64 key : dirty_) {
-      const int id = int(key >> 32);
-      if (id != lastId || lastRow < 0) {
-        lastId = id;
-        lastRow = model_->PositionOf(id);
-      }
-      const int row = lastRow;
-      const int serial = int(uint32_t(key));
-      const int column = serial >= 0 && size_t(serial) < logicalOf.size() ? logicalOf[size_t(serial)] : -1;
-      if (row < 0 || column < 0) continue;
+    const auto measure = [&](int row, int column, int serial) {
       std::map<int, int>& counts = *countsOf[size_t(serial)];
       GridModel::CellData& data = model_->rows[row].cells[column];
       data.queued = false;
@@ -211,9 +239,13 @@ int ColumnWidths::FittingWidth(int logical) {
       look.underline = data.style.underline;
       look.check = model_->columns[column].editor == sgEditorCheckBox;
       look.size = data.style.size;
-      look.text = GridModel::TextOf(data.value);
+      // The cell's text is read in place when it holds one (most cells do), not copied.
+      QString made;
+      const QString* text = &made;
+      if (data.value.typeId() == QMetaType::QString) text = static_cast<const QString*>(data.value.constData());
+      else made = GridModel::TextOf(data.value);
       int width;
-      if (!look.check && PlainText(look.text)) {
+      if (!look.check && PlainText(*text)) {
         // A plain text is measured by its face's kept advances, which are cheaper to ask than a
         // table of the looks seen in this pass.
         auto face = std::find_if(faces.begin(), faces.end(), [&](const Face& f) {
@@ -230,19 +262,53 @@ int ColumnWidths::FittingWidth(int logical) {
           if (kept == advances_.end()) kept = advances_.insert(advances_.end(), std::make_unique<TextAdvances>(font));
           face->advances = kept->get();
           width = SizeHint(cell, shown, option) + grid;
-          face->margin = width - face->advances->Advance(look.text);
+          face->margin = width - face->advances->Advance(*text);
         } else {
-          width = face->advances->Advance(look.text) + face->margin;
+          width = face->advances->Advance(*text) + face->margin;
         }
+      } else if (text->isEmpty()) {
+        // Empty cells, often most of a list's before it is filled, measure alike in each look:
+        // found among the few looks of this pass without hashing one.
+        look.text = QString();
+        auto empty = std::find_if(empties.begin(), empties.end(), [&](const auto& e) { return e.first == look; });
+        if (empty == empties.end())
+          empty = empties.insert(empties.end(), {look, SizeHint(cell, shown, option) + grid});
+        width = empty->second;
       } else {
+        look.text = *text;
         auto known = sameLook.constFind(look);
         if (known == sameLook.constEnd()) known = sameLook.insert(look, SizeHint(cell, shown, option) + grid);
         width = *known;
       }
       data.measured = width;
       ++counts[width];
+    };
+    if (fresh) {
+      for (int row = 0; row < model_->rows.size(); ++row)
+        for (int column = 0; column < model_->columns.size(); ++column)
+          if (model_->columns[column].serial >= 0) measure(row, column, model_->columns[column].serial);
+    } else {
+      int lastId = 0, lastRow = -1;
+      for (const quint64 key : dirty_) {
+        const int id = int(key >> 32);
+        if (id != lastId || lastRow < 0) {
+          lastId = id;
+          lastRow = model_->PositionOf(id);
+        }
+        const int serial = int(uint32_t(key));
+        const int column = serial >= 0 && size_t(serial) < logicalOf.size() ? logicalOf[size_t(serial)] : -1;
+        if (lastRow >= 0 && column >= 0) measure(lastRow, column, serial);
+      }
+      // A cell both listed and in a run, or in two runs, is measured again: the same width
+      // replaces the same width.
+      for (const DirtyRun& run : dirtyRuns_) {
+        const int row = model_->PositionOf(run.rowId);
+        if (row < 0) continue;
+        for (int column = run.left; column <= run.right && column < model_->columns.size(); ++column)
+          if (model_->columns[column].serial >= 0) measure(row, column, model_->columns[column].serial);
+      }
     }
-    dirty_.clear();
+    ForgetListed();
   }
   const std::map<int, int>& counts = counts_[model_->columns[logical].serial];
   const int content = counts.empty() ? 0 : counts.rbegin()->first;

@@ -45,9 +45,17 @@ class ColumnWidths : public QObject {
  private:
   int SizeHint(const QModelIndex& cell, const QModelIndex& shown, const QStyleOptionViewItem& option) const;
   void MarkDirty(int row, int column);
+  // Lists the cells of a row from column left to right (logical) at once; a block of changes
+  // over whole rows (a row's cells written together) lists one run a row, not one key a cell.
+  void MarkRun(int row, int left, int right);
+  // Whether listing `more` cells would list more than measuring every cell afresh costs.
+  bool TooManyListed(size_t more) const;
+  void ForgetListed();
   static quint64 KeyOf(int rowId, int serial) { return (quint64(uint32_t(rowId)) << 32) | uint32_t(serial); }
   void MarkRows(int first, int last);
   void Forget(int first, int last);
+  // Every cell is measured afresh at the next fit; ResetAll drops the kept text advances too.
+  void MeasureAllAgain();
   void ResetAll();
 
   QTableView* view_;
@@ -57,6 +65,15 @@ class ColumnWidths : public QObject {
   // Cells to measure again, in the order they first changed since the last fit, each once
   // (its cell is marked queued); a removed row's cells are passed over by the fit.
   std::vector<quint64> dirty_;
+  // Runs of cells to measure again, by row identifier and logical columns (columns added or
+  // removed measure everything again, so logical indexes hold until the next fit).
+  struct DirtyRun {
+    int rowId;
+    int left;
+    int right;
+  };
+  std::vector<DirtyRun> dirtyRuns_;
+  size_t dirtyRunCells_ = 0;
   QHash<int, std::map<int, int>> counts_;     // column serial -> width -> number of cells
   // Text advances measured in earlier fits, per font: a text that moves from one cell to another
   // (a proposed name becoming a file's name) is not measured again. Dropped with the measures,

@@ -13,6 +13,30 @@
 
 namespace grid {
 
+GridModel::~GridModel() {
+  for (RowData& r : rows) GiveCells(r);
+}
+
+GridModel::CellRow GridModel::TakeCells() { return CellRow(store_.Take(), store_.Stride()); }
+
+void GridModel::GiveCells(RowData& row) {
+  store_.Give(row.cells.data());
+  row.cells = CellRow();
+}
+
+void GridModel::Restride(int columns) {
+  CellStore<CellData> moved(columns);
+  moved.Reserve(size_t(rows.size()));
+  const int kept = std::min(columns, store_.Stride());
+  for (RowData& r : rows) {
+    CellRow cells(moved.Take(), moved.Stride());
+    for (int c = 0; c < kept; ++c) cells[c] = std::move(r.cells[c]);
+    GiveCells(r);
+    r.cells = cells;
+  }
+  store_ = std::move(moved);
+}
+
 int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows.size()); }
 int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns.size()); }
 
@@ -20,6 +44,8 @@ QString GridModel::TextOf(const QVariant& value) {
   // Most cells hold text: handed over as it is, without a conversion.
   if (value.metaType() == QMetaType::fromType<QString>()) return *static_cast<const QString*>(value.constData());
   if (!value.isValid() || value.isNull()) return QString();
+  // Most cells hold a text: it is shared as it is, without the conversion's lookup.
+  if (value.typeId() == QMetaType::QString) return *static_cast<const QString*>(value.constData());
   if (value.typeId() == QMetaType::Bool) return value.toBool() ? "True" : "False";
   return value.toString();
 }
@@ -127,6 +153,7 @@ void GridModel::SetRowCount(int count) {
   if (count == n) return;
   if (count == 0) {
     beginResetModel();
+    for (RowData& r : rows) GiveCells(r);
     rows.clear();
     rowPosDirty_ = true;
     endResetModel();
@@ -136,16 +163,19 @@ void GridModel::SetRowCount(int count) {
     beginInsertRows(QModelIndex(), n, count - 1);
     // Rows added one at a time (a listing) grow the storage geometrically, not by one each.
     if (count > rows.capacity()) rows.reserve(std::max<qsizetype>(count, 2 * rows.capacity()));
+    // The rows added in one go share one block of cells.
+    store_.Reserve(size_t(count - n));
     for (int i = n; i < count; ++i) {
       RowData r;
       r.id = nextRowId_++;
-      r.cells.resize(columns.size());
+      r.cells = TakeCells();
       // Appended rows keep the positions of the rows before them: the index only grows.
       if (!rowPosDirty_) rowPos_.insert(r.id, i);
       rows.push_back(std::move(r));
     }
   } else {
     beginRemoveRows(QModelIndex(), count, n - 1);
+    for (int i = count; i < n; ++i) GiveCells(rows[i]);
     rows.resize(count);
     rowPosDirty_ = true;
   }
@@ -155,6 +185,7 @@ void GridModel::SetRowCount(int count) {
 
 void GridModel::RemoveRow(int position) {
   beginRemoveRows(QModelIndex(), position, position);
+  GiveCells(rows[position]);
   rows.remove(position);
   rowPosDirty_ = true;
   endRemoveRows();
@@ -164,7 +195,7 @@ void GridModel::ClearColumns() {
   beginResetModel();
   columns.clear();
   keyLogical_.clear();
-  for (RowData& r : rows) r.cells.clear();
+  Restride(0);
   endResetModel();
 }
 
@@ -176,7 +207,7 @@ int GridModel::AddColumn(const QString& key) {
   c.key = key;
   columns.push_back(c);
   keyLogical_.clear();
-  for (RowData& r : rows) r.cells.resize(columns.size());
+  Restride(int(columns.size()));
   endInsertColumns();
   return c.serial;
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QVector>
 
+#include "platform/grid/CellStore.h"
 #include "platform/grid/SGGrid.h"
 
 namespace grid {
@@ -35,12 +36,28 @@ class GridModel : public QAbstractTableModel {
     bool queued = false;
   };
   static_assert(sizeof(CellData) <= 64, "a cell's memory is paid for every cell of a long list");
+  // A row's cells by column (order of adding), in the grid's cell store.
+  class CellRow {
+   public:
+    CellRow() = default;
+    CellRow(CellData* first, int count) : first_(first), count_(count) {}
+    CellData& operator[](qsizetype column) { return first_[column]; }
+    const CellData& operator[](qsizetype column) const { return first_[column]; }
+    qsizetype size() const { return count_; }
+    CellData* data() const { return first_; }
+
+   private:
+    CellData* first_ = nullptr;
+    int count_ = 0;
+  };
+  // A row moves (sorting, removing the rows above) without its cells: they stay in the store.
   struct RowData {
     int id = 0;
-    QVector<CellData> cells;  // by column (order of adding)
+    CellRow cells;
   };
 
   explicit GridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+  ~GridModel() override;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -87,6 +104,12 @@ class GridModel : public QAbstractTableModel {
  private:
   QFont FontOf(const StyleData& s) const;
   void Reindex() const;
+  // A new row's cells, and giving a leaving row's cells back to the store.
+  CellRow TakeCells();
+  void GiveCells(RowData& row);
+  // Moves every row's cells into a store of `columns` cells a row (columns added or cleared).
+  void Restride(int columns);
+  CellStore<CellData> store_;
   int nextRowId_ = 1;
   int nextSerial_ = 1;
   mutable QHash<int, int> rowPos_;

@@ -1,6 +1,8 @@
 #include "platform/grid/TextAdvances.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <limits>
 
 namespace grid {
@@ -87,14 +89,32 @@ qreal TextAdvances::Pair(char16_t a, char16_t b) {
   return *pairs_.insert(key, metrics_.horizontalAdvance(QString(both, 2)) - Char(a) - Char(b));
 }
 
+void TextAdvances::FreeTable::operator()(unsigned char* p) const { std::free(p); }
+
 bool TextAdvances::RunAdds(char16_t a, char16_t b, char16_t c) {
+  if (a < kAscii && b < kAscii && c < kAscii) {
+    if (!asciiRuns_) {
+      asciiRuns_.reset(static_cast<unsigned char*>(std::calloc(size_t(kAscii) * kAscii * kAscii, 1)));
+      if (!asciiRuns_) throw std::bad_alloc();
+    }
+    unsigned char& known = asciiRuns_[(size_t(a) * kAscii + b) * kAscii + c];
+    if (known == 0) {
+      known = ShapesAsSummed(a, b, c) ? 1 : 2;
+      ++asciiRunsKept_;
+    }
+    return known == 1;
+  }
   const quint64 key = (quint64(a) << 32) | (quint64(b) << 16) | c;
   auto known = runs_.constFind(key);
   if (known != runs_.constEnd()) return *known;
+  return *runs_.insert(key, ShapesAsSummed(a, b, c));
+}
+
+bool TextAdvances::ShapesAsSummed(char16_t a, char16_t b, char16_t c) {
   const QChar run[3] = {QChar(a), QChar(b), QChar(c)};
   // Advances are whole 64ths of a pixel: the sums are exact, and compared exactly.
   const qreal sum = Char(a) + Char(b) + Char(c) + Pair(a, b) + Pair(b, c);
-  return *runs_.insert(key, metrics_.horizontalAdvance(QString(run, 3)) == sum);
+  return metrics_.horizontalAdvance(QString(run, 3)) == sum;
 }
 
 std::optional<qreal> TextAdvances::Summed(const QString& text) {

@@ -15,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,13 +32,16 @@ class TextAdvances {
   // allow it (see above); nothing otherwise.
   std::optional<qreal> Summed(const QString& text);
   // How many measures are kept.
-  size_t Kept() const { return size_t(chars_.size() + pairs_.size() + runs_.size() + shaped_.size()); }
+  size_t Kept() const {
+    return size_t(chars_.size() + pairs_.size() + runs_.size() + shaped_.size()) + asciiRunsKept_;
+  }
 
  private:
   static bool Simple(QChar c);
   qreal Char(char16_t c);
   qreal Pair(char16_t a, char16_t b);
   bool RunAdds(char16_t a, char16_t b, char16_t c);
+  bool ShapesAsSummed(char16_t a, char16_t b, char16_t c);
 
   QFont font_;
   QFontMetricsF metrics_;
@@ -48,6 +52,14 @@ class TextAdvances {
   QHash<char16_t, qreal> chars_;
   QHash<quint32, qreal> pairs_;   // the pair's adjustment: its shaped advance less its characters'
   QHash<quint64, bool> runs_;     // whether three characters shape as their pairs say
+  // The same for runs of three ASCII characters, in a flat table made on first use (0 not
+  // measured yet, 1 they do, 2 they do not); zeroed lazily by the system, so that only the
+  // parts of it that names reach take memory.
+  struct FreeTable {
+    void operator()(unsigned char* p) const;
+  };
+  std::unique_ptr<unsigned char[], FreeTable> asciiRuns_;
+  size_t asciiRunsKept_ = 0;
   QHash<QString, int> shaped_;    // texts shaped whole
 };
 

@@ -49,6 +49,10 @@ int IdealThreads();
 // The window for light items (a file's header or EXIF record, read for a row of a list): wide
 // enough that the workers, woken once half of it is free, each take several items per wake.
 constexpr int kLightItemsAhead = 64;
+// The window for the light items of a list whose loop also fills and paints a grid of thousands of
+// rows: wide enough that the workers read on through the loop's pauses (a paint of the grid, a fit
+// of its columns) instead of waiting for it, and are woken once per half of it.
+constexpr int kListItemsAhead = 8 * kLightItemsAhead;
 
 template <class R>
 class OrderedPipeline {

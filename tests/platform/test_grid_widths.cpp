@@ -77,6 +77,23 @@ TEST(GridWidths, AFitFollowsEveryChangeAsAFreshMeasureWould) {
       {"bold off again", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(false); }, 0},
       {"removing the widest row narrows", [&] { s.g->Rows().Remove(s.g->Rows().Item(2).Id()); }, -1},
       {"a new row counts", [&] { s.Put(s.g->RowCount() + 1, 0, longText); }, 1},
+      // Rows outnumbering those there before are measured with all the others at the next fit.
+      {"rows outnumbering the rest added in one go", [&] { s.g->SetRowCount(3 * s.g->RowCount() + 2); }, 1},
+      {"a text in one of them counts", [&] { s.Put(s.g->RowCount() - 1, 0, longText + "WWWW"); }, 1},
+      {"removing it leaves the next widest",
+       [&] { s.g->Rows().Remove(s.g->Rows().Item(s.g->RowCount() - 1).Id()); }, 1},
+      // A held block tells of whole rows of cells at once.
+      {"a row's cells written in one held block count", [&] {
+         grid::HeldChanges held(s.g->Model());
+         s.Put(2, 0, longText + "WWWW");
+         s.Put(2, 1, midText);
+         s.Put(3, 1, "x");
+       }, 1},
+      {"and shortened in another", [&] {
+         grid::HeldChanges held(s.g->Model());
+         s.Put(2, 0, "c");
+         s.Put(2, 1, "y");
+       }, 1},
       {"shrinking the row count forgets the rows", [&] { s.g->SetRowCount(1); }, -1},
       {"emptying the grid leaves the heading", [&] { s.g->SetRowCount(0); }, -1},
       {"rows again after emptying", [&] { s.Put(1, 0, midText); }, 0},
@@ -278,7 +295,9 @@ TEST(GridWidths, TheFontsMeasureOfAPlainTextIsTheDelegates) {
 // trailing white space. A fit over them still equals a fresh measure.
 TEST(GridWidths, TextsOtherThanOnePlainLineAreMeasuredByTheDelegate) {
   const QString texts[] = {QString(), QStringLiteral("two\nlines that are long"), QStringLiteral("a\ttab"),
-                           QStringLiteral("trailing   "), QStringLiteral("paragraph\u2029sep")};
+                           QStringLiteral("trailing   "), QStringLiteral("paragraph\u2029sep"),
+                           QStringLiteral("line\u2028sep"), QStringLiteral("del\u007Fcode"),
+                           QStringLiteral("next\u0085line"), QStringLiteral("escape\u001B[0m")};
   for (const QString& text : texts) EXPECT_FALSE(grid::ColumnWidths::PlainText(text)) << text.toStdString();
   Shown s;
   int row = 1;

@@ -234,6 +234,42 @@ TEST(ExifTags, EveryFieldGoesToItsTagAndEmptyFieldsAreMissing) {
   EXPECT_EQ(missing, "<make>, <model>, <maxaper>");
 }
 
+// A tag is found in the text as it stands at its turn: a tag made by an earlier replacement (a
+// value between a "<" and a ">" of the mask, or a value holding a tag) is expanded when its turn
+// comes later, a tag whose turn has passed stays, and only the first of two equal tags is replaced.
+struct FormedCase {
+  const char* mask;
+  const char* make;
+  const char* text;
+  const char* missing;
+};
+
+void PrintTo(const FormedCase& c, std::ostream* os) { *os << c.mask << " make=" << c.make; }
+
+class FormedTags : public English, public ::testing::WithParamInterface<FormedCase> {};
+
+TEST_P(FormedTags, ExpandInTheirTurn) {
+  const FormedCase& c = GetParam();
+  ExifInfo exif;
+  exif.Make = c.make;
+  exif.Iso = "400";
+  const Expanded e = Expand(c.mask, "2003:05:03 14:07:00", 7, exif);
+  EXPECT_EQ(e.text, QString(c.text));
+  EXPECT_EQ(e.missing, QString(c.missing));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormedTags,
+    ::testing::Values(FormedCase{"<<ss>>", "", "07", ""},          // seconds "00" make the counter tag
+                      FormedCase{"<<s>>", "", "7", ""},            // "0" makes "<0>"
+                      FormedCase{"<make>_<0>", "<000>", "007_7", ""},  // a value's tag, after the mask's
+                      FormedCase{"<make>iso>", "<", "400", ""},    // a value's "<" and the mask's rest
+                      FormedCase{"<make>", "<d>", "<d>", ""},      // the date tags' turn has passed
+                      FormedCase{"<d>-<d>", "", "3-<d>", ""},      // the first occurrence only
+                      FormedCase{"<mm<dd>>", "", "<mm03>", ""},    // no tag formed
+                      FormedCase{"a<b<dd>c", "", "a<b03c", ""},     // stray "<" around a tag
+                      FormedCase{"<model><make>", "", "", "<make>, <model>"}));
+
 TEST(CounterTags, PatternsAndRandom) {
   QString missing;
   EXPECT_EQ(ProcessIndex("<0>|<00>|<000>|<0000>|<00000>|<000000>", 7, 0, missing), "7|07|007|0007|00007|000007");

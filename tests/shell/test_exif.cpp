@@ -9,6 +9,7 @@
 #include "shell/modEXIF.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
+#include "shell/modViewsValidImage.h"
 #include "support/Fakes.h"
 
 namespace {
@@ -248,4 +249,28 @@ TEST_F(ExifTest, ExifTextIsCleanedOfControlCharacters) {
   EXPECT_FALSE(e.Make.contains('\r'));
   EXPECT_TRUE(e.Make.startsWith("Evil"));
   EXPECT_EQ(e.Shutter, "");
+}
+
+// The record's reading names the image kind its header probe found: the list reads records
+// instead of checking each image apart, so the kind must answer as the image check does.
+TEST_F(ExifTest, TheRecordsKindAnswersAsTheImageCheck) {
+  const QByteArray jpeg = fixtures::MakeJpeg(64, 48);
+  struct Case {
+    const char* name;
+    QByteArray bytes;  // empty: no file is written
+    bool readable;
+  };
+  const Case cases[] = {
+      {"photo.jpg", jpeg, true},
+      {"truncated.jpg", jpeg.left(20), false},
+      {"text.jpg", QByteArray("not a picture at all"), false},
+      {"missing.jpg", QByteArray(), false},
+  };
+  for (const Case& c : cases) {
+    const QString path = dir.path() + "/" + c.name;
+    if (!c.bytes.isEmpty()) Write(c.name, c.bytes);
+    EXPECT_EQ(modViews::ReadableImage(path), c.readable) << c.name;
+    EXPECT_EQ(modEXIF::ReadExifTexts(path).Kind > 0, c.readable) << c.name;
+  }
+  EXPECT_TRUE(sandbox.errors.reports.isEmpty());
 }

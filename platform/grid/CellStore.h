@@ -1,0 +1,111 @@
+#pragma once
+// The memory of a grid's cells: every row's cells side by side in a few large blocks owned by the
+// grid, rather than one allocation per row. A list of ten thousand rows of twenty columns made one
+// small allocation per row, each on fresh memory; here a row count known up front is one block,
+// and a large block asks the system for huge pages, so that filling it costs a handful of page
+// faults instead of thousands.
+//
+// A slab is the cells of one row (the stride). Slabs never move while they are held, so a row may
+// keep a pointer to its own; a slab given back is reused by the next row taken.
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace grid {
+
+template <class Cell>
+class CellStore {
+ public:
+  explicit CellStore(int stride = 0) : stride_(std::max(0, stride)) {}
+  ~CellStore() {
+    // Held slabs are the owner's to give back (it knows which rows are alive); only the memory
+    // goes here.
+    for (const Block& b : blocks_) std::free(b.memory);
+  }
+  CellStore(const CellStore&) = delete;
+  CellStore& operator=(const CellStore&) = delete;
+  CellStore(CellStore&& other) noexcept { *this = std::move(other); }
+  CellStore& operator=(CellStore&& other) noexcept {
+    if (this != &other) {
+      for (const Block& b : blocks_) std::free(b.memory);
+      blocks_ = std::exchange(other.blocks_, {});
+      free_ = std::exchange(other.free_, {});
+      stride_ = other.stride_;
+      held_ = std::exchange(other.held_, 0);
+    }
+    return *this;
+  }
+
+  int Stride() const { return stride_; }
+  // How many slabs are held (taken and not given back).
+  std::size_t Held() const { return held_; }
+
+  // Room for `slabs` more slabs in at most one new block, so that rows added in one go share it.
+  void Reserve(std::size_t slabs) {
+    if (stride_ == 0 || slabs <= free_.size()) return;
+    AddBlock(slabs - free_.size());
+  }
+
+  // A slab of `Stride()` default cells; nullptr when the stride is 0.
+  Cell* Take() {
+    if (stride_ == 0) return nullptr;
+    // Rows added one at a time grow the store geometrically: blocks of half what is held.
+    if (free_.empty()) AddBlock(std::max<std::size_t>(64, held_ / 2));
+    Cell* slab = free_.back();
+    free_.pop_back();
+    std::uninitialized_value_construct_n(slab, stride_);
+    ++held_;
+    return slab;
+  }
+
+  // Gives a slab back: its cells are destroyed and the slab is the next one taken.
+  void Give(Cell* slab) {
+    if (!slab) return;
+    std::destroy_n(slab, stride_);
+    free_.push_back(slab);
+    --held_;
+  }
+
+ private:
+  static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+  struct Block {
+    void* memory = nullptr;
+  };
+
+  void AddBlock(std::size_t slabs) {
+    const std::size_t bytes = slabs * std::size_t(stride_) * sizeof(Cell);
+    void* memory = nullptr;
+    if (bytes >= 2 * kHugePage) {
+      // A block of several huge pages is placed on their bounds and advised as such; the system
+      // may still give small pages, which changes only the cost.
+      const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+      memory = std::aligned_alloc(kHugePage, rounded);
+      if (memory) (void)::madvise(memory, rounded, MADV_HUGEPAGE);
+    } else {
+      memory = std::aligned_alloc(alignof(Cell) > alignof(std::max_align_t) ? alignof(Cell) : alignof(std::max_align_t),
+                                  (bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                                      alignof(std::max_align_t));
+    }
+    if (!memory) throw std::bad_alloc();
+    blocks_.push_back(Block{memory});
+    Cell* cells = static_cast<Cell*>(memory);
+    // Taken from the back: the first slab of the block is taken first, so rows fill it in order.
+    free_.reserve(free_.size() + slabs);
+    for (std::size_t s = slabs; s-- > 0;) free_.push_back(cells + s * std::size_t(stride_));
+  }
+
+  std::vector<Block> blocks_;
+  std::vector<Cell*> free_;
+  int stride_ = 0;
+  std::size_t held_ = 0;
+};
+
+}  // namespace grid
