@@ -44,8 +44,6 @@ QString GridModel::TextOf(const QVariant& value) {
   // Most cells hold text: handed over as it is, without a conversion.
   if (value.metaType() == QMetaType::fromType<QString>()) return *static_cast<const QString*>(value.constData());
   if (!value.isValid() || value.isNull()) return QString();
-  // Most cells hold a text: it is shared as it is, without the conversion's lookup.
-  if (value.typeId() == QMetaType::QString) return *static_cast<const QString*>(value.constData());
   if (value.typeId() == QMetaType::Bool) return value.toBool() ? "True" : "False";
   return value.toString();
 }
