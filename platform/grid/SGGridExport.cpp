@@ -117,10 +117,15 @@ void SGGrid::ExportFile(const QString& path, int format, int) {
   } catch (const std::out_of_range&) {
     RaiseError(errInvalidPropertyValue, QStringLiteral("The grid is too large for a workbook"));
   }
-  const QByteArray file = CompoundFile(stream);
-  stream.clear();
+  // The compound file is written around the stream as it goes, not put together in memory first.
   int err = 0;
-  if (!os::ReplaceFileWith(path, file.constData(), size_t(file.size()), QString(), &err)) RaiseError(ErrorOfErrno(err));
+  const bool written = os::ReplaceFileWriting(
+      path,
+      [&](os::StagedFile& f) {
+        return WriteCompoundFile(stream, [&](const char* d, size_t n) { return f.Write(d, n); });
+      },
+      QString(), &err);
+  if (!written) RaiseError(ErrorOfErrno(err));
 }
 
 }  // namespace grid

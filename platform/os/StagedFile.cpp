@@ -263,6 +263,11 @@ void StagedFile::Discard() {
 
 StagedFile StageReplacement(const QString& path, const char* data, size_t size, const QString& modeFrom,
                             const char* kind) {
+  return StageReplacementWriting(path, [&](StagedFile& f) { return f.Write(data, size); }, modeFrom, kind);
+}
+
+StagedFile StageReplacementWriting(const QString& path, const std::function<bool(StagedFile&)>& fill,
+                                   const QString& modeFrom, const char* kind) {
   const QString target = QFileInfo(path).absoluteFilePath();
   struct stat st;
   bool haveMode = false;
@@ -275,14 +280,19 @@ StagedFile StageReplacement(const QString& path, const char* data, size_t size, 
     staged.TryOwner(st.st_uid, st.st_gid);
     ok = staged.SetMode(st.st_mode);
   }
-  ok = ok && staged.Write(data, size) && staged.Flush();
+  ok = ok && fill(staged) && staged.Flush();
   if (!ok) staged.Discard();  // closed and removed; Error() keeps why
   return staged;
 }
 
 bool ReplaceFileWith(const QString& path, const char* data, size_t size, const QString& modeFrom, int* err) {
+  return ReplaceFileWriting(path, [&](StagedFile& f) { return f.Write(data, size); }, modeFrom, err);
+}
+
+bool ReplaceFileWriting(const QString& path, const std::function<bool(StagedFile&)>& fill, const QString& modeFrom,
+                        int* err) {
   RemoveStaleStaging(QFileInfo(path).absolutePath(), "save");
-  StagedFile staged = StageReplacement(path, data, size, modeFrom);
+  StagedFile staged = StageReplacementWriting(path, fill, modeFrom);
   const bool ok = staged.IsOpen() && staged.Commit();
   if (!ok) *err = staged.Error() ? staged.Error() : EIO;
   return ok;

@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QString>
 #include <sys/types.h>
+#include <functional>
 #include <vector>
 
 namespace os {
@@ -94,6 +95,13 @@ StagedFile StageReplacement(const QString& path, const char* data, size_t size, 
 // file is then untouched. Each call is a run of its own: the stale "save" staging files of its
 // folder go first (RemoveStaleStaging).
 bool ReplaceFileWith(const QString& path, const char* data, size_t size, const QString& modeFrom, int* err);
+// The same two with the content written by fill, in pieces (false from fill, with the staged
+// file's Error() set by its failed Write, fails the whole), so that a large file need not be put
+// together in memory first.
+StagedFile StageReplacementWriting(const QString& path, const std::function<bool(StagedFile&)>& fill,
+                                   const QString& modeFrom = QString(), const char* kind = "save");
+bool ReplaceFileWriting(const QString& path, const std::function<bool(StagedFile&)>& fill, const QString& modeFrom,
+                        int* err);
 
 // The part of a name used in staging, temporary and trash names: the name itself when its
 // encoded form has at most maxBytes, else its beginning (whole characters) followed by "~" and
