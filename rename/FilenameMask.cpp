@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
@@ -411,7 +412,11 @@ std::optional<QDateTime> StatListedFile(const QString& directory, const QString&
   struct stat st {};
   if (!os::StatPath(directory + name, &st) || !S_ISREG(st.st_mode)) return std::nullopt;
   const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-  return QDateTime::fromMSecsSinceEpoch(ms);
+  // In the system's zone, from a zone kept per thread: local-time conversions of their own take
+  // one process-wide lock and look at the zone file again each time, which stalls the threads
+  // reading a long list side by side. The date and time of day are the same.
+  thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
+  return QDateTime::fromMSecsSinceEpoch(ms, zone);
 }
 
 NameChecks::NameChecks(const QStringList& listedNames) {

@@ -435,6 +435,9 @@ TEST(StatListedFile, OnlyPlainVisibleFilesAreFound) {
   const auto found = StatListedFile(base, "plain.jpg");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->toSecsSinceEpoch(), 1500000000);
+  // The date and time of day the local clock showed, as date tags use them.
+  EXPECT_EQ(found->date(), QDateTime::fromSecsSinceEpoch(1500000000).date());
+  EXPECT_EQ(found->time(), QDateTime::fromSecsSinceEpoch(1500000000).time());
   for (const QString& absent : {QString(".hidden.jpg"), QString("folder.jpg"), QString("fifo.jpg"),
                                 QString("gone.jpg"), QString("../") + QDir(base).dirName() + "/plain.jpg",
                                 QString("plain") + QChar(0xD800) + ".jpg", QString("")}) {
