@@ -3,7 +3,6 @@
 // the first opening in a process (the control library loaded then) and the later ones. No
 // outside tool does this job, so the line is a figure to watch, without a ratio.
 
-#include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/registry/Reg.h"
+#include "platform/ui/Application.h"
 #include "viewedit/frmEditSettings.h"
 
 #if !defined(VELMIRA_LIBRARY) || !defined(VELMIRA_REGISTER)
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
   qputenv("LUMORA_COMPONENT_REGISTRY", QFile::encodeName(dir.path() + "/components.sqlite"));
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
   registry::CloseAll();
 
   // Registered by the installer's command in a process of its own, so that the first opening

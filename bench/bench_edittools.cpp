@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/imaging/ImageView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Toolbar.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
 
   QTemporaryDir dir;
   const QString path = dir.path() + "/photo.jpg";

@@ -2,7 +2,6 @@
 // ExportFile beside LibreOffice Calc converting the same rows from a CSV file to .xls in the same
 // run, whole and beyond its start-up (the same conversion of the first ten rows subtracted).
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,11 +10,12 @@
 #include <vector>
 
 #include "platform/grid/SGGrid.h"
+#include "platform/ui/Application.h"
 #include "support/ImagingBenchSupport.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
   QTemporaryDir work;
   const int rows = 10000;
   const char* keys[] = {"Name", "Dimensions", "Size", "Date", "Make", "Model", "Firmware", "Shutter", "FStop",

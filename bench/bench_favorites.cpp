@@ -4,7 +4,6 @@
 // Find into a grid that already lists the 2,000 folders, beside the Find into an empty grid.
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
 #include <QDir>
 #include <QProcess>
@@ -19,6 +18,7 @@
 
 #include "browser/frmLumora.h"
 #include "platform/grid/SGGrid.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/UiService.h"
 #include "settings/frmFavoriteDirectories.h"
 #include "shell/modGlobals.h"
@@ -94,7 +94,7 @@ double TimeFind(const QStringList& favorites) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
   QTemporaryDir config, tree;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
   BenchUi service;

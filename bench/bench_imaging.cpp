@@ -4,7 +4,6 @@
 // also beside the in-process floor (tjTransform alone). The files are camera-sized JPEGs made here.
 // LUMORA_BENCH_ONLY=word runs only the jobs whose line holds that word (to profile one of them).
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +14,7 @@
 
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageObject.h"
+#include "platform/ui/Application.h"
 #include "shell/modEXIF.h"
 #include "support/DecodeFloor.h"
 #include "support/ImagingBenchSupport.h"
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
 
   for (const char* tool : {"djpeg", "jpegtran", "exiftool"}) {
     if (!HaveProgram(tool)) {

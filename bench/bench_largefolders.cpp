@@ -14,7 +14,6 @@
 //
 // The windows run on the offscreen platform; no display is needed.
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,18 +27,19 @@
 #include "browser/ThumbnailGrid.h"
 #include "browser/frmLumora.h"
 #include "exiflist/frmList.h"
-#include "platform/imaging/Codec.h"
 #include "platform/grid/SGGrid.h"
+#include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageObject.h"
 #include "platform/os/FileName.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/StatusBar.h"
 #include "publish/frmPublish.h"
 #include "rename/frmRename.h"
 #include "shell/modEXIF.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
-#include "support/DecodeFloor.h"
 #include "support/AnsweringUi.h"
+#include "support/DecodeFloor.h"
 #include "support/ImagingBenchSupport.h"
 #include "support/MainWindowBench.h"
 #include "support/PeakMemory.h"
@@ -97,7 +97,7 @@ double ExifRecordsAlone(const QStringList& paths) {
 int main(int argc, char** argv) {
   QTemporaryDir config;
   PrepareEnvironment(config.path());
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
   PrepareProgram(config.path());
   AnsweringUi answers;
   ui::SetUi(&answers);

@@ -2,12 +2,12 @@
 // to "List complete  ", beside `exiftool -csv` reading the same 16 fields of the same files in
 // one run.
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "exiflist/frmList.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/StatusBar.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
   imaging_bench::AnsweringUi answers;
   ui::SetUi(&answers);
 

@@ -2,7 +2,6 @@
 // and putting the selection back after the refresh: the main window's RefreshDirectory beside
 // `ls -lt` over the same folder (which also looks at every file and sorts by date).
 
-#include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,6 +15,7 @@
 
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
+#include "platform/ui/Application.h"
 #include "shell/clsTooltip.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
   // The bench's files are names only, not pictures: the warnings that showing one of them gives
   // are answered at once instead of waiting for a person.
   imaging_bench::AnsweringUi answers;

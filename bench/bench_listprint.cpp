@@ -3,7 +3,6 @@
 // the same rows from a CSV file to PDF in the same run, whole and beyond its start-up (the same
 // conversion of the first ten rows subtracted).
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,11 +11,12 @@
 #include "platform/grid/GridPrint.h"
 #include "platform/grid/SGGrid.h"
 #include "platform/print/ReportViewer.h"
+#include "platform/ui/Application.h"
 #include "support/ImagingBenchSupport.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
   QTemporaryDir work;
   const int rows = 1000;
   const char* keys[] = {"Name", "Dimensions", "Size", "Date", "Make", "Model", "Firmware", "Shutter", "FStop",

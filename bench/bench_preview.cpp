@@ -4,7 +4,6 @@
 // files at the quarter the load-scale rule picks for these cells, one after another. Then the
 // same Preview with a template of one page, and the peak memory of paging through all 500 pages.
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +13,7 @@
 
 #include "platform/imaging/ImageView.h"
 #include "platform/print/VSPrinter.h"
+#include "platform/ui/Application.h"
 #include "printing/PageTemplate.h"
 #include "printing/PreviewRender.h"
 #include "shell/modGlobals.h"
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
   qputenv("CUPS_SERVER", QFile::encodeName(config.path() + "/no-server.sock"));
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
   QTemporaryDir album;
   const QString dir = album.path() + "/";
   CurrentDirectory = dir;

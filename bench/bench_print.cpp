@@ -2,13 +2,13 @@
 // reading the same headers, and laying out a print job beside decoding one 12-megapixel file at an
 // eighth with djpeg (the layout must take a small part of that).
 
-#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "platform/registry/Reg.h"
+#include "platform/ui/Application.h"
 #include "printing/PageTemplate.h"
 #include "printing/frmPrintImages.h"
 #include "shell/modGlobals.h"
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
   qputenv("LUMORA_COMPONENT_REGISTRY", QFile::encodeName(dir.path() + "/components.sqlite"));
   qputenv("CUPS_SERVER", QFile::encodeName(dir.path() + "/no-server.sock"));
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
   registry::CloseAll();
   QProcess reg;
   reg.setStandardOutputFile(QProcess::nullDevice());

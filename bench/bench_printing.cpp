@@ -6,7 +6,6 @@
 // The photos are made once each and linked under 200 names (hard links), so that reading a file
 // costs the same for every name without filling the disk.
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
@@ -18,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/registry/Reg.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/UiService.h"
 #include "printing/frmPrintImages.h"
 #include "shell/modGlobals.h"
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
   qputenv("LUMORA_COMPONENT_REGISTRY", QFile::encodeName(dir.path() + "/components.sqlite"));
   qputenv("CUPS_SERVER", QFile::encodeName(dir.path() + "/no-server.sock"));
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
   registry::CloseAll();
   QProcess reg;
   reg.setStandardOutputFile(QProcess::nullDevice());

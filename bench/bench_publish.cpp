@@ -6,7 +6,6 @@
 // header or a picture costs the same for every name, and the bench does not fill the disk with
 // gigabytes of equal pictures.
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -23,6 +22,7 @@
 #include <unistd.h>
 
 #include "platform/imaging/ImageObject.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/UiService.h"
 #include "publish/PublishPipeline.h"
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
   const int cores = imaging_bench::Cores();
   // LUMORA_BENCH_PUBLISH_OURS=N: only the whole run, ours alone N times with its processor time,
   // no anchors and no other lines (for profiling and iterating; the full bench ignores it).

@@ -11,7 +11,6 @@
 
 #include <exiv2/exiv2.hpp>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -29,6 +28,7 @@
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
 #include "platform/grid/SGGrid.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/UiService.h"
 #include "rename/frmRename.h"
 #include "shell/clsTooltip.h"
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
   imaging_bench::AnsweringUi answers;
   ui::SetUi(&answers);
 

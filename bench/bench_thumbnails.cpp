@@ -14,7 +14,6 @@
 // one line); the argument "small" runs the grid of small files beside
 // the in-process floor alone (for profiling the grid without the camera-sized work around it).
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,11 +27,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "browser/frmLumora.h"
 #include "browser/ThumbnailGrid.h"
+#include "browser/frmLumora.h"
 #include "browser/modViews.h"
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/ui/Application.h"
 #include "shell/frmProgress.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
@@ -123,7 +123,7 @@ void SmallGridBesideFloor(const QString& dir, int count, QSize box, DecodeFloor&
 int main(int argc, char** argv) {
   QTemporaryDir config;
   PrepareEnvironment(config.path());
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
   PrepareProgram(config.path());
 
   for (const char* tool : {"djpeg", "vipsthumbnail"}) {

@@ -3,7 +3,6 @@
 // repaint and the histogram window shown (its chart filled once per step), and one fill of the
 // histogram of a picture not counted before.
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/imaging/ImageView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/CursorPosition.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
   if (!HaveProgram("djpeg")) {
     std::fprintf(stderr, "bench_touchup: djpeg is not installed (make bench installs it)\n");
     return 1;

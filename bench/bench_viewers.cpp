@@ -4,7 +4,6 @@
 // slide show's change of slide (the tick to the new picture painted) beside `djpeg`, and how soon
 // Space and Esc are answered while the next picture is decoded, against their budget of 50 ms.
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -19,6 +18,7 @@
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageObject.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/ui/Application.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "support/ImagingBenchSupport.h"
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-  QApplication app(argc, argv);
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
   if (!HaveProgram("djpeg")) {
     std::fprintf(stderr, "bench_viewers: djpeg is not installed (make bench installs it)\n");
     return 1;

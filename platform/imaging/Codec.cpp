@@ -31,6 +31,7 @@
 
 #include "platform/imaging/PictureMemory.h"
 #include "platform/os/FileName.h"
+#include "platform/os/Memory.h"
 #include "platform/os/StagedFile.h"
 
 namespace imaging {
@@ -319,17 +320,10 @@ void* AllocateLarge(size_t bytes) {
 void FreeLarge(void* p) { std::free(p); }
 
 // libjpeg-turbo allocates its working arrays (tens of megabytes for a camera picture: a lossless
-// turn holds the whole picture's coefficients twice) with malloc and frees them at the end.
-// Served by fresh mappings, every decode and turn would fault all those pages in again, which
-// costs more than the work itself. Kept in the heap up to a bound, they are reused by the next
-// picture.
-void TuneAllocatorOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ::mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
-    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-  });
-}
+// turn holds the whole picture's coefficients twice) with malloc and frees them at the end: kept
+// in the heap, they are reused by the next picture. The program's application object sets this
+// at start; here for the tools and tests that decode without it.
+void TuneAllocatorOnce() { os::KeepLargeBuffersInHeap(); }
 
 }  // namespace
 

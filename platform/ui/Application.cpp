@@ -5,6 +5,8 @@
 #include <QVector>
 #include <utility>
 
+#include "platform/os/Memory.h"
+
 namespace ui {
 
 namespace {
@@ -28,7 +30,11 @@ void LetGo() {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // The program works on buffers of megabytes from its first action on (a folder's pictures, an
+  // exported list): the allocator keeps them from the start.
+  os::KeepLargeBuffersInHeap();
+}
 
 Application::~Application() {
   // Whatever still waits goes with the application's own windows.
