@@ -14,6 +14,9 @@ namespace x11_testing {
 inline constexpr uint32_t kKeyReturn = 0xff0d;
 inline constexpr uint32_t kKeyEscape = 0xff1b;
 inline constexpr uint32_t kKeyF12 = 0xffc9;
+inline constexpr uint32_t kKeyF9 = 0xffc6;
+inline constexpr uint32_t kKeySpace = 0x0020;
+inline constexpr uint32_t kKeyDown = 0xff54;
 
 // The pointer to `global` (screen pixels).
 void MovePointer(QPoint global);

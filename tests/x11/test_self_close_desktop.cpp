@@ -2,7 +2,8 @@
 // a desktop: a click on a link cell of either favorites manager closes the manager and then
 // refreshes the main window or applies the favorite to its tool, over a listing longer than the
 // number of rows between two event runs; Esc and F12 close the full-screen view in the middle
-// of its load. The program must go on, with the action carried out. Built with the address
+// of its load; Esc closes the slide show, started with F9 from the main window, in the middle of a
+// paused load. The program must go on, with the action carried out. Built with the address
 // sanitizer, any touch of a destroyed window ends the test with its report.
 #include <QCheckBox>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@
 #include "settings/frmFavoriteDirectories.h"
 #include "settings/frmFavoriteSettings.h"
 #include "viewedit/frmFullScreen.h"
+#include "viewedit/frmSlideShow.h"
 
 using namespace x11_testing;
 
@@ -357,5 +360,77 @@ TEST_P(SelfCloseFullScreen, TheKeyClosesTheViewWhileItsLoadRuns) {
 INSTANTIATE_TEST_SUITE_P(Keys, SelfCloseFullScreen,
                          ::testing::Values(KeyCase{"Esc", kKeyEscape}, KeyCase{"F12", kKeyF12}),
                          [](const ::testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
+
+// ---- the slide show closed during a paused load -----------------------------------------------
+
+class SelfCloseSlideShow : public browser_testing::MainWindowTest {
+ protected:
+  void TearDown() override {
+    if (frmSlideShow::Form()) frmSlideShow::Form()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MainWindowTest::TearDown();
+  }
+};
+
+TEST_F(SelfCloseSlideShow, EscClosesTheShowWhileAPausedLoadRuns) {
+  ASSERT_TRUE(fixtures::WriteBytes(Dir() + "a.jpg", fixtures::MakeJpeg(64, 48)));
+  ASSERT_TRUE(fixtures::WriteBytes(Dir() + "big.jpg", fixtures::MakeJpeg(2400, 1800)));
+  // A long delay: the show stays on its first slide until the keys come.
+  modRegistry::SetRegistry("SlideShow", "Delay", 60);
+  frmLumora* main = Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, 10000));
+  ClickList({0, 1});
+  ASSERT_EQ(SelectedNames(), (QStringList{"a.jpg", "big.jpg"}));
+  // The selection's thumbnails load with the window disabled; F9 is taken once that is over.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [main] { return !modViews::IsLayoutBusy() && main->isEnabled() && main->mnuSlideShow->isEnabled() && main->isActiveWindow(); },
+      30000));
+
+  // F9 runs the show in a loop of its own: what the user does there is done from a timer that
+  // finds the show's window once it is up. Space pauses; Down then loads the large picture with
+  // its progress, and at the load's first progress Esc goes down and up on the keyboard.
+  bool started = false, up = false, paused = false, pressed = false, closingInLoad = false;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    frmSlideShow* f = frmSlideShow::Form();
+    if (!f || started) return;
+    started = true;
+    watch.stop();
+    up = QTest::qWaitForWindowExposed(f, 30000) && QTest::qWaitFor([f] { return f->isActiveWindow(); }, 10000);
+    if (up) {
+      TapKey(kKeySpace);
+      paused = QTest::qWaitFor([f] { return !f->bPlaying; }, 10000);
+    }
+    if (!paused) {
+      f->close();
+      return;
+    }
+    QObject::connect(
+        f->imgXSlideShow, &imaging::ImageView::Progress, f,
+        [&, f](int, const QString&, bool&) {
+          if (pressed) return;
+          pressed = true;
+          TapKey(kKeyEscape);
+          closingInLoad = QTest::qWaitFor([f] { return f->Unloading(); }, 10000);
+          if (!closingInLoad) f->close();
+        },
+        Qt::DirectConnection);
+    TapKey(kKeyDown);
+  });
+  watch.start();
+  TapKey(kKeyF9);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started && !frmSlideShow::Form(); }, 60000))
+      << (started ? "the show did not end" : "F9 did not start the show");
+  EXPECT_TRUE(up) << "the show's window was never active";
+  EXPECT_TRUE(paused) << "Space did not pause the show";
+  EXPECT_TRUE(pressed) << "the paused load reported no progress";
+  EXPECT_TRUE(closingInLoad) << "Esc did not close the show during its load";
+  // Back in the main window, which goes on answering.
+  EXPECT_TRUE(QTest::qWaitFor([main] { return main->isVisible() && main->isEnabled(); }, 10000));
+  EXPECT_EQ(StatusText().trimmed(), QStringLiteral("Slide show complete"));
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
 
 }  // namespace
