@@ -406,6 +406,8 @@ void frmRename::LoadRenameList() {
       const int first = sggRename->RowCount() + 1;
       sggRename->SetRowCount(sggRename->RowCount() + files);
       const int position = ColumnPosition(kFiles);
+      // The grid hears of the names as one notice, not one per row.
+      grid::HeldChanges held(sggRename->Model());
       for (int i = 1; i <= files; ++i) sggRename->CellByIndex(first + i - 1, position).SetValue(SelectedFiles[i].FileName);
     }
     sggRename->AutoSizeColumns(0, sggRename->ColumnCount() - 1);
