@@ -328,24 +328,33 @@ QString ProcessDates(const QString& mask, const QString& dateText, const QDateTi
   return text;
 }
 
-QString ProcessEXIF(const QString& mask, const ExifInfo& exif, QString& missing) {
+namespace {
+const char* const kExifFieldTags[] = {"<dimensions>", "<size>", "<make>",  "<model>", "<firmware>",
+                                      "<shutter>",    "<fstop>", "<expp>",  "<meter>", "<ev>",
+                                      "<iso>",        "<focal>", "<sd>",    "<flash>", "<maxaper>"};
+}  // namespace
+
+bool NamesExifFields(const QString& mask) {
+  return std::any_of(std::begin(kExifFieldTags), std::end(kExifFieldTags),
+                     [&](const char* tag) { return mask.contains(QLatin1String(tag)); });
+}
+
+QString ProcessEXIF(const QString& mask, const ExifInfo& exif, QString& missing, bool* metField) {
+  if (metField) *metField = NamesExifFields(mask);
   QString shutter = exif.Shutter;
   if (shutter.contains(u'/')) {
     const qsizetype at = shutter.indexOf(QLatin1String("1/"));
     if (at >= 0) shutter.remove(at, 2);
   }
-  const std::pair<const char*, const QString*> fields[] = {
-      {"<dimensions>", &exif.Dimensions}, {"<size>", &exif.FileSizeKb},
-      {"<make>", &exif.Make},             {"<model>", &exif.Model},
-      {"<firmware>", &exif.Firmware},     {"<shutter>", &shutter},
-      {"<fstop>", &exif.FStop},           {"<expp>", &exif.ExposureProgram},
-      {"<meter>", &exif.Meter},           {"<ev>", &exif.ExposureBias},
-      {"<iso>", &exif.Iso},               {"<focal>", &exif.FocalLength},
-      {"<sd>", &exif.SubjectDistance},    {"<flash>", &exif.Flash},
-      {"<maxaper>", &exif.MaxAperture},
-  };
+  // In the order of kExifFieldTags.
+  const QString* const fields[] = {&exif.Dimensions,      &exif.FileSizeKb,   &exif.Make,         &exif.Model,
+                                   &exif.Firmware,        &shutter,           &exif.FStop,        &exif.ExposureProgram,
+                                   &exif.Meter,           &exif.ExposureBias, &exif.Iso,          &exif.FocalLength,
+                                   &exif.SubjectDistance, &exif.Flash,        &exif.MaxAperture};
+  static_assert(std::size(fields) == std::size(kExifFieldTags));
   TagText text(mask);
-  for (const auto& [tag, value] : fields) PutTag(text, QLatin1String(tag), [&] { return *value; }, false, missing);
+  for (size_t i = 0; i < std::size(fields); ++i)
+    PutTag(text, QLatin1String(kExifFieldTags[i]), [&] { return *fields[i]; }, false, missing);
   return text.Take();
 }
 
@@ -404,19 +413,28 @@ bool IsSafeFileName(const QString& name) {
   return encoded.size() <= 255 && !encoded.contains('\0') && QFile::decodeName(encoded) == name;
 }
 
-std::optional<QDateTime> StatListedFile(const QString& directory, const QString& name) {
-  if (name.isEmpty() || name.startsWith(u'.') || name.contains(u'/') || name.contains(QChar(0))) return std::nullopt;
+bool IsListedFileName(const QString& name) {
+  if (name.isEmpty() || name.startsWith(u'.') || name.contains(u'/') || name.contains(QChar(0))) return false;
   // The listed name is the text of the bytes the system gave (os::PathText): the same bytes
   // reach the same file, and a text that is no such name reaches no other file.
-  if (os::PathText(os::PathBytes(name)) != name) return std::nullopt;
-  struct stat st {};
-  if (!os::StatPath(directory + name, &st) || !S_ISREG(st.st_mode)) return std::nullopt;
+  return os::PathText(os::PathBytes(name)) == name;
+}
+
+std::optional<QDateTime> ListedFileModified(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
   const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   // In the system's zone, from a zone kept per thread: local-time conversions of their own take
   // one process-wide lock and look at the zone file again each time, which stalls the threads
   // reading a long list side by side. The date and time of day are the same.
   thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
   return QDateTime::fromMSecsSinceEpoch(ms, zone);
+}
+
+std::optional<QDateTime> StatListedFile(const QString& directory, const QString& name) {
+  if (!IsListedFileName(name)) return std::nullopt;
+  struct stat st {};
+  if (!os::StatPath(directory + name, &st)) return std::nullopt;
+  return ListedFileModified(st);
 }
 
 NameChecks::NameChecks(const QStringList& listedNames) {
@@ -439,7 +457,7 @@ QString NameChecks::Check(const QString& proposedName, const QString& ownName) {
 FileExpansion ExpandFileTags(const QString& mask, const RowInputs& in) {
   FileExpansion e;
   e.Text = ProcessDates(mask, in.Exif.DateTaken, in.Modified.value_or(QDateTime()), in.UseModifiedDate, e.MissingTags);
-  e.Text = ProcessEXIF(e.Text, in.Exif, e.MissingTags);
+  e.Text = ProcessEXIF(e.Text, in.Exif, e.MissingTags, &e.MetExifFields);
   return e;
 }
 

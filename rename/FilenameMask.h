@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <sys/stat.h>
 
 #include "shell/modEXIF.h"
 
@@ -49,8 +50,12 @@ bool IsNoDate(const QString& dateText);
 QString ProcessDates(const QString& mask, const QString& dateText, const QDateTime& modified,
                      bool useModifiedDate, QString& missing);
 
-// Expands the fifteen EXIF tags from the record.
-QString ProcessEXIF(const QString& mask, const ExifInfo& exif, QString& missing);
+// Expands the fifteen EXIF tags from the record. metField, when given, is set to whether the text
+// held any of them.
+QString ProcessEXIF(const QString& mask, const ExifInfo& exif, QString& missing, bool* metField = nullptr);
+// Whether the mask names any of those fifteen tags (a reader of the record needs its other tags
+// only then, unless the date tags themselves spell one: see FileExpansion::MetExifFields).
+bool NamesExifFields(const QString& mask);
 
 // Expands the six counter tags and "<random>"; `random` is the drawn value, 0 <= random < 1.
 QString ProcessIndex(const QString& mask, int32_t counter, float random, QString& missing);
@@ -74,6 +79,11 @@ bool IsSafeFileName(const QString& name);
 // does not count as found: missing, no regular file (a folder, a FIFO, a device), hidden (a
 // dot-file), or a name that does not survive the file-name encoding. Never opens the file.
 std::optional<QDateTime> StatListedFile(const QString& directory, const QString& name);
+// The two halves of StatListedFile, for a reader that looks the file up itself (once, for its
+// date and its EXIF record alike): whether the listed name can count as found at all, and the
+// modified date from the file's status (nullopt for no regular file).
+bool IsListedFileName(const QString& name);
+std::optional<QDateTime> ListedFileModified(const struct stat& status);
 
 // The names that a proposal is checked against: the main window's list and the proposals of the
 // rows above, both lower-cased.
@@ -117,6 +127,7 @@ RowResult ProposeRow(const QString& mask, const RowInputs& in, int32_t& counter,
 struct FileExpansion {
   QString Text;
   QString MissingTags;
+  bool MetExifFields = false;  // the text held one of the fifteen EXIF tags after the dates
 };
 FileExpansion ExpandFileTags(const QString& mask, const RowInputs& in);
 

@@ -27,6 +27,7 @@
 #include "platform/grid/SGGrid.h"
 #include "platform/os/FileName.h"
 #include "platform/os/FileTransfer.h"
+#include "platform/imaging/Codec.h"
 #include "platform/pipeline/OrderedPipeline.h"
 #include "platform/registry/Reg.h"
 #include "platform/ui/ActiveSizer.h"
@@ -405,6 +406,8 @@ void frmRename::LoadRenameList() {
       const int first = sggRename->RowCount() + 1;
       sggRename->SetRowCount(sggRename->RowCount() + files);
       const int position = ColumnPosition(kFiles);
+      // The grid hears of the names as one notice, not one per row.
+      grid::HeldChanges held(sggRename->Model());
       for (int i = 1; i <= files; ++i) sggRename->CellByIndex(first + i - 1, position).SetValue(SelectedFiles[i].FileName);
     }
     sggRename->AutoSizeColumns(0, sggRename->ColumnCount() - 1);
@@ -614,17 +617,31 @@ void frmRename::Apply(const QString& sMask) {
     // choice of date read once before.
     const QString dir = CurrentDirectory;
     const int dateChoice = expand ? int(modRegistry::GetLong("General", "EXIF Date", 0)) : 0;
-    pipeline::OrderedPipeline<RowRead> ahead(rows, [names, dir, expand, dateChoice, sMask, useModified](int i) {
+    const bool exifFields = FilenameMask::NamesExifFields(sMask);
+    const std::vector<int> dateOnly = {modEXIF::DateTag(dateChoice)};
+    pipeline::OrderedPipeline<RowRead> ahead(rows, [names, dir, expand, dateChoice, sMask, useModified, exifFields, dateOnly](int i) {
       RowRead r;
-      r.modified = FilenameMask::StatListedFile(dir, names[i]);
-      if (r.modified && expand) {
-        FilenameMask::RowInputs in;
-        in.Name = names[i];
-        in.Modified = r.modified;
-        in.UseModifiedDate = useModified;
-        in.Exif = modEXIF::ExifFromTexts(modEXIF::ReadExifTexts(dir + names[i]), dateChoice);
-        r.expanded = FilenameMask::ExpandFileTags(sMask, in);
+      if (!expand) {
+        r.modified = FilenameMask::StatListedFile(dir, names[i]);
+        return r;
       }
+      // The file is looked up once and opened once, for its date and its EXIF record alike.
+      if (!FilenameMask::IsListedFileName(names[i])) return r;
+      const imaging::JpegFileRead file = imaging::ReadJpegFile(dir + names[i]);
+      if (file.found) r.modified = FilenameMask::ListedFileModified(file.status);
+      if (!r.modified) return r;
+      FilenameMask::RowInputs in;
+      in.Name = names[i];
+      in.Modified = r.modified;
+      in.UseModifiedDate = useModified;
+      const auto expandWith = [&](const std::vector<int>* tags) {
+        in.Exif = modEXIF::ExifFromTexts(modEXIF::ExifTextsOf(file, tags), dateChoice);
+        return FilenameMask::ExpandFileTags(sMask, in);
+      };
+      // A mask of dates and counters needs the record's date alone; the text of every other tag
+      // is made only for a mask that names one, or whose date tags happen to spell one.
+      r.expanded = expandWith(exifFields ? nullptr : &dateOnly);
+      if (!exifFields && r.expanded.MetExifFields) r.expanded = expandWith(nullptr);
       return r;
     }, 0, pipeline::kListItemsAhead);
 

@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 #include <cmath>
 
-#include "platform/imaging/ImageObject.h"
+#include "platform/imaging/Codec.h"
+#include "platform/imaging/Metadata.h"
 #include "platform/os/FileName.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
@@ -71,36 +72,40 @@ ExifInfo GetEXIF(const QString& sPath) {
   return info;
 }
 
+// The tags the record uses, the dates first.
+const std::vector<int>& RecordTags() {
+  static const std::vector<int> tags = {36867, 36868, 306,   271,   272,   305,   33434, 33437,
+                                        34850, 37383, 37380, 34855, 37386, 37382, 37385, 37381};
+  return tags;
+}
+
+int DateTag(int dateChoice) { return dateChoice == 1 ? 36868 : dateChoice == 2 ? 306 : 36867; }
+
 ExifTexts ReadExifTexts(const QString& sPath) {
+  try {
+    return ExifTextsOf(imaging::ReadJpegFile(sPath));
+  } catch (...) {
+    return ExifTexts();
+  }
+}
+
+ExifTexts ExifTextsOf(const imaging::JpegFileRead& file, const std::vector<int>* onlyTags) {
   ExifTexts out;
-  imaging::ImageObject image;
-  try {
-    int width = 0, height = 0, kind = 0;
-    image.Utilities().GetImageInfo(sPath, width, height, kind);
-    out.Width = width;
-    out.Height = height;
-    out.Kind = kind;
+  if (file.isJpeg) {
+    out.Width = file.header.shownWidth();
+    out.Height = file.header.shownHeight();
+    out.Kind = file.header.kind;
     out.Measured = true;
-  } catch (...) {
   }
+  if (file.found && S_ISREG(file.status.st_mode)) out.Bytes = file.status.st_size;
+  if (!file.isJpeg || file.exifUnread) return out;
 
-  struct stat st;
-  if (os::StatPath(sPath, &st) && S_ISREG(st.st_mode)) out.Bytes = st.st_size;
-
-  image.ImageInfo().SetMetadataEnabled(true);
-  try {
-    const imaging::ColorObject white = image.Utilities().MakeColor(0xFFFFFF, 255);
-    image.Loader().CreateBlank(1, 1, white, 5, QString());
-    image.ImageInfo().ReadMetadata(sPath, 1);
-  } catch (...) {
-    return out;
-  }
-  imaging::Metadata& meta = image.ImageInfo().Metadata();
-  meta.MetadataMode = 0;
+  const std::vector<int>& tags = onlyTags ? *onlyTags : RecordTags();
+  imaging::Metadata meta;
+  meta.LoadExif(reinterpret_cast<const uint8_t*>(file.exif.constData()), size_t(file.exif.size()), tags);
   if (!meta.ExifPresent()) return out;
   out.HasExif = true;
-  for (int tag : {36867, 36868, 306, 271, 272, 305, 33434, 33437, 34850, 37383, 37380, 34855, 37386, 37382, 37385, 37381})
-    out.Tags.insert(tag, meta.GetTag(tag, 23).DisplayText);
+  for (int tag : tags) out.Tags.insert(tag, meta.GetTag(tag, 23).DisplayText);
   return out;
 }
 
@@ -112,7 +117,7 @@ ExifInfo ExifFromTexts(const ExifTexts& texts, int dateChoice) {
   if (!texts.HasExif) return info;
 
   info.HasExif = true;
-  const int dateTag = dateChoice == 1 ? 36868 : dateChoice == 2 ? 306 : 36867;
+  const int dateTag = DateTag(dateChoice);
   auto text = [&](int tag) { return texts.Tags.value(tag); };
 
   info.DateTaken = text(dateTag).trimmed();

@@ -6,6 +6,11 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <vector>
+
+namespace imaging {
+struct JpegFileRead;
+}
 
 struct ExifInfo {
   bool HasExif = false;
@@ -44,6 +49,12 @@ struct ExifTexts {
   QHash<int, QString> Tags;  // the display texts of the tags the record uses, by tag number
 };
 ExifTexts ReadExifTexts(const QString& sPath);
+// The same from a file read once already (imaging::ReadJpegFile), for a list that also needs the
+// file's status: the file is opened and its markers walked once for both. onlyTags, when given,
+// are the tags a reader needs (the others stay empty); by default every tag the record uses.
+ExifTexts ExifTextsOf(const imaging::JpegFileRead& file, const std::vector<int>* onlyTags = nullptr);
+// The tag the record's DateTaken comes from, by the "General" "EXIF Date" value.
+int DateTag(int dateChoice);
 // The record from what was read; dateChoice is the "General" "EXIF Date" value (0 taken,
 // 1 digitised, 2 modified). Runs on the user-interface thread: a rounding failure is reported.
 ExifInfo ExifFromTexts(const ExifTexts& texts, int dateChoice);

@@ -147,6 +147,8 @@ class FileSource : public Source {
     }
     window_.emplace(fd_, int64_t(st.st_size), win_, kWindow);
   }
+  // A regular file opened already, of the given length; the source closes it.
+  FileSource(int fd, int64_t size) : fd_(fd) { window_.emplace(fd_, size, win_, kWindow); }
   ~FileSource() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -812,6 +814,36 @@ QByteArray ReadJpegExif(const QString& path) {
     exif.truncate(qsizetype(got));
   }
   return exif;
+}
+
+JpegFileRead ReadJpegFile(const QString& path) {
+  JpegFileRead r;
+  const QByteArray p = os::PathBytes(path);
+  if (p.isEmpty()) return r;
+  r.found = ::stat(p.constData(), &r.status) == 0;
+  // Only a regular file is opened (a FIFO or a device is never touched), and its length is the
+  // one just looked up: the file is not asked for it again. Not blocking, not taking a terminal:
+  // the name may reach something else by the time it is opened.
+  if (!r.found || !S_ISREG(r.status.st_mode)) return r;
+  const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return r;
+  FileSource s(fd, int64_t(r.status.st_size));
+  try {
+    r.header = Walk(s, false);
+    r.isJpeg = true;
+  } catch (const ImagingError&) {
+    return r;
+  }
+  if (r.header.exifOffset >= 0 && r.header.exifLength > 0) {
+    try {
+      r.exif.resize(r.header.exifLength);
+      r.exif.truncate(qsizetype(s.Read(r.header.exifOffset, r.exif.data(), size_t(r.header.exifLength))));
+    } catch (const ImagingError&) {
+      r.exif.clear();
+      r.exifUnread = true;
+    }
+  }
+  return r;
 }
 
 QByteArray ReadJpegHead(const QString& path, qint64 maxBytes) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace imaging {
 
@@ -84,6 +85,20 @@ HeaderInfo ProbeJpegFile(const QString& path, bool requireEnd = true);
 // The EXIF block of a JPEG file (the APP1 "Exif" payload after its identifier), empty when the
 // file has none. Reads only the markers. Throws ImagingError when the file is no JPEG.
 QByteArray ReadJpegExif(const QString& path);
+
+// One reading of a file for a row of a list: the file is looked up once, and a regular file is
+// opened once and its markers walked once for both its header and its EXIF block (what
+// ProbeJpegFile(path, false) and ReadJpegExif give). Nothing but a regular file is opened.
+// Throws nothing for a file that is missing, unreadable or no JPEG: that is what the fields say.
+struct JpegFileRead {
+  bool found = false;         // status holds: the name was looked up
+  struct stat status {};
+  bool isJpeg = false;        // the header walk succeeded: header holds, exif is the EXIF block
+  bool exifUnread = false;    // the EXIF block is there but could not be read
+  HeaderInfo header;
+  QByteArray exif;
+};
+JpegFileRead ReadJpegFile(const QString& path);
 
 // Reads a whole file (at most MaxFileBytes); throws ImagingError.
 QByteArray ReadWholeFile(const QString& path);

@@ -1,6 +1,7 @@
 #include "platform/imaging/Metadata.h"
 
 #include <exiv2/exiv2.hpp>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -95,7 +96,13 @@ void Metadata::Clear() {
   tags_.clear();
 }
 
-void Metadata::LoadExif(const uint8_t* data, size_t size) {
+void Metadata::LoadExif(const uint8_t* data, size_t size) { Load(data, size, nullptr); }
+
+void Metadata::LoadExif(const uint8_t* data, size_t size, const std::vector<int>& onlyTags) {
+  Load(data, size, &onlyTags);
+}
+
+void Metadata::Load(const uint8_t* data, size_t size, const std::vector<int>* onlyTags) {
   Clear();
   if (!data || size < 8 || size > 0xFFFFFFFFu) return;
   QuietExiv2();
@@ -111,7 +118,10 @@ void Metadata::LoadExif(const uint8_t* data, size_t size) {
     const std::string group = d.groupName();
     const bool exifDir = group == "Photo";
     if (!exifDir && group != "Image") continue;
+    // Any tag of those directories makes the record present, kept or not.
+    exifPresent_ = true;
     const int tag = d.tag();
+    if (onlyTags && std::find(onlyTags->begin(), onlyTags->end(), tag) == onlyTags->end()) continue;
     // The EXIF directory's value wins over a same-numbered one in the main directory.
     if (tags_.contains(tag) && !exifDir) continue;
     try {
@@ -120,7 +130,6 @@ void Metadata::LoadExif(const uint8_t* data, size_t size) {
       tags_.insert(tag, QString());
     }
   }
-  exifPresent_ = !tags_.isEmpty();
 }
 
 }  // namespace imaging

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace imaging {
 
@@ -35,10 +36,14 @@ class Metadata {
   // TIFF header and its directories). Damaged data gives whatever could be read, never more
   // than the block holds.
   void LoadExif(const uint8_t* data, size_t size);
-  // Number of tags read.
+  // The same, keeping the texts of the listed tags only (a reader that needs a few tags does not
+  // make the text of every other one); ExifPresent() is as with every tag kept.
+  void LoadExif(const uint8_t* data, size_t size, const std::vector<int>& onlyTags);
+  // Number of tags kept.
   int TagCount() const { return int(tags_.size()); }
 
  private:
+  void Load(const uint8_t* data, size_t size, const std::vector<int>* onlyTags);
   bool exifPresent_ = false;
   QHash<int, QString> tags_;
 };

@@ -270,6 +270,58 @@ INSTANTIATE_TEST_SUITE_P(
                       FormedCase{"a<b<dd>c", "", "a<b03c", ""},     // stray "<" around a tag
                       FormedCase{"<model><make>", "", "", "<make>, <model>"}));
 
+// A reader that has only the record's date (the proposal reads no other tag for a mask that names
+// none) expands a mask as the whole record does, and says when the text after the dates met an
+// EXIF tag after all (spelt by the date tags themselves), so that the whole record is read then.
+struct DateOnlyCase {
+  const char* mask;
+  const char* taken;
+  bool names;  // the mask names an EXIF tag
+  bool met;    // the text after the dates holds one
+};
+
+void PrintTo(const DateOnlyCase& c, std::ostream* os) { *os << c.mask << " taken=" << c.taken; }
+
+class DateOnlyRecord : public English, public ::testing::WithParamInterface<DateOnlyCase> {};
+
+TEST_P(DateOnlyRecord, ExpandsAsTheWholeRecordUnlessAnExifTagIsMet) {
+  const DateOnlyCase& c = GetParam();
+  RowInputs whole;
+  whole.Name = "a.jpg";
+  whole.Modified = QDateTime(QDate(2010, 7, 4), QTime(9, 8, 7));
+  whole.Exif.HasExif = true;
+  whole.Exif.DateTaken = c.taken;
+  whole.Exif.Make = "Canon";
+  whole.Exif.Iso = "400";
+  whole.Exif.Dimensions = "64 x 48";
+  RowInputs dateOnly = whole;
+  dateOnly.Exif = ExifInfo{};
+  dateOnly.Exif.HasExif = true;
+  dateOnly.Exif.DateTaken = c.taken;
+
+  EXPECT_EQ(NamesExifFields(c.mask), c.names);
+  const FileExpansion full = ExpandFileTags(c.mask, whole);
+  const FileExpansion part = ExpandFileTags(c.mask, dateOnly);
+  EXPECT_EQ(full.MetExifFields, c.met);
+  EXPECT_EQ(part.MetExifFields, c.met);
+  if (!c.names && !c.met) {
+    EXPECT_EQ(part.Text, full.Text);
+    EXPECT_EQ(part.MissingTags, full.MissingTags);
+  } else {
+    EXPECT_NE(part.Text + part.MissingTags, full.Text + full.MissingTags) << "the mask needs more than the date";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DateOnlyRecord,
+    ::testing::Values(DateOnlyCase{"<yyyy>-<mm>-<dd>_<hh12><nn><AP>_<000>", "2003:05:03 14:07:00", false, false},
+                      DateOnlyCase{"<m<ap>ke>", "2003:05:03 09:07:00", false, true},   // "a" spells "<make>"
+                      DateOnlyCase{"<m<ap>ke>", "2003:05:03 14:07:00", false, false},  // "p" does not
+                      DateOnlyCase{"<<s>iso>", "2003:05:03 14:07:00", false, false},   // "<0iso>" is no tag
+                      DateOnlyCase{"<make>_<0>", "2003:05:03 14:07:00", true, true},
+                      DateOnlyCase{"x<dimensions>", "", true, true},
+                      DateOnlyCase{"<random>_<d>", "", false, false}));
+
 TEST(CounterTags, PatternsAndRandom) {
   QString missing;
   EXPECT_EQ(ProcessIndex("<0>|<00>|<000>|<0000>|<00000>|<000000>", 7, 0, missing), "7|07|007|0007|00007|000007");

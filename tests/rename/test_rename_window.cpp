@@ -220,6 +220,34 @@ TEST_F(RenameWindowTest, MissingTagsInExpansionOrderAndUnsetCameraDatesCountAsNo
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }
 
+// The proposal reads only the record's date for a mask that names no other EXIF tag; the names are
+// those of the whole record for every mask, also when the date tags spell an EXIF tag.
+TEST_F(RenameWindowTest, EveryMaskProposesFromTheWholeRecordWhateverTagsItReads) {
+  WritePhoto("a.jpg", "2020:01:02 03:04:05", "Canon");
+  WritePhoto("b.jpg", "2021:06:07 15:16:17", "Nikon");
+  WritePhoto("c.jpg", QString(), "Pentax");
+  SetModified(Dir() + "c.jpg", LocalTime(2022, 1, 2, 8, 0, 0));
+  frmRename* r = OpenRename();
+  ASSERT_NE(r, nullptr);
+  r->chkUseModifiedDate->setCheckState(Qt::Checked);
+  struct Case {
+    const char* mask;
+    QStringList proposals;
+  };
+  const Case cases[] = {
+      {"<yyyy>-<mm>-<dd>_<hh12><nn><AP>_<000>", {"2020-01-02_0304A_001.jpg", "2021-06-07_0316P_002.jpg", "2022-01-02_0800A_003.jpg"}},
+      {"<yyyy>_<make>", {"2020_Canon.jpg", "2021_Nikon.jpg", "2022_Pentax.jpg"}},
+      {"<m<ap>ke>", {"Canon.jpg", "<Invalid>", "Pentax.jpg"}},  // "a" spells "<make>", "p" does not
+      {"<dimensions>", {"16 x 16.jpg", "<Duplicate>", "<Duplicate>"}},
+  };
+  for (const Case& c : cases) {
+    r->txtMask->setPlainText(c.mask);
+    r->cmdPreview_Click();
+    EXPECT_EQ(Column(r->sggRename, "Proposed Filenames"), c.proposals) << c.mask;
+  }
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
 TEST_F(RenameWindowTest, AnEmptyMaskOnlyBeepsAndKeepsTheGrid) {
   WritePhoto("a.jpg", "2020:01:02 03:04:05");
   frmRename* r = OpenRename();

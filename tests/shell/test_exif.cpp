@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/ImagingFixtures.h"
+#include "platform/imaging/Codec.h"
+#include "platform/os/FileName.h"
 #include "shell/modEXIF.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
@@ -273,4 +280,89 @@ TEST_F(ExifTest, TheRecordsKindAnswersAsTheImageCheck) {
     EXPECT_EQ(modEXIF::ReadExifTexts(path).Kind > 0, c.readable) << c.name;
   }
   EXPECT_TRUE(sandbox.errors.reports.isEmpty());
+}
+
+// A list's one reading of a file (looked up once, opened once, its markers walked once) gives what
+// the separate look-up, header probe and EXIF read give, for every kind of name a list can meet.
+TEST_F(ExifTest, OneReadingOfAFileGivesWhatTheSeparateReadsGive) {
+  const QByteArray jpeg = fixtures::MakeJpeg(64, 48);
+  const QByteArray withExif = fixtures::WithExif(jpeg, [](Exiv2::ExifData& e) { e["Exif.Image.Make"] = "Canon"; });
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.jpg"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.path() + "/fifo.jpg").constData(), 0600), 0);
+  struct Case {
+    const char* name;
+    QByteArray bytes;  // empty: written by the set-up above, or no file
+    bool jpeg;
+    bool exif;
+  };
+  const Case cases[] = {
+      {"camera.jpg", withExif, true, true},
+      {"plain.jpg", jpeg, true, false},
+      {"cut.jpg", withExif.left(withExif.size() - 40), true, true},  // the header reads; the data end early
+      {"truncated.jpg", withExif.left(20), false, false},
+      {"text.jpg", QByteArray("not a picture at all"), false, false},
+      {"folder.jpg", QByteArray(), false, false},
+      {"fifo.jpg", QByteArray(), false, false},
+      {"missing.jpg", QByteArray(), false, false},
+  };
+  for (const Case& c : cases) {
+    const QString path = dir.path() + "/" + c.name;
+    if (!c.bytes.isEmpty()) Write(c.name, c.bytes);
+    const imaging::JpegFileRead r = imaging::ReadJpegFile(path);
+    struct stat st {};
+    const bool exists = os::StatPath(path, &st);
+    EXPECT_EQ(r.found, exists) << c.name;
+    if (exists) {
+      EXPECT_EQ(r.status.st_ino, st.st_ino) << c.name;
+      EXPECT_EQ(r.status.st_mode, st.st_mode) << c.name;
+      EXPECT_EQ(r.status.st_size, st.st_size) << c.name;
+      EXPECT_EQ(r.status.st_mtim.tv_nsec, st.st_mtim.tv_nsec) << c.name;
+    }
+    EXPECT_EQ(r.isJpeg, c.jpeg) << c.name;
+    EXPECT_EQ(!r.exif.isEmpty(), c.exif) << c.name;
+    if (c.jpeg) {
+      const imaging::HeaderInfo h = imaging::ProbeJpegFile(path, false);
+      EXPECT_EQ(r.header.shownWidth(), h.shownWidth()) << c.name;
+      EXPECT_EQ(r.header.shownHeight(), h.shownHeight()) << c.name;
+      EXPECT_EQ(r.header.kind, h.kind) << c.name;
+      EXPECT_EQ(r.exif, imaging::ReadJpegExif(path)) << c.name;
+    } else {
+      EXPECT_THROW(imaging::ProbeJpegFile(path, false), imaging::ImagingError) << c.name;
+    }
+    const modEXIF::ExifTexts texts = modEXIF::ExifTextsOf(r);
+    EXPECT_EQ(texts.Measured, c.jpeg) << c.name;
+    EXPECT_EQ(texts.Bytes, exists && S_ISREG(st.st_mode) ? qint64(st.st_size) : qint64(-1)) << c.name;
+    EXPECT_EQ(texts.HasExif, c.exif) << c.name;
+    EXPECT_EQ(texts.Tags.value(271), c.exif ? "Canon" : "") << c.name;
+  }
+  EXPECT_TRUE(sandbox.errors.reports.isEmpty());
+}
+
+// A reader that asks for a few tags gets their texts as the whole record has them, nothing of the
+// others, and the same answer to whether the file has EXIF at all, also when none of its tags is
+// among those asked for.
+TEST_F(ExifTest, OnlyTheTagsAskedForAreReadAndTheRecordIsPresentAsBefore) {
+  const imaging::JpegFileRead camera = imaging::ReadJpegFile(CameraFile());
+  const imaging::JpegFileRead artistOnly = imaging::ReadJpegFile(
+      Write("artist.jpg", fixtures::WithExif(fixtures::MakeJpeg(32, 32), [](Exiv2::ExifData& e) {
+        e["Exif.Image.Artist"] = "Someone";
+      })));
+  const imaging::JpegFileRead plain = imaging::ReadJpegFile(Write("plain.jpg", fixtures::MakeJpeg(32, 32)));
+  const std::vector<int> asked = {modEXIF::DateTag(0), 271};
+  for (const imaging::JpegFileRead* file : {&camera, &artistOnly, &plain}) {
+    const modEXIF::ExifTexts whole = modEXIF::ExifTextsOf(*file);
+    const modEXIF::ExifTexts some = modEXIF::ExifTextsOf(*file, &asked);
+    EXPECT_EQ(some.HasExif, whole.HasExif);
+    EXPECT_EQ(some.Measured, whole.Measured);
+    EXPECT_EQ(some.Width, whole.Width);
+    EXPECT_EQ(some.Bytes, whole.Bytes);
+    if (!whole.HasExif) continue;
+    QList<int> keys = some.Tags.keys();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (QList<int>{271, modEXIF::DateTag(0)}));
+    for (int tag : asked) EXPECT_EQ(some.Tags.value(tag), whole.Tags.value(tag)) << tag;
+  }
+  EXPECT_EQ(modEXIF::ExifTextsOf(camera, &asked).Tags.value(271), "NIKON CORPORATION");
+  EXPECT_TRUE(modEXIF::ExifTextsOf(artistOnly, &asked).HasExif) << "a tag not asked for still makes the record present";
+  EXPECT_FALSE(modEXIF::ExifTextsOf(plain, &asked).HasExif);
 }
