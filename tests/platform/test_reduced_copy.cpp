@@ -120,6 +120,76 @@ TEST(ReducedCopy, EveryOrientationGivesTheBlockMeansOfTheUprightPicture) {
   }
 }
 
+TEST(ReducedCopy, SumsMadeByTheTurnGiveTheSameCopyAndPicture) {
+  // Bands placed with their sums made on the way (the turn's strips, the columns and rows outside
+  // whole tiles, rows that stay rows), and bands of too many blocks given to Add instead, in any
+  // mix: the picture and the copy are those of the definitions. Widths and band starts that are
+  // not multiples of the tile, blocks of one row, of uneven heights, taller than a band and
+  // taller than 16-bit sums hold.
+  struct Case {
+    QSize stored;
+    QSize copy;              // laid out for the stored picture
+    std::vector<int> bands;  // the rows of each band in turn, repeated to the bottom
+  };
+  const Case cases[] = {
+      {{37, 23}, {9, 5}, {7}},        {{41, 30}, {6, 7}, {64}},          {{66, 33}, {11, 33}, {7, 1, 2}},
+      {{130, 77}, {23, 13}, {64, 16}}, {{4, 900}, {2, 3}, {64}},         {{9, 130}, {2, 40}, {16, 3}},
+      {{64, 140}, {64, 35}, {64, 16}}, {{70, 45}, {3, 1}, {64}},         {{43, 200}, {17, 20}, {5, 64, 13}},
+      {{3, 31}, {1, 4}, {6}},
+  };
+  for (const Case& c : cases) {
+    const QImage stored = Stored(c.stored.width(), c.stored.height());
+    for (int o = 1; o <= 8; ++o) {
+      const QImage upright = ReferenceUpright(stored, o);
+      const QSize size = o >= 5 ? c.copy.transposed() : c.copy;
+      QImage got(upright.size(), QImage::Format_RGB32);
+      got.fill(qRgb(1, 2, 3));
+      UprightPlacer placer(got, stored.width(), stored.height(), o);
+      ReducedCopy copy(stored.width(), stored.height(), o, size);
+      ASSERT_TRUE(copy.Ok());
+      std::vector<const uint8_t*> rows;
+      size_t band = 0;
+      int summed = 0;
+      for (int y0 = 0; y0 < stored.height();) {
+        const int n = std::min(c.bands[band++ % c.bands.size()], stored.height() - y0);
+        rows.clear();
+        for (int k = 0; k < n; ++k) rows.push_back(stored.constScanLine(y0 + k));
+        BandSums sums;
+        if (copy.BeginBand(y0, n, &sums)) {
+          placer.Place(y0, n, rows.data(), &sums);
+          copy.EndBand(sums);
+          ++summed;
+        } else {
+          placer.Place(y0, n, rows.data());
+          copy.Add(y0, n, rows.data());
+        }
+        y0 += n;
+      }
+      const QString what = QStringLiteral("orientation %1, %2x%3 to %4x%5 in bands of %6")
+                               .arg(o)
+                               .arg(stored.width())
+                               .arg(stored.height())
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(c.bands.front());
+      EXPECT_GT(summed, 0) << qPrintable(what);
+      EXPECT_EQ(got, upright) << qPrintable(what);
+      EXPECT_EQ(copy.Take(), ReferenceReduction(upright, size)) << qPrintable(what);
+    }
+  }
+}
+
+TEST(ReducedCopy, ABandOfMoreBlocksThanItsSumsHoldGoesToAdd) {
+  // Blocks of one row: a band of 64 rows is 64 blocks, one of 8 rows fits.
+  ReducedCopy copy(16, 128, 6, QSize(128, 16));
+  ASSERT_TRUE(copy.Ok());
+  BandSums sums;
+  EXPECT_FALSE(copy.BeginBand(0, 64, &sums));
+  EXPECT_EQ(sums.segments, 0);
+  EXPECT_TRUE(copy.BeginBand(0, 8, &sums));
+  EXPECT_EQ(sums.segments, 8);
+}
+
 TEST(ReducedCopy, APixelStandingForMoreThanSixteenMillionKeepsItsColour) {
   // 4200 x 4100 pixels in one block: their sums pass 2^32 in every channel, and a sum kept in
   // 32 bits would come back a different colour.
