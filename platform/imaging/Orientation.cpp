@@ -9,7 +9,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -139,47 +138,7 @@ inline void PlaceOne(uint8_t* bits, qsizetype stride, int w, int h, bool rowFrom
     reinterpret_cast<QRgb*>(bits + stride * (rowFromRight ? w - 1 - x : x))[col] = s[x];
 }
 
-#if defined(__SSE2__)
-// The sums of a copy made down one strip of four stored columns as the turn reads it: the
-// band's rows come in order, each added byte by byte to two registers of 16-bit sums, which go
-// to the sums of their block when the block's last row in the band has passed.
-class StripSums {
- public:
-  StripSums(const BandSums& s, int x) : s_(s), at_(size_t(x) * 4), next_(s.start[1]) {}
-  void Row(int k, __m128i r) {
-    if (k == next_) Store();
-    lo_ = _mm_add_epi16(lo_, _mm_unpacklo_epi8(r, _mm_setzero_si128()));
-    hi_ = _mm_add_epi16(hi_, _mm_unpackhi_epi8(r, _mm_setzero_si128()));
-  }
-  // After the band's last row.
-  void End() { Store(); }
-
- private:
-  void Store() {
-    __m128i* d = reinterpret_cast<__m128i*>(s_.sums[segment_] + at_);
-    if (s_.add[segment_]) {
-      lo_ = _mm_add_epi16(lo_, _mm_loadu_si128(d));
-      hi_ = _mm_add_epi16(hi_, _mm_loadu_si128(d + 1));
-    }
-    _mm_storeu_si128(d, lo_);
-    _mm_storeu_si128(d + 1, hi_);
-    lo_ = hi_ = _mm_setzero_si128();
-    ++segment_;
-    next_ = segment_ < s_.segments ? s_.start[segment_ + 1] : -1;
-  }
-  const BandSums& s_;
-  const size_t at_;
-  int segment_ = 0;
-  int next_;
-  __m128i lo_ = _mm_setzero_si128(), hi_ = _mm_setzero_si128();
-};
-#endif
-
-// With sums, the band is also summed for a reduced copy on the way: the strips of whole tiles
-// while their rows are in registers, the few columns and rows outside them by SumBandColumns.
-template <bool kSum>
-void PlaceAcross(uint8_t* bits, qsizetype stride, int w, int h, int o, int y0, int n, const uint8_t* const* rows,
-                 const BandSums* sums) {
+void PlaceAcross(uint8_t* bits, qsizetype stride, int w, int h, int o, int y0, int n, const uint8_t* const* rows) {
   const bool rowFromRight = o == 7 || o == 8;  // stored column x lies on row w-1-x
   const bool colFromRight = o == 6 || o == 7;  // stored row y lies on column h-1-y
   // The first band row of a whole tile: the one from which four rows fill upright columns
@@ -189,13 +148,8 @@ void PlaceAcross(uint8_t* bits, qsizetype stride, int w, int h, int o, int y0, i
   const int last = first + 4 * tiles;  // band rows from here on are outside whole tiles
   for (int k = 0; k < std::min(first, n); ++k) PlaceOne(bits, stride, w, h, rowFromRight, colFromRight, y0 + k, 0, w, rows[k]);
   for (int k = last; k < n; ++k) PlaceOne(bits, stride, w, h, rowFromRight, colFromRight, y0 + k, 0, w, rows[k]);
-  const int wTiles = tiles == 0 ? 0 : w - w % 4;
-#if defined(__SSE2__)
-  if (kSum) SumBandColumns(rows, wTiles, w, *sums);
-#else
-  if (kSum) SumBandColumns(rows, 0, w, *sums);
-#endif
   if (tiles == 0) return;
+  const int wTiles = w - w % 4;
   for (int t = 0; t < tiles; ++t) {
     const int k = first + 4 * t;
     for (int j = 0; j < 4; ++j) PlaceOne(bits, stride, w, h, rowFromRight, colFromRight, y0 + k + j, wTiles, w, rows[k + j]);
@@ -206,29 +160,16 @@ void PlaceAcross(uint8_t* bits, qsizetype stride, int w, int h, int o, int y0, i
     // Upright rows of stored columns x .. x+3, in that order.
     uint8_t* dest[4];
     for (int j = 0; j < 4; ++j) dest[j] = bits + stride * (rowFromRight ? w - 1 - x - j : x + j);
-    [[maybe_unused]] const size_t at = size_t(x) * 4;
-#if defined(__SSE2__)
-    std::optional<StripSums> strip;
-    if (kSum) {
-      strip.emplace(*sums, x);
-      for (int k = 0; k < first; ++k) strip->Row(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + at)));
-    }
-#endif
     for (int t = 0; t < tiles; ++t) {
       const int k = first + 4 * t;
       const int y = y0 + k;
       const int col = colFromRight ? h - 4 - y : y;  // the tile's lowest upright column
+      const size_t at = size_t(x) * 4;
 #if defined(__SSE2__)
       __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + at));
       __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + at));
       __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 2] + at));
       __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 3] + at));
-      if (kSum) {
-        strip->Row(k, r0);
-        strip->Row(k + 1, r1);
-        strip->Row(k + 2, r2);
-        strip->Row(k + 3, r3);
-      }
       if (colFromRight) {
         // Stored row y+3 comes first on the upright row.
         std::swap(r0, r3);
@@ -250,12 +191,6 @@ void PlaceAcross(uint8_t* bits, qsizetype stride, int w, int h, int o, int y0, i
       }
 #endif
     }
-#if defined(__SSE2__)
-    if (kSum) {
-      for (int k = last; k < n; ++k) strip->Row(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + at)));
-      strip->End();
-    }
-#endif
   }
 }
 
@@ -283,7 +218,7 @@ QSize UprightSize(int storedWidth, int storedHeight, int orientation) {
 UprightPlacer::UprightPlacer(QImage& upright, int storedWidth, int storedHeight, int orientation)
     : out_(upright), w_(storedWidth), h_(storedHeight), o_(orientation >= 1 && orientation <= 8 ? orientation : 1) {}
 
-void UprightPlacer::Place(int y0, int n, const uint8_t* const* rows, const BandSums* sums) {
+void UprightPlacer::Place(int y0, int n, const uint8_t* const* rows) {
   const int w = w_, h = h_;
   if (n <= 0 || y0 < 0 || y0 + n > h) return;
   if (!OrientationSwapsAxes(o_)) {
@@ -297,13 +232,11 @@ void UprightPlacer::Place(int y0, int n, const uint8_t* const* rows, const BandS
       if (reverse) std::reverse_copy(s, s + w, d);
       else if (d != s) std::memcpy(d, s, size_t(w) * sizeof(QRgb));
     }
-    if (sums) SumBandColumns(rows, 0, w, *sums);
     return;
   }
   // Rows become columns: stored pixel (x, y) goes to row x (or w-1-x) and column y (or h-1-y)
   // of the upright picture.
-  if (sums) PlaceAcross<true>(out_.bits(), out_.bytesPerLine(), w, h, o_, y0, n, rows, sums);
-  else PlaceAcross<false>(out_.bits(), out_.bytesPerLine(), w, h, o_, y0, n, rows, nullptr);
+  PlaceAcross(out_.bits(), out_.bytesPerLine(), w, h, o_, y0, n, rows);
 }
 
 struct UprightBandWriter::Shared {
@@ -336,29 +269,8 @@ struct UprightBandWriter::Shared {
   void Place(int buffer, int y0, int n) {
     const uint8_t* rows[64];
     for (int k = 0; k < n; ++k) rows[k] = buffers[buffer].get() + stride * size_t(k);
-    if (!copy) {
-      placer.Place(y0, n, rows);
-      return;
-    }
-    // The copy is summed where the band is read anyway: inside the turn of rows that become
-    // columns, and four rows at a time after they are copied where rows stay rows, while those
-    // rows are still in the nearest cache.
-    if (placer.SwapsAxes()) {
-      BandSums sums;
-      if (copy->BeginBand(y0, n, &sums)) {
-        placer.Place(y0, n, rows, &sums);
-        copy->EndBand(sums);
-      } else {
-        placer.Place(y0, n, rows);
-        copy->Add(y0, n, rows);
-      }
-      return;
-    }
-    for (int k = 0; k < n; k += 4) {
-      const int m = std::min(4, n - k);
-      placer.Place(y0 + k, m, rows + k);
-      copy->Add(y0 + k, m, rows + k);
-    }
+    placer.Place(y0, n, rows);
+    if (copy) copy->Add(y0, n, rows);
   }
   // Whether the helper still needs that buffer. m held.
   bool Busy(int buffer) const {

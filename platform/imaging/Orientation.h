@@ -17,7 +17,6 @@
 namespace imaging {
 
 class ReducedCopy;
-struct BandSums;
 
 // The IFD0 Orientation of an EXIF block (the TIFF data after the "Exif\0\0" identifier); 1 when
 // it is absent, out of range or the block is damaged. Reads only within size.
@@ -35,11 +34,8 @@ QSize UprightSize(int storedWidth, int storedHeight, int orientation);
 class UprightPlacer {
  public:
   UprightPlacer(QImage& upright, int storedWidth, int storedHeight, int orientation);
-  // Stored rows y0 .. y0 + n - 1, rows[k] holding row y0 + k. With sums (laid out for these
-  // rows by ReducedCopy::BeginBand), the rows are also summed into them on the way.
-  void Place(int y0, int n, const uint8_t* const* rows, const BandSums* sums = nullptr);
-  // Whether stored rows become upright columns.
-  bool SwapsAxes() const { return OrientationSwapsAxes(o_); }
+  // Stored rows y0 .. y0 + n - 1, rows[k] holding row y0 + k.
+  void Place(int y0, int n, const uint8_t* const* rows);
 
  private:
   QImage& out_;

@@ -79,23 +79,20 @@ ReducedCopy::ReducedCopy(int storedWidth, int storedHeight, int orientation, con
   runStart_.push_back(w_);
   narrowWidth_ = w_;
   for (size_t r = 0; r + 1 < runStart_.size(); ++r) narrowWidth_ = std::min(narrowWidth_, runStart_[r + 1] - runStart_[r]);
-  accs_.assign(size_t(w_) * 4, 0);
-  acc_ = accs_.data();
+  acc_.assign(size_t(w_) * 4, 0);
   wide_.assign(size_t(w_) * 4, 0);
   line_.assign(size_t(rw_), 0);
-}
-
-int ReducedCopy::CopyRow(int y) const {
-  const int upright = yReversed_ ? h_ - 1 - y : y;
-  const int block = int(int64_t(upright) * rh_ / h_);
-  return yReversed_ ? rh_ - 1 - block : block;
 }
 
 void ReducedCopy::Add(int y0, int n, const uint8_t* const* rows) {
   if (out_.isNull()) return;
   const size_t bytes = size_t(w_) * 4;
-  uint16_t* acc = acc_;
-  const auto copyRow = [&](int y) { return CopyRow(y); };
+  uint16_t* acc = acc_.data();
+  const auto copyRow = [&](int y) {
+    const int upright = yReversed_ ? h_ - 1 - y : y;
+    const int block = int(int64_t(upright) * rh_ / h_);
+    return yReversed_ ? rh_ - 1 - block : block;
+  };
   for (int k = 0; k < n;) {
     const int y = y0 + k;
     if (y < 0 || y >= h_) {
@@ -133,7 +130,7 @@ void ReducedCopy::Add(int y0, int n, const uint8_t* const* rows) {
 void ReducedCopy::Widen() {
   if (!widened_) std::fill(wide_.begin(), wide_.end(), 0u);
   if (narrowRows_ > 0)
-    for (size_t i = 0; i < wide_.size(); ++i) wide_[i] += acc_[i];
+    for (size_t i = 0; i < acc_.size(); ++i) wide_[i] += acc_[i];
   narrowRows_ = 0;
   widened_ = true;
 }
@@ -156,8 +153,8 @@ void ReducedCopy::Flush() {
       // at a time are widened and added in one register.
       const __m128i zero = _mm_setzero_si128();
       __m128i s32 = zero;
-      const uint16_t* a = acc_ + size_t(x0) * 4;
-      const uint16_t* end = acc_ + size_t(x1) * 4;
+      const uint16_t* a = acc_.data() + size_t(x0) * 4;
+      const uint16_t* end = acc_.data() + size_t(x1) * 4;
       for (; end - a >= 8; a += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
         s32 = _mm_add_epi32(s32, _mm_add_epi32(_mm_unpacklo_epi16(v, zero), _mm_unpackhi_epi16(v, zero)));
@@ -169,7 +166,7 @@ void ReducedCopy::Flush() {
     } else
 #endif
     if (!widened_) {
-      for (const uint16_t* a = acc_ + size_t(x0) * 4, *end = acc_ + size_t(x1) * 4; a < end; a += 4)
+      for (const uint16_t* a = acc_.data() + size_t(x0) * 4, *end = acc_.data() + size_t(x1) * 4; a < end; a += 4)
         sum[0] += a[0], sum[1] += a[1], sum[2] += a[2], sum[3] += a[3];
     } else {
       for (const uint32_t* a = wide_.data() + size_t(x0) * 4, *end = wide_.data() + size_t(x1) * 4; a < end; a += 4)
@@ -201,79 +198,6 @@ void ReducedCopy::Flush() {
   narrowRows_ = 0;
   rowsIn_ = 0;
   ++rowsDone_;
-}
-
-bool ReducedCopy::BeginBand(int y0, int n, BandSums* s) {
-  s->segments = 0;
-  if (out_.isNull() || n <= 0 || y0 < 0 || y0 + n > h_) return false;
-  // The band's runs of rows of one block (copy rows change monotonically down the band).
-  int segments = 0, last = -1;
-  for (int k = 0; k < n; ++k) {
-    const int row = CopyRow(y0 + k);
-    if (row == last) continue;
-    if (segments == BandSums::kMaxSegments) return false;
-    s->start[segments++] = k;
-    last = row;
-  }
-  s->start[segments] = n;
-  // One buffer for each block of a band besides the one in progress; the one in progress keeps
-  // its sums when the buffers are first made.
-  const size_t bytes = size_t(w_) * 4;
-  if (accCount_ < BandSums::kMaxSegments + 1) {
-    std::vector<uint16_t> grown(bytes * (BandSums::kMaxSegments + 1));
-    std::memcpy(grown.data(), acc_, bytes * sizeof(uint16_t));
-    accs_.swap(grown);
-    accCount_ = BandSums::kMaxSegments + 1;
-    accAt_ = 0;
-    acc_ = accs_.data();
-  }
-  const int first = CopyRow(y0);
-  if (first != row_) {
-    Flush();
-    row_ = first;
-  }
-  // 16-bit sums hold 257 rows of bytes; a block that would pass that moves them to the wide sums.
-  if (narrowRows_ + s->start[1] > kNarrowRows) Widen();
-  s->y0 = y0;
-  s->segments = segments;
-  s->sums[0] = acc_;
-  s->add[0] = narrowRows_ > 0;
-  for (int i = 1; i < segments; ++i) {
-    s->sums[i] = accs_.data() + bytes * size_t((accAt_ + i) % accCount_);
-    s->add[i] = false;
-  }
-  return true;
-}
-
-void ReducedCopy::EndBand(const BandSums& s) {
-  if (out_.isNull()) return;
-  for (int i = 0; i < s.segments; ++i) {
-    const int rows = s.start[i + 1] - s.start[i];
-    if (i > 0) {
-      Flush();
-      row_ = CopyRow(s.y0 + s.start[i]);
-      accAt_ = (accAt_ + 1) % accCount_;
-      acc_ = s.sums[i];
-    }
-    narrowRows_ += rows;
-    rowsIn_ += rows;
-  }
-}
-
-void SumBandColumns(const uint8_t* const* rows, int x0, int x1, const BandSums& s) {
-  if (x1 <= x0) return;
-  const size_t from = size_t(x0) * 4, bytes = size_t(x1 - x0) * 4;
-  for (int i = 0; i < s.segments; ++i) {
-    uint16_t* acc = s.sums[i] + from;
-    for (int k = s.start[i]; k < s.start[i + 1]; ++k) {
-      const uint8_t* r = rows[k] + from;
-      if (k == s.start[i] && !s.add[i]) {
-        for (size_t b = 0; b < bytes; ++b) acc[b] = r[b];
-      } else {
-        for (size_t b = 0; b < bytes; ++b) acc[b] = uint16_t(acc[b] + r[b]);
-      }
-    }
-  }
 }
 
 QImage ReducedCopy::Take() {
