@@ -44,6 +44,19 @@ void SumRows(uint16_t* acc, const uint8_t* const* s, size_t bytes, bool first) {
 }
 
 #if defined(__SSE2__)
+// The four 32-bit sums of a run's 16-bit sums a .. end (four a pixel), while they fit 32 bits:
+// two pixels at a time are widened and added in one register.
+inline __m128i RunSums(const uint16_t* a, const uint16_t* end) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i s32 = zero;
+  for (; end - a >= 8; a += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    s32 = _mm_add_epi32(s32, _mm_add_epi32(_mm_unpacklo_epi16(v, zero), _mm_unpackhi_epi16(v, zero)));
+  }
+  if (a < end) s32 = _mm_add_epi32(s32, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero));
+  return s32;
+}
+
 // Counts up to which a run's mean is taken in single floats: its sums of bytes plus half the
 // count stay below 2^24, and so does the count times any quotient, so every value is exact.
 constexpr uint64_t kFloatCount = 65535;
@@ -153,7 +166,7 @@ void ReducedCopy::Add(int y0, int n, const uint8_t* const* rows) {
 void ReducedCopy::Widen() {
   if (!widened_) std::fill(wide_.begin(), wide_.end(), 0u);
   if (narrowRows_ > 0)
-    for (size_t i = 0; i < wide_.size(); ++i) wide_[i] += acc_[i];
+    for (size_t i = 0; i < acc_.size(); ++i) wide_[i] += acc_[i];
   narrowRows_ = 0;
   widened_ = true;
 }
@@ -177,32 +190,15 @@ void ReducedCopy::Flush() {
 #if defined(__SSE2__)
     if (!widened_ && count <= kFloatCount) {
       // The usual case: the run's sums and its mean in registers.
-      const __m128i zero = _mm_setzero_si128();
-      __m128i s32 = zero;
-      const uint16_t* a = acc_.data() + size_t(x0) * 4;
-      const uint16_t* end = acc_.data() + size_t(x1) * 4;
-      for (; end - a >= 8; a += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-        s32 = _mm_add_epi32(s32, _mm_add_epi32(_mm_unpacklo_epi16(v, zero), _mm_unpackhi_epi16(v, zero)));
-      }
-      if (a < end) s32 = _mm_add_epi32(s32, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero));
+      const __m128i s32 = RunSums(acc_.data() + size_t(x0) * 4, acc_.data() + size_t(x1) * 4);
       const int wider = x1 - x0 - narrowWidth_;
       line_[size_t(runColumn_[r])] =
           MeanPixel(s32, int(count), wider >= 0 && wider < 2 ? inverseF[wider] : 1.0f / float(count));
       continue;
     }
     if (!widened_ && count < (uint64_t(1) << 24)) {
-      // A run's sums of bytes stay below 255 * 2^24, within 32 bits: two pixels of 16-bit sums
-      // at a time are widened and added in one register.
-      const __m128i zero = _mm_setzero_si128();
-      __m128i s32 = zero;
-      const uint16_t* a = acc_.data() + size_t(x0) * 4;
-      const uint16_t* end = acc_.data() + size_t(x1) * 4;
-      for (; end - a >= 8; a += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-        s32 = _mm_add_epi32(s32, _mm_add_epi32(_mm_unpacklo_epi16(v, zero), _mm_unpackhi_epi16(v, zero)));
-      }
-      if (a < end) s32 = _mm_add_epi32(s32, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero));
+      // A run's sums of bytes stay below 255 * 2^24, within 32 bits.
+      const __m128i s32 = RunSums(acc_.data() + size_t(x0) * 4, acc_.data() + size_t(x1) * 4);
       alignas(16) uint32_t lanes[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(lanes), s32);
       for (int b = 0; b < 4; ++b) sum[b] = lanes[b];
