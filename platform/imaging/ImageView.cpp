@@ -310,14 +310,27 @@ void ImageView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const Layout l = ComputeLayout();
   const int b = Border();
-  if (b > 0) painter.fillRect(rect(), ui::FromOleColor(borderColor_));
-  painter.fillRect(rect().adjusted(b, b, -b, -b), ui::FromOleColor(backColor_));
+  const QRect inside = rect().adjusted(b, b, -b, -b);
+  if (b > 0)
+    for (const QRect& r : QRegion(rect()).subtracted(inside)) painter.fillRect(r, ui::FromOleColor(borderColor_));
   const QImage& p = image_.Picture();
-  if (p.isNull() || l.content.isEmpty()) return;
-  painter.setClipRect(l.content);
+  if (p.isNull() || l.content.isEmpty()) {
+    painter.fillRect(inside, ui::FromOleColor(backColor_));
+    return;
+  }
   const bool smooth = DisplayOption('C') != 0;
   const qreal dpr = devicePixelRatioF();
   const QSize device = ReducedSize(l, p.size());
+  // The picture is opaque (the object holds RGB32): the background goes around it only, as
+  // filling a large view under it first cost a load about as much as drawing the picture. Its
+  // edges, which may fall between pixels, are filled and then drawn over, as before.
+  QRegion background(inside);
+  const QRectF drawn = (device.isEmpty() ? l.image : QRectF(l.image.topLeft(), QSizeF(device) / dpr)).intersected(QRectF(l.content));
+  const QRect under(QPoint(int(std::ceil(drawn.left())) + 1, int(std::ceil(drawn.top())) + 1),
+                    QPoint(int(std::floor(drawn.right())) - 2, int(std::floor(drawn.bottom())) - 2));
+  if (under.isValid()) background -= under;
+  for (const QRect& r : background) painter.fillRect(r, ui::FromOleColor(backColor_));
+  painter.setClipRect(l.content);
   if (!device.isEmpty()) {
     // Reduced display: an area-averaged copy made once per size, not a resample per paint.
     const qint64 key = p.cacheKey() ^ (qint64(device.width()) << 32) ^ qint64(device.height()) << 16;

@@ -337,6 +337,7 @@ uint8_t* UprightBandWriter::Band() {
       s.buffers[s.filling].reset(new uint8_t[s.stride * size_t(s.bandRows)]);
       return s.buffers[s.filling].get();
     }
+    s.cv.notify_all();  // a band left waiting for a second one is wanted now
     s.cv.wait(lock);
   }
 }
@@ -352,7 +353,12 @@ void UprightBandWriter::Put(int y0, int n) {
     std::lock_guard<std::mutex> lock(s.m);
     if (!s.decoderPlaces) {
       s.queue.push_back(Shared::Job{s.filling, y0, n});
-      s.cv.notify_all();
+      // Waking the sleeping helper costs the decoder a system call and the machine an interrupt
+      // to another core, more than a tenth of what placing a band does: it is woken for every
+      // second band, which it then places one after the other (a helper still awake takes the
+      // band anyway). The short bands at the end wake it at once, so that it is not left a band
+      // to place after the last one.
+      if (s.queue.size() >= 2 || n < s.bandRows) s.cv.notify_all();
       return;
     }
   }

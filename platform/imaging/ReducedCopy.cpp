@@ -43,6 +43,42 @@ void SumRows(uint16_t* acc, const uint8_t* const* s, size_t bytes, bool first) {
   }
 }
 
+#if defined(__SSE2__)
+// The four 32-bit sums of a run's 16-bit sums a .. end (four a pixel), while they fit 32 bits:
+// two pixels at a time are widened and added in one register.
+inline __m128i RunSums(const uint16_t* a, const uint16_t* end) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i s32 = zero;
+  for (; end - a >= 8; a += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    s32 = _mm_add_epi32(s32, _mm_add_epi32(_mm_unpacklo_epi16(v, zero), _mm_unpackhi_epi16(v, zero)));
+  }
+  if (a < end) s32 = _mm_add_epi32(s32, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero));
+  return s32;
+}
+
+// Counts up to which a run's mean is taken in single floats: its sums of bytes plus half the
+// count stay below 2^24, and so does the count times any quotient, so every value is exact.
+constexpr uint64_t kFloatCount = 65535;
+
+// The rounded mean (sum + count / 2) / count of the four 32-bit sums of bytes, as an opaque
+// pixel, for count up to kFloatCount; inverse is 1 / count. The product with the rounded
+// reciprocal is the quotient or one off it, which the remainder then mends.
+inline QRgb MeanPixel(__m128i sums, int count, float inverse) {
+  const __m128 c = _mm_set1_ps(float(count));
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 x = _mm_cvtepi32_ps(_mm_add_epi32(sums, _mm_set1_epi32(count / 2)));
+  __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(x, _mm_set1_ps(inverse))));
+  const __m128 r = _mm_sub_ps(x, _mm_mul_ps(q, c));
+  q = _mm_add_ps(q, _mm_and_ps(_mm_cmpge_ps(r, c), one));
+  q = _mm_sub_ps(q, _mm_and_ps(_mm_cmplt_ps(r, _mm_setzero_ps()), one));
+  __m128i v = _mm_cvttps_epi32(q);
+  v = _mm_packs_epi32(v, v);
+  v = _mm_packus_epi16(v, v);
+  return QRgb(uint32_t(_mm_cvtsi128_si32(v))) | 0xFF000000u;
+}
+#endif
+
 // Whether the stored columns (x) and rows (y) run reversed in the upright picture, by the way
 // UprightPlacer places them.
 bool XReversed(int o) { return OrientationSwapsAxes(o) ? (o == 7 || o == 8) : (o == 2 || o == 3); }
@@ -143,23 +179,26 @@ void ReducedCopy::Flush() {
   // reciprocal once per row of the copy: a division per byte was most of the copy's cost.
   uint64_t inverse[2];
   for (int k = 0; k < 2; ++k) inverse[k] = (uint64_t(1) << 32) / (uint64_t(narrowWidth_ + k) * uint64_t(rowsIn_)) + 1;
+#if defined(__SSE2__)
+  float inverseF[2];
+  for (int k = 0; k < 2; ++k) inverseF[k] = 1.0f / float(uint64_t(narrowWidth_ + k) * uint64_t(rowsIn_));
+#endif
   for (size_t r = 0; r < runs; ++r) {
     const int x0 = runStart_[r], x1 = runStart_[r + 1];
     const uint64_t count = uint64_t(x1 - x0) * uint64_t(rowsIn_);
     uint64_t sum[4] = {0, 0, 0, 0};
 #if defined(__SSE2__)
+    if (!widened_ && count <= kFloatCount) {
+      // The usual case: the run's sums and its mean in registers.
+      const __m128i s32 = RunSums(acc_.data() + size_t(x0) * 4, acc_.data() + size_t(x1) * 4);
+      const int wider = x1 - x0 - narrowWidth_;
+      line_[size_t(runColumn_[r])] =
+          MeanPixel(s32, int(count), wider >= 0 && wider < 2 ? inverseF[wider] : 1.0f / float(count));
+      continue;
+    }
     if (!widened_ && count < (uint64_t(1) << 24)) {
-      // A run's sums of bytes stay below 255 * 2^24, within 32 bits: two pixels of 16-bit sums
-      // at a time are widened and added in one register.
-      const __m128i zero = _mm_setzero_si128();
-      __m128i s32 = zero;
-      const uint16_t* a = acc_.data() + size_t(x0) * 4;
-      const uint16_t* end = acc_.data() + size_t(x1) * 4;
-      for (; end - a >= 8; a += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-        s32 = _mm_add_epi32(s32, _mm_add_epi32(_mm_unpacklo_epi16(v, zero), _mm_unpackhi_epi16(v, zero)));
-      }
-      if (a < end) s32 = _mm_add_epi32(s32, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero));
+      // A run's sums of bytes stay below 255 * 2^24, within 32 bits.
+      const __m128i s32 = RunSums(acc_.data() + size_t(x0) * 4, acc_.data() + size_t(x1) * 4);
       alignas(16) uint32_t lanes[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(lanes), s32);
       for (int b = 0; b < 4; ++b) sum[b] = lanes[b];

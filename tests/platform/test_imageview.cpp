@@ -186,3 +186,59 @@ TEST_F(ImageViewTest, AViewMadeInADisabledWindowFollowsTheWindowsState) {
   EXPECT_EQ(down.count(), 1);
   EXPECT_EQ(child->grab().toImage(), disabled);
 }
+
+// The background is painted around an opaque picture, not under it: whatever the view's pixels
+// held before, every one ends up border, background or picture, with the picture's edges on
+// fractional places, reduced, at 1:1 and enlarged.
+TEST_F(ImageViewTest, EveryPixelIsBorderBackgroundOrPictureWhereverThePictureFalls) {
+  struct Case {
+    QSize picture;
+    double zoom;  // 0: fitted
+    int border;
+  };
+  const Case cases[] = {{{401, 301}, 0, 3}, {{101, 77}, 1.0, 0}, {{101, 77}, 1.0, 2},   {{13, 7}, 0, 0},
+                        {{33, 21}, 2.5, 1}, {{700, 500}, 0.37, 0}, {{100, 76}, 1.0, 0}};
+  const QRgb picture = qRgb(255, 0, 0), back = qRgb(0, 0, 255), border = qRgb(255, 255, 0), before = qRgb(0, 255, 0);
+  view.SetBackColor(0x00FF0000);    // blue, as OLE colours give it
+  view.SetBorderColor(0x0000FFFF);  // yellow
+  for (const Case& c : cases) {
+    view.SetBorderStyle(c.border > 0 ? 1 : 0);
+    view.SetBorderWidth(std::max(c.border, 1));
+    QImage shown(c.picture, QImage::Format_RGB32);
+    shown.fill(picture);
+    view.Loader().LoadDecoded(shown, QString(), kNoUndo);
+    if (c.zoom > 0) view.SetZoomFactor(c.zoom);
+    QImage painted(view.size(), QImage::Format_RGB32);
+    painted.fill(before);
+    view.render(&painted);
+    const QRectF at = view.ImageRect();
+    const QRect inside = view.rect().adjusted(c.border, c.border, -c.border, -c.border);
+    int pictureCount = 0;
+    for (int y = 0; y < painted.height(); ++y)
+      for (int x = 0; x < painted.width(); ++x) {
+        const QRgb px = painted.pixel(x, y);
+        const QString where = QStringLiteral("%1,%2 of a %3x%4 picture at zoom %5, border %6")
+                                  .arg(x)
+                                  .arg(y)
+                                  .arg(c.picture.width())
+                                  .arg(c.picture.height())
+                                  .arg(view.ZoomFactor())
+                                  .arg(c.border);
+        if (!inside.contains(x, y)) {
+          ASSERT_EQ(px, border) << qPrintable(where);
+          continue;
+        }
+        const QPointF centre(x + 0.5, y + 0.5);
+        // Well inside the picture, or well outside it: pixels on its edges may go either way.
+        if (at.adjusted(1, 1, -1, -1).contains(centre)) {
+          ASSERT_EQ(px, picture) << qPrintable(where);
+        } else if (!at.adjusted(-1, -1, 1, 1).contains(centre)) {
+          ASSERT_EQ(px, back) << qPrintable(where);
+        } else {
+          ASSERT_TRUE(px == back || px == picture) << qPrintable(where);
+        }
+        pictureCount += px == picture;
+      }
+    EXPECT_GT(pictureCount, 0);
+  }
+}

@@ -176,6 +176,50 @@ TEST(ReducedCopy, AWideBlockOfFewRowsKeepsItsMeanOnEitherSideOfSixteenMillionPix
   }
 }
 
+TEST(ReducedCopy, EveryMeanIsTheSumRoundedHalfUpAtEveryBlockSize) {
+  // One block of width x height pixels: its mean rounded (halves up) as integers give it, for
+  // blocks up to and past the largest whose mean is taken in single floats (65535 pixels).
+  // Besides pixels at random, each channel is `base` with the first `ones` pixels one more: means
+  // that end in exactly a half, that fall just short of a whole number, and two whose quotient
+  // by a single float's reciprocal comes out one too low (41 pixels, a mean of exactly 1) and one
+  // too high (51592 pixels, a mean just short of 254.5).
+  struct Case {
+    int width, height;
+    bool random;
+    int base, ones;
+  };
+  const Case cases[] = {
+      {1, 1, true, 0, 0},          {5, 5, true, 0, 0},           {97, 13, true, 0, 0},      {255, 257, true, 0, 0},
+      {41, 1, false, 0, 21},       {6449, 8, false, 254, 25795}, {2, 3, false, 100, 3},     {7, 9, false, 30, 62},
+      {255, 257, false, 200, 65534}, {256, 256, false, 100, 32768}, {301, 218, false, 150, 32808},
+  };
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u, int((seed >> 16) & 0xFF); };
+  for (const Case& c : cases) {
+    const int64_t count = int64_t(c.width) * c.height;
+    QImage stored(c.width, c.height, QImage::Format_RGB32);
+    int64_t sums[3] = {0, 0, 0};
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const int64_t i = int64_t(y) * c.width + x;
+        int v[3];
+        for (int b = 0; b < 3; ++b) {
+          v[b] = c.random ? next() : std::max(0, c.base - 20 * b) + (i < c.ones ? 1 : 0);
+          sums[b] += v[b];
+        }
+        stored.setPixel(x, y, qRgb(v[0], v[1], v[2]));
+      }
+    const auto mean = [&](int b) { return int((sums[b] + count / 2) / count); };
+    const QRgb expected = qRgb(mean(0), mean(1), mean(2));
+    for (int o : {1, 6}) {
+      const QImage got = Reduce(stored, o, QSize(1, 1), 64);
+      ASSERT_EQ(got.size(), QSize(1, 1));
+      EXPECT_EQ(got.pixel(0, 0), expected) << c.width << "x" << c.height << " base " << c.base << " ones " << c.ones
+                                           << ", orientation " << o;
+    }
+  }
+}
+
 TEST(ReducedCopy, NoCopyLargerThanThePictureOrBeforeEveryRowIsIn) {
   EXPECT_FALSE(ReducedCopy(40, 30, 1, QSize(41, 10)).Ok());
   EXPECT_FALSE(ReducedCopy(40, 30, 6, QSize(40, 10)).Ok());  // upright 30 wide
