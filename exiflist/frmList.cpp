@@ -546,7 +546,12 @@ void frmList::cmdPreview_Click() {
           }
         }
         frmProgress::SetValue(int(RoundHalfEven(double(i) / rowCount * 100)));
-        if (events.Step(i == rowCount)) columnsFollow = false;
+        if (events.Step(i == rowCount)) {
+          columnsFollow = false;
+          // The rows' cells are measured as they arrive, while the reads run ahead, so that the
+          // columns' fit after the last row has only the rows since the last step left to do.
+          sggList->MeasureChangedCells();
+        }
         if (!self) return;
       }
     }

@@ -186,6 +186,15 @@ int ColumnWidths::TextAdvance(const QFontMetricsF& metrics, const QString& text)
 }
 
 int ColumnWidths::FittingWidth(int logical) {
+  MeasureChanged();
+  const std::map<int, int>& counts = counts_[model_->columns[logical].serial];
+  const int content = counts.empty() ? 0 : counts.rbegin()->first;
+  QHeaderView* h = view_->horizontalHeader();
+  const int heading = h->isHidden() ? 0 : h->sectionSizeHint(logical);
+  return qMax(content, heading);
+}
+
+void ColumnWidths::MeasureChanged() {
   // A fresh pass counts every cell anew: the widths its cells hold from before are not counted.
   // It goes over every cell in place, without listing them first.
   const bool fresh = allDirty_;
@@ -310,11 +319,6 @@ int ColumnWidths::FittingWidth(int logical) {
     }
     ForgetListed();
   }
-  const std::map<int, int>& counts = counts_[model_->columns[logical].serial];
-  const int content = counts.empty() ? 0 : counts.rbegin()->first;
-  QHeaderView* h = view_->horizontalHeader();
-  const int heading = h->isHidden() ? 0 : h->sectionSizeHint(logical);
-  return qMax(content, heading);
 }
 
 }  // namespace grid

@@ -36,6 +36,10 @@ class ColumnWidths : public QObject {
   // The width that fits the widest cell and the heading of the column at that logical index,
   // measuring only the cells changed since the last call.
   int FittingWidth(int logical);
+  // Measures the cells changed since the last fit now, so that the next fit finds them measured.
+  // A long run of rows calls it as the rows arrive (while its events run) and leaves its last fit
+  // little to do; nothing shown changes.
+  void MeasureChanged();
 
   // Whether a text is one line that the font alone measures as the delegate does, and that
   // measure: the delegate's width of such a cell less its look's constant margins.

@@ -561,6 +561,8 @@ void SGGrid::AutoSizeColumns(int firstColumn, int lastColumn) {
   }
 }
 
+void SGGrid::MeasureChangedCells() { widths_->MeasureChanged(); }
+
 void SGGrid::ScrollBy(int rows, int columns) {
   QScrollBar* v = view_->verticalScrollBar();
   QScrollBar* hs = view_->horizontalScrollBar();

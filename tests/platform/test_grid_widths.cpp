@@ -47,71 +47,93 @@ struct Shown {
   int Fresh(int column) { return testing_support::FreshFittingWidth(g, column); }
 };
 
+// Each change is fitted as it comes; in the second pass the changed cells are also measured
+// ahead of the fit (as a long run does while its rows arrive), which changes no width shown and
+// leaves the fit the same as a fresh measure, even when the cells change again in between.
 TEST(GridWidths, AFitFollowsEveryChangeAsAFreshMeasureWould) {
-  Shown s;
-  // The long text stays under the fitting cap of about sixty average characters.
-  const QString longText(26, 'W'), midText(20, 'W');
-  s.Put(1, 0, "a");
-  s.Put(2, 0, midText);
-  s.Put(3, 0, "b");
-  const int mid = s.Fit(0);
-  EXPECT_EQ(mid, s.Fresh(0));
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "measured ahead of each fit" : "measured by the fit");
+    Shown s;
+    // The long text stays under the fitting cap of about sixty average characters.
+    const QString longText(26, 'W'), midText(20, 'W');
+    s.Put(1, 0, "a");
+    s.Put(2, 0, midText);
+    s.Put(3, 0, "b");
+    const int mid = s.Fit(0);
+    EXPECT_EQ(mid, s.Fresh(0));
 
-  struct Step {
-    const char* what;
-    std::function<void()> change;
-    int wantAgainst;  // -1 narrower than mid, 0 as mid, 1 wider than mid
-  };
-  const Step steps[] = {
-      {"a longer text widens", [&] { s.Put(3, 0, longText); }, 1},
-      // Descending: the long text comes first, "a" last; each cell's width goes with its row.
-      {"a sort keeps each cell's width with its row",
-       [&] { s.g->SortColumn(-1, -1, "A", grid::sgSortDescending, grid::sgSortByDataType); }, 1},
-      {"shortening the widest, now first, narrows", [&] { s.Put(1, 0, "c"); }, 0},
-      {"shortening the widest narrows to the next", [&] { s.Put(3, 0, "c"); }, 0},
-      {"a cell written twice between two fits counts as its last text", [&] {
-         s.Put(3, 0, longText);
-         s.Put(3, 0, "c");
-       }, 0},
-      {"a bold cell is wider", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(true); }, 1},
-      {"bold off again", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(false); }, 0},
-      {"removing the widest row narrows", [&] { s.g->Rows().Remove(s.g->Rows().Item(2).Id()); }, -1},
-      {"a new row counts", [&] { s.Put(s.g->RowCount() + 1, 0, longText); }, 1},
-      // Rows outnumbering those there before are measured with all the others at the next fit.
-      {"rows outnumbering the rest added in one go", [&] { s.g->SetRowCount(3 * s.g->RowCount() + 2); }, 1},
-      {"a text in one of them counts", [&] { s.Put(s.g->RowCount() - 1, 0, longText + "WWWW"); }, 1},
-      {"removing it leaves the next widest",
-       [&] { s.g->Rows().Remove(s.g->Rows().Item(s.g->RowCount() - 1).Id()); }, 1},
-      // A held block tells of whole rows of cells at once.
-      {"a row's cells written in one held block count", [&] {
-         grid::HeldChanges held(s.g->Model());
-         s.Put(2, 0, longText + "WWWW");
-         s.Put(2, 1, midText);
-         s.Put(3, 1, "x");
-       }, 1},
-      {"and shortened in another", [&] {
-         grid::HeldChanges held(s.g->Model());
-         s.Put(2, 0, "c");
-         s.Put(2, 1, "y");
-       }, 1},
-      {"shrinking the row count forgets the rows", [&] { s.g->SetRowCount(1); }, -1},
-      {"emptying the grid leaves the heading", [&] { s.g->SetRowCount(0); }, -1},
-      {"rows again after emptying", [&] { s.Put(1, 0, midText); }, 0},
-  };
-  for (const Step& step : steps) {
-    step.change();
-    const int fit = s.Fit(0);
-    EXPECT_EQ(fit, s.Fresh(0)) << step.what;
-    if (step.wantAgainst > 0) {
-      EXPECT_GT(fit, mid) << step.what;
+    struct Step {
+      const char* what;
+      std::function<void()> change;
+      int wantAgainst;  // -1 narrower than mid, 0 as mid, 1 wider than mid
+    };
+    const Step steps[] = {
+        {"a longer text widens", [&] { s.Put(3, 0, longText); }, 1},
+        // Descending: the long text comes first, "a" last; each cell's width goes with its row.
+        {"a sort keeps each cell's width with its row",
+         [&] { s.g->SortColumn(-1, -1, "A", grid::sgSortDescending, grid::sgSortByDataType); }, 1},
+        {"shortening the widest, now first, narrows", [&] { s.Put(1, 0, "c"); }, 0},
+        {"shortening the widest narrows to the next", [&] { s.Put(3, 0, "c"); }, 0},
+        {"a cell written twice between two fits counts as its last text", [&] {
+           s.Put(3, 0, longText);
+           s.Put(3, 0, "c");
+         }, 0},
+        {"a cell measured ahead and written again counts as its last text", [&] {
+           s.Put(3, 0, longText);
+           s.g->MeasureChangedCells();
+           s.Put(3, 0, "c");
+         }, 0},
+        {"a row measured ahead and removed counts no more", [&] {
+           s.Put(s.g->RowCount() + 1, 0, longText);
+           s.g->MeasureChangedCells();
+           s.g->Rows().Remove(s.g->Rows().Item(s.g->RowCount()).Id());
+         }, 0},
+        {"a bold cell is wider", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(true); }, 1},
+        {"bold off again", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(false); }, 0},
+        {"removing the widest row narrows", [&] { s.g->Rows().Remove(s.g->Rows().Item(2).Id()); }, -1},
+        {"a new row counts", [&] { s.Put(s.g->RowCount() + 1, 0, longText); }, 1},
+        // Rows outnumbering those there before are measured with all the others at the next fit.
+        {"rows outnumbering the rest added in one go", [&] { s.g->SetRowCount(3 * s.g->RowCount() + 2); }, 1},
+        {"a text in one of them counts", [&] { s.Put(s.g->RowCount() - 1, 0, longText + "WWWW"); }, 1},
+        {"removing it leaves the next widest",
+         [&] { s.g->Rows().Remove(s.g->Rows().Item(s.g->RowCount() - 1).Id()); }, 1},
+        // A held block tells of whole rows of cells at once.
+        {"a row's cells written in one held block count", [&] {
+           grid::HeldChanges held(s.g->Model());
+           s.Put(2, 0, longText + "WWWW");
+           s.Put(2, 1, midText);
+           s.Put(3, 1, "x");
+         }, 1},
+        {"and shortened in another", [&] {
+           grid::HeldChanges held(s.g->Model());
+           s.Put(2, 0, "c");
+           s.Put(2, 1, "y");
+         }, 1},
+        {"shrinking the row count forgets the rows", [&] { s.g->SetRowCount(1); }, -1},
+        {"emptying the grid leaves the heading", [&] { s.g->SetRowCount(0); }, -1},
+        {"rows again after emptying", [&] { s.Put(1, 0, midText); }, 0},
+    };
+    for (const Step& step : steps) {
+      step.change();
+      if (ahead) {
+        const int shown0 = testing_support::ShownWidth(s.g, 0), shown1 = testing_support::ShownWidth(s.g, 1);
+        s.g->MeasureChangedCells();
+        EXPECT_EQ(testing_support::ShownWidth(s.g, 0), shown0) << step.what;
+        EXPECT_EQ(testing_support::ShownWidth(s.g, 1), shown1) << step.what;
+      }
+      const int fit = s.Fit(0);
+      EXPECT_EQ(fit, s.Fresh(0)) << step.what;
+      if (step.wantAgainst > 0) {
+        EXPECT_GT(fit, mid) << step.what;
+      }
+      if (step.wantAgainst == 0) {
+        EXPECT_EQ(fit, mid) << step.what;
+      }
+      if (step.wantAgainst < 0) {
+        EXPECT_LT(fit, mid) << step.what;
+      }
+      EXPECT_EQ(s.Fit(1), s.Fresh(1)) << step.what << " (the other column)";
     }
-    if (step.wantAgainst == 0) {
-      EXPECT_EQ(fit, mid) << step.what;
-    }
-    if (step.wantAgainst < 0) {
-      EXPECT_LT(fit, mid) << step.what;
-    }
-    EXPECT_EQ(s.Fit(1), s.Fresh(1)) << step.what << " (the other column)";
   }
 }
 
