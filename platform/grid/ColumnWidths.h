@@ -80,9 +80,11 @@ class ColumnWidths : public QObject {
   size_t dirtyRunCells_ = 0;
   QHash<int, std::map<int, int>> counts_;     // column serial -> width -> number of cells
   // Text advances measured in earlier fits, per font: a text that moves from one cell to another
-  // (a proposed name becoming a file's name) is not measured again. Dropped with the measures,
-  // and when they grow past a few per cell.
-  std::vector<std::unique_ptr<TextAdvances>> advances_;
+  // (a proposed name becoming a file's name) is not measured again. They are shared with the
+  // other grids measuring in the same font (a window opened again over the same files finds its
+  // names measured), and kept for the last few fonts while no grid uses them; dropped from here
+  // with the measures, and from every grid when they grow past a few per cell of this one.
+  std::vector<std::shared_ptr<TextAdvances>> advances_;
 };
 
 }  // namespace grid

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <optional>
 #include <functional>
+#include <memory>
 
 #include "platform/grid/ColumnWidths.h"
 #include "platform/grid/GridModel.h"
@@ -146,6 +147,50 @@ TEST(GridWidths, ClearedColumnsStartAfresh) {
   s.Put(1, 0, "x");
   EXPECT_LT(s.Fit(0), wide);
   EXPECT_EQ(s.Fit(0), s.Fresh(0));
+}
+
+// Grids measuring in turn, one after another or side by side, in the same look or in others,
+// each fit as a fresh measure: what one grid learnt of its font's texts serves the next only in
+// that same font.
+TEST(GridWidths, GridsMeasuringInTurnEachFitAsAFreshMeasure) {
+  struct Look {
+    const char* what;
+    std::function<void(grid::Cell)> apply;
+  };
+  const Look looks[] = {
+      {"plain", [](grid::Cell) {}},
+      {"bold", [](grid::Cell c) { c.Style().Font().SetBold(true); }},
+      {"larger", [](grid::Cell c) { c.Style().Font().SetSize(14); }},
+      {"plain again", [](grid::Cell) {}},
+  };
+  const QStringList texts{"photo_00017.jpg", "IMG 4711.JPG", "Wawa fifi.jpg", "1/125", "f/2.8", "Canon EOS 5D"};
+  const auto fill = [&](Shown& s, const Look& look, int upTo) {
+    for (int r = 1; r <= upTo; ++r) {
+      s.Put(r, 0, texts[(r - 1) % texts.size()]);
+      look.apply(s.g->CellByIndex(r, 0));
+    }
+  };
+  auto lasting = std::make_unique<Shown>();
+  fill(*lasting, looks[0], int(texts.size()));
+  EXPECT_EQ(lasting->Fit(0), lasting->Fresh(0));
+  for (const Look& look : looks) {
+    {
+      Shown s;
+      fill(s, look, int(texts.size()));
+      EXPECT_EQ(s.Fit(0), s.Fresh(0)) << look.what;
+    }
+    // A grid still open goes on measuring as afresh after the others came and went.
+    lasting->Put(lasting->g->RowCount() + 1, 0, texts[lasting->g->RowCount() % texts.size()] + "W");
+    EXPECT_EQ(lasting->Fit(0), lasting->Fresh(0)) << look.what;
+  }
+  // A look the grids have not measured since stays apart from the others.
+  Shown bold;
+  fill(bold, looks[1], int(texts.size()));
+  Shown plain;
+  fill(plain, looks[0], int(texts.size()));
+  EXPECT_EQ(bold.Fit(0), bold.Fresh(0));
+  EXPECT_EQ(plain.Fit(0), plain.Fresh(0));
+  EXPECT_GT(bold.Fit(0), plain.Fit(0));
 }
 
 // One fit measures a text shown in many cells once; a cell with the same text in another look
