@@ -177,6 +177,8 @@ class Cell {
  public:
   QVariant Value() const;
   void SetValue(const QVariant& value);
+  // A value handed over is moved into the cell, not copied.
+  void SetValue(QVariant&& value);
   // The displayed text; "" when the cell is empty.
   QString Text() const;
   grid::Style Style() const;
