@@ -13,6 +13,7 @@
 #include <optional>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/grid/ColumnWidths.h"
 #include "platform/grid/GridModel.h"
@@ -46,6 +47,18 @@ struct Shown {
   }
   // What a fit that measures every row afresh gives.
   int Fresh(int column) { return testing_support::FreshFittingWidth(g, column); }
+};
+
+// The looks a cell can take, each set on a cell of the grid.
+struct CellLook {
+  const char* what;
+  std::function<void(grid::Cell)> set;
+};
+const CellLook kCellLooks[] = {
+    {"plain", [](grid::Cell) {}},
+    {"bold", [](grid::Cell c) { c.Style().Font().SetBold(true); }},
+    {"underlined", [](grid::Cell c) { c.Style().Font().SetUnderline(true); }},
+    {"larger", [](grid::Cell c) { c.Style().Font().SetSize(12); }},
 };
 
 // Each change is fitted as it comes; in the second pass the changed cells are also measured
@@ -153,27 +166,22 @@ TEST(GridWidths, ClearedColumnsStartAfresh) {
 // each fit as a fresh measure: what one grid learnt of its font's texts serves the next only in
 // that same font.
 TEST(GridWidths, GridsMeasuringInTurnEachFitAsAFreshMeasure) {
-  struct Look {
-    const char* what;
-    std::function<void(grid::Cell)> apply;
-  };
-  const Look looks[] = {
-      {"plain", [](grid::Cell) {}},
-      {"bold", [](grid::Cell c) { c.Style().Font().SetBold(true); }},
-      {"larger", [](grid::Cell c) { c.Style().Font().SetSize(14); }},
-      {"plain again", [](grid::Cell) {}},
-  };
   const QStringList texts{"photo_00017.jpg", "IMG 4711.JPG", "Wawa fifi.jpg", "1/125", "f/2.8", "Canon EOS 5D"};
-  const auto fill = [&](Shown& s, const Look& look, int upTo) {
+  const auto fill = [&](Shown& s, const CellLook& look, int upTo) {
     for (int r = 1; r <= upTo; ++r) {
       s.Put(r, 0, texts[(r - 1) % texts.size()]);
-      look.apply(s.g->CellByIndex(r, 0));
+      look.set(s.g->CellByIndex(r, 0));
     }
   };
   auto lasting = std::make_unique<Shown>();
-  fill(*lasting, looks[0], int(texts.size()));
+  fill(*lasting, kCellLooks[0], int(texts.size()));
   EXPECT_EQ(lasting->Fit(0), lasting->Fresh(0));
-  for (const Look& look : looks) {
+  // Every look, then the first again.
+  std::vector<const CellLook*> turns;
+  for (const CellLook& look : kCellLooks) turns.push_back(&look);
+  turns.push_back(&kCellLooks[0]);
+  for (const CellLook* turn : turns) {
+    const CellLook& look = *turn;
     {
       Shown s;
       fill(s, look, int(texts.size()));
@@ -185,9 +193,9 @@ TEST(GridWidths, GridsMeasuringInTurnEachFitAsAFreshMeasure) {
   }
   // A look the grids have not measured since stays apart from the others.
   Shown bold;
-  fill(bold, looks[1], int(texts.size()));
+  fill(bold, kCellLooks[1], int(texts.size()));
   Shown plain;
-  fill(plain, looks[0], int(texts.size()));
+  fill(plain, kCellLooks[0], int(texts.size()));
   EXPECT_EQ(bold.Fit(0), bold.Fresh(0));
   EXPECT_EQ(plain.Fit(0), plain.Fresh(0));
   EXPECT_GT(bold.Fit(0), plain.Fit(0));
@@ -321,17 +329,7 @@ TEST(GridWidths, TheFontsMeasureOfAPlainTextIsTheDelegates) {
       QStringLiteral("صورة العائلة ٢٠٢٤.jpg"),
       QStringLiteral("trip_ירושלים_2024_القدس.jpg"),
   };
-  struct Look {
-    const char* what;
-    std::function<void(grid::Cell)> set;
-  };
-  const Look looks[] = {
-      {"plain", [](grid::Cell) {}},
-      {"bold", [](grid::Cell c) { c.Style().Font().SetBold(true); }},
-      {"underlined", [](grid::Cell c) { c.Style().Font().SetUnderline(true); }},
-      {"larger", [](grid::Cell c) { c.Style().Font().SetSize(12); }},
-  };
-  for (const Look& look : looks) {
+  for (const CellLook& look : kCellLooks) {
     Shown s;
     s.Put(1, 0, QStringLiteral("x"));
     look.set(s.g->CellByIndex(1, 0));
