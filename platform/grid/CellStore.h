@@ -80,6 +80,9 @@ class CellStore {
 
  private:
   static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+  // The largest block kept after its store has gone: a list of some hundred thousand rows does
+  // not hold its memory for the rest of the run.
+  static constexpr std::size_t kKeptMost = std::size_t(64) << 20;
 
   struct Block {
     void* memory = nullptr;
@@ -106,12 +109,14 @@ class CellStore {
     return std::exchange(spare.block, Block{});
   }
 
-  // Frees the blocks but the largest of huge pages, which is kept in place of a smaller one kept
-  // before.
+  // Frees the blocks but the largest of huge pages (up to kKeptMost), which is kept in place of a
+  // smaller one kept before.
   void Release() {
     auto largest = blocks_.end();
     for (auto b = blocks_.begin(); b != blocks_.end(); ++b)
-      if (b->bytes >= 2 * kHugePage && (largest == blocks_.end() || b->bytes > largest->bytes)) largest = b;
+      if (b->bytes >= 2 * kHugePage && b->bytes <= kKeptMost &&
+          (largest == blocks_.end() || b->bytes > largest->bytes))
+        largest = b;
     Block keep;
     if (largest != blocks_.end()) keep = std::exchange(*largest, Block{});
     for (const Block& b : blocks_) std::free(b.memory);
