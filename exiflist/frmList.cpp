@@ -90,10 +90,12 @@ const char* const kSwitchControls[] = {
     "chkMaximumAperture"};
 
 // The 14 EXIF fields written only for files with EXIF data, in column order from "Date".
-QStringList ExifFields(const ExifInfo& e) {
-  return {e.DateTaken, e.Make,        e.Model, e.Firmware,    e.Shutter,         e.FStop, e.ExposureProgram,
-          e.Meter,     e.ExposureBias, e.Iso,  e.FocalLength, e.SubjectDistance, e.Flash, e.MaxAperture};
-}
+constexpr QString ExifInfo::*kExifFields[] = {
+    &ExifInfo::DateTaken, &ExifInfo::Make,         &ExifInfo::Model,           &ExifInfo::Firmware,
+    &ExifInfo::Shutter,   &ExifInfo::FStop,        &ExifInfo::ExposureProgram, &ExifInfo::Meter,
+    &ExifInfo::ExposureBias, &ExifInfo::Iso,       &ExifInfo::FocalLength,     &ExifInfo::SubjectDistance,
+    &ExifInfo::Flash,     &ExifInfo::MaxAperture};
+static_assert(std::size(kExifFields) + 3 == std::size(kColumns));
 
 QVector<QIcon> MakeToolbarPictures() {
   return ui::ThemeIcons({{"starred", QStyle::SP_DirLinkIcon},
@@ -503,16 +505,19 @@ void frmList::cmdPreview_Click() {
       // while it runs, so nothing writes them meanwhile.
       QVector<bool> shown;
       for (const QString& name : SwitchNames()) shown << (GetRegistry(kSection, name, 1, "Long").toDouble() != 0);
-      // The keys of the EXIF fields' columns, made once for every row.
-      QStringList fieldKeys;
-      for (size_t k = 3; k < std::size(kColumns); ++k) fieldKeys << QString::fromLatin1(kColumns[k].key);
+      // The keys of the columns written, made once for every row.
+      QStringList keys;
+      for (const ListColumn& c : kColumns) keys << QString::fromLatin1(c.key);
+      const QString& nameKey = keys[0];
+      const QString& dimensionsKey = keys[1];
+      const QString& sizeKey = keys[2];
 
       EventStep events(rowCount);
       bool columnsFollow = false;
       for (int i = 1; i <= rowCount; ++i) {
         if (CancelRequested) break;
         const int rowId = sggList->Rows().Item(i).Id();
-        const QString path = CurrentDirectory + sggList->CellByKey(rowId, "Name").Text();
+        const QString path = CurrentDirectory + sggList->CellByKey(rowId, nameKey).Text();
         // The row's name may have changed since the reads began: then it is read here.
         std::optional<Read> read;
         if (path == paths[i - 1]) {
@@ -523,16 +528,16 @@ void frmList::cmdPreview_Click() {
         }
         if (read ? read->readable || modViews::UnreadableImage(path, true) : modViews::ValidImage(path, true)) {
           // A record that could not be read ahead is read again here, and reports its own failure.
-          const ExifInfo e = read && read->readable ? std::move(*read->exif) : modEXIF::GetEXIF(path);
+          ExifInfo e = read && read->readable ? std::move(*read->exif) : modEXIF::GetEXIF(path);
           {
-            // The grid hears of the row's cells once, not of each of its many columns.
+            // The grid hears of the row's cells once, not of each of its many columns. The
+            // record's texts move into the cells: the record is not kept once they are written.
             grid::HeldChanges held(sggList->Model());
-            sggList->CellByKey(rowId, "Dimensions").SetValue(e.Dimensions);
-            sggList->CellByKey(rowId, "Size").SetValue(e.FileSizeKb);
+            sggList->CellByKey(rowId, dimensionsKey).SetValue(QVariant(std::move(e.Dimensions)));
+            sggList->CellByKey(rowId, sizeKey).SetValue(QVariant(std::move(e.FileSizeKb)));
             if (e.HasExif) {
-              const QStringList fields = ExifFields(e);
-              for (int k = 0; k < fields.size(); ++k)
-                sggList->CellByKey(rowId, fieldKeys[k]).SetValue(fields[k]);
+              for (size_t k = 0; k < std::size(kExifFields); ++k)
+                sggList->CellByKey(rowId, keys[qsizetype(k) + 3]).SetValue(QVariant(std::move(e.*kExifFields[k])));
             }
           }
           // The columns follow the switches from the first valid row on; only events can change
@@ -546,7 +551,12 @@ void frmList::cmdPreview_Click() {
           }
         }
         frmProgress::SetValue(int(RoundHalfEven(double(i) / rowCount * 100)));
-        if (events.Step(i == rowCount)) columnsFollow = false;
+        if (events.Step(i == rowCount)) {
+          columnsFollow = false;
+          // The rows' cells are measured as they arrive, while the reads run ahead, so that the
+          // columns' fit after the last row has only the rows since the last step left to do.
+          sggList->MeasureChangedCells();
+        }
         if (!self) return;
       }
     }

@@ -48,6 +48,32 @@ struct Face {
   TextAdvances* advances = nullptr;  // its font's advances, kept between fits
 };
 
+// The text advances of the fonts measured last, most recent first, shared by every grid. Cells
+// are measured on the user-interface thread only. Never destroyed: fonts must not outlive the
+// application's font machinery, which goes before the program's statics would.
+constexpr size_t kFontsKept = 4;
+std::vector<std::shared_ptr<TextAdvances>>& KeptAdvances() {
+  static auto* kept = new std::vector<std::shared_ptr<TextAdvances>>;
+  return *kept;
+}
+
+std::shared_ptr<TextAdvances> AdvancesOf(const QFont& font) {
+  std::vector<std::shared_ptr<TextAdvances>>& kept = KeptAdvances();
+  auto found = std::find_if(kept.begin(), kept.end(), [&](const auto& a) { return a->Font() == font; });
+  if (found == kept.end()) {
+    if (kept.size() >= kFontsKept) kept.pop_back();
+    found = kept.insert(kept.begin(), std::make_shared<TextAdvances>(font));
+  }
+  std::rotate(kept.begin(), found, found + 1);
+  return kept.front();
+}
+
+// Advances grown too large for a grid are measured anew by every grid from then on.
+void ForgetAdvances(const std::shared_ptr<TextAdvances>& advances) {
+  std::vector<std::shared_ptr<TextAdvances>>& kept = KeptAdvances();
+  kept.erase(std::remove(kept.begin(), kept.end(), advances), kept.end());
+}
+
 }  // namespace
 
 ColumnWidths::ColumnWidths(QTableView* view, GridModel* model, std::function<void(QStyleOptionViewItem*)> itemOption)
@@ -186,6 +212,15 @@ int ColumnWidths::TextAdvance(const QFontMetricsF& metrics, const QString& text)
 }
 
 int ColumnWidths::FittingWidth(int logical) {
+  MeasureChanged();
+  const std::map<int, int>& counts = counts_[model_->columns[logical].serial];
+  const int content = counts.empty() ? 0 : counts.rbegin()->first;
+  QHeaderView* h = view_->horizontalHeader();
+  const int heading = h->isHidden() ? 0 : h->sectionSizeHint(logical);
+  return qMax(content, heading);
+}
+
+void ColumnWidths::MeasureChanged() {
   // A fresh pass counts every cell anew: the widths its cells hold from before are not counted.
   // It goes over every cell in place, without listing them first.
   const bool fresh = allDirty_;
@@ -195,7 +230,10 @@ int ColumnWidths::FittingWidth(int logical) {
   }
   size_t kept = 0;
   for (const auto& a : advances_) kept += a->Kept();
-  if (kept > 2 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096) advances_.clear();
+  if (kept > 2 * size_t(model_->rows.size()) * size_t(model_->columns.size()) + 4096) {
+    for (const auto& a : advances_) ForgetAdvances(a);
+    advances_.clear();
+  }
   if (fresh || !dirty_.empty() || !dirtyRuns_.empty()) {
     QStyleOptionViewItem option;
     if (itemOption_) itemOption_(&option);
@@ -259,7 +297,7 @@ int ColumnWidths::FittingWidth(int logical) {
           const QFont font = model_->data(cell, Qt::FontRole).value<QFont>().resolve(base);
           auto kept = std::find_if(advances_.begin(), advances_.end(),
                                    [&](const auto& a) { return a->Font() == font; });
-          if (kept == advances_.end()) kept = advances_.insert(advances_.end(), std::make_unique<TextAdvances>(font));
+          if (kept == advances_.end()) kept = advances_.insert(advances_.end(), AdvancesOf(font));
           face->advances = kept->get();
           width = SizeHint(cell, shown, option) + grid;
           face->margin = width - face->advances->Advance(*text);
@@ -310,11 +348,6 @@ int ColumnWidths::FittingWidth(int logical) {
     }
     ForgetListed();
   }
-  const std::map<int, int>& counts = counts_[model_->columns[logical].serial];
-  const int content = counts.empty() ? 0 : counts.rbegin()->first;
-  QHeaderView* h = view_->horizontalHeader();
-  const int heading = h->isHidden() ? 0 : h->sectionSizeHint(logical);
-  return qMax(content, heading);
 }
 
 }  // namespace grid

@@ -36,6 +36,10 @@ class ColumnWidths : public QObject {
   // The width that fits the widest cell and the heading of the column at that logical index,
   // measuring only the cells changed since the last call.
   int FittingWidth(int logical);
+  // Measures the cells changed since the last fit now, so that the next fit finds them measured.
+  // A long run of rows calls it as the rows arrive (while its events run) and leaves its last fit
+  // little to do; nothing shown changes.
+  void MeasureChanged();
 
   // Whether a text is one line that the font alone measures as the delegate does, and that
   // measure: the delegate's width of such a cell less its look's constant margins.
@@ -76,9 +80,11 @@ class ColumnWidths : public QObject {
   size_t dirtyRunCells_ = 0;
   QHash<int, std::map<int, int>> counts_;     // column serial -> width -> number of cells
   // Text advances measured in earlier fits, per font: a text that moves from one cell to another
-  // (a proposed name becoming a file's name) is not measured again. Dropped with the measures,
-  // and when they grow past a few per cell.
-  std::vector<std::unique_ptr<TextAdvances>> advances_;
+  // (a proposed name becoming a file's name) is not measured again. They are shared with the
+  // other grids measuring in the same font (a window opened again over the same files finds its
+  // names measured), and kept for the last few fonts while no grid uses them; dropped from here
+  // with the measures, and from every grid when they grow past a few per cell of this one.
+  std::vector<std::shared_ptr<TextAdvances>> advances_;
 };
 
 }  // namespace grid

@@ -327,17 +327,24 @@ void GridModel::SortRows(int first, int last, int logicalColumn, bool descending
   std::vector<SortKey> keys;
   keys.reserve(size_t(n));
   for (int r = first; r <= last; ++r) keys.push_back(KeyOf(rows[r].cells[logicalColumn].value, type));
-  std::vector<int> order(static_cast<size_t>(n));
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+  const auto precedes = [&](int x, int y) {
     int c = CompareKeys(keys[size_t(x)], keys[size_t(y)], type);
     return descending ? c > 0 : c < 0;
-  });
-  std::vector<RowData> sorted;
-  sorted.reserve(size_t(n));
-  for (const int k : order) sorted.push_back(std::move(rows[first + k]));
-  std::move(sorted.begin(), sorted.end(), rows.begin() + first);
-  rowPosDirty_ = true;
+  };
+  // Rows already in order (a list made in name order, sorted by name) stay where they are, as
+  // the stable sort would leave them: finding that out costs one comparison a row.
+  bool inOrder = true;
+  for (int k = 1; k < n && inOrder; ++k) inOrder = !precedes(k, k - 1);
+  if (!inOrder) {
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), precedes);
+    std::vector<RowData> sorted;
+    sorted.reserve(size_t(n));
+    for (const int k : order) sorted.push_back(std::move(rows[first + k]));
+    std::move(sorted.begin(), sorted.end(), rows.begin() + first);
+    rowPosDirty_ = true;
+  }
   QModelIndexList after;
   for (int k = 0; k < before.size(); ++k) after << index(PositionOf(oldIds[k]), before[k].column());
   changePersistentIndexList(before, after);

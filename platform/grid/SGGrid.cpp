@@ -259,11 +259,13 @@ QVariant Cell::Value() const {
   SGGrid* g = Live(grid_);
   return g->model_->rows[g->PositionOfRow(rowId_)].cells[g->LogicalOf(serial_)].value;
 }
-void Cell::SetValue(const QVariant& value) {
+void Cell::SetValue(const QVariant& value) { SetValue(QVariant(value)); }
+
+void Cell::SetValue(QVariant&& value) {
   SGGrid* g = Live(grid_);
   int p = g->PositionOfRow(rowId_);
   int l = g->LogicalOf(serial_);
-  g->model_->rows[p].cells[l].value = value;
+  g->model_->rows[p].cells[l].value = std::move(value);
   g->model_->CellChanged(p, l);
 }
 QString Cell::Text() const { return GridModel::TextOf(Value()); }
@@ -560,6 +562,8 @@ void SGGrid::AutoSizeColumns(int firstColumn, int lastColumn) {
     h->resizeSection(l, widths_->FittingWidth(l));
   }
 }
+
+void SGGrid::MeasureChangedCells() { widths_->MeasureChanged(); }
 
 void SGGrid::ScrollBy(int rows, int columns) {
   QScrollBar* v = view_->verticalScrollBar();

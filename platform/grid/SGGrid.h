@@ -177,6 +177,8 @@ class Cell {
  public:
   QVariant Value() const;
   void SetValue(const QVariant& value);
+  // A value handed over is moved into the cell, not copied.
+  void SetValue(QVariant&& value);
   // The displayed text; "" when the cell is empty.
   QString Text() const;
   grid::Style Style() const;
@@ -287,6 +289,10 @@ class SGGrid : public QWidget {
                   int mode = sgSortByDataType);
   // Fits the columns at positions first..last to their contents.
   void AutoSizeColumns(int firstColumn, int lastColumn);
+  // Measures the cells written since the last fit now, for the next AutoSizeColumns to find them
+  // measured; the columns keep their widths. A long run of rows calls it as they arrive, so that
+  // its fit at the end has only the last few left.
+  void MeasureChangedCells();
   // Scrolls by whole rows and columns; large negative counts show the first row and column.
   void ScrollBy(int rows, int columns);
   void SetFocus();

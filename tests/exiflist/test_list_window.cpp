@@ -2,6 +2,7 @@
 // placement.
 
 #include <QCheckBox>
+#include <functional>
 #include <QPushButton>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include "support/GridWidths.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
+#include "shell/EventStep.h"
 #include "shell/frmProgress.h"
 #include "platform/ui/Owner.h"
 #include "viewedit/frmQuickView.h"
@@ -377,8 +379,16 @@ TEST_F(ListTest, ListingLeavesEveryFileAsItWas) {
 }
 
 // The list fits its columns to what it listed: the widths are those of measuring every row
-// afresh, with the longest texts in the middle, a file without EXIF and a missing one.
+// afresh, with the longest texts in the middle, a file without EXIF and a missing one. The rows
+// are measured as they arrive, whenever events run: with events let run at every row (a clock
+// that moves on at each look), every row is measured ahead of the fit at the end.
 TEST_F(ListTest, ColumnWidthsAfterOpeningAreThoseOfMeasuringEveryRow) {
+  struct Clock {
+    const char* what;
+    std::function<qint64()> now;
+  };
+  qint64 ms = 0;
+  const Clock clocks[] = {{"the real clock", {}}, {"events at every row", [&ms] { return ms += 1000; }}};
   QStringList names;
   for (int i = 1; i <= 120; ++i) {
     const QString name = QStringLiteral("p%1%2.jpg").arg(i, 3, 10, QLatin1Char('0')).arg(QString(i == 61 ? 40 : i % 5, 'w'));
@@ -389,18 +399,25 @@ TEST_F(ListTest, ColumnWidthsAfterOpeningAreThoseOfMeasuringEveryRow) {
     names << name;
   }
   Select(names);
-  ASSERT_NE(Open(), nullptr);
-  EXPECT_EQ(frmList::Form()->staStatus->Panel("Status")->Text(), "List complete  ");
-  ASSERT_EQ(Grid()->RowCount(), 120);
-  QHeaderView* h = Grid()->View()->horizontalHeader();
-  for (int c = 0; c < Grid()->ColumnCount(); ++c) {
-    if (h->isSectionHidden(h->logicalIndex(c))) continue;  // a column switched off
-    EXPECT_EQ(testing_support::ShownWidth(Grid(), c), testing_support::FreshFittingWidth(Grid(), c)) << "column " << c;
+  for (const Clock& clock : clocks) {
+    SCOPED_TRACE(clock.what);
+    EventStep::SetClockForTesting(clock.now);
+    ASSERT_NE(Open(), nullptr);
+    EventStep::SetClockForTesting({});
+    EXPECT_EQ(frmList::Form()->staStatus->Panel("Status")->Text(), "List complete  ");
+    ASSERT_EQ(Grid()->RowCount(), 120);
+    QHeaderView* h = Grid()->View()->horizontalHeader();
+    for (int c = 0; c < Grid()->ColumnCount(); ++c) {
+      if (h->isSectionHidden(h->logicalIndex(c))) continue;  // a column switched off
+      EXPECT_EQ(testing_support::ShownWidth(Grid(), c), testing_support::FreshFittingWidth(Grid(), c)) << "column " << c;
+    }
+    const int make = Grid()->Columns().Item("Make").Position();
+    EXPECT_GT(testing_support::ShownWidth(Grid(), make),
+              Grid()->View()->horizontalHeader()->sectionSizeHint(Grid()->View()->horizontalHeader()->logicalIndex(make)))
+        << "the longest make, not the heading, sets the width";
+    frmList::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  const int make = Grid()->Columns().Item("Make").Position();
-  EXPECT_GT(testing_support::ShownWidth(Grid(), make),
-            Grid()->View()->horizontalHeader()->sectionSizeHint(Grid()->View()->horizontalHeader()->logicalIndex(make)))
-      << "the longest make, not the heading, sets the width";
 }
 
 }  // namespace

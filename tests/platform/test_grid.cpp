@@ -8,7 +8,9 @@
 #include <QTableView>
 #include <QSet>
 #include <QTest>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "platform/grid/GridModel.h"
 #include "platform/grid/SGGrid.h"
@@ -276,6 +278,40 @@ TEST(Grid, SortAgreesWithTheCellComparisonInEveryDataType) {
       for (const int i : expected) want << QString::number(i);
       EXPECT_EQ(f.Column(0), want) << "type " << type << (descending ? " descending" : " ascending");
     }
+  }
+}
+
+// Rows that are already in the order asked for stay where they are, equal cells included; one
+// row out of place still moves, and the other direction reverses them.
+TEST(Grid, RowsAlreadyInOrderStayWhereTheyAre) {
+  struct Case {
+    const char* what;
+    QStringList names;
+    bool descending;
+    std::vector<int> order;  // the rows (by their first position) in the order the sort leaves
+  };
+  const Case cases[] = {
+      {"in order", {"a.jpg", "b.jpg", "b.jpg", "c.jpg"}, false, {0, 1, 2, 3}},
+      {"equal but for case, the capital first", {"A.jpg", "a.jpg", "b.jpg"}, false, {0, 1, 2}},
+      {"the last out of place", {"b.jpg", "c.jpg", "d.jpg", "a.jpg"}, false, {3, 0, 1, 2}},
+      {"the first out of place", {"d.jpg", "a.jpg", "b.jpg", "c.jpg"}, false, {1, 2, 3, 0}},
+      {"in descending order", {"c.jpg", "b.jpg", "b.jpg", "a.jpg"}, true, {0, 1, 2, 3}},
+      {"ascending, asked descending", {"a.jpg", "b.jpg", "b.jpg", "c.jpg"}, true, {3, 1, 2, 0}},
+      {"empty names first", {"", "", "a.jpg"}, false, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    Fixture f(c.names);
+    std::vector<int> ids;
+    for (int r = 1; r <= f.g->RowCount(); ++r) ids.push_back(f.g->Rows().Item(r).Id());
+    f.g->SortColumn(-1, -1, "Name", c.descending ? grid::sgSortDescending : grid::sgSortAscending,
+                    grid::sgSortByDataType);
+    std::vector<int> got;
+    for (int r = 1; r <= f.g->RowCount(); ++r)
+      got.push_back(int(std::find(ids.begin(), ids.end(), f.g->Rows().Item(r).Id()) - ids.begin()));
+    EXPECT_EQ(got, c.order) << c.what;
+    // Each row is still found by its identifier where it now stands.
+    for (int r = 1; r <= f.g->RowCount(); ++r)
+      EXPECT_EQ(f.g->CellByKey(f.g->Rows().Item(r).Id(), "Name").Text(), f.Column(0)[r - 1]) << c.what;
   }
 }
 

@@ -100,6 +100,47 @@ INSTANTIATE_TEST_SUITE_P(
                       StoreCase{"LargeBlock", 64, 1700, 1700, {850}, 2}),
     [](const ::testing::TestParamInfo<StoreCase>& i) { return std::string(i.param.name); });
 
+// The largest block of a store that goes is taken by the next store needing about as much (a
+// window opened again), its slabs empty; a store needing much less, or only small blocks, leaves
+// it for a later one.
+TEST(GridCellStore, ALargeBlockGoneIsTakenAgainByAStoreOfAboutItsSize) {
+  struct Case {
+    const char* what;
+    std::size_t slabs;
+    bool reused;
+  };
+  const Case cases[] = {
+      {"the same size", 6000, true},
+      {"less than half of it", 1700, false},
+      {"small blocks only", 100, false},
+      {"the same size after the others", 6000, true},
+  };
+  CountedCell::live = 0;
+  const CountedCell* first = nullptr;
+  {
+    grid::CellStore<CountedCell> large(64);
+    large.Reserve(6000);
+    CountedCell* slab = large.Take();
+    slab[0].value = 7;
+    slab[63].text = std::string(40, 'x');
+    first = slab;
+    large.Give(slab);
+  }
+  for (const Case& c : cases) {
+    grid::CellStore<CountedCell> store(64);
+    store.Reserve(c.slabs);
+    CountedCell* slab = store.Take();
+    EXPECT_EQ(slab == first, c.reused) << c.what;
+    for (int k = 0; k < 64; ++k) {
+      EXPECT_EQ(slab[k].value, -1) << c.what << " cell " << k << " starts empty";
+      EXPECT_EQ(slab[k].text, "fresh") << c.what;
+    }
+    slab[0].value = 9;
+    store.Give(slab);
+  }
+  EXPECT_EQ(CountedCell::live, 0);
+}
+
 // What a grid model does to its rows and columns, one step of a scenario.
 struct ModelCase {
   const char* name;

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <optional>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/grid/ColumnWidths.h"
 #include "platform/grid/GridModel.h"
@@ -47,71 +49,105 @@ struct Shown {
   int Fresh(int column) { return testing_support::FreshFittingWidth(g, column); }
 };
 
-TEST(GridWidths, AFitFollowsEveryChangeAsAFreshMeasureWould) {
-  Shown s;
-  // The long text stays under the fitting cap of about sixty average characters.
-  const QString longText(26, 'W'), midText(20, 'W');
-  s.Put(1, 0, "a");
-  s.Put(2, 0, midText);
-  s.Put(3, 0, "b");
-  const int mid = s.Fit(0);
-  EXPECT_EQ(mid, s.Fresh(0));
+// The looks a cell can take, each set on a cell of the grid.
+struct CellLook {
+  const char* what;
+  std::function<void(grid::Cell)> set;
+};
+const CellLook kCellLooks[] = {
+    {"plain", [](grid::Cell) {}},
+    {"bold", [](grid::Cell c) { c.Style().Font().SetBold(true); }},
+    {"underlined", [](grid::Cell c) { c.Style().Font().SetUnderline(true); }},
+    {"larger", [](grid::Cell c) { c.Style().Font().SetSize(12); }},
+};
 
-  struct Step {
-    const char* what;
-    std::function<void()> change;
-    int wantAgainst;  // -1 narrower than mid, 0 as mid, 1 wider than mid
-  };
-  const Step steps[] = {
-      {"a longer text widens", [&] { s.Put(3, 0, longText); }, 1},
-      // Descending: the long text comes first, "a" last; each cell's width goes with its row.
-      {"a sort keeps each cell's width with its row",
-       [&] { s.g->SortColumn(-1, -1, "A", grid::sgSortDescending, grid::sgSortByDataType); }, 1},
-      {"shortening the widest, now first, narrows", [&] { s.Put(1, 0, "c"); }, 0},
-      {"shortening the widest narrows to the next", [&] { s.Put(3, 0, "c"); }, 0},
-      {"a cell written twice between two fits counts as its last text", [&] {
-         s.Put(3, 0, longText);
-         s.Put(3, 0, "c");
-       }, 0},
-      {"a bold cell is wider", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(true); }, 1},
-      {"bold off again", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(false); }, 0},
-      {"removing the widest row narrows", [&] { s.g->Rows().Remove(s.g->Rows().Item(2).Id()); }, -1},
-      {"a new row counts", [&] { s.Put(s.g->RowCount() + 1, 0, longText); }, 1},
-      // Rows outnumbering those there before are measured with all the others at the next fit.
-      {"rows outnumbering the rest added in one go", [&] { s.g->SetRowCount(3 * s.g->RowCount() + 2); }, 1},
-      {"a text in one of them counts", [&] { s.Put(s.g->RowCount() - 1, 0, longText + "WWWW"); }, 1},
-      {"removing it leaves the next widest",
-       [&] { s.g->Rows().Remove(s.g->Rows().Item(s.g->RowCount() - 1).Id()); }, 1},
-      // A held block tells of whole rows of cells at once.
-      {"a row's cells written in one held block count", [&] {
-         grid::HeldChanges held(s.g->Model());
-         s.Put(2, 0, longText + "WWWW");
-         s.Put(2, 1, midText);
-         s.Put(3, 1, "x");
-       }, 1},
-      {"and shortened in another", [&] {
-         grid::HeldChanges held(s.g->Model());
-         s.Put(2, 0, "c");
-         s.Put(2, 1, "y");
-       }, 1},
-      {"shrinking the row count forgets the rows", [&] { s.g->SetRowCount(1); }, -1},
-      {"emptying the grid leaves the heading", [&] { s.g->SetRowCount(0); }, -1},
-      {"rows again after emptying", [&] { s.Put(1, 0, midText); }, 0},
-  };
-  for (const Step& step : steps) {
-    step.change();
-    const int fit = s.Fit(0);
-    EXPECT_EQ(fit, s.Fresh(0)) << step.what;
-    if (step.wantAgainst > 0) {
-      EXPECT_GT(fit, mid) << step.what;
+// Each change is fitted as it comes; in the second pass the changed cells are also measured
+// ahead of the fit (as a long run does while its rows arrive), which changes no width shown and
+// leaves the fit the same as a fresh measure, even when the cells change again in between.
+TEST(GridWidths, AFitFollowsEveryChangeAsAFreshMeasureWould) {
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "measured ahead of each fit" : "measured by the fit");
+    Shown s;
+    // The long text stays under the fitting cap of about sixty average characters.
+    const QString longText(26, 'W'), midText(20, 'W');
+    s.Put(1, 0, "a");
+    s.Put(2, 0, midText);
+    s.Put(3, 0, "b");
+    const int mid = s.Fit(0);
+    EXPECT_EQ(mid, s.Fresh(0));
+
+    struct Step {
+      const char* what;
+      std::function<void()> change;
+      int wantAgainst;  // -1 narrower than mid, 0 as mid, 1 wider than mid
+    };
+    const Step steps[] = {
+        {"a longer text widens", [&] { s.Put(3, 0, longText); }, 1},
+        // Descending: the long text comes first, "a" last; each cell's width goes with its row.
+        {"a sort keeps each cell's width with its row",
+         [&] { s.g->SortColumn(-1, -1, "A", grid::sgSortDescending, grid::sgSortByDataType); }, 1},
+        {"shortening the widest, now first, narrows", [&] { s.Put(1, 0, "c"); }, 0},
+        {"shortening the widest narrows to the next", [&] { s.Put(3, 0, "c"); }, 0},
+        {"a cell written twice between two fits counts as its last text", [&] {
+           s.Put(3, 0, longText);
+           s.Put(3, 0, "c");
+         }, 0},
+        {"a cell measured ahead and written again counts as its last text", [&] {
+           s.Put(3, 0, longText);
+           s.g->MeasureChangedCells();
+           s.Put(3, 0, "c");
+         }, 0},
+        {"a row measured ahead and removed counts no more", [&] {
+           s.Put(s.g->RowCount() + 1, 0, longText);
+           s.g->MeasureChangedCells();
+           s.g->Rows().Remove(s.g->Rows().Item(s.g->RowCount()).Id());
+         }, 0},
+        {"a bold cell is wider", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(true); }, 1},
+        {"bold off again", [&] { s.g->CellByIndex(2, 0).Style().Font().SetBold(false); }, 0},
+        {"removing the widest row narrows", [&] { s.g->Rows().Remove(s.g->Rows().Item(2).Id()); }, -1},
+        {"a new row counts", [&] { s.Put(s.g->RowCount() + 1, 0, longText); }, 1},
+        // Rows outnumbering those there before are measured with all the others at the next fit.
+        {"rows outnumbering the rest added in one go", [&] { s.g->SetRowCount(3 * s.g->RowCount() + 2); }, 1},
+        {"a text in one of them counts", [&] { s.Put(s.g->RowCount() - 1, 0, longText + "WWWW"); }, 1},
+        {"removing it leaves the next widest",
+         [&] { s.g->Rows().Remove(s.g->Rows().Item(s.g->RowCount() - 1).Id()); }, 1},
+        // A held block tells of whole rows of cells at once.
+        {"a row's cells written in one held block count", [&] {
+           grid::HeldChanges held(s.g->Model());
+           s.Put(2, 0, longText + "WWWW");
+           s.Put(2, 1, midText);
+           s.Put(3, 1, "x");
+         }, 1},
+        {"and shortened in another", [&] {
+           grid::HeldChanges held(s.g->Model());
+           s.Put(2, 0, "c");
+           s.Put(2, 1, "y");
+         }, 1},
+        {"shrinking the row count forgets the rows", [&] { s.g->SetRowCount(1); }, -1},
+        {"emptying the grid leaves the heading", [&] { s.g->SetRowCount(0); }, -1},
+        {"rows again after emptying", [&] { s.Put(1, 0, midText); }, 0},
+    };
+    for (const Step& step : steps) {
+      step.change();
+      if (ahead) {
+        const int shown0 = testing_support::ShownWidth(s.g, 0), shown1 = testing_support::ShownWidth(s.g, 1);
+        s.g->MeasureChangedCells();
+        EXPECT_EQ(testing_support::ShownWidth(s.g, 0), shown0) << step.what;
+        EXPECT_EQ(testing_support::ShownWidth(s.g, 1), shown1) << step.what;
+      }
+      const int fit = s.Fit(0);
+      EXPECT_EQ(fit, s.Fresh(0)) << step.what;
+      if (step.wantAgainst > 0) {
+        EXPECT_GT(fit, mid) << step.what;
+      }
+      if (step.wantAgainst == 0) {
+        EXPECT_EQ(fit, mid) << step.what;
+      }
+      if (step.wantAgainst < 0) {
+        EXPECT_LT(fit, mid) << step.what;
+      }
+      EXPECT_EQ(s.Fit(1), s.Fresh(1)) << step.what << " (the other column)";
     }
-    if (step.wantAgainst == 0) {
-      EXPECT_EQ(fit, mid) << step.what;
-    }
-    if (step.wantAgainst < 0) {
-      EXPECT_LT(fit, mid) << step.what;
-    }
-    EXPECT_EQ(s.Fit(1), s.Fresh(1)) << step.what << " (the other column)";
   }
 }
 
@@ -124,6 +160,45 @@ TEST(GridWidths, ClearedColumnsStartAfresh) {
   s.Put(1, 0, "x");
   EXPECT_LT(s.Fit(0), wide);
   EXPECT_EQ(s.Fit(0), s.Fresh(0));
+}
+
+// Grids measuring in turn, one after another or side by side, in the same look or in others,
+// each fit as a fresh measure: what one grid learnt of its font's texts serves the next only in
+// that same font.
+TEST(GridWidths, GridsMeasuringInTurnEachFitAsAFreshMeasure) {
+  const QStringList texts{"photo_00017.jpg", "IMG 4711.JPG", "Wawa fifi.jpg", "1/125", "f/2.8", "Canon EOS 5D"};
+  const auto fill = [&](Shown& s, const CellLook& look, int upTo) {
+    for (int r = 1; r <= upTo; ++r) {
+      s.Put(r, 0, texts[(r - 1) % texts.size()]);
+      look.set(s.g->CellByIndex(r, 0));
+    }
+  };
+  auto lasting = std::make_unique<Shown>();
+  fill(*lasting, kCellLooks[0], int(texts.size()));
+  EXPECT_EQ(lasting->Fit(0), lasting->Fresh(0));
+  // Every look, then the first again.
+  std::vector<const CellLook*> turns;
+  for (const CellLook& look : kCellLooks) turns.push_back(&look);
+  turns.push_back(&kCellLooks[0]);
+  for (const CellLook* turn : turns) {
+    const CellLook& look = *turn;
+    {
+      Shown s;
+      fill(s, look, int(texts.size()));
+      EXPECT_EQ(s.Fit(0), s.Fresh(0)) << look.what;
+    }
+    // A grid still open goes on measuring as afresh after the others came and went.
+    lasting->Put(lasting->g->RowCount() + 1, 0, texts[lasting->g->RowCount() % texts.size()] + "W");
+    EXPECT_EQ(lasting->Fit(0), lasting->Fresh(0)) << look.what;
+  }
+  // A look the grids have not measured since stays apart from the others.
+  Shown bold;
+  fill(bold, kCellLooks[1], int(texts.size()));
+  Shown plain;
+  fill(plain, kCellLooks[0], int(texts.size()));
+  EXPECT_EQ(bold.Fit(0), bold.Fresh(0));
+  EXPECT_EQ(plain.Fit(0), plain.Fresh(0));
+  EXPECT_GT(bold.Fit(0), plain.Fit(0));
 }
 
 // One fit measures a text shown in many cells once; a cell with the same text in another look
@@ -254,17 +329,7 @@ TEST(GridWidths, TheFontsMeasureOfAPlainTextIsTheDelegates) {
       QStringLiteral("صورة العائلة ٢٠٢٤.jpg"),
       QStringLiteral("trip_ירושלים_2024_القدس.jpg"),
   };
-  struct Look {
-    const char* what;
-    std::function<void(grid::Cell)> set;
-  };
-  const Look looks[] = {
-      {"plain", [](grid::Cell) {}},
-      {"bold", [](grid::Cell c) { c.Style().Font().SetBold(true); }},
-      {"underlined", [](grid::Cell c) { c.Style().Font().SetUnderline(true); }},
-      {"larger", [](grid::Cell c) { c.Style().Font().SetSize(12); }},
-  };
-  for (const Look& look : looks) {
+  for (const CellLook& look : kCellLooks) {
     Shown s;
     s.Put(1, 0, QStringLiteral("x"));
     look.set(s.g->CellByIndex(1, 0));
