@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "platform/imaging/Codec.h"
+#include "platform/imaging/FitSize.h"
+#include "platform/imaging/ShrinkUpright.h"
 
 namespace browser {
 
@@ -42,7 +44,7 @@ int Ahead(int ahead, const QSize& box, int threads) {
 QImage ThumbnailLoader::Decode(const QString& path, const QSize& box) {
   QString error;
   try {
-    return FitToBox(imaging::DecodeJpegFileToCover(path, box.width(), box.height()), box);
+    return imaging::DecodeJpegFileToBox(path, box.width(), box.height());
   } catch (const imaging::ImagingError& e) {
     error = e.Description();
   } catch (const std::bad_alloc&) {
@@ -85,20 +87,10 @@ void ThumbnailLoader::Cancel() { pipeline_.Cancel(); }
 
 QImage ThumbnailLoader::FitToBox(const QImage& decoded, const QSize& box) {
   if (decoded.isNull() || box.isEmpty()) return decoded;
-  const int w = decoded.width(), h = decoded.height();
-  if (w <= box.width() && h <= box.height()) return decoded;
   // The side that touches the box is exactly the box's, so the view shows the picture 1:1.
-  int tw, th;
-  if (qint64(w) * box.height() >= qint64(h) * box.width()) {
-    tw = box.width();
-    th = std::max(1, int((qint64(h) * box.width() + w / 2) / w));
-  } else {
-    th = box.height();
-    tw = std::max(1, int((qint64(w) * box.height() + h / 2) / h));
-  }
-  QImage small = decoded.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  if (small.format() != QImage::Format_RGB32) small = small.convertToFormat(QImage::Format_RGB32);
-  return small;
+  const QSize fit = imaging::FitInBox(decoded.width(), decoded.height(), box.width(), box.height());
+  if (fit == decoded.size()) return decoded;
+  return imaging::ShrinkUpright(decoded, 1, fit);
 }
 
 }  // namespace browser

@@ -3,10 +3,10 @@
 // the grid. The loop still takes the pictures one by one in list order, with its own status,
 // progress and cancel; it only no longer waits for each decode in turn.
 //
-// Each file is decoded upright at the largest reduction of libjpeg-turbo's DCT scaling (one
-// eighth for camera files) that still covers the view, and then brought down smoothly to the
-// size its view shows, so the loop receives a picture of the view's own size and the decode
-// itself is freed on the worker. The worker also takes the file's identity before reading it and
+// Each file is decoded at the largest reduction of libjpeg-turbo's DCT scaling (one eighth for
+// camera files) that still covers the view, into memory the worker keeps, and then turned upright
+// and brought down smoothly to the size its view shows in one pass, so the loop receives a
+// picture of the view's own size and the decode itself never leaves the worker. The worker also takes the file's identity before reading it and
 // packs the pictures of the files that will be placed far from the visible rows, so that the
 // loop neither looks at the file again nor packs a thumbnail itself. At most `ahead` files are queued or being
 // decoded beyond the one the loop is waiting for; dropping the loader drops the queue at once,

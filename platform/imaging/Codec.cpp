@@ -2,6 +2,8 @@
 #include "platform/imaging/ReducedCopy.h"
 
 #include "platform/imaging/Orientation.h"
+#include "platform/imaging/FitSize.h"
+#include "platform/imaging/ShrinkUpright.h"
 #include "platform/imaging/JpegCut.h"
 #include "platform/imaging/JpegSave.h"
 
@@ -444,6 +446,49 @@ FileBytes::FileBytes(const QString& path) {
   size_ = done;
 }
 
+// The stored picture of a thumbnail's decode, in memory that each thread keeps for its next one
+// (pictures up to kKeep; a larger one gets memory of its own, freed afterwards): a worker that
+// shrinks file after file neither allocates its decodes nor faults their pages in again. The
+// picture handed out wraps that memory and is read only while this object lives.
+class KeptPicture {
+ public:
+  KeptPicture() = default;
+  ~KeptPicture() {
+    if (scratch_) scratch_->busy = false;
+  }
+  KeptPicture(const KeptPicture&) = delete;
+  KeptPicture& operator=(const KeptPicture&) = delete;
+  // An RGB32 picture of w x h in the kept memory (or, when that is taken or too small to keep,
+  // one of its own); its pixels are whatever the last decode left.
+  QImage Make(int w, int h);
+
+ private:
+  static constexpr size_t kKeep = size_t(16) << 20;
+  struct Scratch {
+    void* p = nullptr;
+    size_t capacity = 0;
+    bool busy = false;
+    ~Scratch() { FreeLarge(p); }
+  };
+  Scratch* scratch_ = nullptr;
+};
+
+QImage KeptPicture::Make(int w, int h) {
+  static thread_local Scratch scratch;
+  if (w <= 0 || h <= 0 || int64_t(w) * h > MaxPixels) Fail(errors::kTooLarge);
+  const size_t bytes = size_t(w) * size_t(h) * 4;
+  if (bytes > kKeep || scratch.busy || scratch_) return AllocateImage(w, h);
+  if (scratch.capacity < bytes) {
+    FreeLarge(scratch.p);
+    scratch.p = AllocateLarge(bytes);
+    scratch.capacity = scratch.p ? bytes : 0;
+    if (!scratch.p) Fail("Not enough memory");
+  }
+  scratch.busy = true;
+  scratch_ = &scratch;
+  return QImage(static_cast<uchar*>(scratch.p), w, h, qsizetype(w) * 4, QImage::Format_RGB32);
+}
+
 // The libjpeg path, which every decode takes: the data come from memory or are streamed from the
 // file, progress is reported per band of rows and a decode can be cancelled. libjpeg reports
 // errors by longjmp; the functions that set a jump point hold no object with a destructor, and
@@ -745,7 +790,7 @@ void FailOpen(const LjContext& ctx) {
 // as far as it decodes (the blocks the decoder could not read are grey), as other viewers show
 // it; whether a file may be rewritten is the business of JpegDamage.
 QImage DecodeLibjpeg(LjContext& ctx, int denom, const ProgressCallback& progress, int orientation,
-                     ReducedCopyRequest* reduced = nullptr) {
+                     ReducedCopyRequest* reduced = nullptr, KeptPicture* into = nullptr) {
   // libjpeg passes CMYK through as stored; whether the inks are inverted depends on the Adobe
   // marker, which the header read reports.
   ctx.callback = &progress;
@@ -758,7 +803,7 @@ QImage DecodeLibjpeg(LjContext& ctx, int denom, const ProgressCallback& progress
   bool cmyk = false, adobe = false;
   if (!LjOpen(&ctx) || !LjPrepare(&ctx, denom, &w, &h, &cmyk, &adobe)) FailOpen(ctx);
   const QSize upright = UprightSize(w, h, orientation);
-  QImage img = AllocateImage(upright.width(), upright.height());
+  QImage img = into ? into->Make(upright.width(), upright.height()) : AllocateImage(upright.width(), upright.height());
   // The view's reduced copy is made from the bands as they pass (CMYK pixels are not yet colours
   // there, so those pictures get none).
   std::optional<ReducedCopy> copy;
@@ -1171,8 +1216,11 @@ class StreamBlock {
 // file is refused before any pixel memory is taken) and then the decoder, which streams the rest
 // block by block, so that memory follows the picture's size and not the file's. denomFor picks
 // the reduction from the header.
+// With stored, the picture is decoded as it is stored (not turned upright) into that memory, and
+// the file's orientation lands in *orientation.
 QImage DecodeFileOnce(const QString& path, const std::function<int(const HeaderInfo&)>& denomFor,
-                      const ProgressCallback& progress, ReducedCopyRequest* reduced = nullptr) {
+                      const ProgressCallback& progress, ReducedCopyRequest* reduced = nullptr,
+                      KeptPicture* stored = nullptr, int* orientation = nullptr) {
   const CheckedFile file(path, false);
   const StreamBlock block;
   const size_t filled = ReadUpTo(file.fd, block.data(), std::min(kStreamBlock, file.size));
@@ -1186,6 +1234,10 @@ QImage DecodeFileOnce(const QString& path, const std::function<int(const HeaderI
   LjUseFile(&source, file.fd, block.data(), kStreamBlock, header.FirstBytesHeld());
   LjContext ctx;
   ctx.file = &source;
+  if (stored) {
+    *orientation = info.orientation;
+    return DecodeLibjpeg(ctx, denom, progress, 1, reduced, stored);
+  }
   return DecodeLibjpeg(ctx, denom, progress, info.orientation, reduced);
 }
 
@@ -1214,16 +1266,8 @@ QString JpegDamage(const QByteArray& jpeg) {
 int ReductionToCover(int width, int height, int boxWidth, int boxHeight) {
   if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0) return 1;
   // What fitting keeps: the whole picture when it fits, else the side that touches the box.
-  int fitW = width, fitH = height;
-  if (width > boxWidth || height > boxHeight) {
-    if (int64_t(width) * boxHeight >= int64_t(height) * boxWidth) {
-      fitW = boxWidth;
-      fitH = std::max(1, int((int64_t(height) * boxWidth + width / 2) / width));
-    } else {
-      fitH = boxHeight;
-      fitW = std::max(1, int((int64_t(width) * boxHeight + height / 2) / height));
-    }
-  }
+  const QSize fit = FitInBox(width, height, boxWidth, boxHeight);
+  const int fitW = fit.width(), fitH = fit.height();
   for (int denom : {8, 4, 2}) {
     // libjpeg-turbo rounds a reduced size up.
     if ((width + denom - 1) / denom >= fitW && (height + denom - 1) / denom >= fitH) return denom;
@@ -1240,6 +1284,22 @@ QImage DecodeJpegFileToCover(const QString& path, int boxWidth, int boxHeight) {
         return ReductionToCover(h.shownWidth(), h.shownHeight(), boxWidth, boxHeight);
       },
       {});
+}
+
+QImage DecodeJpegFileToBox(const QString& path, int boxWidth, int boxHeight) {
+  TuneAllocatorOnce();
+  const bool box = boxWidth > 0 && boxHeight > 0;
+  KeptPicture kept;
+  int orientation = 1;
+  const QImage stored = DecodeFileOnce(
+      path,
+      [boxWidth, boxHeight](const HeaderInfo& h) {
+        return ReductionToCover(h.shownWidth(), h.shownHeight(), boxWidth, boxHeight);
+      },
+      {}, nullptr, &kept, &orientation);
+  const QSize upright = UprightSize(stored.width(), stored.height(), orientation);
+  return ShrinkUpright(stored, orientation,
+                       box ? FitInBox(upright.width(), upright.height(), boxWidth, boxHeight) : upright);
 }
 
 QByteArray LosslessTransform(const QByteArray& jpeg, int code) {

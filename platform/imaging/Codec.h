@@ -138,6 +138,11 @@ QByteArray EncodeJpeg(const QImage& picture, int quality, bool fullColour = fals
 int ReductionToCover(int width, int height, int boxWidth, int boxHeight);
 // The file decoded (upright) at the largest reduction that still covers box.
 QImage DecodeJpegFileToCover(const QString& path, int boxWidth, int boxHeight);
+// The file as a thumbnail for box: decoded at the largest reduction that still covers box, then
+// turned upright and fitted into box (FitInBox) in one pass (ShrinkUpright), the decode held in
+// memory each thread keeps for its next file. The same pixels as DecodeJpegFileToCover scaled
+// smoothly by Qt to the fitted size; without a box, the upright picture as decoded.
+QImage DecodeJpegFileToBox(const QString& path, int boxWidth, int boxHeight);
 
 // Why the data of a JPEG cannot be taken for its whole picture: "" when they decode without a
 // sign of damage, errors::kTruncated when they end early, errors::kDamaged when the decoder meets

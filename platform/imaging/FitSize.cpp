@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace imaging {
 
@@ -14,6 +15,13 @@ QSize FitLongerSide(int width, int height, int n) {
   }
   const double w = std::nearbyint(double(width) * n / height);
   return QSize(int(std::max(1.0, w)), n);
+}
+
+QSize FitInBox(int width, int height, int boxWidth, int boxHeight) {
+  if (width <= boxWidth && height <= boxHeight) return QSize(width, height);
+  if (int64_t(width) * boxHeight >= int64_t(height) * boxWidth)
+    return QSize(boxWidth, std::max(1, int((int64_t(height) * boxWidth + width / 2) / width)));
+  return QSize(std::max(1, int((int64_t(width) * boxHeight + height / 2) / height)), boxHeight);
 }
 
 }  // namespace imaging

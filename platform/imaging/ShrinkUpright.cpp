@@ -1,0 +1,206 @@
+#include "platform/imaging/ShrinkUpright.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <immintrin.h>
+#include <vector>
+
+#include "platform/imaging/Orientation.h"
+
+namespace imaging {
+namespace {
+
+// Where the upright picture's pixel (x, y) lies among the stored pixels: at
+// origin + x * stepX + y * stepY (in pixels), for a stored picture of width x height with
+// rows of stride pixels.
+struct UprightWalk {
+  std::ptrdiff_t origin = 0, stepX = 1, stepY = 0;
+};
+
+UprightWalk WalkFor(int orientation, int width, int height, std::ptrdiff_t stride) {
+  const std::ptrdiff_t right = width - 1, bottom = std::ptrdiff_t(height - 1) * stride;
+  switch (orientation) {
+    case 2:  // mirrored
+      return {right, -1, stride};
+    case 3:  // upside down
+      return {bottom + right, -1, -stride};
+    case 4:  // mirrored upside down
+      return {bottom, 1, -stride};
+    case 5:  // transposed: upright columns are stored rows
+      return {0, stride, 1};
+    case 6:  // a quarter clockwise to view: the first upright row is the stored first column, from the bottom
+      return {bottom, -stride, 1};
+    case 7:  // transverse
+      return {bottom + right, -stride, -1};
+    case 8:  // a quarter anticlockwise to view
+      return {right, stride, -1};
+    default:
+      return {0, 1, stride};
+  }
+}
+
+// The steps of the area average along one axis from s pixels down to d (d < s), as Qt's smooth
+// scaling takes them: for each result pixel the first source pixel, and the weight of that first
+// pixel (low 16 bits) beside the weight of each whole one (high bits), in units of 1/16384.
+struct AxisSteps {
+  std::vector<int> first;
+  std::vector<int> weights;
+};
+
+void StepsFor(int s, int d, AxisSteps& steps) {
+  steps.first.resize(size_t(d));
+  steps.weights.resize(size_t(d));
+  const int64_t inc = (int64_t(s) << 16) / d;
+  const int whole = int(((int64_t(d) << 14) + s - 1) / s);
+  int64_t val = 0;
+  for (int i = 0; i < d; ++i) {
+    steps.first[size_t(i)] = int(val >> 16);
+    const int firstWeight = int(((0x10000 - (val & 0xffff)) * whole) >> 16);
+    steps.weights[size_t(i)] = firstWeight | (whole << 16);
+    val += inc;
+  }
+}
+
+// A pixel's three colours (blue, green, red; the fourth lane is left at nothing) as four lanes of
+// 32 bits, in which they are weighted and summed side by side: every lane takes the same integer
+// steps a colour would take alone.
+typedef uint8_t PixelBytes __attribute__((vector_size(4)));
+typedef uint32_t Lanes __attribute__((vector_size(16)));
+
+__attribute__((always_inline)) inline Lanes LanesOf(const uint32_t* p) {
+  PixelBytes b;
+  std::memcpy(&b, p, sizeof b);
+  return __builtin_convertvector(b, Lanes);
+}
+
+// The weighted sum of the run of pixels from p on by step: the first pixel at weight `first`,
+// then whole ones at `whole` until the 16384 are spent, the last at what is left.
+__attribute__((always_inline)) inline Lanes SumRun(const uint32_t* p, std::ptrdiff_t step, uint32_t first,
+                                                    uint32_t whole) {
+  Lanes sum = LanesOf(p) * first;
+  uint32_t left = (1u << 14) - first;
+  for (; left > whole; left -= whole) {
+    p += step;
+    sum += LanesOf(p) * whole;
+  }
+  return sum + LanesOf(p + step) * left;
+}
+
+// The steps of both axes, kept by each thread from picture to picture.
+struct Steps {
+  AxisSteps x, y;
+};
+
+__attribute__((always_inline)) inline void ShrinkRows(const uint32_t* stored, const UprightWalk& walk,
+                                                       const Steps& steps, QImage& out) {
+  const int dw = out.width(), dh = out.height();
+  for (int y = 0; y < dh; ++y) {
+    const uint32_t wholeY = uint32_t(steps.y.weights[size_t(y)]) >> 16;
+    const uint32_t firstY = uint32_t(steps.y.weights[size_t(y)]) & 0xffff;
+    const uint32_t* row = stored + walk.origin + std::ptrdiff_t(steps.y.first[size_t(y)]) * walk.stepY;
+    uint32_t* dst = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    for (int x = 0; x < dw; ++x) {
+      const uint32_t wholeX = uint32_t(steps.x.weights[size_t(x)]) >> 16;
+      const uint32_t firstX = uint32_t(steps.x.weights[size_t(x)]) & 0xffff;
+      const uint32_t* p = row + std::ptrdiff_t(steps.x.first[size_t(x)]) * walk.stepX;
+      // The row sums lose their lowest four bits before they are weighted down the column, so
+      // that a whole column fits in 32 bits.
+      Lanes sum = (SumRun(p, walk.stepX, firstX, wholeX) >> 4) * firstY;
+      uint32_t left = (1u << 14) - firstY;
+      for (; left > wholeY; left -= wholeY) {
+        p += walk.stepY;
+        sum += (SumRun(p, walk.stepX, firstX, wholeX) >> 4) * wholeY;
+      }
+      sum += (SumRun(p + walk.stepY, walk.stepX, firstX, wholeX) >> 4) * left;
+      sum >>= 24;
+      dst[x] = 0xff000000u | (sum[2] << 16) | (sum[1] << 8) | sum[0];
+    }
+  }
+}
+
+void ShrinkPlain(const uint32_t* stored, const UprightWalk& walk, const Steps& steps, QImage& out) {
+  ShrinkRows(stored, walk, steps, out);
+}
+
+// The same sums with the instructions that widen a pixel's bytes to lanes and multiply lanes in
+// one step each (the plain version's compiler spells both out byte by byte).
+__attribute__((target("sse4.1"), always_inline)) inline __m128i WideLanesOf(const uint32_t* p) {
+  return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(*p)));
+}
+
+__attribute__((target("sse4.1"), always_inline)) inline __m128i WideSumRun(const uint32_t* p, std::ptrdiff_t step,
+                                                                         int first, int whole) {
+  const __m128i wholeLanes = _mm_set1_epi32(whole);
+  __m128i sum = _mm_mullo_epi32(WideLanesOf(p), _mm_set1_epi32(first));
+  int left = (1 << 14) - first;
+  for (; left > whole; left -= whole) {
+    p += step;
+    sum = _mm_add_epi32(sum, _mm_mullo_epi32(WideLanesOf(p), wholeLanes));
+  }
+  return _mm_add_epi32(sum, _mm_mullo_epi32(WideLanesOf(p + step), _mm_set1_epi32(left)));
+}
+
+__attribute__((target("sse4.1"))) void ShrinkWide(const uint32_t* stored, const UprightWalk& walk,
+                                                  const Steps& steps, QImage& out) {
+  const int dw = out.width(), dh = out.height();
+  for (int y = 0; y < dh; ++y) {
+    const int wholeY = steps.y.weights[size_t(y)] >> 16, firstY = steps.y.weights[size_t(y)] & 0xffff;
+    const __m128i wholeYLanes = _mm_set1_epi32(wholeY);
+    const uint32_t* row = stored + walk.origin + std::ptrdiff_t(steps.y.first[size_t(y)]) * walk.stepY;
+    uint32_t* dst = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    for (int x = 0; x < dw; ++x) {
+      const int wholeX = steps.x.weights[size_t(x)] >> 16, firstX = steps.x.weights[size_t(x)] & 0xffff;
+      const uint32_t* p = row + std::ptrdiff_t(steps.x.first[size_t(x)]) * walk.stepX;
+      __m128i sum =
+          _mm_mullo_epi32(_mm_srli_epi32(WideSumRun(p, walk.stepX, firstX, wholeX), 4), _mm_set1_epi32(firstY));
+      int left = (1 << 14) - firstY;
+      for (; left > wholeY; left -= wholeY) {
+        p += walk.stepY;
+        sum = _mm_add_epi32(sum, _mm_mullo_epi32(_mm_srli_epi32(WideSumRun(p, walk.stepX, firstX, wholeX), 4),
+                                                 wholeYLanes));
+      }
+      sum = _mm_add_epi32(sum, _mm_mullo_epi32(_mm_srli_epi32(WideSumRun(p + walk.stepY, walk.stepX, firstX, wholeX), 4),
+                                               _mm_set1_epi32(left)));
+      sum = _mm_srli_epi32(sum, 24);
+      sum = _mm_packus_epi16(_mm_packus_epi32(sum, sum), sum);
+      dst[x] = 0xff000000u | uint32_t(_mm_cvtsi128_si32(sum));
+    }
+  }
+}
+
+void Shrink(const uint32_t* stored, const UprightWalk& walk, int uprightWidth, int uprightHeight, QImage& out) {
+  static thread_local Steps steps;
+  static const bool wide = __builtin_cpu_supports("sse4.1");
+  StepsFor(uprightWidth, out.width(), steps.x);
+  StepsFor(uprightHeight, out.height(), steps.y);
+  if (wide) ShrinkWide(stored, walk, steps, out);
+  else ShrinkPlain(stored, walk, steps, out);
+}
+
+}  // namespace
+
+QImage ShrinkUpright(const QImage& stored, int orientation, const QSize& size) {
+  if (stored.isNull() || size.isEmpty()) return QImage();
+  if (orientation < 1 || orientation > 8) orientation = 1;
+  const QImage in = stored.format() == QImage::Format_RGB32 ? stored : stored.convertToFormat(QImage::Format_RGB32);
+  const QSize upright = UprightSize(in.width(), in.height(), orientation);
+  if (size == upright) {
+    QImage out = OrientUpright(in, orientation);
+    // Turned pictures are new already; an upright one would still share the caller's memory.
+    if (out.constBits() == in.constBits()) out = out.copy();
+    return out;
+  }
+  if (size.width() >= upright.width() || size.height() >= upright.height()) {
+    // Not smaller both ways: Qt's own scaling (which interpolates along a side it keeps or grows).
+    return OrientUpright(in, orientation).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  QImage out(size, QImage::Format_RGB32);
+  if (out.isNull()) return out;
+  const std::ptrdiff_t stride = in.bytesPerLine() / 4;
+  Shrink(reinterpret_cast<const uint32_t*>(in.constBits()), WalkFor(orientation, in.width(), in.height(), stride),
+         upright.width(), upright.height(), out);
+  return out;
+}
+
+}  // namespace imaging
