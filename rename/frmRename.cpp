@@ -695,17 +695,18 @@ void frmRename::mnuRename_Click() {
     if (stopped_ || (!result && failedNames_.isEmpty())) SetStatus(QStringLiteral("Rename cancelled  "));
     else if (!failedNames_.isEmpty()) SetStatus(fileCommands::FailureStatus(QStringLiteral("Rename"), failedNames_));
     else SetStatus(QStringLiteral("Rename complete  "));
-    // Every listed file is selected again under its current name, renamed or not.
-    QStringList names;
-    const int filesAt = ColumnPosition(kFiles);
-    for (int r = 1; r <= sggRename->RowCount(); ++r) names << sggRename->CellByIndex(r, filesAt).Text();
-    modViews::RefreshDirectorySelecting(names);
+    // Every listed file is selected again under its current name, renamed or not: the run's
+    // renames are handed over as they were made, so the main list can take them in.
+    modViews::RefreshDirectoryRenamed(renames_, keptNames_);
   });
 }
 
 bool frmRename::RenameTheFiles() {
   bool result = false;
   failedNames_.clear();
+  renames_.clear();
+  keptNames_.clear();
+  std::vector<char> renamedRows;
   stopped_ = false;
   clsMousePointer busy;
   busy.Hourglass();
@@ -827,6 +828,8 @@ bool frmRename::RenameTheFiles() {
       return seen;
     }, 1, window);
 
+    renames_.reserve(size_t(rows > 0 ? rows : 0));
+    renamedRows.assign(size_t(rows > 0 ? rows : 0), 0);
     EventStep events(rows);
     for (int row = 1; row <= rows; ++row) {
       if (CancelRequested) {
@@ -856,6 +859,8 @@ bool frmRename::RenameTheFiles() {
             goOn = failed(row, oldName, why);
           } else {
             sggRename->CellByIndex(row, filesAt).SetValue(proposal);
+            renames_.emplace_back(oldName, proposal);
+            renamedRows[size_t(row - 1)] = 1;
             outcome(row, QStringLiteral("<Complete>"), Done);
             invalidRows_ = true;
             renamed_ = true;
@@ -880,6 +885,12 @@ bool frmRename::RenameTheFiles() {
     }
     frmProgress::Unload();
     IgnoreErrors([&] { activateWindow(); });
+  });
+  IgnoreErrors([&] {
+    const int filesAt = ColumnPosition(kFiles);
+    for (int r = 1; r <= sggRename->RowCount(); ++r)
+      if (size_t(r - 1) >= renamedRows.size() || !renamedRows[size_t(r - 1)])
+        keptNames_ << sggRename->CellByIndex(r, filesAt).Text();
   });
   return result;
 }
