@@ -799,6 +799,14 @@ bool frmRename::RenameTheFiles() {
     auto textAt = [model, header](int row, int position) {
       return grid::GridModel::TextOf(model->rows[row - 1].cells[header->logicalIndex(position)].value);
     };
+    // Whether the cell still holds the very text read before (the same shared text, so the same
+    // characters): the loop then takes that reading and copies nothing out of the grid again.
+    auto sameText = [model, header](int row, int position, const QString& known) {
+      const QVariant& value = model->rows[row - 1].cells[header->logicalIndex(position)].value;
+      if (value.metaType() != QMetaType::fromType<QString>()) return false;
+      const QString& now = *static_cast<const QString*>(value.constData());
+      return now.size() == known.size() && now.constData() == known.constData();
+    };
     for (int i = 0; i < rows; ++i) {
       Ahead& a = (*ahead)[size_t(i)];
       a.proposal = textAt(i + 1, proposedAt);
@@ -837,12 +845,13 @@ bool frmRename::RenameTheFiles() {
         stopped_ = true;
         break;
       }
-      const QString proposal = textAt(row, proposedAt);
+      const Ahead& before = (*ahead)[size_t(row - 1)];
+      QString readProposal, readName;
+      const QString& proposal = sameText(row, proposedAt, before.proposal) ? before.proposal : (readProposal = textAt(row, proposedAt));
       if (!proposal.isEmpty() && !proposal.contains(u'<')) {
-        const QString oldName = textAt(row, filesAt);
-        const Ahead& before = (*ahead)[size_t(row - 1)];
+        const QString& oldName = sameText(row, filesAt, before.name) ? before.name : (readName = textAt(row, filesAt));
         const Seen seen = lookAhead.Take(row - 1);
-        const bool fullCheck = seen.needsCheck || asked || oldName != before.name;
+        const bool fullCheck = seen.needsCheck || asked || (&oldName != &before.name && oldName != before.name);
         bool goOn = true;
         if (fullCheck && !modFile::ClearReadAttr(*folder, oldName)) {
           goOn = failed(row, oldName, QStringLiteral("Not able to clear Read-Only attribute."));
@@ -851,7 +860,7 @@ bool frmRename::RenameTheFiles() {
           // rename never replaces a file that took the name since the proposal.
           QString why;
           int err = 0;
-          if (!(proposal == before.proposal ? seen.plainName : plainName(proposal)))
+          if (!(&proposal == &before.proposal || proposal == before.proposal ? seen.plainName : plainName(proposal)))
             why = StandardErrorDescription(52) + ".";
           else if (!folder->RenameNoReplace(oldName, proposal, &err))
             why = os::ErrorText(err) + ".";

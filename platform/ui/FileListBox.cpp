@@ -166,7 +166,9 @@ bool FileListBox::TakeRenames(const Renames& renames, std::vector<Origin>* from)
   // The directory as it is now: exactly those names, each once, and nothing else. A name that
   // is not listed (another kind of file, hidden, not matching) is not among the files read.
   QVector<Entry> files;
+  files.reserve(expected.size());
   std::vector<QByteArray> dots;
+  dots.reserve(dotNames_.size());
   if (!ReadFolder(&files, &dots) || files.size() != expected.size()) return false;
   QHash<QString, int> at;
   at.reserve(files.size());
