@@ -378,6 +378,42 @@ INSTANTIATE_TEST_SUITE_P(
                     {"c.jpg", "n1.jpg", "n4.jpg", "n5.jpg"}}),
     [](const ::testing::TestParamInfo<OutsideCase>& info) { return std::string(info.param.label); });
 
+// Of a list where only some files are selected, the renamed files are selected under their new
+// names and the others stay as they were, in either order of the list.
+TEST_F(RenameFilesTest, OnlyTheRenamedFilesAreSelectedAfterwardsInEitherOrder) {
+  modRegistry::SetRegistry("General", "Confirm Rename", false);
+  modRegistry::SetRegistry("Rename", "Filename Mask", "n<0>");
+  struct Case {
+    int sortOrder;
+    std::vector<int> rows;  // the entries selected
+    QStringList listed, selected;
+  };
+  const Case cases[] = {{0, {1, 3}, {"a.jpg", "c.jpg", "e.jpg", "n1.jpg", "n2.jpg"}, {"n1.jpg", "n2.jpg"}},
+                        {1, {1, 3}, {"n2.jpg", "n1.jpg", "e.jpg", "c.jpg", "a.jpg"}, {"n2.jpg", "n1.jpg"}},
+                        {1, {0, 1}, {"n2.jpg", "n1.jpg", "c.jpg", "b.jpg", "a.jpg"}, {"n2.jpg", "n1.jpg"}}};
+  for (const Case& c : cases) {
+    for (const QString& n : OnDisk()) QFile::remove(Dir() + n);
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"})
+      ASSERT_TRUE(testing_support::WriteFile(Dir() + n, Content(n)));
+    modRegistry::SetRegistry("General", "Sort Order", c.sortOrder);
+    frmLumora* f = Open();
+    Select({});
+    for (int row : c.rows) f->lstFiles->SetSelected(row, true);
+    modViews::UpdateSelected();
+    f->mnuRename_Click();
+    frmRename* r = frmRename::Form();
+    ASSERT_NE(r, nullptr);
+    r->Form_Activate();
+    ASSERT_EQ(r->sggRename->RowCount(), 2);
+    r->mnuRename_Click();
+    EXPECT_EQ(Listed(), c.listed) << c.sortOrder;
+    EXPECT_EQ(MainSelection(), c.selected) << c.sortOrder;
+    EXPECT_EQ(SelectedNames(), c.selected) << c.sortOrder;
+    frmRename::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 // A read-only file gets its owner's write bit back just before its rename, whether it was so from
 // the start or became so while a failure's question was open (a look at it made before the
 // question is not trusted after it); writable files keep their mode.
