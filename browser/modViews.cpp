@@ -176,16 +176,15 @@ void Relist(bool bNewDir, bool bKeep, const QStringList* alsoSelect, const ui::F
     // order that shows the listing is followed entry by entry; anything else is listed anew.
     f->filFiles.SetPath(CurrentDirectory);
     std::vector<ui::FileListBox::Origin> from;
-    bool carried = renamed && !startingUp && sortBy == 0 && ShowsListing(*lst, f->filFiles, sortOrder == 1) &&
-                         f->filFiles.TakeRenames(*renamed, &from);
+    bool follow = renamed && !startingUp && sortBy == 0 && ShowsListing(*lst, f->filFiles, sortOrder == 1) &&
+                  f->filFiles.TakeRenames(*renamed, &from);
     // Staging files a killed run left behind go when their folder is listed again: the
     // listing's reading of the folder finds them (a folder of thousands of files is read once).
-    if (!carried) f->filFiles.Refresh();
+    if (!follow) f->filFiles.Refresh();
     if (os::RemoveStagingLeftovers(CurrentDirectory, f->filFiles.DotNames()) > 0 && f->filFiles.Hidden) {
       f->filFiles.Refresh();
-      carried = false;
+      follow = false;
     }
-    const bool follow = carried;
 
     const int topBefore = lst->TopIndex();
     const int countBefore = lst->ListCount();
