@@ -128,9 +128,19 @@ QStringList SortedNames(ui::FileListBox& files, int sortBy, int sortOrder) {
 
 namespace {
 
+// Whether the list shows the listing's entries in its order (descending: the other way round).
+bool ShowsListing(ui::ListBox& lst, const ui::FileListBox& files, bool descending) {
+  const int n = lst.ListCount();
+  if (n != files.ListCount()) return false;
+  for (int i = 0; i < n; ++i)
+    if (lst.List(i) != files.List(descending ? n - 1 - i : i)) return false;
+  return true;
+}
+
 // RefreshDirectory, selecting the entries named in alsoSelect (when given) too, in the same pass
-// as the entries selected before.
-void Relist(bool bNewDir, bool bKeep, const QStringList* alsoSelect) {
+// as the entries selected before. After a rename run (renamed given), alsoSelect holds the names
+// of the run's files that kept theirs, and the renamed files are selected under their new names.
+void Relist(bool bNewDir, bool bKeep, const QStringList* alsoSelect, const ui::FileListBox::Renames* renamed = nullptr) {
   Command("modViews.RefreshDirectory", [&] {
     frmLumora* f = frmLumora::Form();
     ui::ListBox* lst = f->lstFiles;
@@ -155,22 +165,43 @@ void Relist(bool bNewDir, bool bKeep, const QStringList* alsoSelect) {
     SetRegistry("Main", "Directory", CurrentDirectory);
     f->setWindowTitle(AppTitle() + " - " + os::ShownName(CurrentDirectory));
 
+    const double by = GetRegistry("General", "Sort By", 0, "Long").toDouble();
+    const int sortBy = by == 1 ? 1 : by == 2 ? 2 : 0;
+    const int sortOrder = GetRegistry("General", "Sort Order", 0, "Long").toDouble() == 1 ? 1 : 0;
+    const bool startingUp = frmAbout::IsVisible();
+
+    // After a rename run whose renames are all that changed in the folder, the listing takes
+    // them in and each entry keeps its selection under its new name: the folder's names are
+    // read once to see that, but nothing is sorted or matched by name again. A list in name
+    // order that shows the listing is followed entry by entry; anything else is listed anew.
+    f->filFiles.SetPath(CurrentDirectory);
+    std::vector<ui::FileListBox::Origin> from;
+    bool follow = renamed && !startingUp && sortBy == 0 && ShowsListing(*lst, f->filFiles, sortOrder == 1) &&
+                  f->filFiles.TakeRenames(*renamed, &from);
     // Staging files a killed run left behind go when their folder is listed again: the
     // listing's reading of the folder finds them (a folder of thousands of files is read once).
-    f->filFiles.SetPath(CurrentDirectory);
-    f->filFiles.Refresh();
-    if (os::RemoveStagingLeftovers(CurrentDirectory, f->filFiles.DotNames()) > 0 && f->filFiles.Hidden)
+    if (!follow) f->filFiles.Refresh();
+    if (os::RemoveStagingLeftovers(CurrentDirectory, f->filFiles.DotNames()) > 0 && f->filFiles.Hidden) {
       f->filFiles.Refresh();
+      follow = false;
+    }
 
     const int topBefore = lst->TopIndex();
-    const bool startingUp = frmAbout::IsVisible();
+    const int countBefore = lst->ListCount();
     QString currentBefore;
     QStringList selectedBefore;
+    std::vector<char> wasSelected;
     if (!startingUp) {
       if (lst->ListIndex() >= 0) currentBefore = lst->List(lst->ListIndex());
-      for (int i = 0, n = lst->ListCount(); i < n; ++i)
-        if (lst->Selected(i)) selectedBefore << lst->List(i);
+      if (follow) {
+        wasSelected.resize(size_t(countBefore));
+        for (int i = 0; i < countBefore; ++i) wasSelected[size_t(i)] = lst->Selected(i);
+      } else {
+        for (int i = 0, n = lst->ListCount(); i < n; ++i)
+          if (lst->Selected(i)) selectedBefore << lst->List(i);
+      }
     }
+    const int currentIndexBefore = lst->ListIndex();
 
     lst->setUpdatesEnabled(false);
     lst->setFocusPolicy(Qt::StrongFocus);
@@ -179,9 +210,6 @@ void Relist(bool bNewDir, bool bKeep, const QStringList* alsoSelect) {
     // already: the listing folded each name once to sort it.
     QStringList listed, folded;
     if (f->filFiles.ListCount() > 0) {
-      const double by = GetRegistry("General", "Sort By", 0, "Long").toDouble();
-      const int sortBy = by == 1 ? 1 : by == 2 ? 2 : 0;
-      const int sortOrder = GetRegistry("General", "Sort Order", 0, "Long").toDouble() == 1 ? 1 : 0;
       listed = SortedNames(f->filFiles, sortBy, sortOrder);
       const int n = int(listed.size());
       folded.reserve(n);
@@ -211,23 +239,42 @@ void Relist(bool bNewDir, bool bKeep, const QStringList* alsoSelect) {
       }
       if (lst->ListIndex() >= 1) lst->SetTopIndex(lst->ListIndex() - 1);
     } else {
-      // Every list entry against every remembered name, without regard to case: a set of the
-      // remembered names does it in one pass.
-      QSet<QString> remembered;
-      remembered.reserve(selectedBefore.size() + (alsoSelect ? alsoSelect->size() : 0));
-      for (const QString& s : selectedBefore) remembered.insert(os::CaseFolded(s));
-      const QString currentFolded = os::CaseFolded(currentBefore);
-      const bool currentRemembered = remembered.contains(currentFolded);
-      if (alsoSelect)
-        for (const QString& s : *alsoSelect) remembered.insert(os::CaseFolded(s));
       int newCurrent = 0;
       QVector<int> reselect;
-      reselect.reserve(std::min<qsizetype>(count, remembered.size()));
-      for (int i = 0; i < count; ++i) {
-        const QString& name = folded[i];
-        if (!remembered.contains(name)) continue;
-        reselect << i;
-        if (currentRemembered && name == currentFolded) newCurrent = i;
+      if (follow) {
+        // Each entry where it was: selected again when it was selected, when the run renamed it,
+        // or when it is one of the run's files that kept their names.
+        QSet<QString> kept;
+        kept.reserve(alsoSelect ? alsoSelect->size() : 0);
+        if (alsoSelect)
+          for (const QString& s : *alsoSelect) kept.insert(os::CaseFolded(s));
+        const bool descending = sortOrder == 1;
+        for (int i = 0; i < count; ++i) {
+          const ui::FileListBox::Origin& o = from[size_t(descending ? count - 1 - i : i)];
+          const int was = descending ? countBefore - 1 - o.index : o.index;
+          if (was == currentIndexBefore && wasSelected[size_t(was)]) newCurrent = i;
+          if (wasSelected[size_t(was)] || o.renamed || (!kept.isEmpty() && kept.contains(folded[i]))) reselect << i;
+        }
+      } else {
+        // Every list entry against every remembered name, without regard to case: a set of the
+        // remembered names does it in one pass.
+        QSet<QString> remembered;
+        remembered.reserve(selectedBefore.size() + (alsoSelect ? alsoSelect->size() : 0) +
+                           (renamed ? qsizetype(renamed->size()) : 0));
+        for (const QString& s : selectedBefore) remembered.insert(os::CaseFolded(s));
+        const QString currentFolded = os::CaseFolded(currentBefore);
+        const bool currentRemembered = remembered.contains(currentFolded);
+        if (alsoSelect)
+          for (const QString& s : *alsoSelect) remembered.insert(os::CaseFolded(s));
+        if (renamed)
+          for (const auto& r : *renamed) remembered.insert(os::CaseFolded(r.second));
+        reselect.reserve(std::min<qsizetype>(count, remembered.size()));
+        for (int i = 0; i < count; ++i) {
+          const QString& name = folded[i];
+          if (!remembered.contains(name)) continue;
+          reselect << i;
+          if (currentRemembered && name == currentFolded) newCurrent = i;
+        }
       }
       lst->SelectIndexes(reselect);
 
@@ -235,10 +282,11 @@ void Relist(bool bNewDir, bool bKeep, const QStringList* alsoSelect) {
         lst->SetListIndex(newCurrent);
         lst->SetTopIndex(topBefore);
       }
+      const int selectedCount = follow ? int(std::count(wasSelected.begin(), wasSelected.end(), 1)) : int(selectedBefore.size());
       if (bNewDir) {
         if (count > 0 && lst->SelCount() == 0) lst->SetSelected(0, true);
         LoadJPGs(true, true);
-      } else if (!bKeep && lst->SelCount() != selectedBefore.size()) {
+      } else if (!bKeep && lst->SelCount() != selectedCount) {
         LoadJPGs(true, true);
       } else {
         UpdateSelected();
@@ -254,6 +302,10 @@ void Relist(bool bNewDir, bool bKeep, const QStringList* alsoSelect) {
 void RefreshDirectory(bool bNewDir, bool bKeep) { Relist(bNewDir, bKeep, nullptr); }
 
 void RefreshDirectorySelecting(const QStringList& names) { Relist(false, true, &names); }
+
+void RefreshDirectoryRenamed(const ui::FileListBox::Renames& renamed, const QStringList& others) {
+  Relist(false, true, &others, &renamed);
+}
 
 void UpdateSelected() {
   Guard("modViews.UpdateSelected", [&] {

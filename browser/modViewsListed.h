@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include "platform/ui/FileListBox.h"
+
 namespace modViews {
 
 // The names of the main window's list, in list order; empty while no main window is loaded.
@@ -19,5 +21,13 @@ void SelectListedFiles(const QStringList& names);
 // SelectListedFiles after the listing without a second pass over a long list, and without a
 // second round of the selection's consequences.
 void RefreshDirectorySelecting(const QStringList& names);
+
+// After a rename run in CurrentDirectory: lists the folder again keeping the selection, and
+// selects the files of `renamed` under their new names and the entries named in `others` (the
+// run's files that kept their names), as RefreshDirectorySelecting with all those names would.
+// When the run's renames are all that changed in the folder and the list is in name order,
+// the listing takes them in (ui::FileListBox::TakeRenames) and each entry keeps its selection
+// under its new name, without matching every name again; otherwise the folder is listed anew.
+void RefreshDirectoryRenamed(const ui::FileListBox::Renames& renamed, const QStringList& others);
 
 }  // namespace modViews

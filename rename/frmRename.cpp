@@ -712,17 +712,18 @@ void frmRename::mnuRename_Click() {
     if (stopped_ || (!result && failedNames_.isEmpty())) SetStatus(QStringLiteral("Rename cancelled  "));
     else if (!failedNames_.isEmpty()) SetStatus(fileCommands::FailureStatus(QStringLiteral("Rename"), failedNames_));
     else SetStatus(QStringLiteral("Rename complete  "));
-    // Every listed file is selected again under its current name, renamed or not.
-    QStringList names;
-    const int filesAt = ColumnPosition(kFiles);
-    for (int r = 1; r <= sggRename->RowCount(); ++r) names << sggRename->CellByIndex(r, filesAt).Text();
-    modViews::RefreshDirectorySelecting(names);
+    // Every listed file is selected again under its current name, renamed or not: the run's
+    // renames are handed over as they were made, so the main list can take them in.
+    modViews::RefreshDirectoryRenamed(renames_, keptNames_);
   });
 }
 
 bool frmRename::RenameTheFiles() {
   bool result = false;
   failedNames_.clear();
+  renames_.clear();
+  keptNames_.clear();
+  std::vector<char> renamedRows;
   stopped_ = false;
   clsMousePointer busy;
   busy.Hourglass();
@@ -815,6 +816,14 @@ bool frmRename::RenameTheFiles() {
     auto textAt = [model, header](int row, int position) {
       return grid::GridModel::TextOf(model->rows[row - 1].cells[header->logicalIndex(position)].value);
     };
+    // Whether the cell still holds the very text read before (the same shared text, so the same
+    // characters): the loop then takes that reading and copies nothing out of the grid again.
+    auto sameText = [model, header](int row, int position, const QString& known) {
+      const QVariant& value = model->rows[row - 1].cells[header->logicalIndex(position)].value;
+      if (value.metaType() != QMetaType::fromType<QString>()) return false;
+      const QString& now = *static_cast<const QString*>(value.constData());
+      return now.size() == known.size() && now.constData() == known.constData();
+    };
     for (int i = 0; i < rows; ++i) {
       Ahead& a = (*ahead)[size_t(i)];
       a.proposal = textAt(i + 1, proposedAt);
@@ -844,6 +853,8 @@ bool frmRename::RenameTheFiles() {
       return seen;
     }, 1, window);
 
+    renames_.reserve(size_t(rows > 0 ? rows : 0));
+    renamedRows.assign(size_t(rows > 0 ? rows : 0), 0);
     EventStep events(rows);
     for (int row = 1; row <= rows; ++row) {
       if (CancelRequested) {
@@ -851,12 +862,13 @@ bool frmRename::RenameTheFiles() {
         stopped_ = true;
         break;
       }
-      const QString proposal = textAt(row, proposedAt);
+      const Ahead& before = (*ahead)[size_t(row - 1)];
+      QString readProposal, readName;
+      const QString& proposal = sameText(row, proposedAt, before.proposal) ? before.proposal : (readProposal = textAt(row, proposedAt));
       if (!proposal.isEmpty() && !proposal.contains(u'<')) {
-        const QString oldName = textAt(row, filesAt);
-        const Ahead& before = (*ahead)[size_t(row - 1)];
+        const QString& oldName = sameText(row, filesAt, before.name) ? before.name : (readName = textAt(row, filesAt));
         const Seen seen = lookAhead.Take(row - 1);
-        const bool fullCheck = seen.needsCheck || asked || oldName != before.name;
+        const bool fullCheck = seen.needsCheck || asked || (&oldName != &before.name && oldName != before.name);
         bool goOn = true;
         if (fullCheck && !modFile::ClearReadAttr(*folder, oldName)) {
           goOn = failed(row, oldName, QStringLiteral("Not able to clear Read-Only attribute."));
@@ -865,7 +877,7 @@ bool frmRename::RenameTheFiles() {
           // rename never replaces a file that took the name since the proposal.
           QString why;
           int err = 0;
-          if (!(proposal == before.proposal ? seen.plainName : plainName(proposal)))
+          if (!(&proposal == &before.proposal || proposal == before.proposal ? seen.plainName : plainName(proposal)))
             why = StandardErrorDescription(52) + ".";
           else if (!folder->RenameNoReplace(oldName, proposal, &err))
             why = os::ErrorText(err) + ".";
@@ -873,6 +885,8 @@ bool frmRename::RenameTheFiles() {
             goOn = failed(row, oldName, why);
           } else {
             sggRename->CellByIndex(row, filesAt).SetValue(proposal);
+            renames_.emplace_back(oldName, proposal);
+            renamedRows[size_t(row - 1)] = 1;
             outcome(row, QStringLiteral("<Complete>"), Done);
             invalidRows_ = true;
             renamed_ = true;
@@ -897,6 +911,12 @@ bool frmRename::RenameTheFiles() {
     }
     frmProgress::Unload();
     IgnoreErrors([&] { activateWindow(); });
+  });
+  IgnoreErrors([&] {
+    const int filesAt = ColumnPosition(kFiles);
+    for (int r = 1; r <= sggRename->RowCount(); ++r)
+      if (size_t(r - 1) >= renamedRows.size() || !renamedRows[size_t(r - 1)])
+        keptNames_ << sggRename->CellByIndex(r, filesAt).Text();
   });
   return result;
 }

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/WrappingLineBox.h"
 #include "shell/ToolWindow.h"
@@ -147,6 +149,10 @@ class frmRename : public ToolWindow<frmRename> {
   bool missingData_ = false;
   bool stopped_ = false;      // the last rename run was declined, cancelled or stopped by a No
   QStringList failedNames_;   // the files whose rename failed and was passed over in the last run
+  // The last run's renames in their order (each pair the name before and after), and the names
+  // of the listed files it left as they were.
+  std::vector<std::pair<QString, QString>> renames_;
+  QStringList keptNames_;
   QString renameRow_, renameCol_;  // the link cell of sggRename
   QString guideRow_, guideCol_;    // the link cell of sggTagGuide
   QVector<QIcon> imlTop;

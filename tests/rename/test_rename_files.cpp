@@ -2,6 +2,7 @@
 // their outcomes, a question per failure, never a file replaced, and the main window listing
 // and selecting the files under their current names afterwards.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "platform/TmpfsMount.h"
+#include "platform/ui/FileListBox.h"
 #include "rename/RenameFixture.h"
 #include "shell/EventStep.h"
 #include "shell/modRegistry.h"
@@ -312,6 +314,104 @@ TEST_F(RenameFilesTest, AFolderReplacedDuringTheRunIsNotFollowed) {
   EXPECT_EQ(Column(r->sggRename, "Files To Rename"), (QStringList{"a.jpg", "n2.jpg", "n3.jpg"}));
   EXPECT_EQ(Column(r->sggRename, "Proposed Filenames"), (QStringList{"<Error>", "<Complete>", "<Complete>"}));
   EXPECT_EQ(RenameStatus(r), "Rename failed: a.jpg  ");
+}
+
+// The main window's list after a run is the folder as a full listing gives it, whatever another
+// program did to the folder during the run (here while a failure's question is open: the name
+// of row 3 is a folder), and selects the run's files under their names now, the files it
+// selected before, and nothing else but a newcomer under a name that was selected.
+struct OutsideCase {
+  const char* label;
+  int sortOrder;
+  std::function<void(const QString& dir)> meanwhile;
+  QStringList selected;  // in list order
+};
+void PrintTo(const OutsideCase& c, std::ostream* os) { *os << c.label; }
+class RenameBesideAnotherProgram : public RenameFilesTest, public ::testing::WithParamInterface<OutsideCase> {};
+
+TEST_P(RenameBesideAnotherProgram, TheListIsTheFolderAsAFullListingGivesIt) {
+  const OutsideCase& c = GetParam();
+  modRegistry::SetRegistry("General", "Confirm Rename", false);
+  modRegistry::SetRegistry("General", "Sort Order", c.sortOrder);
+  frmRename* r = OpenWith({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}, "n<0>");
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(QDir().mkdir(Dir() + "n3.jpg"));
+  RenameWithAQuestion(r, [&] { c.meanwhile(Dir()); });
+  ASSERT_FALSE(s.ui.messages.empty());
+  EXPECT_EQ(s.ui.messages[0].text, "Unable to rename c.jpg." + kCrLf + "File exists." + kCrLf + kCrLf + "Continue?");
+  ui::FileListBox fresh;
+  fresh.SetPath(Dir());
+  fresh.Refresh();
+  QStringList full;
+  for (int i = 0; i < fresh.ListCount(); ++i) full << fresh.List(i);
+  if (c.sortOrder == 1) std::reverse(full.begin(), full.end());
+  EXPECT_EQ(Listed(), full);
+  EXPECT_EQ(MainSelection(), c.selected);
+  EXPECT_EQ(SelectedNames(), c.selected);
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RenameBesideAnotherProgram,
+    ::testing::Values(
+        OutsideCase{"nothing", 0, [](const QString&) {}, {"c.jpg", "n1.jpg", "n2.jpg", "n4.jpg", "n5.jpg"}},
+        OutsideCase{"nothing_in_descending_order", 1, [](const QString&) {},
+                    {"n5.jpg", "n4.jpg", "n2.jpg", "n1.jpg", "c.jpg"}},
+        OutsideCase{"another_kind_of_file_added", 0,
+                    [](const QString& d) { testing_support::WriteFile(d + "notes.txt", "x"); },
+                    {"c.jpg", "n1.jpg", "n2.jpg", "n4.jpg", "n5.jpg"}},
+        OutsideCase{"a_hidden_picture_added", 0,
+                    [](const QString& d) { testing_support::WriteFile(d + ".m.jpg", "x"); },
+                    {"c.jpg", "n1.jpg", "n2.jpg", "n4.jpg", "n5.jpg"}},
+        OutsideCase{"a_picture_added", 0, [](const QString& d) { testing_support::WriteFile(d + "m.jpg", "x"); },
+                    {"c.jpg", "n1.jpg", "n2.jpg", "n4.jpg", "n5.jpg"}},
+        OutsideCase{"a_picture_added_in_descending_order", 1,
+                    [](const QString& d) { testing_support::WriteFile(d + "m.jpg", "x"); },
+                    {"n5.jpg", "n4.jpg", "n2.jpg", "n1.jpg", "c.jpg"}},
+        OutsideCase{"a_picture_added_under_a_name_renamed_away", 0,
+                    [](const QString& d) { testing_support::WriteFile(d + "a.jpg", "x"); },
+                    {"a.jpg", "c.jpg", "n1.jpg", "n2.jpg", "n4.jpg", "n5.jpg"}},
+        OutsideCase{"a_renamed_picture_removed", 0, [](const QString& d) { QFile::remove(d + "n1.jpg"); },
+                    {"c.jpg", "n2.jpg", "n4.jpg", "n5.jpg"}},
+        OutsideCase{"a_renamed_picture_renamed_again", 0,
+                    [](const QString& d) { QFile::rename(d + "n2.jpg", d + "z.jpg"); },
+                    {"c.jpg", "n1.jpg", "n4.jpg", "n5.jpg"}}),
+    [](const ::testing::TestParamInfo<OutsideCase>& info) { return std::string(info.param.label); });
+
+// Of a list where only some files are selected, the renamed files are selected under their new
+// names and the others stay as they were, in either order of the list.
+TEST_F(RenameFilesTest, OnlyTheRenamedFilesAreSelectedAfterwardsInEitherOrder) {
+  modRegistry::SetRegistry("General", "Confirm Rename", false);
+  modRegistry::SetRegistry("Rename", "Filename Mask", "n<0>");
+  struct Case {
+    int sortOrder;
+    std::vector<int> rows;  // the entries selected
+    QStringList listed, selected;
+  };
+  const Case cases[] = {{0, {1, 3}, {"a.jpg", "c.jpg", "e.jpg", "n1.jpg", "n2.jpg"}, {"n1.jpg", "n2.jpg"}},
+                        {1, {1, 3}, {"n2.jpg", "n1.jpg", "e.jpg", "c.jpg", "a.jpg"}, {"n2.jpg", "n1.jpg"}},
+                        {1, {0, 1}, {"n2.jpg", "n1.jpg", "c.jpg", "b.jpg", "a.jpg"}, {"n2.jpg", "n1.jpg"}}};
+  for (const Case& c : cases) {
+    for (const QString& n : OnDisk()) QFile::remove(Dir() + n);
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"})
+      ASSERT_TRUE(testing_support::WriteFile(Dir() + n, Content(n)));
+    modRegistry::SetRegistry("General", "Sort Order", c.sortOrder);
+    frmLumora* f = Open();
+    Select({});
+    for (int row : c.rows) f->lstFiles->SetSelected(row, true);
+    modViews::UpdateSelected();
+    f->mnuRename_Click();
+    frmRename* r = frmRename::Form();
+    ASSERT_NE(r, nullptr);
+    r->Form_Activate();
+    ASSERT_EQ(r->sggRename->RowCount(), 2);
+    r->mnuRename_Click();
+    EXPECT_EQ(Listed(), c.listed) << c.sortOrder;
+    EXPECT_EQ(MainSelection(), c.selected) << c.sortOrder;
+    EXPECT_EQ(SelectedNames(), c.selected) << c.sortOrder;
+    frmRename::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 // A read-only file gets its owner's write bit back just before its rename, whether it was so from
