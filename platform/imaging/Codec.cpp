@@ -325,8 +325,7 @@ void FreeLarge(void* p) { std::free(p); }
 
 // libjpeg-turbo allocates its working arrays (tens of megabytes for a camera picture: a lossless
 // turn holds the whole picture's coefficients twice) with malloc and frees them at the end: kept
-// in the heap, they are reused by the next picture. The program's application object sets this
-// at start; here for the tools and tests that decode without it.
+// in the heap, they are reused by the next picture.
 void TuneAllocatorOnce() { os::KeepLargeBuffersInHeap(); }
 
 }  // namespace

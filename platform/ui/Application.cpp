@@ -5,8 +5,6 @@
 #include <QVector>
 #include <utility>
 
-#include "platform/os/Memory.h"
-
 namespace ui {
 
 namespace {
@@ -30,11 +28,7 @@ void LetGo() {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-  // The program works on buffers of megabytes from its first action on (a folder's pictures, an
-  // exported list): the allocator keeps them from the start.
-  os::KeepLargeBuffersInHeap();
-}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 Application::~Application() {
   // Whatever still waits goes with the application's own windows.
