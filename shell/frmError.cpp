@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QThread>
 #include <unistd.h>
 
 #include "platform/ui/LinkLabel.h"
@@ -94,6 +95,13 @@ void frmError::Fill(const QString& sError) {
 }
 
 void frmError::Entry(const QString& sError) {
+  // Work running on another thread (a list's readers) reports through the user-interface thread,
+  // where the window can be made; the worker goes on without waiting for the answer.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() != app->thread()) {
+    QMetaObject::invokeMethod(app, [sError] { Entry(sError); }, Qt::QueuedConnection);
+    return;
+  }
   if (HandlerSlot()) {
     HandlerSlot()(sError);
     return;

@@ -13,7 +13,8 @@ namespace ui { class LinkLabel; }
 class frmError : public QDialog {
   Q_OBJECT
  public:
-  // Shows one report and returns when it was dismissed with Continue or the close box.
+  // Shows one report and returns when it was dismissed with Continue or the close box. Called on
+  // another thread, it hands the report to the user-interface thread and returns at once.
   static void Entry(const QString& sError);
 
   // Tests take the reports instead of the window; nullptr shows the window again.

@@ -56,7 +56,8 @@ ExifTexts ExifTextsOf(const imaging::JpegFileRead& file, const std::vector<int>*
 // The tag the record's DateTaken comes from, by the "General" "EXIF Date" value.
 int DateTag(int dateChoice);
 // The record from what was read; dateChoice is the "General" "EXIF Date" value (0 taken,
-// 1 digitised, 2 modified). Runs on the user-interface thread: a rounding failure is reported.
+// 1 digitised, 2 modified). A rounding failure is reported; the lists' readers call it on their own
+// threads, and the report is then shown from the user-interface thread.
 ExifInfo ExifFromTexts(const ExifTexts& texts, int dateChoice);
 
 // The tooltip lines for the file, by the "Tooltip" switches; "" for a file that is no readable

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QThread>
 
 #include "ListFixture.h"
 #include "support/GridWidths.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/Twips.h"
 #include "shell/EventStep.h"
 #include "shell/frmProgress.h"
+#include "shell/frmError.h"
 #include "platform/ui/Owner.h"
 #include "viewedit/frmQuickView.h"
 #include "platform/ui/ProgressBar.h"
@@ -418,6 +420,35 @@ TEST_F(ListTest, ColumnWidthsAfterOpeningAreThoseOfMeasuringEveryRow) {
     frmList::Unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// An electronic shutter faster than 1/32767 s overflows the rounding of the shutter text, which is
+// reported; the list's readers format the records on their own threads, and every report must
+// still reach the user-interface thread, where the error window can be shown.
+TEST_F(ListTest, AShutterTooFastToRoundIsReportedOnTheUserInterfaceThread) {
+  QStringList names;
+  for (int k = 0; k < 8; ++k) {
+    names << QString("fast%1.jpg").arg(k);
+    Write(names.last(), fixtures::WithExif(fixtures::MakeJpeg(48, 32), [](Exiv2::ExifData& e) {
+      e["Exif.Image.Make"] = "FUJIFILM";
+      e["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 180000);
+    }));
+  }
+  Select(names);
+  QStringList reports;
+  int offThread = 0;
+  frmError::SetHandler([&](const QString& s) {
+    reports << s;
+    if (QThread::currentThread() != qApp->thread()) ++offThread;
+  });
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return reports.size() >= names.size(); }, 10000));
+  frmError::SetHandler(nullptr);
+  EXPECT_EQ(offThread, 0);
+  EXPECT_EQ(reports, QStringList(QVector<QString>(names.size(), "modEXIF.RoundWholeNumber - Overflow")));
+  EXPECT_EQ(ColumnTexts("Shutter"), QStringList(QVector<QString>(names.size(), "1/0")));
+  EXPECT_EQ(ColumnTexts("Make"), QStringList(QVector<QString>(names.size(), "FUJIFILM")));
+  EXPECT_EQ(Status("Status"), "List complete  ");
 }
 
 }  // namespace

@@ -8,11 +8,15 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <optional>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <thread>
 
 #include "Fakes.h"
 #include "platform/ui/LinkLabel.h"
 #include "shell/RuntimeError.h"
 #include "shell/frmError.h"
+#include "shell/modEXIF.h"
 #include "shell/modRegistry.h"
 
 using namespace testing_support;
@@ -155,6 +159,36 @@ TEST(Guard, ReportsLabelAndDescriptionThenCallerGoesOn) {
   EXPECT_EQ(errors.reports, QStringList{"modTest.Inner - Subscript out of range"});
   EXPECT_FALSE(Guard("modTest.Alloc", [] { throw std::bad_alloc(); }));
   EXPECT_EQ(errors.reports.last(), "modTest.Alloc - Out of memory");
+}
+
+// A failure on a worker thread (a list's reader formatting a record) is shown by the window on the
+// user-interface thread, once the worker has gone on: a window made on the worker would bring the
+// program down.
+TEST(ErrorWindow, AFailureOnAWorkerThreadIsShownOnTheUserInterfaceThread) {
+  TestEnvironment env;
+  ScriptedUi ui;
+  int16_t rounded = -1;
+  std::thread worker([&] { rounded = modEXIF::RoundWholeNumber(100000.0); });
+  worker.join();
+  EXPECT_EQ(rounded, 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  QString shown;
+  bool onUiThread = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* w = qobject_cast<frmError*>(QApplication::activeModalWidget());
+    if (!w || !shown.isEmpty()) return;
+    shown = w->lblError->text();
+    onUiThread = QThread::currentThread() == qApp->thread() && w->thread() == qApp->thread();
+    QTest::mouseClick(w->cmdContinue, Qt::LeftButton);
+  });
+  poll.start(5);
+  QDeadlineTimer deadline(20000);
+  while (shown.isEmpty() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(shown, "modEXIF.RoundWholeNumber - Overflow");
+  EXPECT_TRUE(onUiThread);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace
