@@ -13,6 +13,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/error/RuntimeError.h"
 #include "platform/grid/GridGrouping.h"
@@ -291,6 +292,20 @@ std::vector<double> FittedWidths(const ReportTable& table, const Look& look, boo
   return widths;
 }
 
+// False when the table cannot be on one page at this look whatever its column widths: the
+// headings and every row at least one line each already run past the page's foot. Heights are
+// summed as OnOnePage sums them, so this never says no where OnOnePage would say yes, and a list
+// of many rows is turned down without measuring any of its texts.
+bool MayBeOnOnePage(const ReportTable& table, const Look& look) {
+  const double room = look.bodyBottom - look.bodyTop + 1e-9;
+  double height = table.headings.isEmpty() ? 0 : look.headingLineHeight;
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    height += look.lineHeight;
+    if (height > room) return false;
+  }
+  return true;
+}
+
 // Whether the table at these widths is no taller than one page holds below its title.
 bool OnOnePage(const ReportTable& table, const std::vector<double>& widths, const Look& look) {
   const int n = int(widths.size());
@@ -471,11 +486,18 @@ print::PreviewDocument LayOut(const ReportTable& table, const ReportSettings& s,
   // page; never below the legible floor, where the rows run on over further pages instead.
   const double size = s.font.pointSizeF() > 0 ? s.font.pointSizeF() : 0;
   const double floor = size > kLegiblePoints ? kLegiblePoints / size : 1;
+  // The look and widths of the last scale found to fit, which the pages are then made at.
+  std::unique_ptr<Look> fitted;
+  std::vector<double> fittedWidths;
   auto fitsAt = [&](double k) {
-    const Look look(s, k, remember);
+    auto look = std::make_unique<Look>(s, k, remember);
+    if (!MayBeOnOnePage(table, *look)) return false;
     bool wide = false;
-    const std::vector<double> widths = FittedWidths(table, look, &wide);
-    return wide && OnOnePage(table, widths, look);
+    std::vector<double> widths = FittedWidths(table, *look, &wide);
+    if (!wide || !OnOnePage(table, widths, *look)) return false;
+    fitted = std::move(look);
+    fittedWidths = std::move(widths);
+    return true;
   };
   double k = 1;
   if (!fitsAt(1)) {
@@ -491,10 +513,12 @@ print::PreviewDocument LayOut(const ReportTable& table, const ReportSettings& s,
       k = lo;
     }
   }
-  const Look look(s, k, remember);
-  bool wide = false;
-  const std::vector<double> widths = FittedWidths(table, look, &wide);
-  print::PreviewDocument doc = Emit(table, s, look, widths, true);
+  if (!fitted || fitted->scale != k) {
+    fitted = std::make_unique<Look>(s, k, remember);
+    bool wide = false;
+    fittedWidths = FittedWidths(table, *fitted, &wide);
+  }
+  print::PreviewDocument doc = Emit(table, s, *fitted, fittedWidths, true);
   result.scale = k;
   result.pages = doc.PageCount();
   if (fit) *fit = result;

@@ -111,7 +111,11 @@ void PreviewDocument::Start(QSizeF paperInches) {
 
 void PreviewDocument::NewPage() {
   if (!started_) RaiseError(errInvalidCall);
+  // The pages of a report hold about as many records each: the new page gets room for as many as
+  // the one before, so that its records are not moved again and again as it fills.
+  const size_t before = pages_.empty() ? 0 : pages_.back().items.size();
   pages_.push_back(PreviewPageRecord{paper_, {}});
+  pages_.back().items.reserve(before);
   open_ = PageCount();
 }
 

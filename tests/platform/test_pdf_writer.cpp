@@ -215,6 +215,19 @@ const DocCase kDocs[] = {
      {QStringLiteral("AVTo Wavy"), QStringLiteral("office fifty"), QStringLiteral("1/250 f/5.6"), kNonLatin, kSyntax,
       QStringLiteral("IMG_00003.jpg")},
      false, 1.0},
+    // A report prints the same few texts again and again, in other places, sizes and weights:
+    // each of them must be drawn where it is, whatever was written of it before.
+    {"a report's repeated texts on A4 portrait", QPageSize::A4, 0,
+     [](PreviewDocument& d, QSizeF) {
+       const QString texts[] = {QStringLiteral("Canon EOS 5D Mark II"), QStringLiteral("AVTo Wavy 1/250"),
+                                QStringLiteral("Normal program")};
+       for (int r = 0; r < 12; ++r)
+         for (int c = 0; c < 3; ++c)
+           d.AddTextLine(texts[(r + c) % 3], QRectF(0.4 + c * 2.6 + (r % 4) * 0.07, 0.5 + r * 0.45, 2.5, 0.4),
+                         Font(r < 6 ? 9 : 13, r % 3 == 2), Qt::AlignLeft | Qt::AlignVCenter);
+     },
+     {QStringLiteral("Canon EOS 5D Mark II"), QStringLiteral("AVTo Wavy 1/250"), QStringLiteral("Normal program")},
+     false, 1.0},
     {"packed colour JPEGs on A4 landscape", QPageSize::A4, 1,
      [](PreviewDocument& d, QSizeF) {
        d.AddPicture(Bands(400, 300), QRectF(0.5, 0.5, 5, 4), QColor(200, 200, 255), 96);
