@@ -218,14 +218,8 @@ void PreviewDocument::AddText(const QString& text, const QRectF& inches, const Q
 }
 
 void PreviewDocument::AddTextLine(const QString& text, const QRectF& inches, const QFont& font, int align) {
-  PreviewPageRecord& r = OpenRecord();
-  PreviewItem it;
-  it.kind = PreviewItem::Text;
-  it.box = inches.normalized();
-  it.text = text;
-  it.font = font;
-  it.align = align == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter) : align;
-  r.items.push_back(std::move(it));
+  OpenRecord().items.emplace_back(inches.normalized(), text, font,
+                                  align == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter) : align);
 }
 
 void PreviewDocument::PaintPage(QPainter& p, int page, const QRectF& target) const {

@@ -285,9 +285,13 @@ ReportTable RepeatingTable(int rows) {
   t.headings = {"Name", "Canon EOS 5D Mark II", "Model", "Exposure Program", "Note", "ISO"};
   const QStringList models = {"Canon EOS 5D Mark II", "NIKON D750", "Canon EOS 5D Mark II Limited Edition Body"};
   // The notes repeat texts of other columns, which are of other widths.
+  // Kerned pairs, ligatures, Latin-1 and Latin Extended letters and digits: plain Latin texts
+  // whose widths are put together from their pairs must come out as Qt's layout measures them.
   const QStringList notes = {"", "Normal program", "Supercalifragilisticexpialidocious_and_more_text_without_blanks",
                              QString::fromUtf8("שלום עולם 📷📷📷 mixed"), "Aperture priority with a long description",
-                             models[2]};
+                             models[2], "AVAWAY To Wavy LT r. Y, 1/250 f/5.6",
+                             QString::fromUtf8("office fifty ﬂat Ölçü Łódź ĀŽ ǅ ȴ ×÷ «¿»"),
+                             "2026:03:07 06:42:10 -0.3 EV 6000 x 4000"};
   for (int r = 0; r < rows; ++r) {
     ReportTable::Row row;
     if (r % 37 == 5) {
