@@ -3,6 +3,7 @@
 #include "platform/grid/GridPrint.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QSet>
 #include <QHeaderView>
@@ -11,8 +12,11 @@
 #include <QPrinterInfo>
 #include <QTableView>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "platform/error/RuntimeError.h"
 #include "platform/grid/GridGrouping.h"
@@ -35,10 +39,17 @@ const QColor kHeadingFill(224, 224, 224);
 // screen. A list repeats its texts a lot (one camera, one lens, the same few exposures), and the
 // words and characters of broken texts repeat more, so every width measured is remembered: a
 // text's width is a pure function of the text and the font, and the remembered one is the one Qt
-// measured.
+// measures.
+//
+// A list's texts are mostly plain Latin (names, numbers, dates, camera names), thousands of them
+// distinct. Such a text is not shaped whole: its width is put together from what Qt's shaping
+// gives each of its characters before the next one (the character's advance with the pair's
+// kerning) and its last character alone. Every advance is a whole number of 64ths of a pixel, so
+// the sum is exactly the width Qt's layout gives. A pair that is shaped into anything but the
+// font's two glyphs side by side (a ligature, a fallback font) sends its texts to Qt's layout.
 class Measure {
  public:
-  Measure(const QFont& font, bool remember) : device_(1, 1, QImage::Format_RGB32), remember_(remember) {
+  Measure(const QFont& font, bool remember) : device_(1, 1, QImage::Format_RGB32), font_(font), remember_(remember) {
     device_.setDotsPerMeterX(47244);  // 1200 dots per inch
     device_.setDotsPerMeterY(47244);
     dpi_ = device_.logicalDpiX();
@@ -48,7 +59,9 @@ class Measure {
     if (!remember_) return metrics_->horizontalAdvance(text) / dpi_;
     const auto found = widths_.constFind(text);
     if (found != widths_.cend()) return *found;
-    const double w = metrics_->horizontalAdvance(text) / dpi_;
+    double advance = PlainAdvance(text);
+    if (std::isnan(advance)) advance = metrics_->horizontalAdvance(text);
+    const double w = advance / dpi_;
     widths_.insert(text, w);
     return w;
   }
@@ -56,11 +69,63 @@ class Measure {
   bool Remembers() const { return remember_; }
 
  private:
+  static constexpr char16_t kPlainEnd = 0x250;  // Basic Latin to Latin Extended-B
+  static bool IsPlain(char16_t c) { return c >= 0x20 && c < kPlainEnd && !(c >= 0x7f && c < 0xa0) && c != 0xad; }
+
+  // The text's advance in pixels put together by pairs; NaN when it needs Qt's whole layout.
+  double PlainAdvance(const QString& text) const {
+    const qsizetype n = text.size();
+    const double whole = std::nan("");
+    if (n == 0) return whole;
+    for (const QChar ch : text)
+      if (!IsPlain(ch.unicode())) return whole;
+    double sum = 0;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+      const double lead = Lead(text[i].unicode(), text[i + 1].unicode());
+      if (std::isnan(lead)) return whole;
+      sum += lead;
+    }
+    return sum + Alone(text[n - 1].unicode());
+  }
+  // A character's advance at the end of a text.
+  double Alone(char16_t c) const {
+    if (alone_.empty()) alone_.assign(kPlainEnd, std::nan(""));
+    double& a = alone_[c];
+    if (std::isnan(a)) a = metrics_->horizontalAdvance(QString(QChar(c)));
+    return a;
+  }
+  // The advance of `a` before `b`, kerning included, as Qt's layout shapes the pair.
+  double Lead(char16_t a, char16_t b) const {
+    const quint32 key = (quint32(a) << 16) | b;
+    const auto found = leads_.find(key);
+    if (found != leads_.end()) return found->second;
+    double lead = std::nan("");
+    QString two;
+    two += QChar(a);
+    two += QChar(b);
+    QTextLayout layout(two, font_, &device_);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e7);
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() == 1) {
+      const QList<quint32> ids = runs[0].glyphIndexes();
+      const QList<QPointF> at = runs[0].positions();
+      if (ids.size() == 2 && at.size() == 2 && at[0].y() == at[1].y()) lead = at[1].x() - at[0].x();
+    }
+    leads_.emplace(key, lead);
+    return lead;
+  }
+
   QImage device_;
+  QFont font_;
   double dpi_ = 1200;
   std::unique_ptr<QFontMetricsF> metrics_;
   bool remember_;
   mutable QHash<QString, double> widths_;
+  mutable std::vector<double> alone_;
+  mutable std::unordered_map<quint32, double> leads_;
 };
 
 // The lines of a text within `width`: broken at blanks, and inside a word (between characters as
@@ -291,6 +356,20 @@ std::vector<double> FittedWidths(const ReportTable& table, const Look& look, boo
   return widths;
 }
 
+// False when the table cannot be on one page at this look whatever its column widths: the
+// headings and every row at least one line each already run past the page's foot. Heights are
+// summed as OnOnePage sums them, so this never says no where OnOnePage would say yes, and a list
+// of many rows is turned down without measuring any of its texts.
+bool MayBeOnOnePage(const ReportTable& table, const Look& look) {
+  const double room = look.bodyBottom - look.bodyTop + 1e-9;
+  double height = table.headings.isEmpty() ? 0 : look.headingLineHeight;
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    height += look.lineHeight;
+    if (height > room) return false;
+  }
+  return true;
+}
+
 // Whether the table at these widths is no taller than one page holds below its title.
 bool OnOnePage(const ReportTable& table, const std::vector<double>& widths, const Look& look) {
   const int n = int(widths.size());
@@ -471,11 +550,18 @@ print::PreviewDocument LayOut(const ReportTable& table, const ReportSettings& s,
   // page; never below the legible floor, where the rows run on over further pages instead.
   const double size = s.font.pointSizeF() > 0 ? s.font.pointSizeF() : 0;
   const double floor = size > kLegiblePoints ? kLegiblePoints / size : 1;
+  // The look and widths of the last scale found to fit, which the pages are then made at.
+  std::unique_ptr<Look> fitted;
+  std::vector<double> fittedWidths;
   auto fitsAt = [&](double k) {
-    const Look look(s, k, remember);
+    auto look = std::make_unique<Look>(s, k, remember);
+    if (!MayBeOnOnePage(table, *look)) return false;
     bool wide = false;
-    const std::vector<double> widths = FittedWidths(table, look, &wide);
-    return wide && OnOnePage(table, widths, look);
+    std::vector<double> widths = FittedWidths(table, *look, &wide);
+    if (!wide || !OnOnePage(table, widths, *look)) return false;
+    fitted = std::move(look);
+    fittedWidths = std::move(widths);
+    return true;
   };
   double k = 1;
   if (!fitsAt(1)) {
@@ -491,10 +577,12 @@ print::PreviewDocument LayOut(const ReportTable& table, const ReportSettings& s,
       k = lo;
     }
   }
-  const Look look(s, k, remember);
-  bool wide = false;
-  const std::vector<double> widths = FittedWidths(table, look, &wide);
-  print::PreviewDocument doc = Emit(table, s, look, widths, true);
+  if (!fitted || fitted->scale != k) {
+    fitted = std::make_unique<Look>(s, k, remember);
+    bool wide = false;
+    fittedWidths = FittedWidths(table, *fitted, &wide);
+  }
+  print::PreviewDocument doc = Emit(table, s, *fitted, fittedWidths, true);
   result.scale = k;
   result.pages = doc.PageCount();
   if (fit) *fit = result;

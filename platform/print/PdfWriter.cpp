@@ -269,6 +269,11 @@ struct Run {
   std::vector<quint32> glyphs;
   std::vector<QPointF> positions;
   bool flat = true;  // every glyph on the baseline
+  // The run's glyph codes and shifts as written after its first glyph is placed (a TJ array),
+  // at the size `tjSize`: a report prints the same texts again and again, and these bytes
+  // depend on nothing but the run and the size.
+  QByteArray tj;
+  double tjSize = -1;
 };
 
 struct Shaped {
@@ -561,7 +566,7 @@ struct PdfWriter::Impl {
     }
   }
 
-  const Shaped& Shape(SizedFont& s, const QString& text) {
+  Shaped& Shape(SizedFont& s, const QString& text) {
     auto it = s.texts.find(text);
     if (it != s.texts.end()) return it->second;
     Shaped shaped;
@@ -674,7 +679,7 @@ struct PdfWriter::Impl {
 
   // One glyph run: glyph codes with the shifts between them (TJ), or glyph by glyph when the
   // run leaves the baseline; a font that cannot be embedded is drawn as filled outlines.
-  void WriteRun(Page& pg, const Run& run, double size, const QPointF& origin) {
+  void WriteRun(Page& pg, Run& run, double size, const QPointF& origin) {
     if (!run.font->embeddable) {
       pg.EndText();
       pg.Fill(qRgb(0, 0, 0));
@@ -741,8 +746,18 @@ struct PdfWriter::Impl {
       return;
     }
     place(origin + run.positions[0]);
-    pg.content += '[';
-    pg.content += '(';
+    if (run.tjSize != size) {
+      run.tjSize = size;
+      run.tj = TextArray(run, size);
+    }
+    pg.content += run.tj;
+  }
+
+  // The glyphs of a flat run as a TJ array with its operator, from the pen at its first glyph.
+  static QByteArray TextArray(const Run& run, double size) {
+    QByteArray out;
+    out += '[';
+    out += '(';
     double pen = run.positions[0].x();
     for (size_t i = 0; i < run.glyphs.size(); ++i) {
       if (i > 0) {
@@ -751,16 +766,17 @@ struct PdfWriter::Impl {
         // sizes printed) are left out; the pen keeps count, so they never add up.
         const double shift = std::round((pen - run.positions[i].x()) * 1000 / size * 10) / 10;
         if (std::abs(shift) >= 0.5) {
-          pg.content += ')';
-          Num(pg.content, shift, 1);
-          pg.content += '(';
+          out += ')';
+          Num(out, shift, 1);
+          out += '(';
           pen -= shift * size / 1000;
         }
       }
-      GlyphString(pg.content, run.glyphs[i]);
+      GlyphString(out, run.glyphs[i]);
       pen += std::round(run.font->Width(run.glyphs[i]) * 1000) / 1000 * size / 1000;
     }
-    pg.content += ")]TJ\n";
+    out += ")]TJ\n";
+    return out;
   }
 
   void WriteText(Page& pg, const PreviewItem& it, const QRectF& box, double sy) {
@@ -772,7 +788,7 @@ struct PdfWriter::Impl {
     // One line: a line break shows as a space.
     if (text.contains(QLatin1Char('\n'))) text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const int flags = it.align != 0 ? it.align : int(Qt::AlignHCenter | Qt::AlignBottom);
-    const Shaped& sh = Shape(s, text);
+    Shaped& sh = Shape(s, text);
     if (sh.runs.empty()) return;
     const double height = s.ascent + s.descent;
     double x = box.left(), y = box.top();
@@ -789,7 +805,7 @@ struct PdfWriter::Impl {
       pg.Rect(box);
       pg.content += " W n\n";
     }
-    for (const Run& run : sh.runs) WriteRun(pg, run, s.pixelSize, origin);
+    for (Run& run : sh.runs) WriteRun(pg, run, s.pixelSize, origin);
     if (clip) pg.Restore();
   }
 

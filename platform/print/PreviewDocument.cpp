@@ -111,7 +111,11 @@ void PreviewDocument::Start(QSizeF paperInches) {
 
 void PreviewDocument::NewPage() {
   if (!started_) RaiseError(errInvalidCall);
+  // The pages of a report hold about as many records each: the new page gets room for as many as
+  // the one before, so that its records are not moved again and again as it fills.
+  const size_t before = pages_.empty() ? 0 : pages_.back().items.size();
   pages_.push_back(PreviewPageRecord{paper_, {}});
+  pages_.back().items.reserve(before);
   open_ = PageCount();
 }
 
@@ -214,14 +218,8 @@ void PreviewDocument::AddText(const QString& text, const QRectF& inches, const Q
 }
 
 void PreviewDocument::AddTextLine(const QString& text, const QRectF& inches, const QFont& font, int align) {
-  PreviewPageRecord& r = OpenRecord();
-  PreviewItem it;
-  it.kind = PreviewItem::Text;
-  it.box = inches.normalized();
-  it.text = text;
-  it.font = font;
-  it.align = align == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter) : align;
-  r.items.push_back(std::move(it));
+  OpenRecord().items.emplace_back(inches.normalized(), text, font,
+                                  align == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter) : align);
 }
 
 void PreviewDocument::PaintPage(QPainter& p, int page, const QRectF& target) const {

@@ -41,6 +41,10 @@ struct PreviewItem {
   int align = 0;    // Text: 0 bottom-centred and elided; else Qt alignment flags, one line, cut at the box
 
   PreviewItem() = default;
+  // A text record made in place: a report makes thousands, and a default font costs a look-up
+  // of the application's font before it is replaced.
+  PreviewItem(const QRectF& inches, const QString& line, const QFont& lineFont, int alignment)
+      : kind(Text), box(inches), text(line), font(lineFont), align(alignment) {}
   PreviewItem(const PreviewItem&) = default;
   PreviewItem& operator=(const PreviewItem&) = default;
   // Moved without throwing (QFont has no move of its own; its copy only counts a reference), so

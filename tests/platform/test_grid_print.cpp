@@ -148,6 +148,45 @@ TEST(ReportLayout, WideColumnsGoOnToFurtherPagesOrAreNarrowedWhenFitting) {
   ExpectNoOverlap(fitted, fit);
 }
 
+// Fitting a list to one page turns a list of too many rows down before measuring its texts; the
+// rows that just fit at full size must still be printed at full size, and one row more reduced
+// just enough to stay on one page, group heading rows counted like any other row.
+TEST(ReportLayout, RowsThatJustFitStayWholeAndOneRowMoreIsReducedOntoOnePage) {
+  for (const bool groups : {false, true}) {
+    SCOPED_TRACE(groups ? "with group headings" : "plain rows");
+    auto table = [&](int rows) {
+      ReportTable t = Table(rows);
+      if (groups)
+        for (size_t r = 0; r < t.rows.size(); r += 9) t.rows[r] = ReportTable::Row{QString("Make: %1").arg(r), {}};
+      return t;
+    };
+    // The most rows one page holds at full size, found from the pages at natural widths, which
+    // are the fitted ones for these narrow columns.
+    int most = 0;
+    while (LayOutReport(table(most + 1), A4(false)).PageCount() == 1) ++most;
+    ASSERT_GT(most, 20);
+    grid::ReportFit whole, reduced;
+    const PreviewDocument full = LayOutReport(table(most), A4(true), &whole);
+    EXPECT_EQ(whole.scale, 1);
+    EXPECT_FALSE(whole.atFloor);
+    EXPECT_EQ(full.PageCount(), 1);
+    const ReportTable longer = table(most + 1);
+    const PreviewDocument less = LayOutReport(longer, A4(true), &reduced);
+    EXPECT_LT(reduced.scale, 1);
+    EXPECT_GT(reduced.scale, 0.9);
+    EXPECT_FALSE(reduced.atFloor);
+    ASSERT_EQ(less.PageCount(), 1);
+    // The pages are made at the scale found: every cell's text at that size, the last row there.
+    for (const PreviewItem& it : less.Page(1).items) {
+      if (it.kind == PreviewItem::Text && it.text.startsWith("file")) {
+        EXPECT_DOUBLE_EQ(it.font.pointSizeF(), 9 * reduced.scale) << it.text.toStdString();
+      }
+    }
+    const ReportTable::Row& last = longer.rows.back();
+    EXPECT_TRUE(Texts(less, 1).contains(last.groupHeading.isEmpty() ? last.cells[0] : last.groupHeading));
+  }
+}
+
 struct OddText {
   const char* name;
   QString text;
@@ -246,9 +285,13 @@ ReportTable RepeatingTable(int rows) {
   t.headings = {"Name", "Canon EOS 5D Mark II", "Model", "Exposure Program", "Note", "ISO"};
   const QStringList models = {"Canon EOS 5D Mark II", "NIKON D750", "Canon EOS 5D Mark II Limited Edition Body"};
   // The notes repeat texts of other columns, which are of other widths.
+  // Kerned pairs, ligatures, Latin-1 and Latin Extended letters and digits: plain Latin texts
+  // whose widths are put together from their pairs must come out as Qt's layout measures them.
   const QStringList notes = {"", "Normal program", "Supercalifragilisticexpialidocious_and_more_text_without_blanks",
                              QString::fromUtf8("שלום עולם 📷📷📷 mixed"), "Aperture priority with a long description",
-                             models[2]};
+                             models[2], "AVAWAY To Wavy LT r. Y, 1/250 f/5.6",
+                             QString::fromUtf8("office fifty ﬂat Ölçü Łódź ĀŽ ǅ ȴ ×÷ «¿»"),
+                             "2026:03:07 06:42:10 -0.3 EV 6000 x 4000"};
   for (int r = 0; r < rows; ++r) {
     ReportTable::Row row;
     if (r % 37 == 5) {

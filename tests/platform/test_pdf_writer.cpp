@@ -20,6 +20,7 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include "platform/grid/GridPrint.h"
 #include "platform/print/PdfWriter.h"
 #include "platform/print/PreviewDocument.h"
 #include "platform/print/PrintOutput.h"
@@ -85,9 +86,10 @@ struct Word {
   double x, y;
 };
 
-// pdftotext's words of page 1 with their top-left corners in points.
-std::vector<Word> Words(const QString& pdf) {
-  const QString html = RunTool("pdftotext", {"-f", "1", "-l", "1", "-bbox", pdf, "-"}).text;
+// pdftotext's words of a page with their top-left corners in points.
+std::vector<Word> Words(const QString& pdf, int page = 1) {
+  const QString html =
+      RunTool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-bbox", pdf, "-"}).text;
   static const QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re");
   std::vector<Word> words;
   for (auto it = word.globalMatch(html); it.hasNext();) {
@@ -214,6 +216,19 @@ const DocCase kDocs[] = {
      },
      {QStringLiteral("AVTo Wavy"), QStringLiteral("office fifty"), QStringLiteral("1/250 f/5.6"), kNonLatin, kSyntax,
       QStringLiteral("IMG_00003.jpg")},
+     false, 1.0},
+    // A report prints the same few texts again and again, in other places, sizes and weights:
+    // each of them must be drawn where it is, whatever was written of it before.
+    {"a report's repeated texts on A4 portrait", QPageSize::A4, 0,
+     [](PreviewDocument& d, QSizeF) {
+       const QString texts[] = {QStringLiteral("Canon EOS 5D Mark II"), QStringLiteral("AVTo Wavy 1/250"),
+                                QStringLiteral("Normal program")};
+       for (int r = 0; r < 12; ++r)
+         for (int c = 0; c < 3; ++c)
+           d.AddTextLine(texts[(r + c) % 3], QRectF(0.4 + c * 2.6 + (r % 4) * 0.07, 0.5 + r * 0.45, 2.5, 0.4),
+                         Font(r < 6 ? 9 : 13, r % 3 == 2), Qt::AlignLeft | Qt::AlignVCenter);
+     },
+     {QStringLiteral("Canon EOS 5D Mark II"), QStringLiteral("AVTo Wavy 1/250"), QStringLiteral("Normal program")},
      false, 1.0},
     {"packed colour JPEGs on A4 landscape", QPageSize::A4, 1,
      [](PreviewDocument& d, QSizeF) {
@@ -423,3 +438,54 @@ TEST(PdfWriter, AFailedWriteIsReported) {
 }
 
 }  // namespace
+
+// A report of many pages prints the same texts again and again: every cell's first word is on its
+// page where the layout put it, on every page, with natural widths and fitted to the page.
+TEST(PdfWriter, EveryCellOfAReportIsOnItsPageWhereItWasLaidOut) {
+  QTemporaryDir dir;
+  const QStringList models = {"Canon EOS 5D Mark II", "NIKON D750", "AVTo Wavy office"};
+  grid::ReportTable table;
+  table.headings = {"Name", "Model", "Exposure", "Note", "ISO"};
+  for (int r = 0; r < 150; ++r) {
+    grid::ReportTable::Row row;
+    if (r % 40 == 7) {
+      row.groupHeading = QString("Make: %1").arg(models[r % 3]);
+    } else {
+      row.cells << QString("IMG_%1.jpg").arg(r, 5, 10, QChar('0')) << models[r % 3] << QString("1/%1").arg(60 + r % 7)
+                << (r % 4 ? QString() : QString("A long note that wraps when the columns are fitted, row %1").arg(r))
+                << QString::number(100 << (r % 4));
+    }
+    table.rows.push_back(row);
+  }
+  for (const bool fit : {false, true}) {
+    SCOPED_TRACE(fit ? "fitted" : "natural widths");
+    const PrintJobSettings s = Settings(QPageSize::A4, 0, 600);
+    grid::ReportSettings rs;
+    rs.paper = PaperInches(s);
+    rs.title = "Lumora - EXIF Information";
+    rs.font.setPointSizeF(9);
+    rs.fitToPage = fit;
+    const PreviewDocument doc = grid::LayOutReport(table, rs);
+    ASSERT_GT(doc.PageCount(), 1);
+    const QString pdf = dir.path() + (fit ? "/fit.pdf" : "/natural.pdf");
+    ASSERT_TRUE(WriteOurs(doc, s, pdf));
+    EXPECT_EQ(Info(pdf, "Pages"), QString::number(doc.PageCount()));
+    int checked = 0;
+    for (int p = 1; p <= doc.PageCount(); ++p) {
+      const std::vector<Word> words = Words(pdf, p);
+      for (const PreviewItem& it : doc.Page(p).items) {
+        if (it.kind != PreviewItem::Text || it.text.trimmed().isEmpty() || !(it.align & Qt::AlignLeft)) continue;
+        const QString first = it.text.split(' ', Qt::SkipEmptyParts).first();
+        const QRectF box(it.box.left() * 72, it.box.top() * 72, it.box.width() * 72, it.box.height() * 72);
+        const bool found = std::any_of(words.begin(), words.end(), [&](const Word& w) {
+          return w.text == first && std::abs(w.x - box.left()) < 0.5 && w.y >= box.top() - 0.5 && w.y < box.bottom();
+        });
+        EXPECT_TRUE(found) << "page " << p << ": " << it.text.toStdString() << " at " << box.left() << ", "
+                           << box.top();
+        ++checked;
+      }
+    }
+    // Every row's cells and every page's headings.
+    EXPECT_GT(checked, 150 * 4);
+  }
+}
