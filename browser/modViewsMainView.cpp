@@ -310,7 +310,7 @@ void ThumbnailMode(bool bLoad) {
         // question and no slot, as the check of the file itself would give it.
         browser::ThumbnailLoader::Thumbnail thumbnail;
         IgnoreErrors([&] { thumbnail = loader.TakeThumbnail(j); });
-        bool valid = !thumbnail.picture.isNull();
+        bool valid = !thumbnail.IsEmpty();
         if (!valid) {
           showProgress();  // the question lets events run: what is done so far shows under it
           valid = UnreadableImage(path, true);
@@ -319,8 +319,11 @@ void ThumbnailMode(bool bLoad) {
           const int n = ++ThumbnailCount;
           imaging::ImageView* v = nullptr;
           IgnoreErrors([&] { v = ThumbnailGrid::NewView(n); });
+          // One that comes packed starts parked, and unpacks once anything needs its pixels.
           IgnoreErrors([&] {
-            if (v) v->Loader().LoadDecoded(thumbnail.picture, path, kNoUndo, &thumbnail.stamp);
+            if (!v) return;
+            if (thumbnail.picture.isNull()) v->Loader().LoadPacked(thumbnail.packed, path, kNoUndo, &thumbnail.stamp);
+            else v->Loader().LoadDecoded(thumbnail.picture, path, kNoUndo, &thumbnail.stamp);
           });
           IgnoreErrors([&] { ThumbnailGrid::Place(n, columns, side); });
           // A thumbnail placed far below what is in sight keeps only its packed picture, and is
