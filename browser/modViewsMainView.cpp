@@ -276,8 +276,8 @@ void ThumbnailMode(bool bLoad) {
 
       // The selected files in list order; their decodes start now, on every core, before the
       // progress window is drawn, and the loop below takes the pictures in the same order. The
-      // worker packs the pictures of the files that would be placed far below sight, where
-      // they are parked at once; those shown keep their pixels and need no packed copy.
+      // files that would be placed far below sight, where they are parked at once, come only
+      // packed; those shown come as pixels and need no packed copy.
       QStringList paths;
       for (int i = 0, n = lst->ListCount(); i < n; ++i)
         if (lst->Selected(i)) paths << CurrentDirectory + lst->List(i);
