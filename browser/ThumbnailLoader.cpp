@@ -41,10 +41,14 @@ int Ahead(int ahead, const QSize& box, int threads) {
 
 }  // namespace
 
-QImage ThumbnailLoader::Decode(const QString& path, const QSize& box) {
+namespace {
+
+// Runs decode, turning any failure into an ImagingError with the decode's own description.
+template <class Decode>
+auto Described(const Decode& decode) {
   QString error;
   try {
-    return imaging::DecodeJpegFileToBox(path, box.width(), box.height());
+    return decode();
   } catch (const imaging::ImagingError& e) {
     error = e.Description();
   } catch (const std::bad_alloc&) {
@@ -55,6 +59,25 @@ QImage ThumbnailLoader::Decode(const QString& path, const QSize& box) {
   throw imaging::ImagingError(error);
 }
 
+// A picture that is parked as soon as it is placed needs no pixels of its own: it is shrunk into
+// memory the worker keeps and only its packing leaves the worker, so no fresh memory is written
+// for it (most of a large grid). One that cannot be packed comes as pixels.
+void DecodePacked(const QString& path, const QSize& box, ThumbnailLoader::Thumbnail& t) {
+  Described([&] {
+    imaging::LendJpegFileToBox(path, box.width(), box.height(), [&](const QImage& lent) {
+      t.packed = imaging::PackedPicture::Pack(lent);
+      if (t.packed.IsEmpty()) t.picture = lent.copy();
+    });
+    return 0;
+  });
+}
+
+}  // namespace
+
+QImage ThumbnailLoader::Decode(const QString& path, const QSize& box) {
+  return Described([&] { return imaging::DecodeJpegFileToBox(path, box.width(), box.height()); });
+}
+
 // The window counts the file being waited for as well as the `ahead` beyond it.
 ThumbnailLoader::ThumbnailLoader(const QStringList& paths, const QSize& box, int threads, int ahead, int packFrom)
     : pipeline_(
@@ -62,8 +85,8 @@ ThumbnailLoader::ThumbnailLoader(const QStringList& paths, const QSize& box, int
           [paths, box, packFrom](int i) {
             Thumbnail t;
             t.stamp = imaging::SourceStamp::Of(paths[i]);
-            t.picture = Decode(paths[i], box);
-            if (i >= packFrom) t.packed = imaging::PackedPicture::Pack(t.picture);
+            if (i >= packFrom) DecodePacked(paths[i], box, t);
+            else t.picture = Decode(paths[i], box);
             return t;
           },
           Workers(threads),
@@ -71,7 +94,10 @@ ThumbnailLoader::ThumbnailLoader(const QStringList& paths, const QSize& box, int
 
 int ThumbnailLoader::Count() const { return pipeline_.Count(); }
 
-QImage ThumbnailLoader::Take(int i) { return TakeThumbnail(i).picture; }
+QImage ThumbnailLoader::Take(int i) {
+  Thumbnail t = TakeThumbnail(i);
+  return t.picture.isNull() ? t.packed.Unpack() : t.picture;
+}
 
 ThumbnailLoader::Thumbnail ThumbnailLoader::TakeThumbnail(int i) {
   try {

@@ -7,8 +7,9 @@
 // camera files) that still covers the view, into memory the worker keeps, and then turned upright
 // and brought down smoothly to the size its view shows in one pass, so the loop receives a
 // picture of the view's own size and the decode itself never leaves the worker. The worker also takes the file's identity before reading it and
-// packs the pictures of the files that will be placed far from the visible rows, so that the
-// loop neither looks at the file again nor packs a thumbnail itself. At most `ahead` files are queued or being
+// hands over only the packing of the pictures of the files that will be placed far from the
+// visible rows, so that the loop neither looks at the file again nor packs a thumbnail itself,
+// and no memory is written for pixels nobody looks at yet. At most `ahead` files are queued or being
 // decoded beyond the one the loop is waiting for; dropping the loader drops the queue at once,
 // and a decode already running finishes on its worker and is thrown away.
 
@@ -28,8 +29,8 @@ class ThumbnailLoader {
   // paths: the files in the order the loop takes them. box: the largest picture kept per file,
   // in pixels (a smaller decode is kept as it is). threads: workers, 0 for one per core.
   // ahead: files decoded beyond the one being waited for, 0 for DefaultAhead. packFrom: the
-  // first file whose picture the worker also packs (those before it are shown as pixels, and a
-  // view that parks one anyway packs it itself).
+  // first file whose picture the worker hands over packed only (those before it are shown as
+  // pixels, and a view that parks one anyway packs it itself).
   ThumbnailLoader(const QStringList& paths, const QSize& box, int threads = 0, int ahead = 0, int packFrom = 0);
   // Drops every queued decode without waiting for the running ones.
   ~ThumbnailLoader() = default;
@@ -37,15 +38,17 @@ class ThumbnailLoader {
   ThumbnailLoader& operator=(const ThumbnailLoader&) = delete;
 
   int Count() const;
-  // The picture of file i, waiting for its decode. Files are taken in increasing i; taking i
-  // gives up every file before it that was not taken. Throws imaging::ImagingError with the
-  // decode's own description when the file could not be decoded.
+  // The picture of file i, waiting for its decode (unpacked for a file from packFrom on). Files
+  // are taken in increasing i; taking i gives up every file before it that was not taken. Throws
+  // imaging::ImagingError with the decode's own description when the file could not be decoded.
   QImage Take(int i);
-  // The same, with what the worker found besides the picture.
+  // The same, with what the worker found besides the picture. A file from packFrom on comes
+  // packed only (its picture null), unless its picture could not be packed.
   struct Thumbnail {
     QImage picture;
-    imaging::PackedPicture packed;  // the picture packed, for the files from packFrom on
-    imaging::SourceStamp stamp;     // the file's identity before it was read
+    imaging::PackedPicture packed;
+    imaging::SourceStamp stamp;  // the file's identity before it was read
+    bool IsEmpty() const { return picture.isNull() && packed.IsEmpty(); }
   };
   Thumbnail TakeThumbnail(int i);
   // The files decoded ahead by default: at least twice the workers and enough to keep them busy

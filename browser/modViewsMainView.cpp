@@ -276,8 +276,8 @@ void ThumbnailMode(bool bLoad) {
 
       // The selected files in list order; their decodes start now, on every core, before the
       // progress window is drawn, and the loop below takes the pictures in the same order. The
-      // worker packs the pictures of the files that would be placed far below sight, where
-      // they are parked at once; those shown keep their pixels and need no packed copy.
+      // files that would be placed far below sight, where they are parked at once, come only
+      // packed; those shown come as pixels and need no packed copy.
       QStringList paths;
       for (int i = 0, n = lst->ListCount(); i < n; ++i)
         if (lst->Selected(i)) paths << CurrentDirectory + lst->List(i);
@@ -310,7 +310,7 @@ void ThumbnailMode(bool bLoad) {
         // question and no slot, as the check of the file itself would give it.
         browser::ThumbnailLoader::Thumbnail thumbnail;
         IgnoreErrors([&] { thumbnail = loader.TakeThumbnail(j); });
-        bool valid = !thumbnail.picture.isNull();
+        bool valid = !thumbnail.IsEmpty();
         if (!valid) {
           showProgress();  // the question lets events run: what is done so far shows under it
           valid = UnreadableImage(path, true);
@@ -319,8 +319,11 @@ void ThumbnailMode(bool bLoad) {
           const int n = ++ThumbnailCount;
           imaging::ImageView* v = nullptr;
           IgnoreErrors([&] { v = ThumbnailGrid::NewView(n); });
+          // One that comes packed starts parked, and unpacks once anything needs its pixels.
           IgnoreErrors([&] {
-            if (v) v->Loader().LoadDecoded(thumbnail.picture, path, kNoUndo, &thumbnail.stamp);
+            if (!v) return;
+            if (thumbnail.picture.isNull()) v->Loader().LoadPacked(thumbnail.packed, path, kNoUndo, &thumbnail.stamp);
+            else v->Loader().LoadDecoded(thumbnail.picture, path, kNoUndo, &thumbnail.stamp);
           });
           IgnoreErrors([&] { ThumbnailGrid::Place(n, columns, side); });
           // A thumbnail placed far below what is in sight keeps only its packed picture, and is

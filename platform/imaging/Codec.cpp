@@ -21,6 +21,7 @@
 #include <malloc.h>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -451,7 +452,10 @@ FileBytes::FileBytes(const QString& path) {
 // picture handed out wraps that memory and is read only while this object lives.
 class KeptPicture {
  public:
-  KeptPicture() = default;
+  // Each thread keeps one block per slot: a thumbnail shrunk from a kept decode into kept memory
+  // takes the decode's slot and another.
+  enum Slot { kDecode, kShrunk, kSlots };
+  explicit KeptPicture(Slot slot = kDecode) : slot_(slot) {}
   ~KeptPicture() {
     if (scratch_) scratch_->busy = false;
   }
@@ -469,11 +473,13 @@ class KeptPicture {
     bool busy = false;
     ~Scratch() { FreeLarge(p); }
   };
+  Slot slot_;
   Scratch* scratch_ = nullptr;
 };
 
 QImage KeptPicture::Make(int w, int h) {
-  static thread_local Scratch scratch;
+  static thread_local Scratch kept[kSlots];
+  Scratch& scratch = kept[slot_];
   if (w <= 0 || h <= 0 || int64_t(w) * h > MaxPixels) Fail(errors::kTooLarge);
   const size_t bytes = size_t(w) * size_t(h) * 4;
   if (bytes > kKeep || scratch.busy || scratch_) return AllocateImage(w, h);
@@ -1143,20 +1149,60 @@ void LosslessCropFile(const QString& source, const QString& target, int left, in
   WriteAtomically(target, out.constData(), size_t(out.size()), os::PathExists(target) ? target : source);
 }
 
+namespace {
+
+// The compressor each thread keeps, with room for the JPEG of a small picture: a thread that packs
+// thumbnail after thumbnail neither sets a compressor up nor takes fresh memory for each.
+struct KeptCompressor {
+  static constexpr unsigned long kKeepBytes = 1ul << 20;
+  tjhandle handle = nullptr;
+  std::unique_ptr<unsigned char[]> room;
+  unsigned long roomBytes = 0;
+  bool busy = false;
+  ~KeptCompressor() {
+    if (handle) tjDestroy(handle);
+  }
+};
+
+}  // namespace
+
 QByteArray EncodeJpeg(const QImage& picture, int quality, bool fullColour) {
   if (picture.isNull() || quality < 1 || quality > 100) return {};
   const QImage rgb = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
-  tjhandle h = tjInitCompress();
-  if (!h) return {};
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
   const int format = TJPF_BGRX;
 #else
   const int format = TJPF_XRGB;
 #endif
+  const int sampling = fullColour ? TJSAMP_444 : TJSAMP_420;
+  static thread_local KeptCompressor kept;
+  const unsigned long bound = tjBufSize(rgb.width(), rgb.height(), sampling);
+  if (!kept.busy && bound != static_cast<unsigned long>(-1) && bound <= KeptCompressor::kKeepBytes) {
+    if (!kept.handle) kept.handle = tjInitCompress();
+    if (kept.handle && kept.roomBytes < bound) {
+      kept.room.reset(new (std::nothrow) unsigned char[bound]);
+      kept.roomBytes = kept.room ? bound : 0;
+    }
+    if (kept.handle && kept.room) {
+      kept.busy = true;
+      unsigned char* out = kept.room.get();
+      unsigned long size = 0;
+      const int rc = tjCompress2(kept.handle, rgb.constBits(), rgb.width(), int(rgb.bytesPerLine()), rgb.height(),
+                                 format, &out, &size, sampling, quality, TJFLAG_NOREALLOC);
+      kept.busy = false;
+      if (rc == 0 && out == kept.room.get()) return QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+      // A compressor that failed is not trusted with the next picture.
+      tjDestroy(kept.handle);
+      kept.handle = nullptr;
+      return {};
+    }
+  }
+  tjhandle h = tjInitCompress();
+  if (!h) return {};
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
   const int rc = tjCompress2(h, rgb.constBits(), rgb.width(), int(rgb.bytesPerLine()), rgb.height(), format, &out,
-                             &size, fullColour ? TJSAMP_444 : TJSAMP_420, quality, 0);
+                             &size, sampling, quality, 0);
   QByteArray encoded;
   if (rc == 0 && out) encoded = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
   tjFree(out);
@@ -1285,7 +1331,11 @@ QImage DecodeJpegFileToCover(const QString& path, int boxWidth, int boxHeight) {
       {});
 }
 
-QImage DecodeJpegFileToBox(const QString& path, int boxWidth, int boxHeight) {
+namespace {
+
+// The thumbnail of a file for box (see DecodeJpegFileToBox), decoded into memory the thread keeps.
+// With shrunkMemory, a shrunk picture is made in that memory and lives as long as it does.
+QImage ThumbnailToBox(const QString& path, int boxWidth, int boxHeight, KeptPicture* shrunkMemory) {
   TuneAllocatorOnce();
   const bool box = boxWidth > 0 && boxHeight > 0;
   KeptPicture kept;
@@ -1297,8 +1347,22 @@ QImage DecodeJpegFileToBox(const QString& path, int boxWidth, int boxHeight) {
       },
       {}, nullptr, &kept, &orientation);
   const QSize upright = UprightSize(stored.width(), stored.height(), orientation);
-  return ShrinkUpright(stored, orientation,
-                       box ? FitInBox(upright.width(), upright.height(), boxWidth, boxHeight) : upright);
+  const QSize size = box ? FitInBox(upright.width(), upright.height(), boxWidth, boxHeight) : upright;
+  if (!shrunkMemory || !box) return ShrinkUpright(stored, orientation, size);
+  QImage shrunk = shrunkMemory->Make(size.width(), size.height());
+  ShrinkUprightInto(stored, orientation, shrunk);
+  return shrunk;
+}
+
+}  // namespace
+
+QImage DecodeJpegFileToBox(const QString& path, int boxWidth, int boxHeight) {
+  return ThumbnailToBox(path, boxWidth, boxHeight, nullptr);
+}
+
+void LendJpegFileToBox(const QString& path, int boxWidth, int boxHeight, const std::function<void(const QImage&)>& use) {
+  KeptPicture shrunkMemory(KeptPicture::kShrunk);
+  use(ThumbnailToBox(path, boxWidth, boxHeight, &shrunkMemory));
 }
 
 QByteArray LosslessTransform(const QByteArray& jpeg, int code) {

@@ -143,6 +143,9 @@ QImage DecodeJpegFileToCover(const QString& path, int boxWidth, int boxHeight);
 // memory each thread keeps for its next file. The same pixels as DecodeJpegFileToCover scaled
 // smoothly by Qt to the fitted size; without a box, the upright picture as decoded.
 QImage DecodeJpegFileToBox(const QString& path, int boxWidth, int boxHeight);
+// The same thumbnail lent to `use` for the length of the call only, in memory the calling thread
+// keeps for its next one: a caller that only reads it (to pack it) writes no fresh memory per file.
+void LendJpegFileToBox(const QString& path, int boxWidth, int boxHeight, const std::function<void(const QImage&)>& use);
 
 // Why the data of a JPEG cannot be taken for its whole picture: "" when they decode without a
 // sign of damage, errors::kTruncated when they end early, errors::kDamaged when the decoder meets

@@ -53,7 +53,7 @@ void ImageObject::Park(PackedPicture packed) {
 
 
 void ImageObject::Commit(QImage picture, const QString& sourcePath, const QString& undoText, Change change,
-                         const QRect& crop) {
+                         const QRect& crop, PackedPicture packed) {
   if (!picture.isNull() && picture.format() != QImage::Format_RGB32) {
     picture = picture.convertToFormat(QImage::Format_RGB32);
   }
@@ -72,7 +72,10 @@ void ImageObject::Commit(QImage picture, const QString& sourcePath, const QStrin
   }
   switch (change) {
     case Change::Fresh:
-      sourceCrop_ = picture.isNull() ? QRect() : QRect(0, 0, picture.width(), picture.height());
+      if (!picture.isNull()) packed = PackedPicture();
+      sourceCrop_ = !picture.isNull() ? QRect(QPoint(0, 0), picture.size())
+                    : packed.IsEmpty() ? QRect()
+                                       : QRect(QPoint(0, 0), packed.size);
       editedBeyondCrops_ = false;
       break;
     case Change::Crop:
@@ -84,7 +87,7 @@ void ImageObject::Commit(QImage picture, const QString& sourcePath, const QStrin
       break;
   }
   pixels_ = std::move(picture);
-  packed_ = PackedPicture();
+  packed_ = change == Change::Fresh ? std::move(packed) : PackedPicture();
   reduced_ = QImage();
   sourcePath_ = sourcePath;
   if (changedHandler_) changedHandler_();
@@ -175,8 +178,20 @@ void Loader::LoadFromImage(const ImageObject& source, int /*options*/, const QSt
 void Loader::LoadDecoded(const QImage& picture, const QString& sourcePath, const QString& undoText,
                          const SourceStamp* stamp) {
   if (picture.isNull()) Fail(kInvalidArgument);
+  Made(picture, PackedPicture(), sourcePath, undoText, stamp);
+}
+
+void Loader::LoadPacked(const PackedPicture& packed, const QString& sourcePath, const QString& undoText,
+                        const SourceStamp* stamp) {
+  if (packed.IsEmpty() || packed.size.isEmpty()) Fail(kInvalidArgument);
+  Made(QImage(), packed, sourcePath, undoText, stamp);
+}
+
+void Loader::Made(QImage picture, PackedPicture packed, const QString& sourcePath, const QString& undoText,
+                  const SourceStamp* stamp) {
   o_.metadata_.Clear();
-  o_.Commit(picture, sourcePath.isEmpty() ? QString() : QFileInfo(sourcePath).absoluteFilePath(), undoText);
+  o_.Commit(std::move(picture), sourcePath.isEmpty() ? QString() : QFileInfo(sourcePath).absoluteFilePath(), undoText,
+            ImageObject::Change::Fresh, QRect(), std::move(packed));
   // Decoded elsewhere: the file's identity as the decoder found it (or as it is now), its
   // metadata when a save needs it.
   o_.NoteSource(o_.sourcePath_, false, stamp);

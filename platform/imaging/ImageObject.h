@@ -2,7 +2,7 @@
 // The imaging component's picture object: one decoded picture (a QImage in Format_RGB32) with the
 // file it came from and that file's metadata, reached through the component's parts:
 //
-//   obj.Loader()     LoadFile, LoadFileReduced, LoadFromImage, LoadDecoded, CreateBlank
+//   obj.Loader()     LoadFile, LoadFileReduced, LoadFromImage, LoadDecoded, LoadPacked, CreateBlank
 //   obj.Eraser()     ClearImage
 //   obj.Utilities()  GetImageInfo, LosslessTransform, LosslessCrop, ComputeHistogram, MakeColor
 //   obj.ImageInfo()  SourceFileName, SourceFilePath, ImageWidth, ImageHeight, GetPixel, SetPixel,
@@ -70,6 +70,11 @@ class Loader {
   // identity is taken now.
   void LoadDecoded(const QImage& picture, const QString& sourcePath, const QString& undoText = QString(),
                    const SourceStamp* stamp = nullptr);
+  // The same for a picture that arrives packed (made elsewhere, of a picture nobody looks at
+  // yet): the object is parked from the start and its pixels are unpacked only when something
+  // needs them, exactly as for a picture parked after it was loaded.
+  void LoadPacked(const PackedPicture& packed, const QString& sourcePath, const QString& undoText = QString(),
+                  const SourceStamp* stamp = nullptr);
   // The picture of a decode started ahead (DecodeAhead), as LoadFile or LoadFileReduced would
   // load it: the same progress events and cancel while it is still decoding, the same failures.
   void LoadAhead(DecodeAhead& job, const QString& undoText = QString());
@@ -82,6 +87,9 @@ class Loader {
   explicit Loader(ImageObject& o) : o_(o) {}
   void Decode(const QString& path, int scale, const QString& undoText);
   void Place(const QString& path, const QString& undoText, const std::function<QImage(const ProgressCallback&)>& produce);
+  // A fresh picture made elsewhere, as pixels or packed.
+  void Made(QImage picture, PackedPicture packed, const QString& sourcePath, const QString& undoText,
+            const SourceStamp* stamp);
   ImageObject& o_;
 };
 
@@ -325,9 +333,9 @@ class ImageObject {
   // (crop holds the rectangle taken), or any other change of the pixels.
   enum class Change { Fresh, Crop, Pixels };
   // Every change of the picture passes here: an undo text other than "No Undo" records the
-  // picture as it was as one step.
+  // picture as it was as one step. A fresh picture may come packed instead (picture null).
   void Commit(QImage picture, const QString& sourcePath, const QString& undoText, Change change = Change::Fresh,
-              const QRect& crop = QRect());
+              const QRect& crop = QRect(), PackedPicture packed = PackedPicture());
   // Records the file a fresh picture was loaded from (its identity and metadata segments).
   // `stamp`, when given, is the file's identity taken elsewhere.
   void NoteSource(const QString& path, bool readSegments, const SourceStamp* stamp = nullptr);

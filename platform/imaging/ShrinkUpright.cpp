@@ -197,10 +197,26 @@ QImage ShrinkUpright(const QImage& stored, int orientation, const QSize& size) {
   }
   QImage out(size, QImage::Format_RGB32);
   if (out.isNull()) return out;
-  const std::ptrdiff_t stride = in.bytesPerLine() / 4;
-  Shrink(reinterpret_cast<const uint32_t*>(in.constBits()), WalkFor(orientation, in.width(), in.height(), stride),
-         upright.width(), upright.height(), out);
+  ShrinkUprightInto(in, orientation, out);
   return out;
+}
+
+void ShrinkUprightInto(const QImage& stored, int orientation, QImage& out) {
+  if (stored.isNull() || out.isNull()) {
+    out = QImage();
+    return;
+  }
+  if (orientation < 1 || orientation > 8) orientation = 1;
+  const QSize upright = UprightSize(stored.width(), stored.height(), orientation);
+  const QSize size = out.size();
+  if (stored.format() != QImage::Format_RGB32 || out.format() != QImage::Format_RGB32 || size.width() >= upright.width() ||
+      size.height() >= upright.height()) {
+    out = ShrinkUpright(stored, orientation, size);
+    return;
+  }
+  const std::ptrdiff_t stride = stored.bytesPerLine() / 4;
+  Shrink(reinterpret_cast<const uint32_t*>(stored.constBits()),
+         WalkFor(orientation, stored.width(), stored.height(), stride), upright.width(), upright.height(), out);
 }
 
 }  // namespace imaging

@@ -16,5 +16,10 @@ namespace imaging {
 // stored's memory); a size that is larger along a side is scaled as Qt does. Null for a null
 // stored picture or an empty size.
 QImage ShrinkUpright(const QImage& stored, int orientation, const QSize& size);
+// The same picture at out's size, written into out's own memory where it is a shrink both ways
+// (a caller that keeps out for picture after picture writes no fresh memory for them); any other
+// case gives out a new picture. out must be Format_RGB32 and not share its memory; a null stored
+// or out makes out null.
+void ShrinkUprightInto(const QImage& stored, int orientation, QImage& out);
 
 }  // namespace imaging

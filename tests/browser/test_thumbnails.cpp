@@ -124,13 +124,16 @@ TEST_F(ThumbnailLoaderFiles, PacksThePicturesFromTheFirstFileToBeParkedOn) {
     browser::ThumbnailLoader loader(paths, QSize(144, 144), 2, 2, packFrom);
     for (int i = 0; i < 5; ++i) {
       const browser::ThumbnailLoader::Thumbnail t = loader.TakeThumbnail(i);
-      ASSERT_FALSE(t.picture.isNull()) << i;
+      const QImage decoded = browser::ThumbnailLoader::Decode(paths[i], QSize(144, 144));
+      // Shown at once: the pixels alone. To be parked: the packing alone, exactly that of the
+      // pixels the file gives, so the view shows the same picture once it is unpacked.
+      EXPECT_EQ(t.picture.isNull(), i >= packFrom) << i << " packed from " << packFrom;
       EXPECT_EQ(t.packed.IsEmpty(), i < packFrom) << i << " packed from " << packFrom;
-      // A packed copy gives back the picture it was made from.
-      if (!t.packed.IsEmpty()) {
-        const QImage back = t.packed.Unpack();
-        ASSERT_EQ(back.size(), t.picture.size()) << i;
-        EXPECT_NEAR(qRed(back.pixel(72, 54)), qRed(t.picture.pixel(72, 54)), 4) << i;
+      if (i < packFrom) {
+        EXPECT_TRUE(t.picture == decoded) << i;
+      } else {
+        EXPECT_EQ(t.packed.size, decoded.size()) << i;
+        EXPECT_EQ(t.packed.bytes, imaging::PackedPicture::Pack(decoded).bytes) << i;
       }
     }
   }
@@ -555,6 +558,27 @@ TEST_F(FarThumbnailsTest, PicturesFarBelowAreParkedAndComeBackWhenScrolledTo) {
   // The picture drawn on screen is the file's.
   const QImage shown = Thumb(2)->grab().toImage();
   ExpectNear(shown.pixel(75, 75), Colour(2), "drawn");
+}
+
+// A view made far from sight never has pixels of its own until it is scrolled to: it shows then
+// exactly what a view parked after being shown shows, and a view made in sight shows the file's
+// thumbnail itself.
+TEST_F(FarThumbnailsTest, AViewMadeFarFromSightShowsTheSamePixelsAsAParkedOneWhenScrolledTo) {
+  frmLumora* f = Grid();
+  const QSize box = ThumbnailGrid::PictureBox();
+  EXPECT_TRUE(Thumb(1)->CurrentImage().Picture() == browser::ThumbnailLoader::Decode(Dir() + Name(1), box));
+  ASSERT_TRUE(Thumb(kTurned)->IsParked());
+  QScrollBar* bar = f->vsvThumbs->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  ASSERT_FALSE(Thumb(kTurned)->IsParked());
+  const QImage parkedAndBack =
+      imaging::PackedPicture::Pack(browser::ThumbnailLoader::Decode(Dir() + Name(kTurned), box)).Unpack();
+  ASSERT_EQ(parkedAndBack.size(), QSize(144, 108));
+  EXPECT_TRUE(Thumb(kTurned)->CurrentImage().Picture() == parkedAndBack);
+  // Drawn as a view given those very pixels draws them.
+  const QImage drawn = Thumb(kTurned)->grab().toImage();
+  Thumb(kTurned)->Loader().LoadDecoded(parkedAndBack, Dir() + Name(kTurned), imaging::kNoUndo);
+  EXPECT_TRUE(Thumb(kTurned)->grab().toImage() == drawn);
 }
 
 // A view made far from sight waits hidden, its picture packed; it shows once the grid scrolls

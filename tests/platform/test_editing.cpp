@@ -677,6 +677,29 @@ TEST(ParkedPicture, KeepsEverythingButThePixelsAndGivesThemBackWhenUsed) {
   ExpectColour(o.Picture().pixel(80, 30), qRgb(0, 0, 255), "right half");
 }
 
+TEST(ParkedPicture, LoadedPackedItStartsParkedAndShowsExactlyTheUnpackedPicture) {
+  const PackedPicture packed = PackedPicture::Pack(Halves(96, 64));
+  ASSERT_FALSE(packed.IsEmpty());
+  ImageObject o;
+  o.Loader().LoadDecoded(Halves(20, 10), QString(), kNoUndo);
+  o.Loader().LoadPacked(packed, QStringLiteral("/photos/p.jpg"), kNoUndo);
+  ASSERT_TRUE(o.IsParked());
+  EXPECT_FALSE(o.IsEmpty());
+  EXPECT_EQ(o.PictureSize(), QSize(96, 64));
+  EXPECT_EQ(o.ImageInfo().ImageWidth(), 96);
+  EXPECT_EQ(o.ImageInfo().SourceFileName(), "p.jpg");
+  EXPECT_EQ(o.UndoCount(), 0);
+  EXPECT_TRUE(o.IsParked()) << "asking the size brings no pixels back";
+  // Its pixels are those the packing gives back, exactly as for a picture parked after loading.
+  EXPECT_TRUE(o.Picture() == packed.Unpack());
+  EXPECT_FALSE(o.IsParked());
+  // An edit of the unpacked picture works as on any other; nothing packed is a load of nothing.
+  o.Geometry().RotateImage(90, nullptr, false, QString::fromLatin1(kNoUndo));
+  EXPECT_EQ(o.PictureSize(), QSize(64, 96));
+  EXPECT_THROW(o.Loader().LoadPacked(PackedPicture(), QString(), kNoUndo), ImagingError);
+  EXPECT_EQ(o.PictureSize(), QSize(64, 96));
+}
+
 TEST(ParkedPicture, TurnedAndCopiedItStaysParkedAndShowsTheTurn) {
   ImageObject o;
   o.Loader().LoadDecoded(Halves(96, 64), QString(), kNoUndo);

@@ -1,13 +1,16 @@
 // A picture given to a page document packed as a JPEG already: drawn where and as the same
 // picture given as pixels is drawn, whether the page is painted small on the pane (unpacked only
-// as far as the paint shows) or at the printer's resolution (unpacked whole).
+// as far as the paint shows) or at the printer's resolution (unpacked whole); and the packing
+// itself, the same bytes however many pictures a thread packed before.
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
 #include <cmath>
+#include <turbojpeg.h>
 
 #include "platform/imaging/Codec.h"
+#include "platform/imaging/PackedPicture.h"
 #include "platform/print/PreviewDocument.h"
 
 namespace {
@@ -70,6 +73,38 @@ TEST(PackedPicture, PaintsAsThePictureItHolds) {
     EXPECT_EQ(at(a, 2, 1.2), QColor(Qt::yellow));
     EXPECT_LT(std::abs(at(a, 1.5, 1.75).red() - 220), 24);
     EXPECT_LT(std::abs(at(a, 2.5, 2.25).green() - 220), 24);
+  }
+}
+
+// The compressor each thread keeps for small pictures writes the very bytes TurboJPEG writes for
+// them into memory of its own, picture after picture of other sizes and settings, and a picture
+// too large for its room is encoded all the same.
+TEST(PackedPicture, TheKeptCompressorWritesWhatTurboJpegWrites) {
+  const auto reference = [](const QImage& p, int quality, bool fullColour) {
+    tjhandle h = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const int rc = tjCompress2(h, p.constBits(), p.width(), int(p.bytesPerLine()), p.height(), TJPF_BGRX, &out, &size,
+                               fullColour ? TJSAMP_444 : TJSAMP_420, quality, 0);
+    QByteArray bytes = rc == 0 ? QByteArray(reinterpret_cast<const char*>(out), qsizetype(size)) : QByteArray();
+    tjFree(out);
+    tjDestroy(h);
+    return bytes;
+  };
+  const struct {
+    QSize size;
+    int quality;
+    bool fullColour;
+  } cases[] = {{{144, 108}, 92, true}, {{37, 61}, 75, false}, {{1000, 700}, 92, true},
+               {{144, 108}, 92, true}, {{3, 2}, 100, true},   {{640, 480}, 50, false}};
+  for (const auto& c : cases) {
+    const QImage picture = Quarters(c.size.width(), c.size.height());
+    const QByteArray ours = imaging::EncodeJpeg(picture, c.quality, c.fullColour);
+    ASSERT_FALSE(ours.isEmpty()) << c.size.width() << "x" << c.size.height();
+    EXPECT_EQ(ours, reference(picture, c.quality, c.fullColour)) << c.size.width() << "x" << c.size.height();
+    const imaging::PackedPicture packed = imaging::PackedPicture::Pack(picture);
+    EXPECT_EQ(packed.size, c.size);
+    EXPECT_EQ(packed.Unpack().size(), c.size);
   }
 }
 

@@ -117,6 +117,13 @@ TEST(DecodeJpegFileToBox, GivesTheCoveringDecodeFittedByQtForEveryOrientationAnd
       const QImage ours = DecodeJpegFileToBox(path, f.box.width(), f.box.height());
       EXPECT_EQ(ours.size(), fit) << f.w << "x" << f.h << " orientation " << o;
       EXPECT_TRUE(ours == expected) << f.w << "x" << f.h << " orientation " << o;
+      // Lent in memory the thread keeps, the picture is the same, file after file.
+      int lentTimes = 0;
+      LendJpegFileToBox(path, f.box.width(), f.box.height(), [&](const QImage& lent) {
+        ++lentTimes;
+        EXPECT_TRUE(lent == expected) << "lent " << f.w << "x" << f.h << " orientation " << o;
+      });
+      EXPECT_EQ(lentTimes, 1);
     }
   }
   // Without a box the picture comes as decoded, upright.
@@ -135,6 +142,12 @@ TEST(DecodeJpegFileToBox, AFileThatCannotBeDecodedSaysWhy) {
     try {
       (void)DecodeJpegFileToBox(path, 144, 144);
       ADD_FAILURE() << "decoded " << path.toStdString();
+    } catch (const ImagingError& e) {
+      EXPECT_EQ(e.Description(), QString::fromLatin1(why)) << path.toStdString();
+    }
+    try {
+      LendJpegFileToBox(path, 144, 144, [&](const QImage&) { ADD_FAILURE() << "lent " << path.toStdString(); });
+      ADD_FAILURE() << "no failure for " << path.toStdString();
     } catch (const ImagingError& e) {
       EXPECT_EQ(e.Description(), QString::fromLatin1(why)) << path.toStdString();
     }

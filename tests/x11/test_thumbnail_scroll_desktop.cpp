@@ -1,6 +1,7 @@
 // The thumbnail grid of a large folder on a real desktop: the wheel turned over the grid brings
 // the pictures of the rows it scrolls to back on screen, and gives back those left far behind.
-// Views made far from sight wait hidden until the wheel brings the grid near them.
+// Views made far from sight wait hidden until the wheel brings the grid near them, and then show
+// the same pixels as views parked after they were shown.
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -8,6 +9,8 @@
 #include "RealInput.h"
 #include "X11Session.h"
 #include "browser/BrowserFixture.h"
+#include "browser/ThumbnailGrid.h"
+#include "browser/ThumbnailLoader.h"
 #include "platform/imaging/ImageView.h"
 
 using namespace browser_testing;
@@ -67,6 +70,11 @@ TEST_F(ThumbnailScrollDesktop, TheWheelBringsFarPicturesBackOnScreenAndGivesBack
       30000));
   EXPECT_FALSE(view(kFiles)->IsParked());
   EXPECT_TRUE(view(kFiles)->isVisible());
+  // Made far from sight, it never had pixels of its own: it shows exactly what a thumbnail parked
+  // after being shown shows once it is back.
+  const QString lastFile = Dir() + QStringLiteral("g_%1.jpg").arg(kFiles);
+  EXPECT_TRUE(view(kFiles)->CurrentImage().Picture() ==
+              imaging::PackedPicture::Pack(browser::ThumbnailLoader::Decode(lastFile, ThumbnailGrid::PictureBox())).Unpack());
   for (int k = 1; k <= kFiles; ++k) EXPECT_TRUE(view(k)->isVisible()) << k << ": the wheel passed it";
   EXPECT_TRUE(view(1)->IsParked()) << "the first row is far behind";
   // On screen, the last thumbnail shows its own file's colour.
