@@ -1,7 +1,10 @@
 #include "browser/modViews.h"
 
 #include <QHash>
+#include <QActionEvent>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QSet>
 #include <algorithm>
@@ -394,13 +397,53 @@ void SetMenusandButtons() {
   });
 }
 
+namespace {
+
+// Holds back the change notices a menu bar is sent while it lives, and tells the bar of them at
+// once when it goes. The bar measures and places every title again (and takes every title's
+// access key again) at each notice: the top menus locked and unlocked around every load would
+// otherwise have it do so for each menu. A native bar keeps its notices, one per menu, for it
+// mirrors each menu's state outside the program.
+class HeldMenuBarChanges : public QObject {
+ public:
+  explicit HeldMenuBarChanges(QMenuBar* bar) : bar_(bar->isNativeMenuBar() ? nullptr : bar) {
+    if (bar_) bar_->installEventFilter(this);
+  }
+  ~HeldMenuBarChanges() override {
+    if (!bar_) return;
+    bar_->removeEventFilter(this);
+    if (changed_) {
+      // The bar lays out from every action's state, whichever action a notice names.
+      QActionEvent e(QEvent::ActionChanged, changed_);
+      QCoreApplication::sendEvent(bar_, &e);
+    }
+  }
+  HeldMenuBarChanges(const HeldMenuBarChanges&) = delete;
+  HeldMenuBarChanges& operator=(const HeldMenuBarChanges&) = delete;
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != bar_ || e->type() != QEvent::ActionChanged) return false;
+    changed_ = static_cast<QActionEvent*>(e)->action();
+    return true;
+  }
+
+ private:
+  QMenuBar* bar_;
+  QAction* changed_ = nullptr;
+};
+
+}  // namespace
+
 void ToggleMenus(bool bEnabled) {
   Command("modViews.ToggleMenus", [&] {
     frmLumora* f = frmLumora::Form();
-    for (QMenu* m : {f->mnuFileRoot, f->mnuFavoritesRoot, f->mnuImageRoot, f->mnuViewRoot, f->mnuExtrasRoot,
-                     f->mnuOptionsRoot, f->mnuHelpRoot}) {
-      m->menuAction()->setEnabled(bEnabled);
-      m->setEnabled(bEnabled);
+    {
+      HeldMenuBarChanges held(f->menuBar());
+      for (QMenu* m : {f->mnuFileRoot, f->mnuFavoritesRoot, f->mnuImageRoot, f->mnuViewRoot, f->mnuExtrasRoot,
+                       f->mnuOptionsRoot, f->mnuHelpRoot}) {
+        m->menuAction()->setEnabled(bEnabled);
+        m->setEnabled(bEnabled);
+      }
     }
     for (const char* key : {"OpenDir", "Favorites", "Move", "Delete", "Rename", "Print", "Publish", "Edit",
                             "RotateRight", "RotateLeft", "List", "SlideShow", "Wallpaper", "LumoraSettings"})

@@ -2,6 +2,7 @@
 #include "platform/imaging/ReducedCopy.h"
 
 #include <algorithm>
+#include <atomic>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -239,6 +240,64 @@ void UprightPlacer::Place(int y0, int n, const uint8_t* const* rows) {
   PlaceAcross(out_.bits(), out_.bytesPerLine(), w, h, o_, y0, n, rows);
 }
 
+namespace {
+
+// The helper thread kept for the band writers of the process, waiting between pictures: a
+// thread started and joined for every picture cost the decoding thread a fifth of a millisecond
+// a load. A writer that finds it taken (two large decodes at once) starts a thread of its own.
+class KeptHelper {
+ public:
+  // The helper, now this caller's until Release; null while another writer has it.
+  static KeptHelper* Take() {
+    // Never destroyed: its thread waits on it for the rest of the process.
+    static KeptHelper* const kept = new KeptHelper;
+    bool free = false;
+    return kept->taken_.compare_exchange_strong(free, true, std::memory_order_acquire) ? kept : nullptr;
+  }
+  // Runs job(arg) on the helper thread.
+  void Start(void (*job)(void*), void* arg) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      job_ = job;
+      arg_ = arg;
+    }
+    cv_.notify_all();
+  }
+  // Returns once the job started last has returned, the helper free again for the next writer.
+  void Release() {
+    {
+      std::unique_lock<std::mutex> lock(m_);
+      cv_.wait(lock, [&] { return !job_; });
+    }
+    taken_.store(false, std::memory_order_release);
+  }
+
+ private:
+  KeptHelper() : thread_([this] { Loop(); }) { thread_.detach(); }
+  void Loop() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      cv_.wait(lock, [&] { return job_ != nullptr; });
+      void (*job)(void*) = job_;
+      void* arg = arg_;
+      lock.unlock();
+      job(arg);
+      lock.lock();
+      job_ = nullptr;
+      cv_.notify_all();
+    }
+  }
+
+  std::atomic<bool> taken_{false};
+  std::mutex m_;
+  std::condition_variable cv_;
+  void (*job_)(void*) = nullptr;
+  void* arg_ = nullptr;
+  std::thread thread_;  // last: started once the rest is ready
+};
+
+}  // namespace
+
 struct UprightBandWriter::Shared {
   Shared(QImage& upright, int w, int h, int o, ReducedCopy* c) : placer(upright, w, h, o), copy(c) {}
   // A few bands may wait for the helper, so that a moment in which it does not get a core (a
@@ -264,7 +323,9 @@ struct UprightBandWriter::Shared {
   bool decoderPlaces = false;  // the helper takes no more bands: the decoder's thread places them
   std::mutex m;
   std::condition_variable cv;
-  std::thread helper;
+  bool helped = false;         // the bands are placed on a helper: the kept one, or
+  KeptHelper* kept = nullptr;
+  std::thread own;             // one of this writer's own while the kept one was taken
 
   void Place(int buffer, int y0, int n) {
     const uint8_t* rows[64];
@@ -306,22 +367,27 @@ UprightBandWriter::UprightBandWriter(QImage& upright, int storedWidth, int store
   const bool helped = int64_t(storedWidth) * storedHeight >= 1'000'000;
   s_->used = helped ? Shared::kBuffers : 1;
   for (int b = 0; b < s_->used; ++b) s_->buffers[b].reset(new uint8_t[s_->stride * size_t(s_->bandRows)]);
-  if (helped) s_->helper = std::thread([s = s_.get()] { s->Run(); });
+  if (!helped) return;
+  s_->helped = true;
+  s_->kept = KeptHelper::Take();
+  if (s_->kept) s_->kept->Start([](void* s) { static_cast<Shared*>(s)->Run(); }, s_.get());
+  else s_->own = std::thread([s = s_.get()] { s->Run(); });
 }
 
 UprightBandWriter::~UprightBandWriter() {
-  if (!s_->helper.joinable()) return;
+  if (!s_->helped) return;
   {
     std::lock_guard<std::mutex> lock(s_->m);
     s_->stop = true;
   }
   s_->cv.notify_all();
-  s_->helper.join();
+  if (s_->kept) s_->kept->Release();
+  else s_->own.join();
 }
 
 uint8_t* UprightBandWriter::Band() {
   Shared& s = *s_;
-  if (!s.helper.joinable()) return s.buffers[0].get();
+  if (!s.helped) return s.buffers[0].get();
   std::unique_lock<std::mutex> lock(s.m);
   // A buffer the helper no longer needs; one more while none is free and the bound allows it;
   // otherwise the wait for the helper.
@@ -345,7 +411,7 @@ uint8_t* UprightBandWriter::Band() {
 void UprightBandWriter::Put(int y0, int n) {
   Shared& s = *s_;
   n = std::min(n, s.bandRows);
-  if (!s.helper.joinable()) {
+  if (!s.helped) {
     s.Place(0, y0, n);
     return;
   }
@@ -367,7 +433,7 @@ void UprightBandWriter::Put(int y0, int n) {
 
 void UprightBandWriter::Finish() {
   Shared& s = *s_;
-  if (!s.helper.joinable()) return;
+  if (!s.helped) return;
   // The bands still waiting are placed here rather than waited for: the helper may have lost its
   // core (a loaded machine), and the last bands are still in this thread's cache. The helper
   // finishes the band it has (the copy takes bands in order, one at a time) and takes no more.

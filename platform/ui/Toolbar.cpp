@@ -12,7 +12,12 @@ namespace ui {
 void ToolbarButton::SetImage(int image) { image_ = image, Sync(); }
 void ToolbarButton::SetToolTipText(const QString& text) { toolTip_ = text, Sync(); }
 void ToolbarButton::SetValue(int value) { value_ = value, Sync(); }
-void ToolbarButton::SetEnabled(bool enabled) { enabled_ = enabled, Sync(); }
+// Only the enabled state goes to the action: the picture set again would make the button take
+// the whole action in once more, which every load's locking of the toolbar would pay for.
+void ToolbarButton::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (action_) action_->setEnabled(enabled);
+}
 
 // A new style is a new kind of action in the same place.
 void ToolbarButton::SetStyle(int style) {

@@ -1,6 +1,8 @@
 // The enabled state of the file commands, the file and thumbnail wording of the toolbar, the
 // two status-panel sets, and the locking of every menu and button during a load.
+#include <QCoreApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 
 #include "BrowserFixture.h"
@@ -240,6 +242,52 @@ TEST_F(CommandState, ToggleMenusLocksEveryTopMenuAndButton) {
   EXPECT_TRUE(f->mnuHelpRoot->menuAction()->isEnabled());
   modViews::SetMenusandButtons();
   EXPECT_FALSE(f->tolTop->Button("Move")->Enabled());
+}
+
+// Counts the events of one kind a widget is sent.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QObject* target, QEvent::Type type, int& count) : type_(type), count_(count) {
+    target->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == type_) ++count_;
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  int& count_;
+};
+
+// The menu bar hears of the locking once, and of every change made after it as before: a title
+// renamed after a lock and an unlock takes the room its new text needs.
+TEST_F(CommandState, TheMenuBarFollowsTitlesChangedAfterTheLock) {
+  WriteMany(3);
+  frmLumora* f = Open();
+  QMenuBar* bar = f->menuBar();
+  QAction* help = f->mnuHelpRoot->menuAction();
+  const QString title = help->text();
+  const int before = bar->actionGeometry(help).width();
+  ASSERT_GT(before, 0);
+  // The bar draws its titles again, greyed or not, once it has heard of the lock.
+  int paints = 0;
+  EventCounter counter(bar, QEvent::Paint, paints);
+  for (bool enabled : {false, true}) {
+    QCoreApplication::processEvents();
+    paints = 0;
+    modViews::ToggleMenus(enabled);
+    QCoreApplication::processEvents();
+    EXPECT_GT(paints, 0) << "after ToggleMenus(" << enabled << ")";
+    for (QMenu* m : {f->mnuFileRoot, f->mnuFavoritesRoot, f->mnuImageRoot, f->mnuViewRoot, f->mnuExtrasRoot,
+                     f->mnuOptionsRoot, f->mnuHelpRoot})
+      EXPECT_EQ(m->menuAction()->isEnabled(), enabled) << m->title().toStdString();
+    EXPECT_EQ(bar->actionGeometry(help).width(), before);
+  }
+  help->setText(title + QStringLiteral(" with a much longer title"));
+  EXPECT_GT(bar->actionGeometry(help).width(), before) << "the bar still hears of its titles' changes";
+  help->setText(title);
+  EXPECT_EQ(bar->actionGeometry(help).width(), before);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <functional>
@@ -141,6 +143,30 @@ TEST(ToolbarButtons, ButtonsAreFoundByTheirExactKeyOrPlace) {
   EXPECT_EQ(ErrorOf([&] { bar.Button(""); }), ui::errElementNotFound) << "a button without a key is found by place only";
   EXPECT_EQ(ErrorOf([&] { bar.Button(4); }), ui::errElementNotFound);
   EXPECT_EQ(ErrorOf([&] { bar.Button(1)->SetStyle(2); }), errInvalidPropertyValue);
+}
+
+// Locking and unlocking a button changes its action's enabled state and nothing else: the
+// toolbar's button takes each change notice of its action in whole, and the main window locks
+// every button around each load.
+TEST(ToolbarButtons, EnablingTellsTheActionOnlyOfAChangeOfState) {
+  const QVector<QIcon> pictures = {QIcon(QPixmap(16, 16))};
+  ui::Toolbar bar;
+  bar.SetImageList(&pictures);
+  bar.AddRows({{0, "Move", 1, "Move"}});
+  ui::ToolbarButton* b = bar.Button("Move");
+  int notices = 0;
+  QObject::connect(b->Action(), &QAction::changed, [&] { ++notices; });
+  const struct {
+    bool enabled;
+    int notices;
+  } steps[] = {{false, 1}, {false, 1}, {true, 2}, {true, 2}};
+  for (const auto& s : steps) {
+    b->SetEnabled(s.enabled);
+    EXPECT_EQ(b->Enabled(), s.enabled);
+    EXPECT_EQ(b->Action()->isEnabled(), s.enabled);
+    EXPECT_EQ(notices, s.notices) << "after SetEnabled(" << s.enabled << ")";
+  }
+  EXPECT_FALSE(b->Action()->icon().isNull()) << "the picture stays";
 }
 
 TEST(FolderPath, IsThePathWithoutItsTrailingSlashAndTheRootAsItself) {

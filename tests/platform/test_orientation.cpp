@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTransform>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "platform/ImagingFixtures.h"
 #include "platform/imaging/Codec.h"
@@ -376,4 +378,29 @@ TEST_F(OrientationTest, ALargePictureComesOutUprightPixelForPixel) {
       EXPECT_EQ(e.Description(), kFileReadError) << o;
     }
   }
+}
+
+// Large pictures decoded at once on several threads: one writer has the helper kept between
+// pictures, the others start their own, and each picture still comes out whole and upright;
+// afterwards the kept helper serves the next picture again.
+TEST_F(OrientationTest, LargePicturesDecodedAtOnceEachComeOutUpright) {
+  const QByteArray stored = QuartersJpeg(1280, 840);
+  const QImage asStored = DecodeJpeg(stored);
+  const int orientations[] = {6, 8, 3, 5};
+  std::vector<QByteArray> files;
+  std::vector<QImage> want;
+  for (int o : orientations) {
+    files.push_back(CameraFile(stored, o, 1280, 840, false));
+    want.push_back(OrientUpright(asStored, o));
+  }
+  for (int round = 0; round < 2; ++round) {
+    std::vector<QImage> got(files.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < files.size(); ++i)
+      threads.emplace_back([&, i] { got[i] = DecodeJpeg(files[i], 1, [](int, bool&) {}); });
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < files.size(); ++i)
+      EXPECT_EQ(got[i], want[i]) << "orientation " << orientations[i] << ", round " << round;
+  }
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(DecodeJpeg(files[i]), want[i]) << "alone, " << i;
 }

@@ -3,10 +3,13 @@
 // of start-up.
 #include <QCursor>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QThread>
 #include <QToolTip>
 
+#include "RealInput.h"
 #include "X11Session.h"
 #include "browser/BrowserFixture.h"
 #include "platform/imaging/ImageView.h"
@@ -67,6 +70,42 @@ TEST_F(Desktop, TheBalloonOverTheMainImageStaysWhileThePointerRestsOnIt) {
   // Leaving the picture still takes it away.
   QCursor::setPos(image.topLeft() - QPoint(30, 30));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !balloon->isVisible(); }, 2000));
+}
+
+// A picture clicked in the list loads with the menus and the toolbar locked; once it shows, the
+// menus open to a click again and the toolbar's buttons take clicks.
+TEST_F(Desktop, AfterAPictureLoadsTheMenusOpenToAClick) {
+  ASSERT_TRUE(testing_support::WriteFile(Dir() + "a.jpg", Photo(1600, 1200)));
+  ASSERT_TRUE(testing_support::WriteFile(Dir() + "b.jpg", Photo(1200, 1600)));
+  frmLumora* f = Window();
+  f->resize(900, 700);
+  Open();
+  f->activateWindow();
+  ASSERT_TRUE(WaitForFramed(f));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f, 20000));
+  ASSERT_EQ(f->lstFiles->ListCount(), 2);
+
+  // The second file, clicked: the first shows until it has loaded.
+  const QRect row = f->lstFiles->visualItemRect(f->lstFiles->item(1));
+  ClickAt(f->lstFiles->viewport()->mapToGlobal(row.center()));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return ImageLoaded && !f->ImgXMain->IsEmpty() && f->ImgXMain->ImageInfo().SourceFileName() == "b.jpg"; },
+      30000));
+  for (QMenu* m : {f->mnuFileRoot, f->mnuFavoritesRoot, f->mnuImageRoot, f->mnuViewRoot, f->mnuExtrasRoot,
+                   f->mnuOptionsRoot, f->mnuHelpRoot})
+    EXPECT_TRUE(m->menuAction()->isEnabled()) << m->title().toStdString();
+  EXPECT_TRUE(f->tolTop->Button("OpenDir")->Action()->isEnabled());
+
+  // The menu bar drew and placed its titles again after the lock: a click on a title opens it.
+  for (QMenu* m : {f->mnuFileRoot, f->mnuHelpRoot}) {
+    const QRect title = f->menuBar()->actionGeometry(m->menuAction());
+    ASSERT_FALSE(title.isEmpty()) << m->title().toStdString();
+    ClickAt(f->menuBar()->mapToGlobal(title.center()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m->isVisible(); }, 20000)) << m->title().toStdString();
+    SaveShot(GrabScreen(), "menu-after-load");
+    m->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m->isVisible(); }, 20000));
+  }
 }
 
 TEST(DesktopBalloon, WithoutACompositorTheCornersAndTheTailsBandShowWhatIsBelow) {
