@@ -17,10 +17,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 
 #include "exiflist/frmPrintList.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/SGGrid.h"
+#include "platform/grid/TextAdvances.h"
 #include "platform/os/FileName.h"
 #include "platform/ui/DefaultButtons.h"
 #include "platform/ui/UiService.h"
@@ -96,6 +98,30 @@ constexpr QString ExifInfo::*kExifFields[] = {
     &ExifInfo::ExposureBias, &ExifInfo::Iso,       &ExifInfo::FocalLength,     &ExifInfo::SubjectDistance,
     &ExifInfo::Flash,     &ExifInfo::MaxAperture};
 static_assert(std::size(kExifFields) + 3 == std::size(kColumns));
+
+// A row's texts as its cells take them, from "Dimensions" on, each with its measure in the grid's
+// plain font. Made where the record is read, so that the loop that fills the grid moves the
+// values into the cells without reading their texts.
+struct RowTexts {
+  static constexpr size_t kCount = std::size(kColumns) - 1;
+  size_t written = 0;  // the cells written: all with EXIF data, "Dimensions" and "Size" without
+  std::array<QVariant, kCount> values;
+  std::array<int, kCount> advances{};
+};
+
+void Put(RowTexts& row, QString&& text, const grid::TextMeasurer& measurer) {
+  row.advances[row.written] = measurer.Advance(text);
+  row.values[row.written++] = QVariant(std::move(text));
+}
+
+RowTexts RowTextsOf(ExifInfo&& e, const grid::TextMeasurer& measurer) {
+  RowTexts row;
+  Put(row, std::move(e.Dimensions), measurer);
+  Put(row, std::move(e.FileSizeKb), measurer);
+  if (e.HasExif)
+    for (QString ExifInfo::*field : kExifFields) Put(row, std::move(e.*field), measurer);
+  return row;
+}
 
 QVector<QIcon> MakeToolbarPictures() {
   return ui::ThemeIcons({{"starred", QStyle::SP_DirLinkIcon},
@@ -481,23 +507,25 @@ void frmList::cmdPreview_Click() {
       const int namePosition = sggList->Columns().Item("Name").Position();
       for (int i = 1; i <= rowCount; ++i) paths[i - 1] = CurrentDirectory + sggList->CellByIndex(i, namePosition).Text();
       const int dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
-      // The image check is made there too, and the record's texts are made into the fields shown
-      // (pure work on the texts); the check's question stays in this loop.
-      // The record is kept apart from its slot: the pipeline holds a slot for every row from the
-      // start, and a few pointers' worth per row is less fresh memory than a whole record.
+      const grid::TextMeasurer measurer = sggList->PlainTextMeasurer();
+      // The image check is made there too, and the record's texts are made into the cells' values
+      // and measured (pure work on the texts); the check's question stays in this loop.
+      // The row is kept apart from its slot: the pipeline holds a slot for every row from the
+      // start, and a few pointers' worth per row is less fresh memory than a whole row.
       struct Read {
         bool readable = false;
-        std::unique_ptr<ExifInfo> exif;
+        std::unique_ptr<RowTexts> row;
       };
       pipeline::OrderedPipeline<Read> records(
           rowCount,
-          [paths, dateChoice](int i) {
+          [paths, dateChoice, measurer](int i) {
             Read r;
             // The record's reading probes the header as the image check does: its answer is the
             // check's, without opening the file a second time.
             const modEXIF::ExifTexts texts = modEXIF::ReadExifTexts(paths[i]);
             r.readable = texts.Kind > 0;
-            if (r.readable) r.exif = std::make_unique<ExifInfo>(modEXIF::ExifFromTexts(texts, dateChoice));
+            if (r.readable)
+              r.row = std::make_unique<RowTexts>(RowTextsOf(modEXIF::ExifFromTexts(texts, dateChoice), measurer));
             return r;
           },
           0, pipeline::kListItemsAhead);
@@ -509,8 +537,6 @@ void frmList::cmdPreview_Click() {
       QStringList keys;
       for (const ListColumn& c : kColumns) keys << QString::fromLatin1(c.key);
       const QString& nameKey = keys[0];
-      const QString& dimensionsKey = keys[1];
-      const QString& sizeKey = keys[2];
 
       EventStep events(rowCount);
       bool columnsFollow = false;
@@ -528,17 +554,15 @@ void frmList::cmdPreview_Click() {
         }
         if (read ? read->readable || modViews::UnreadableImage(path, true) : modViews::ValidImage(path, true)) {
           // A record that could not be read ahead is read again here, and reports its own failure.
-          ExifInfo e = read && read->readable ? std::move(*read->exif) : modEXIF::GetEXIF(path);
+          std::optional<RowTexts> readHere;
+          if (!read || !read->readable) readHere = RowTextsOf(modEXIF::GetEXIF(path), measurer);
+          RowTexts& row = readHere ? *readHere : *read->row;
           {
             // The grid hears of the row's cells once, not of each of its many columns. The
-            // record's texts move into the cells: the record is not kept once they are written.
+            // row's values move into the cells with their measures.
             grid::HeldChanges held(sggList->Model());
-            sggList->CellByKey(rowId, dimensionsKey).SetValue(QVariant(std::move(e.Dimensions)));
-            sggList->CellByKey(rowId, sizeKey).SetValue(QVariant(std::move(e.FileSizeKb)));
-            if (e.HasExif) {
-              for (size_t k = 0; k < std::size(kExifFields); ++k)
-                sggList->CellByKey(rowId, keys[qsizetype(k) + 3]).SetValue(QVariant(std::move(e.*kExifFields[k])));
-            }
+            for (size_t k = 0; k < row.written; ++k)
+              sggList->CellByKey(rowId, keys[qsizetype(k) + 1]).SetValue(std::move(row.values[k]), row.advances[k]);
           }
           // The columns follow the switches from the first valid row on; only events can change
           // them meanwhile, so they are looked at again after events have run, not at every row.

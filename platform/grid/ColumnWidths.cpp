@@ -46,6 +46,7 @@ struct Face {
   double size = 0;
   int margin = 0;
   TextAdvances* advances = nullptr;  // its font's advances, kept between fits
+  bool carries = false;  // its font is the one the cells' carried measures were made in
 };
 
 // The text advances of the fonts measured last, most recent first, shared by every grid. Cells
@@ -283,7 +284,8 @@ void ColumnWidths::MeasureChanged() {
       if (data.value.typeId() == QMetaType::QString) text = static_cast<const QString*>(data.value.constData());
       else made = GridModel::TextOf(data.value);
       int width;
-      if (!look.check && PlainText(*text)) {
+      // A carried measure was made of this text, found plain where it was measured.
+      if (!look.check && (data.carried >= 0 || PlainText(*text))) {
         // A plain text is measured by its face's kept advances, which are cheaper to ask than a
         // table of the looks seen in this pass.
         auto face = std::find_if(faces.begin(), faces.end(), [&](const Face& f) {
@@ -291,7 +293,8 @@ void ColumnWidths::MeasureChanged() {
                  f.underline == look.underline && f.size == look.size;
         });
         if (face == faces.end()) {
-          face = faces.insert(faces.end(), Face{look.column, look.shown, look.bold, look.underline, look.size, 0, nullptr});
+          face = faces.insert(faces.end(),
+                              Face{look.column, look.shown, look.bold, look.underline, look.size, 0, nullptr, false});
           // The delegate's own font: the cell's font resolved against the options it is measured with.
           const QFont base = look.shown ? option.font : view_->font();
           const QFont font = model_->data(cell, Qt::FontRole).value<QFont>().resolve(base);
@@ -299,8 +302,11 @@ void ColumnWidths::MeasureChanged() {
                                    [&](const auto& a) { return a->Font() == font; });
           if (kept == advances_.end()) kept = advances_.insert(advances_.end(), AdvancesOf(font));
           face->advances = kept->get();
+          face->carries = carriedFont_ && font == *carriedFont_;
           width = SizeHint(cell, shown, option) + grid;
           face->margin = width - face->advances->Advance(*text);
+        } else if (data.carried >= 0 && face->carries) {
+          width = data.carried + face->margin;
         } else {
           width = face->advances->Advance(*text) + face->margin;
         }
@@ -348,6 +354,20 @@ void ColumnWidths::MeasureChanged() {
     }
     ForgetListed();
   }
+}
+
+TextMeasurer ColumnWidths::Measurer() {
+  QStyleOptionViewItem option;
+  if (itemOption_) itemOption_(&option);
+  const QFont font = model_->FontOf(StyleData{}).resolve(option.font);
+  // Measures carried in another font (the grid's font changed since) are dropped, not mistaken
+  // for measures in this one.
+  if (carriedFont_ && *carriedFont_ != font) {
+    for (GridModel::RowData& row : model_->rows)
+      for (qsizetype c = 0; c < row.cells.size(); ++c) row.cells[c].carried = -1;
+  }
+  carriedFont_ = font;
+  return TextMeasurer(font);
 }
 
 }  // namespace grid
