@@ -503,9 +503,13 @@ void frmList::cmdPreview_Click() {
       const int rowCount = sggList->RowCount();
       // The records are read on worker threads a few rows ahead of this loop, which keeps its order,
       // its questions and its cancel.
-      QVector<QString> paths(rowCount);
+      QVector<QString> names(rowCount), paths(rowCount);
+      const QString directory = CurrentDirectory;
       const int namePosition = sggList->Columns().Item("Name").Position();
-      for (int i = 1; i <= rowCount; ++i) paths[i - 1] = CurrentDirectory + sggList->CellByIndex(i, namePosition).Text();
+      for (int i = 1; i <= rowCount; ++i) {
+        names[i - 1] = sggList->CellByIndex(i, namePosition).Text();
+        paths[i - 1] = directory + names[i - 1];
+      }
       const int dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
       const grid::TextMeasurer measurer = sggList->PlainTextMeasurer();
       // The image check is made there too, and the record's texts are made into the cells' values
@@ -543,10 +547,13 @@ void frmList::cmdPreview_Click() {
       for (int i = 1; i <= rowCount; ++i) {
         if (CancelRequested) break;
         const int rowId = sggList->Rows().Item(i).Id();
-        const QString path = CurrentDirectory + sggList->CellByKey(rowId, nameKey).Text();
-        // The row's name may have changed since the reads began: then it is read here.
+        // The row's name (or the folder) may have changed since the reads began: then it is read
+        // here. An unchanged row's path is the one made for the reads.
+        const QString name = sggList->CellByKey(rowId, nameKey).Text();
+        const bool unchanged = name == names[i - 1] && CurrentDirectory == directory;
+        const QString path = unchanged ? paths[i - 1] : CurrentDirectory + name;
         std::optional<Read> read;
-        if (path == paths[i - 1]) {
+        if (unchanged) {
           try {
             read = records.Take(i - 1);
           } catch (...) {

@@ -263,6 +263,9 @@ void ColumnWidths::MeasureChanged() {
     }
     for (int c = 0; c < model_->columns.size(); ++c)
       if (model_->columns[c].serial >= 0) countsOf[size_t(model_->columns[c].serial)] = &counts_[model_->columns[c].serial];
+    // Whether the view shows a row is asked once per row: the grouping hides or shows whole rows.
+    int shownRow = -1;
+    bool rowShown = true;
     const auto measure = [&](int row, int column, int serial) {
       std::map<int, int>& counts = *countsOf[size_t(serial)];
       GridModel::CellData& data = model_->rows[row].cells[column];
@@ -270,10 +273,15 @@ void ColumnWidths::MeasureChanged() {
       if (!fresh && data.measured >= 0) {
         if (auto w = counts.find(data.measured); w != counts.end() && --w->second == 0) counts.erase(w);
       }
-      const QModelIndex cell = model_->index(row, column);
-      const QModelIndex shown = proxy ? proxy->mapFromSource(cell) : cell;
+      if (row != shownRow) {
+        shownRow = row;
+        rowShown = !proxy || proxy->mapFromSource(model_->index(row, 0)).isValid();
+      }
+      // The cell's indexes are made only for the delegate, which measures few of the cells.
+      const auto cell = [&] { return model_->index(row, column); };
+      const auto shown = [&] { return proxy ? proxy->mapFromSource(cell()) : cell(); };
       look.column = column;
-      look.shown = shown.isValid();
+      look.shown = rowShown;
       look.bold = data.style.bold;
       look.underline = data.style.underline;
       look.check = model_->columns[column].editor == sgEditorCheckBox;
@@ -297,13 +305,13 @@ void ColumnWidths::MeasureChanged() {
                               Face{look.column, look.shown, look.bold, look.underline, look.size, 0, nullptr, false});
           // The delegate's own font: the cell's font resolved against the options it is measured with.
           const QFont base = look.shown ? option.font : view_->font();
-          const QFont font = model_->data(cell, Qt::FontRole).value<QFont>().resolve(base);
+          const QFont font = model_->data(cell(), Qt::FontRole).value<QFont>().resolve(base);
           auto kept = std::find_if(advances_.begin(), advances_.end(),
                                    [&](const auto& a) { return a->Font() == font; });
           if (kept == advances_.end()) kept = advances_.insert(advances_.end(), AdvancesOf(font));
           face->advances = kept->get();
           face->carries = carriedFont_ && font == *carriedFont_;
-          width = SizeHint(cell, shown, option) + grid;
+          width = SizeHint(cell(), shown(), option) + grid;
           face->margin = width - face->advances->Advance(*text);
         } else if (data.carried >= 0 && face->carries) {
           width = data.carried + face->margin;
@@ -316,12 +324,12 @@ void ColumnWidths::MeasureChanged() {
         look.text = QString();
         auto empty = std::find_if(empties.begin(), empties.end(), [&](const auto& e) { return e.first == look; });
         if (empty == empties.end())
-          empty = empties.insert(empties.end(), {look, SizeHint(cell, shown, option) + grid});
+          empty = empties.insert(empties.end(), {look, SizeHint(cell(), shown(), option) + grid});
         width = empty->second;
       } else {
         look.text = *text;
         auto known = sameLook.constFind(look);
-        if (known == sameLook.constEnd()) known = sameLook.insert(look, SizeHint(cell, shown, option) + grid);
+        if (known == sameLook.constEnd()) known = sameLook.insert(look, SizeHint(cell(), shown(), option) + grid);
         width = *known;
       }
       data.measured = width;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <functional>
 #include <QPushButton>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -181,6 +182,54 @@ TEST_F(ListTest, CancelInTheProgressWindowStopsBeforeTheNextRow) {
   EXPECT_EQ(Status("Status"), "List cancelled  ");
   EXPECT_EQ(frmProgress::Form(), nullptr);
   EXPECT_TRUE(frmList::Form()->isEnabled());
+}
+
+// A row whose file changes while the build runs (its name cell written, or the folder changed)
+// after its record was read ahead shows the record of the file it names when its turn comes.
+TEST_F(ListTest, ARowWhoseFileChangedDuringTheBuildShowsTheFileItNamesThen) {
+  struct Case {
+    const char* what;
+    std::function<void(const QString& other)> change;
+    QStringList makes;
+  };
+  const Case cases[] = {
+      {"a name written into the grid",
+       [](const QString&) {
+         grid::SGGrid* g = Grid();
+         g->CellByKey(g->Rows().Item(3).Id(), "Name").SetValue(QStringLiteral("e.jpg"));
+       },
+       {"A", "B", "E"}},
+      {"the folder changed", [](const QString& other) { CurrentDirectory = other; }, {"A", "Other B", "Other C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString folder = CurrentDirectory;
+    Write("a.jpg", CameraJpeg({"A", "One", "2020:01:01 00:00:00", 100}));
+    Write("b.jpg", CameraJpeg({"B", "Two", "2020:01:01 00:00:00", 100}));
+    Write("c.jpg", CameraJpeg({"C", "Three", "2020:01:01 00:00:00", 100}));
+    Write("e.jpg", CameraJpeg({"E", "Five", "2020:01:01 00:00:00", 100}));
+    const QString other = folder + "other/";
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(fixtures::WriteBytes(other + "b.jpg", CameraJpeg({"Other B", "Two", "2020:01:01 00:00:00", 100})));
+    ASSERT_TRUE(fixtures::WriteBytes(other + "c.jpg", CameraJpeg({"Other C", "Three", "2020:01:01 00:00:00", 100})));
+    Select({});
+    ASSERT_NE(Open(), nullptr);
+    Select({"a.jpg", "b.jpg", "c.jpg"});
+    frmList::Form()->LoadListList();
+    // The change comes while the events after the first row run, the others read ahead by then.
+    bool changed = false;
+    QTimer::singleShot(0, [&] {
+      c.change(other);
+      changed = true;
+    });
+    frmList::Form()->cmdPreview_Click();
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(ColumnTexts("Make"), c.makes);
+    EXPECT_EQ(Status("Status"), "List complete  ");
+    CurrentDirectory = folder;
+    frmList::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(ListTest, AFailureInsideTheRowLoopClosesTheProgressWindow) {
