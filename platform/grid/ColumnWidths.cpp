@@ -266,12 +266,30 @@ void ColumnWidths::MeasureChanged() {
     // Whether the view shows a row is asked once per row: the grouping hides or shows whole rows.
     int shownRow = -1;
     bool rowShown = true;
+    // The cells counted in this pass, a run of one width per column (by serial) at a time: the
+    // cells of a column mostly measure alike (empty, or texts of one width), and a run is added to
+    // the column's counts once, when a cell of another width ends it or the pass ends. A cell not
+    // yet in the counts is in its column's run.
+    struct Run {
+      int width = -1;
+      int cells = 0;
+    };
+    std::vector<Run> runs(countsOf.size());
+    const auto endRun = [&](size_t serial) {
+      Run& run = runs[serial];
+      if (run.cells > 0) (*countsOf[serial])[run.width] += run.cells;
+      run = Run{};
+    };
+    // The empty look last found in each column (by logical index), tried first.
+    std::vector<int> lastEmpty(size_t(model_->columns.size()), -1);
     const auto measure = [&](int row, int column, int serial) {
       std::map<int, int>& counts = *countsOf[size_t(serial)];
+      Run& run = runs[size_t(serial)];
       GridModel::CellData& data = model_->rows[row].cells[column];
       data.queued = false;
       if (!fresh && data.measured >= 0) {
-        if (auto w = counts.find(data.measured); w != counts.end() && --w->second == 0) counts.erase(w);
+        if (run.cells > 0 && run.width == data.measured) --run.cells;
+        else if (auto w = counts.find(data.measured); w != counts.end() && --w->second == 0) counts.erase(w);
       }
       if (row != shownRow) {
         shownRow = row;
@@ -322,10 +340,14 @@ void ColumnWidths::MeasureChanged() {
         // Empty cells, often most of a list's before it is filled, measure alike in each look:
         // found among the few looks of this pass without hashing one.
         look.text = QString();
-        auto empty = std::find_if(empties.begin(), empties.end(), [&](const auto& e) { return e.first == look; });
-        if (empty == empties.end())
-          empty = empties.insert(empties.end(), {look, SizeHint(cell(), shown(), option) + grid});
-        width = empty->second;
+        int& last = lastEmpty[size_t(column)];
+        if (last < 0 || !(empties[size_t(last)].first == look)) {
+          auto empty = std::find_if(empties.begin(), empties.end(), [&](const auto& e) { return e.first == look; });
+          if (empty == empties.end())
+            empty = empties.insert(empties.end(), {look, SizeHint(cell(), shown(), option) + grid});
+          last = int(empty - empties.begin());
+        }
+        width = empties[size_t(last)].second;
       } else {
         look.text = *text;
         auto known = sameLook.constFind(look);
@@ -333,7 +355,11 @@ void ColumnWidths::MeasureChanged() {
         width = *known;
       }
       data.measured = width;
-      ++counts[width];
+      if (run.width != width) {
+        endRun(size_t(serial));
+        run.width = width;
+      }
+      ++run.cells;
     };
     if (fresh) {
       for (int row = 0; row < model_->rows.size(); ++row)
@@ -360,6 +386,8 @@ void ColumnWidths::MeasureChanged() {
           if (model_->columns[column].serial >= 0) measure(row, column, model_->columns[column].serial);
       }
     }
+    for (size_t serial = 0; serial < runs.size(); ++serial)
+      if (countsOf[serial]) endRun(serial);
     ForgetListed();
   }
 }
