@@ -18,6 +18,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "exiflist/frmPrintList.h"
 #include "platform/grid/GridModel.h"
@@ -109,17 +113,66 @@ struct RowTexts {
   std::array<int, kCount> advances{};
 };
 
-void Put(RowTexts& row, QString&& text, const grid::TextMeasurer& measurer) {
-  row.advances[row.written] = measurer.Advance(text);
-  row.values[row.written++] = QVariant(std::move(text));
+// The last few texts of each column a thread made for one build, with their measures. A folder's
+// rows repeat most of their fields (one camera's make, model, program and flash; the common
+// stops, speeds and sensitivities): a repeated text is not measured again, and the row shares
+// the text kept instead of keeping a copy of its own for as long as the list is open.
+struct KeptTexts {
+  static constexpr size_t kPerColumn = 4;
+  struct Kept {
+    QString text;
+    int advance = -1;
+  };
+  std::array<std::array<Kept, kPerColumn>, RowTexts::kCount> columns;
+  std::array<size_t, RowTexts::kCount> next{};  // the place of each column's next new text
+};
+
+// The kept texts of each thread reading for one build (one measurer, one font).
+class KeptByThread {
+ public:
+  KeptTexts& Mine() {
+    std::lock_guard<std::mutex> guard(lock_);
+    const std::thread::id me = std::this_thread::get_id();
+    for (auto& [thread, kept] : threads_)
+      if (thread == me) return *kept;
+    threads_.emplace_back(me, std::make_unique<KeptTexts>());
+    return *threads_.back().second;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::pair<std::thread::id, std::unique_ptr<KeptTexts>>> threads_;
+};
+
+void Put(RowTexts& row, QString&& text, const grid::TextMeasurer& measurer, KeptTexts* kept) {
+  const size_t column = row.written++;
+  if (!kept) {
+    row.advances[column] = measurer.Advance(text);
+    row.values[column] = QVariant(std::move(text));
+    return;
+  }
+  std::array<KeptTexts::Kept, KeptTexts::kPerColumn>& texts = kept->columns[column];
+  auto same = std::find_if(texts.begin(), texts.end(), [&](const KeptTexts::Kept& k) {
+    return k.text.isNull() == text.isNull() && k.text == text;
+  });
+  if (same == texts.end()) {
+    same = texts.begin() + qsizetype(kept->next[column]);
+    kept->next[column] = (kept->next[column] + 1) % KeptTexts::kPerColumn;
+    same->advance = measurer.Advance(text);
+    same->text = std::move(text);
+  }
+  row.advances[column] = same->advance;
+  row.values[column] = QVariant(same->text);
 }
 
-RowTexts RowTextsOf(ExifInfo&& e, const grid::TextMeasurer& measurer) {
+// The row's values of a record, measured by the measurer; with `kept`, texts repeated from the
+// thread's last rows are shared.
+RowTexts RowTextsOf(ExifInfo&& e, const grid::TextMeasurer& measurer, KeptTexts* kept = nullptr) {
   RowTexts row;
-  Put(row, std::move(e.Dimensions), measurer);
-  Put(row, std::move(e.FileSizeKb), measurer);
+  Put(row, std::move(e.Dimensions), measurer, kept);
+  Put(row, std::move(e.FileSizeKb), measurer, kept);
   if (e.HasExif)
-    for (QString ExifInfo::*field : kExifFields) Put(row, std::move(e.*field), measurer);
+    for (QString ExifInfo::*field : kExifFields) Put(row, std::move(e.*field), measurer, kept);
   return row;
 }
 
@@ -522,14 +575,15 @@ void frmList::cmdPreview_Click() {
       };
       pipeline::OrderedPipeline<Read> records(
           rowCount,
-          [paths, dateChoice, measurer](int i) {
+          [paths, dateChoice, measurer, kept = std::make_shared<KeptByThread>()](int i) {
             Read r;
             // The record's reading probes the header as the image check does: its answer is the
             // check's, without opening the file a second time.
             const modEXIF::ExifTexts texts = modEXIF::ReadExifTexts(paths[i]);
             r.readable = texts.Kind > 0;
             if (r.readable)
-              r.row = std::make_unique<RowTexts>(RowTextsOf(modEXIF::ExifFromTexts(texts, dateChoice), measurer));
+              r.row = std::make_unique<RowTexts>(
+                  RowTextsOf(modEXIF::ExifFromTexts(texts, dateChoice), measurer, &kept->Mine()));
             return r;
           },
           0, pipeline::kListItemsAhead);

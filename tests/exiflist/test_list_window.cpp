@@ -15,6 +15,7 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
 #include "shell/EventStep.h"
+#include "shell/modEXIF.h"
 #include "shell/frmProgress.h"
 #include "platform/ui/Owner.h"
 #include "viewedit/frmQuickView.h"
@@ -182,6 +183,39 @@ TEST_F(ListTest, CancelInTheProgressWindowStopsBeforeTheNextRow) {
   EXPECT_EQ(Status("Status"), "List cancelled  ");
   EXPECT_EQ(frmProgress::Form(), nullptr);
   EXPECT_TRUE(frmList::Form()->isEnabled());
+}
+
+// Rows that repeat some fields of the rows before them and not others (a few makes and models
+// and sensitivities over many files, in no order, some without EXIF data) each show their own
+// file's record in every column, as it reads alone.
+TEST_F(ListTest, RowsRepeatingFieldsInAnyOrderEachShowTheirOwnRecord) {
+  const QStringList makes{"Canon", "NIKON", "FUJIFILM", "Canon ", "SONY", "OLYMPUS", "Pentax"};
+  const QStringList models{"EOS R5", "D750", "X-T4", "A7 III", "E-M1", "K-1"};
+  QStringList names;
+  for (int i = 0; i < 90; ++i) {
+    const QString name = QStringLiteral("r%1.jpg").arg((i * 37) % 90, 2, 10, QLatin1Char('0'));
+    if (i % 13 == 5) Write(name, fixtures::MakeJpeg(40 + i, 30));
+    else
+      Write(name, CameraJpeg({makes[(i * i) % makes.size()], models[(i / 3) % models.size()],
+                              QStringLiteral("2021:0%1:1%2 10:00:00").arg(1 + i % 9).arg(i % 10), 100 << (i % 5)}));
+    names << name;
+  }
+  Select(names);
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(Status("Status"), "List complete  ");
+  ASSERT_EQ(Grid()->RowCount(), 90);
+  for (int r = 1; r <= 90; ++r) {
+    const QString name = Cell(r, "Name");
+    const ExifInfo e = modEXIF::GetEXIF(CurrentDirectory + name);
+    EXPECT_EQ(Cell(r, "Dimensions"), e.Dimensions) << name.toStdString();
+    EXPECT_EQ(Cell(r, "Size"), e.FileSizeKb) << name.toStdString();
+    const QString fields[] = {e.DateTaken,    e.Make,     e.Model, e.Firmware,    e.Shutter,         e.FStop, e.ExposureProgram,
+                              e.Meter,        e.ExposureBias, e.Iso, e.FocalLength, e.SubjectDistance, e.Flash, e.MaxAperture};
+    for (int k = 0; k < 14; ++k)
+      EXPECT_EQ(Cell(r, frmList::SwitchNames()[k + 2]), fields[k]) << name.toStdString() << " " << k;
+  }
+  for (int c = 0; c < Grid()->ColumnCount(); ++c)
+    EXPECT_EQ(testing_support::ShownWidth(Grid(), c), testing_support::FreshFittingWidth(Grid(), c)) << "column " << c;
 }
 
 // A row whose file changes while the build runs (its name cell written, or the folder changed)
