@@ -17,10 +17,16 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "exiflist/frmPrintList.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/SGGrid.h"
+#include "platform/grid/TextAdvances.h"
 #include "platform/os/FileName.h"
 #include "platform/ui/DefaultButtons.h"
 #include "platform/ui/UiService.h"
@@ -96,6 +102,79 @@ constexpr QString ExifInfo::*kExifFields[] = {
     &ExifInfo::ExposureBias, &ExifInfo::Iso,       &ExifInfo::FocalLength,     &ExifInfo::SubjectDistance,
     &ExifInfo::Flash,     &ExifInfo::MaxAperture};
 static_assert(std::size(kExifFields) + 3 == std::size(kColumns));
+
+// A row's texts as its cells take them, from "Dimensions" on, each with its measure in the grid's
+// plain font. Made where the record is read, so that the loop that fills the grid moves the
+// values into the cells without reading their texts.
+struct RowTexts {
+  static constexpr size_t kCount = std::size(kColumns) - 1;
+  size_t written = 0;  // the cells written: all with EXIF data, "Dimensions" and "Size" without
+  std::array<QVariant, kCount> values;
+  std::array<int, kCount> advances{};
+};
+
+// The last few texts of each column a thread made for one build, with their measures. A folder's
+// rows repeat most of their fields (one camera's make, model, program and flash; the common
+// stops, speeds and sensitivities): a repeated text is not measured again, and the row shares
+// the text kept instead of keeping a copy of its own for as long as the list is open.
+struct KeptTexts {
+  static constexpr size_t kPerColumn = 4;
+  struct Kept {
+    QString text;
+    int advance = -1;
+  };
+  std::array<std::array<Kept, kPerColumn>, RowTexts::kCount> columns;
+  std::array<size_t, RowTexts::kCount> next{};  // the place of each column's next new text
+};
+
+// The kept texts of each thread reading for one build (one measurer, one font).
+class KeptByThread {
+ public:
+  KeptTexts& Mine() {
+    std::lock_guard<std::mutex> guard(lock_);
+    const std::thread::id me = std::this_thread::get_id();
+    for (auto& [thread, kept] : threads_)
+      if (thread == me) return *kept;
+    threads_.emplace_back(me, std::make_unique<KeptTexts>());
+    return *threads_.back().second;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::pair<std::thread::id, std::unique_ptr<KeptTexts>>> threads_;
+};
+
+void Put(RowTexts& row, QString&& text, const grid::TextMeasurer& measurer, KeptTexts* kept) {
+  const size_t column = row.written++;
+  if (!kept) {
+    row.advances[column] = measurer.Advance(text);
+    row.values[column] = QVariant(std::move(text));
+    return;
+  }
+  std::array<KeptTexts::Kept, KeptTexts::kPerColumn>& texts = kept->columns[column];
+  auto same = std::find_if(texts.begin(), texts.end(), [&](const KeptTexts::Kept& k) {
+    return k.text.isNull() == text.isNull() && k.text == text;
+  });
+  if (same == texts.end()) {
+    same = texts.begin() + qsizetype(kept->next[column]);
+    kept->next[column] = (kept->next[column] + 1) % KeptTexts::kPerColumn;
+    same->advance = measurer.Advance(text);
+    same->text = std::move(text);
+  }
+  row.advances[column] = same->advance;
+  row.values[column] = QVariant(same->text);
+}
+
+// The row's values of a record, measured by the measurer; with `kept`, texts repeated from the
+// thread's last rows are shared.
+RowTexts RowTextsOf(ExifInfo&& e, const grid::TextMeasurer& measurer, KeptTexts* kept = nullptr) {
+  RowTexts row;
+  Put(row, std::move(e.Dimensions), measurer, kept);
+  Put(row, std::move(e.FileSizeKb), measurer, kept);
+  if (e.HasExif)
+    for (QString ExifInfo::*field : kExifFields) Put(row, std::move(e.*field), measurer, kept);
+  return row;
+}
 
 QVector<QIcon> MakeToolbarPictures() {
   return ui::ThemeIcons({{"starred", QStyle::SP_DirLinkIcon},
@@ -477,27 +556,34 @@ void frmList::cmdPreview_Click() {
       const int rowCount = sggList->RowCount();
       // The records are read on worker threads a few rows ahead of this loop, which keeps its order,
       // its questions and its cancel.
-      QVector<QString> paths(rowCount);
+      QVector<QString> names(rowCount), paths(rowCount);
+      const QString directory = CurrentDirectory;
       const int namePosition = sggList->Columns().Item("Name").Position();
-      for (int i = 1; i <= rowCount; ++i) paths[i - 1] = CurrentDirectory + sggList->CellByIndex(i, namePosition).Text();
+      for (int i = 1; i <= rowCount; ++i) {
+        names[i - 1] = sggList->CellByIndex(i, namePosition).Text();
+        paths[i - 1] = directory + names[i - 1];
+      }
       const int dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
-      // The image check is made there too, and the record's texts are made into the fields shown
-      // (pure work on the texts); the check's question stays in this loop.
-      // The record is kept apart from its slot: the pipeline holds a slot for every row from the
-      // start, and a few pointers' worth per row is less fresh memory than a whole record.
+      const grid::TextMeasurer measurer = sggList->PlainTextMeasurer();
+      // The image check is made there too, and the record's texts are made into the cells' values
+      // and measured (pure work on the texts); the check's question stays in this loop.
+      // The row is kept apart from its slot: the pipeline holds a slot for every row from the
+      // start, and a few pointers' worth per row is less fresh memory than a whole row.
       struct Read {
         bool readable = false;
-        std::unique_ptr<ExifInfo> exif;
+        std::unique_ptr<RowTexts> row;
       };
       pipeline::OrderedPipeline<Read> records(
           rowCount,
-          [paths, dateChoice](int i) {
+          [paths, dateChoice, measurer, kept = std::make_shared<KeptByThread>()](int i) {
             Read r;
             // The record's reading probes the header as the image check does: its answer is the
             // check's, without opening the file a second time.
             const modEXIF::ExifTexts texts = modEXIF::ReadExifTexts(paths[i]);
             r.readable = texts.Kind > 0;
-            if (r.readable) r.exif = std::make_unique<ExifInfo>(modEXIF::ExifFromTexts(texts, dateChoice));
+            if (r.readable)
+              r.row = std::make_unique<RowTexts>(
+                  RowTextsOf(modEXIF::ExifFromTexts(texts, dateChoice), measurer, &kept->Mine()));
             return r;
           },
           0, pipeline::kListItemsAhead);
@@ -509,18 +595,19 @@ void frmList::cmdPreview_Click() {
       QStringList keys;
       for (const ListColumn& c : kColumns) keys << QString::fromLatin1(c.key);
       const QString& nameKey = keys[0];
-      const QString& dimensionsKey = keys[1];
-      const QString& sizeKey = keys[2];
 
       EventStep events(rowCount);
       bool columnsFollow = false;
       for (int i = 1; i <= rowCount; ++i) {
         if (CancelRequested) break;
         const int rowId = sggList->Rows().Item(i).Id();
-        const QString path = CurrentDirectory + sggList->CellByKey(rowId, nameKey).Text();
-        // The row's name may have changed since the reads began: then it is read here.
+        // The row's name (or the folder) may have changed since the reads began: then it is read
+        // here. An unchanged row's path is the one made for the reads.
+        const QString name = sggList->CellByKey(rowId, nameKey).Text();
+        const bool unchanged = name == names[i - 1] && CurrentDirectory == directory;
+        const QString path = unchanged ? paths[i - 1] : CurrentDirectory + name;
         std::optional<Read> read;
-        if (path == paths[i - 1]) {
+        if (unchanged) {
           try {
             read = records.Take(i - 1);
           } catch (...) {
@@ -528,17 +615,15 @@ void frmList::cmdPreview_Click() {
         }
         if (read ? read->readable || modViews::UnreadableImage(path, true) : modViews::ValidImage(path, true)) {
           // A record that could not be read ahead is read again here, and reports its own failure.
-          ExifInfo e = read && read->readable ? std::move(*read->exif) : modEXIF::GetEXIF(path);
+          std::optional<RowTexts> readHere;
+          if (!read || !read->readable) readHere = RowTextsOf(modEXIF::GetEXIF(path), measurer);
+          RowTexts& row = readHere ? *readHere : *read->row;
           {
             // The grid hears of the row's cells once, not of each of its many columns. The
-            // record's texts move into the cells: the record is not kept once they are written.
+            // row's values move into the cells with their measures.
             grid::HeldChanges held(sggList->Model());
-            sggList->CellByKey(rowId, dimensionsKey).SetValue(QVariant(std::move(e.Dimensions)));
-            sggList->CellByKey(rowId, sizeKey).SetValue(QVariant(std::move(e.FileSizeKb)));
-            if (e.HasExif) {
-              for (size_t k = 0; k < std::size(kExifFields); ++k)
-                sggList->CellByKey(rowId, keys[qsizetype(k) + 3]).SetValue(QVariant(std::move(e.*kExifFields[k])));
-            }
+            for (size_t k = 0; k < row.written; ++k)
+              sggList->CellByKey(rowId, keys[qsizetype(k) + 1]).SetValue(std::move(row.values[k]), row.advances[k]);
           }
           // The columns follow the switches from the first valid row on; only events can change
           // them meanwhile, so they are looked at again after events have run, not at every row.

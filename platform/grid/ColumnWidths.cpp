@@ -46,6 +46,7 @@ struct Face {
   double size = 0;
   int margin = 0;
   TextAdvances* advances = nullptr;  // its font's advances, kept between fits
+  bool carries = false;  // its font is the one the cells' carried measures were made in
 };
 
 // The text advances of the fonts measured last, most recent first, shared by every grid. Cells
@@ -262,17 +263,43 @@ void ColumnWidths::MeasureChanged() {
     }
     for (int c = 0; c < model_->columns.size(); ++c)
       if (model_->columns[c].serial >= 0) countsOf[size_t(model_->columns[c].serial)] = &counts_[model_->columns[c].serial];
+    // Whether the view shows a row is asked once per row: the grouping hides or shows whole rows.
+    int shownRow = -1;
+    bool rowShown = true;
+    // The cells counted in this pass, a run of one width per column (by serial) at a time: the
+    // cells of a column mostly measure alike (empty, or texts of one width), and a run is added to
+    // the column's counts once, when a cell of another width ends it or the pass ends. A cell not
+    // yet in the counts is in its column's run.
+    struct Run {
+      int width = -1;
+      int cells = 0;
+    };
+    std::vector<Run> runs(countsOf.size());
+    const auto endRun = [&](size_t serial) {
+      Run& run = runs[serial];
+      if (run.cells > 0) (*countsOf[serial])[run.width] += run.cells;
+      run = Run{};
+    };
+    // The empty look last found in each column (by logical index), tried first.
+    std::vector<int> lastEmpty(size_t(model_->columns.size()), -1);
     const auto measure = [&](int row, int column, int serial) {
       std::map<int, int>& counts = *countsOf[size_t(serial)];
+      Run& run = runs[size_t(serial)];
       GridModel::CellData& data = model_->rows[row].cells[column];
       data.queued = false;
       if (!fresh && data.measured >= 0) {
-        if (auto w = counts.find(data.measured); w != counts.end() && --w->second == 0) counts.erase(w);
+        if (run.cells > 0 && run.width == data.measured) --run.cells;
+        else if (auto w = counts.find(data.measured); w != counts.end() && --w->second == 0) counts.erase(w);
       }
-      const QModelIndex cell = model_->index(row, column);
-      const QModelIndex shown = proxy ? proxy->mapFromSource(cell) : cell;
+      if (row != shownRow) {
+        shownRow = row;
+        rowShown = !proxy || proxy->mapFromSource(model_->index(row, 0)).isValid();
+      }
+      // The cell's indexes are made only for the delegate, which measures few of the cells.
+      const auto cell = [&] { return model_->index(row, column); };
+      const auto shown = [&] { return proxy ? proxy->mapFromSource(cell()) : cell(); };
       look.column = column;
-      look.shown = shown.isValid();
+      look.shown = rowShown;
       look.bold = data.style.bold;
       look.underline = data.style.underline;
       look.check = model_->columns[column].editor == sgEditorCheckBox;
@@ -283,7 +310,8 @@ void ColumnWidths::MeasureChanged() {
       if (data.value.typeId() == QMetaType::QString) text = static_cast<const QString*>(data.value.constData());
       else made = GridModel::TextOf(data.value);
       int width;
-      if (!look.check && PlainText(*text)) {
+      // A carried measure was made of this text, found plain where it was measured.
+      if (!look.check && (data.carried >= 0 || PlainText(*text))) {
         // A plain text is measured by its face's kept advances, which are cheaper to ask than a
         // table of the looks seen in this pass.
         auto face = std::find_if(faces.begin(), faces.end(), [&](const Face& f) {
@@ -291,16 +319,20 @@ void ColumnWidths::MeasureChanged() {
                  f.underline == look.underline && f.size == look.size;
         });
         if (face == faces.end()) {
-          face = faces.insert(faces.end(), Face{look.column, look.shown, look.bold, look.underline, look.size, 0, nullptr});
+          face = faces.insert(faces.end(),
+                              Face{look.column, look.shown, look.bold, look.underline, look.size, 0, nullptr, false});
           // The delegate's own font: the cell's font resolved against the options it is measured with.
           const QFont base = look.shown ? option.font : view_->font();
-          const QFont font = model_->data(cell, Qt::FontRole).value<QFont>().resolve(base);
+          const QFont font = model_->data(cell(), Qt::FontRole).value<QFont>().resolve(base);
           auto kept = std::find_if(advances_.begin(), advances_.end(),
                                    [&](const auto& a) { return a->Font() == font; });
           if (kept == advances_.end()) kept = advances_.insert(advances_.end(), AdvancesOf(font));
           face->advances = kept->get();
-          width = SizeHint(cell, shown, option) + grid;
+          face->carries = carriedFont_ && font == *carriedFont_;
+          width = SizeHint(cell(), shown(), option) + grid;
           face->margin = width - face->advances->Advance(*text);
+        } else if (data.carried >= 0 && face->carries) {
+          width = data.carried + face->margin;
         } else {
           width = face->advances->Advance(*text) + face->margin;
         }
@@ -308,18 +340,26 @@ void ColumnWidths::MeasureChanged() {
         // Empty cells, often most of a list's before it is filled, measure alike in each look:
         // found among the few looks of this pass without hashing one.
         look.text = QString();
-        auto empty = std::find_if(empties.begin(), empties.end(), [&](const auto& e) { return e.first == look; });
-        if (empty == empties.end())
-          empty = empties.insert(empties.end(), {look, SizeHint(cell, shown, option) + grid});
-        width = empty->second;
+        int& last = lastEmpty[size_t(column)];
+        if (last < 0 || !(empties[size_t(last)].first == look)) {
+          auto empty = std::find_if(empties.begin(), empties.end(), [&](const auto& e) { return e.first == look; });
+          if (empty == empties.end())
+            empty = empties.insert(empties.end(), {look, SizeHint(cell(), shown(), option) + grid});
+          last = int(empty - empties.begin());
+        }
+        width = empties[size_t(last)].second;
       } else {
         look.text = *text;
         auto known = sameLook.constFind(look);
-        if (known == sameLook.constEnd()) known = sameLook.insert(look, SizeHint(cell, shown, option) + grid);
+        if (known == sameLook.constEnd()) known = sameLook.insert(look, SizeHint(cell(), shown(), option) + grid);
         width = *known;
       }
       data.measured = width;
-      ++counts[width];
+      if (run.width != width) {
+        endRun(size_t(serial));
+        run.width = width;
+      }
+      ++run.cells;
     };
     if (fresh) {
       for (int row = 0; row < model_->rows.size(); ++row)
@@ -346,8 +386,24 @@ void ColumnWidths::MeasureChanged() {
           if (model_->columns[column].serial >= 0) measure(row, column, model_->columns[column].serial);
       }
     }
+    for (size_t serial = 0; serial < runs.size(); ++serial)
+      if (countsOf[serial]) endRun(serial);
     ForgetListed();
   }
+}
+
+TextMeasurer ColumnWidths::Measurer() {
+  QStyleOptionViewItem option;
+  if (itemOption_) itemOption_(&option);
+  const QFont font = model_->FontOf(StyleData{}).resolve(option.font);
+  // Measures carried in another font (the grid's font changed since) are dropped, not mistaken
+  // for measures in this one.
+  if (carriedFont_ && *carriedFont_ != font) {
+    for (GridModel::RowData& row : model_->rows)
+      for (qsizetype c = 0; c < row.cells.size(); ++c) row.cells[c].carried = -1;
+  }
+  carriedFont_ = font;
+  return TextMeasurer(font);
 }
 
 }  // namespace grid

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFontMetricsF;
@@ -25,6 +26,7 @@ namespace grid {
 
 class GridModel;
 class TextAdvances;
+class TextMeasurer;
 
 class ColumnWidths : public QObject {
   Q_OBJECT
@@ -40,6 +42,9 @@ class ColumnWidths : public QObject {
   // A long run of rows calls it as the rows arrive (while its events run) and leaves its last fit
   // little to do; nothing shown changes.
   void MeasureChanged();
+  // Measures texts on any thread in the font of the cells of the default style, whose measures
+  // cells carry to the fit (GridModel::CellData::carried).
+  TextMeasurer Measurer();
 
   // Whether a text is one line that the font alone measures as the delegate does, and that
   // measure: the delegate's width of such a cell less its look's constant margins.
@@ -85,6 +90,8 @@ class ColumnWidths : public QObject {
   // names measured), and kept for the last few fonts while no grid uses them; dropped from here
   // with the measures, and from every grid when they grow past a few per cell of this one.
   std::vector<std::shared_ptr<TextAdvances>> advances_;
+  // The font the cells' carried measures were made in, once a measurer was handed out.
+  std::optional<QFont> carriedFont_;
 };
 
 }  // namespace grid

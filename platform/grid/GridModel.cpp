@@ -82,7 +82,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::CheckStateRole) return false;
   if (!(flags(index) & Qt::ItemIsUserCheckable)) return false;
-  rows[index.row()].cells[index.column()].value = (value.toInt() == Qt::Checked);
+  CellData& cell = rows[index.row()].cells[index.column()];
+  cell.value = (value.toInt() == Qt::Checked);
+  cell.carried = -1;
   emit dataChanged(index, index, {Qt::CheckStateRole});
   return true;
 }

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QHash>
 #include <QVector>
+#include <cstdint>
 
 #include "platform/grid/CellStore.h"
 #include "platform/grid/SGGrid.h"
@@ -34,6 +35,10 @@ class GridModel : public QAbstractTableModel {
     // Listed to be measured at the next fit: a cell written several times between two fits
     // (appended, given its text, given its colour) is measured once.
     bool queued = false;
+    // The advance of the value's text in the grid's plain cell font, measured where the value was
+    // made (TextMeasurer), -1 when it was not: the fit then adds its margins without reading the
+    // text, which a list filled by worker threads wrote in memory this thread has not touched.
+    std::int16_t carried = -1;
   };
   static_assert(sizeof(CellData) <= 64, "a cell's memory is paid for every cell of a long list");
   // A row's cells by column (order of adding), in the grid's cell store.
@@ -65,6 +70,8 @@ class GridModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // The font a cell or heading of that style is drawn in, before the view's font fills in the rest.
+  QFont FontOf(const StyleData& s) const;
 
   // The text a value shows: "" for nothing, "True"/"False" for truth values.
   static QString TextOf(const QVariant& value);
@@ -102,7 +109,6 @@ class GridModel : public QAbstractTableModel {
   QFont baseFont;
 
  private:
-  QFont FontOf(const StyleData& s) const;
   void Reindex() const;
   // A new row's cells, and giving a leaving row's cells back to the store.
   CellRow TakeCells();

@@ -10,9 +10,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/grid/ColumnWidths.h"
 #include "platform/grid/GridModel.h"
+#include "platform/grid/TextAdvances.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Twips.h"
 
@@ -261,11 +263,15 @@ QVariant Cell::Value() const {
 }
 void Cell::SetValue(const QVariant& value) { SetValue(QVariant(value)); }
 
-void Cell::SetValue(QVariant&& value) {
+void Cell::SetValue(QVariant&& value) { SetValue(std::move(value), -1); }
+
+void Cell::SetValue(QVariant&& value, int measuredAdvance) {
   SGGrid* g = Live(grid_);
   int p = g->PositionOfRow(rowId_);
   int l = g->LogicalOf(serial_);
-  g->model_->rows[p].cells[l].value = std::move(value);
+  GridModel::CellData& cell = g->model_->rows[p].cells[l];
+  cell.value = std::move(value);
+  cell.carried = std::int16_t(measuredAdvance >= 0 && measuredAdvance <= INT16_MAX ? measuredAdvance : -1);
   g->model_->CellChanged(p, l);
 }
 QString Cell::Text() const { return GridModel::TextOf(Value()); }
@@ -564,6 +570,8 @@ void SGGrid::AutoSizeColumns(int firstColumn, int lastColumn) {
 }
 
 void SGGrid::MeasureChangedCells() { widths_->MeasureChanged(); }
+
+TextMeasurer SGGrid::PlainTextMeasurer() { return widths_->Measurer(); }
 
 void SGGrid::ScrollBy(int rows, int columns) {
   QScrollBar* v = view_->verticalScrollBar();

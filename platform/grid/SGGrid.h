@@ -31,6 +31,7 @@ class QTableView;
 namespace grid {
 
 class ColumnWidths;
+class TextMeasurer;
 class GridModel;
 class GridPrintObject;
 class SGGrid;
@@ -179,6 +180,9 @@ class Cell {
   void SetValue(const QVariant& value);
   // A value handed over is moved into the cell, not copied.
   void SetValue(QVariant&& value);
+  // The same, with the advance of the value's text measured by the grid's PlainTextMeasurer (-1
+  // for none): the fit takes it instead of measuring the text again.
+  void SetValue(QVariant&& value, int measuredAdvance);
   // The displayed text; "" when the cell is empty.
   QString Text() const;
   grid::Style Style() const;
@@ -293,6 +297,9 @@ class SGGrid : public QWidget {
   // measured; the columns keep their widths. A long run of rows calls it as they arrive, so that
   // its fit at the end has only the last few left.
   void MeasureChangedCells();
+  // Measures texts as the fit measures the cells of the default style, on any thread; the
+  // measures go with the values (Cell::SetValue). Made on this grid's thread.
+  TextMeasurer PlainTextMeasurer();
   // Scrolls by whole rows and columns; large negative counts show the first row and column.
   void ScrollBy(int rows, int columns);
   void SetFocus();

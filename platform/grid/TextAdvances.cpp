@@ -1,9 +1,13 @@
 #include "platform/grid/TextAdvances.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <limits>
+#include <mutex>
+#include <new>
+
+#include "platform/grid/ColumnWidths.h"
 
 namespace grid {
 
@@ -137,6 +141,68 @@ int TextAdvances::Advance(const QString& text) {
   auto known = shaped_.constFind(text);
   if (known != shaped_.constEnd()) return *known;
   return *shaped_.insert(text, int(std::ceil(metrics_.horizontalAdvance(text))));
+}
+
+namespace {
+
+// The advances one thread measures with, the fonts used last first.
+struct ThreadAdvances {
+  std::vector<std::unique_ptr<TextAdvances>> fonts;
+};
+constexpr size_t kThreadFonts = 4;
+// Measures kept by one thread's advances of a font before they are made afresh: a thread that
+// measures many lists of unusual texts does not hold them all.
+constexpr size_t kThreadMeasuresKept = size_t(1) << 20;
+
+// Every thread's advances, kept for the rest of the run: fonts must not go before the
+// application's font machinery, nor with a worker thread that the program outlives.
+std::mutex& ThreadsLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+std::vector<ThreadAdvances*>& Threads() {
+  static auto* threads = new std::vector<ThreadAdvances*>;
+  return *threads;
+}
+
+ThreadAdvances& ThisThread() {
+  thread_local ThreadAdvances* mine = nullptr;
+  if (!mine) {
+    auto made = std::make_unique<ThreadAdvances>();
+    std::lock_guard<std::mutex> guard(ThreadsLock());
+    Threads().push_back(made.get());
+    mine = made.release();
+  }
+  return *mine;
+}
+
+// A copy of the font with data of its own: copies share their data, and measuring loads the
+// font's glyphs into that data, from whichever thread measures.
+QFont OwnCopy(const QFont& font) {
+  QFont copy(font);
+  const bool kerning = copy.kerning();
+  copy.setKerning(!kerning);  // a changed setting detaches the copy
+  copy.setKerning(kerning);
+  return copy;
+}
+
+}  // namespace
+
+int TextMeasurer::Advance(const QString& text) const {
+  // Capitals made by the font are drawn from a second font the copies would still share.
+  if (!valid_ || font_.capitalization() != QFont::MixedCase || !ColumnWidths::PlainText(text)) return -1;
+  std::vector<std::unique_ptr<TextAdvances>>& fonts = ThisThread().fonts;
+  auto found = std::find_if(fonts.begin(), fonts.end(), [&](const auto& a) { return a->Font() == font_; });
+  if (found != fonts.end() && (*found)->Kept() > kThreadMeasuresKept) {
+    fonts.erase(found);
+    found = fonts.end();
+  }
+  if (found == fonts.end()) {
+    if (fonts.size() >= kThreadFonts) fonts.pop_back();
+    found = fonts.insert(fonts.begin(), std::make_unique<TextAdvances>(OwnCopy(font_)));
+  }
+  std::rotate(fonts.begin(), found, found + 1);
+  return fonts.front()->Advance(text);
 }
 
 }  // namespace grid

@@ -63,4 +63,24 @@ class TextAdvances {
   QHash<QString, int> shaped_;    // texts shaped whole
 };
 
+// Measures texts in one font as the grid's fit measures its plain cells, on any thread: a list
+// that makes its rows' texts on worker threads measures them there, while they are in that
+// thread's cache, and the fit takes the measures instead of reading the texts again. Each thread
+// measures with advances of its own, on a font of its own (a font shared between threads loads
+// its glyphs into the one font object from each of them).
+class TextMeasurer {
+ public:
+  TextMeasurer() = default;  // measures nothing
+  explicit TextMeasurer(const QFont& font) : font_(font), valid_(true) {}
+
+  const QFont& Font() const { return font_; }
+  // The advance of a one-line plain text (as ColumnWidths::PlainText) in the font, rounded up, as
+  // TextAdvances gives it; -1 for any other text, which the fit measures itself.
+  int Advance(const QString& text) const;
+
+ private:
+  QFont font_;
+  bool valid_ = false;
+};
+
 }  // namespace grid

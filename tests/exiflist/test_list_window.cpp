@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <functional>
 #include <QPushButton>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
 #include "shell/EventStep.h"
+#include "shell/modEXIF.h"
 #include "shell/frmProgress.h"
 #include "shell/frmError.h"
 #include "platform/ui/Owner.h"
@@ -183,6 +185,87 @@ TEST_F(ListTest, CancelInTheProgressWindowStopsBeforeTheNextRow) {
   EXPECT_EQ(Status("Status"), "List cancelled  ");
   EXPECT_EQ(frmProgress::Form(), nullptr);
   EXPECT_TRUE(frmList::Form()->isEnabled());
+}
+
+// Rows that repeat some fields of the rows before them and not others (a few makes and models
+// and sensitivities over many files, in no order, some without EXIF data) each show their own
+// file's record in every column, as it reads alone.
+TEST_F(ListTest, RowsRepeatingFieldsInAnyOrderEachShowTheirOwnRecord) {
+  const QStringList makes{"Canon", "NIKON", "FUJIFILM", "Canon ", "SONY", "OLYMPUS", "Pentax"};
+  const QStringList models{"EOS R5", "D750", "X-T4", "A7 III", "E-M1", "K-1"};
+  QStringList names;
+  for (int i = 0; i < 90; ++i) {
+    const QString name = QStringLiteral("r%1.jpg").arg((i * 37) % 90, 2, 10, QLatin1Char('0'));
+    if (i % 13 == 5) Write(name, fixtures::MakeJpeg(40 + i, 30));
+    else
+      Write(name, CameraJpeg({makes[(i * i) % makes.size()], models[(i / 3) % models.size()],
+                              QStringLiteral("2021:0%1:1%2 10:00:00").arg(1 + i % 9).arg(i % 10), 100 << (i % 5)}));
+    names << name;
+  }
+  Select(names);
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(Status("Status"), "List complete  ");
+  ASSERT_EQ(Grid()->RowCount(), 90);
+  for (int r = 1; r <= 90; ++r) {
+    const QString name = Cell(r, "Name");
+    const ExifInfo e = modEXIF::GetEXIF(CurrentDirectory + name);
+    EXPECT_EQ(Cell(r, "Dimensions"), e.Dimensions) << name.toStdString();
+    EXPECT_EQ(Cell(r, "Size"), e.FileSizeKb) << name.toStdString();
+    const QString fields[] = {e.DateTaken,    e.Make,     e.Model, e.Firmware,    e.Shutter,         e.FStop, e.ExposureProgram,
+                              e.Meter,        e.ExposureBias, e.Iso, e.FocalLength, e.SubjectDistance, e.Flash, e.MaxAperture};
+    for (int k = 0; k < 14; ++k)
+      EXPECT_EQ(Cell(r, frmList::SwitchNames()[k + 2]), fields[k]) << name.toStdString() << " " << k;
+  }
+  for (int c = 0; c < Grid()->ColumnCount(); ++c)
+    EXPECT_EQ(testing_support::ShownWidth(Grid(), c), testing_support::FreshFittingWidth(Grid(), c)) << "column " << c;
+}
+
+// A row whose file changes while the build runs (its name cell written, or the folder changed)
+// after its record was read ahead shows the record of the file it names when its turn comes.
+TEST_F(ListTest, ARowWhoseFileChangedDuringTheBuildShowsTheFileItNamesThen) {
+  struct Case {
+    const char* what;
+    std::function<void(const QString& other)> change;
+    QStringList makes;
+  };
+  const Case cases[] = {
+      {"a name written into the grid",
+       [](const QString&) {
+         grid::SGGrid* g = Grid();
+         g->CellByKey(g->Rows().Item(3).Id(), "Name").SetValue(QStringLiteral("e.jpg"));
+       },
+       {"A", "B", "E"}},
+      {"the folder changed", [](const QString& other) { CurrentDirectory = other; }, {"A", "Other B", "Other C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString folder = CurrentDirectory;
+    Write("a.jpg", CameraJpeg({"A", "One", "2020:01:01 00:00:00", 100}));
+    Write("b.jpg", CameraJpeg({"B", "Two", "2020:01:01 00:00:00", 100}));
+    Write("c.jpg", CameraJpeg({"C", "Three", "2020:01:01 00:00:00", 100}));
+    Write("e.jpg", CameraJpeg({"E", "Five", "2020:01:01 00:00:00", 100}));
+    const QString other = folder + "other/";
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(fixtures::WriteBytes(other + "b.jpg", CameraJpeg({"Other B", "Two", "2020:01:01 00:00:00", 100})));
+    ASSERT_TRUE(fixtures::WriteBytes(other + "c.jpg", CameraJpeg({"Other C", "Three", "2020:01:01 00:00:00", 100})));
+    Select({});
+    ASSERT_NE(Open(), nullptr);
+    Select({"a.jpg", "b.jpg", "c.jpg"});
+    frmList::Form()->LoadListList();
+    // The change comes while the events after the first row run, the others read ahead by then.
+    bool changed = false;
+    QTimer::singleShot(0, [&] {
+      c.change(other);
+      changed = true;
+    });
+    frmList::Form()->cmdPreview_Click();
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(ColumnTexts("Make"), c.makes);
+    EXPECT_EQ(Status("Status"), "List complete  ");
+    CurrentDirectory = folder;
+    frmList::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(ListTest, AFailureInsideTheRowLoopClosesTheProgressWindow) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -447,6 +448,129 @@ TEST(GridWidths, SummedAdvancesEqualTheShapedTextInEveryFont) {
           EXPECT_EQ(*sum, metrics.horizontalAdvance(text)) << f.what << ": " << t.utf8;
         }
       }
+    }
+  }
+}
+
+namespace {
+
+// Texts as a list's rows hold them, for the measures carried from worker threads.
+const char* const kCarriedTexts[] = {"4000 x 3000", "2,345", "2024:03:01 10:22:07", "Canon EOS 5D Mark III",
+                                     "1/125", "5.6", "Aperture priority", "Ωμέγα ƒ ﬁ", "office ffi"};
+
+}  // namespace
+
+// A measurer measures on any thread as the fit measures a plain cell's text there, and leaves the
+// texts the fit must measure itself (-1); measured on several threads at once, in several fonts.
+TEST(GridWidths, AMeasurerOnWorkerThreadsMeasuresAsTheGridsFont) {
+  QFont base = QApplication::font();
+  QFont bold = base;
+  bold.setBold(true);
+  QFont large = base;
+  large.setPointSizeF(14);
+  std::vector<QString> texts;
+  for (const char* t : kCarriedTexts) texts.push_back(QString::fromUtf8(t));
+  const QString others[] = {QString(), QStringLiteral("two\nlines"), QStringLiteral("trailing ")};
+  for (const QFont& font : {base, bold, large}) {
+    const QFontMetricsF metrics(font);
+    const grid::TextMeasurer measurer(font);
+    constexpr int kThreads = 4;
+    std::vector<std::vector<int>> measured(kThreads);
+    std::vector<std::vector<int>> otherMeasures(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        // Twice: the second time from the thread's kept measures.
+        for (int pass = 0; pass < 2; ++pass)
+          for (const QString& text : texts) measured[size_t(t)].push_back(measurer.Advance(text));
+        for (const QString& text : others) otherMeasures[size_t(t)].push_back(measurer.Advance(text));
+      });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) {
+      ASSERT_EQ(measured[size_t(t)].size(), 2 * texts.size());
+      for (size_t k = 0; k < measured[size_t(t)].size(); ++k) {
+        const QString& text = texts[k % texts.size()];
+        EXPECT_EQ(measured[size_t(t)][k], grid::ColumnWidths::TextAdvance(metrics, text)) << text.toStdString();
+      }
+      for (const int m : otherMeasures[size_t(t)]) EXPECT_EQ(m, -1);
+    }
+  }
+  EXPECT_EQ(grid::TextMeasurer().Advance(QStringLiteral("x")), -1) << "a measurer without a font measures nothing";
+}
+
+// A grid filled with values and the measures a worker thread made of them fits as a fresh measure
+// in every look. A carried measure is taken as it stands only while it is the measure of the
+// cell's text in the cell's font: a measure of another text (here a deliberately false one) shows
+// in plain cells, and nowhere else.
+TEST(GridWidths, MeasuresCarriedFromWorkerThreadsAreTakenOnlyInTheirFont) {
+  for (const CellLook& look : kCellLooks) {
+    Shown s;
+    const grid::TextMeasurer measurer = s.g->PlainTextMeasurer();
+    std::vector<int> measures;
+    std::thread worker([&] {
+      for (const char* t : kCarriedTexts) measures.push_back(measurer.Advance(QString::fromUtf8(t)));
+    });
+    worker.join();
+    int row = 1;
+    for (const char* t : kCarriedTexts) {
+      s.Put(row, 0, QString());
+      look.set(s.g->CellByIndex(row, 0));
+      s.g->CellByIndex(row, 0).SetValue(QVariant(QString::fromUtf8(t)), measures[size_t(row - 1)]);
+      ++row;
+    }
+    EXPECT_EQ(s.Fit(0), s.Fresh(0)) << look.what;
+  }
+
+  const QString wide(30, 'W');
+  QFont larger = QApplication::font();
+  larger.setPointSizeF(larger.pointSizeF() + 6);
+  const auto setFont = [](Shown& s, const QFont& font) {
+    s.g->Model()->baseFont = font;
+    s.g->View()->setFont(font);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Shown&)> before;  // before the cell is written
+    std::function<void(Shown&)> after;   // after
+    bool taken;
+  };
+  // The carried cells are rows 1 and 3; row 2, written first, gives the fit its first cell of
+  // the look, which the fit always measures itself (so it is made bold with them).
+  const auto bold = [](Shown& s) {
+    for (const int row : {2, 1, 3}) s.g->CellByIndex(row, 0).Style().Font().SetBold(true);
+  };
+  const Case cases[] = {
+      {"plain cells take it", {}, {}, true},
+      {"bold cells measure themselves", bold, {}, false},
+      {"made bold after", {}, bold, false},
+      {"written again without a measure", {},
+       [&](Shown& s) {
+         for (const int row : {1, 3}) s.g->CellByIndex(row, 0).SetValue(wide);
+       },
+       false},
+      {"the grid's font changed after the measurer was made", [&](Shown& s) { setFont(s, larger); }, {}, false},
+      {"a measurer made in another font since", {},
+       [&](Shown& s) {
+         setFont(s, larger);
+         (void)s.g->PlainTextMeasurer();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    Shown s;
+    s.Put(3, 0, "x");
+    s.Fit(0);
+    const grid::TextMeasurer measurer = s.g->PlainTextMeasurer();
+    if (c.before) c.before(s);
+    s.Put(2, 0, "y");
+    // The measure of a much narrower text than the cells'.
+    for (const int row : {1, 3}) s.g->CellByIndex(row, 0).SetValue(QVariant(wide), measurer.Advance(QStringLiteral("i")));
+    if (c.after) c.after(s);
+    const int fit = s.Fit(0);
+    if (c.taken) {
+      EXPECT_LT(fit, s.Fresh(0)) << c.what;
+    } else {
+      EXPECT_EQ(fit, s.Fresh(0)) << c.what;
     }
   }
 }
