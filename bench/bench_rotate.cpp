@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   }
   if (ourTime >= 0) {
     imaging_bench::Report(job, ourTime,
-                            QString("jpegtran -rotate 90 -copy all one after another (%1 processes)").arg(kFiles),
+                          QString("jpegtran -rotate 90 -copy all one after another (%1 processes)").arg(kFiles),
                           serial);
     imaging_bench::Report(job, ourTime,
                           QString("jpegtran in parallel (%1 processes, %2 at a time as xargs -P %2)").arg(kFiles).arg(cores),
