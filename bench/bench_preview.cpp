@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include "platform/imaging/ImageView.h"
+#include "browser/ThumbnailGrid.h"
+#include "platform/imaging/Codec.h"
+#include "platform/pipeline/OrderedPipeline.h"
 #include "platform/print/VSPrinter.h"
 #include "platform/ui/Application.h"
 #include "printing/PageTemplate.h"
@@ -101,6 +104,19 @@ int main(int argc, char** argv) {
   if (!MakeFiles(dir, &names)) {
     std::printf("preview 1000x12MP: the files could not be made\n");
     return 1;
+  }
+
+  // A user previews after browsing: the thumbnails of the folder's first screens, decoded on the
+  // workers, set the allocator's policy (the codec sets it at its first decode) and leave the
+  // workers' heaps as browsing leaves them. The previews and the paging below then run as they
+  // run for the user, and the peak is what the user gets.
+  {
+    constexpr int kBrowsed = 48;
+    const QSize box = ThumbnailGrid::PictureBox();
+    pipeline::OrderedPipeline<QImage> thumbnails(kBrowsed, [&](int i) {
+      return imaging::DecodeJpegFileToCover(dir + names[i], box.width(), box.height());
+    });
+    for (int i = 0; i < kBrowsed; ++i) thumbnails.Take(i);
   }
 
   Previewer big(dir);

@@ -7,6 +7,7 @@
 // before the timing, nothing written. The two cost almost the same processor time (the loop adds
 // the reading, the writing and its checks), so a load that changes between two runs would let
 // either win: they run in pairs, back to back, and the pair of the median ratio is printed.
+// LUMORA_BENCH_ONLY=word runs only the lines whose job holds that word (to profile one of them).
 
 #include <QCoreApplication>
 #include <QDir>
@@ -106,9 +107,11 @@ int main(int argc, char** argv) {
     return failed ? -1.0 : Seconds(start);
   };
 
+  const QString only = qEnvironmentVariable("LUMORA_BENCH_ONLY");
+  const QString job = QString("rotate %1x12MP (%2 MB) on %3 cores").arg(kFiles).arg(double(bytes) / 1e6, 0, 'f', 0).arg(cores);
   // By turns, so that the load of a shared machine falls on all three alike; the best of each.
   double ourTime = -1, serial = -1, parallel = -1;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < 3 && (only.isEmpty() || job.contains(only)); ++run) {
     const double o = rotateAll();
     const double s = imaging_bench::RunParallel(jpegtran, 1);
     const double p = imaging_bench::RunParallel(jpegtran, cores);
@@ -120,19 +123,26 @@ int main(int argc, char** argv) {
     if (serial < 0 || s < serial) serial = s;
     if (parallel < 0 || p < parallel) parallel = p;
   }
-  const QString job = QString("rotate %1x12MP (%2 MB) on %3 cores").arg(kFiles).arg(double(bytes) / 1e6, 0, 'f', 0).arg(cores);
-  imaging_bench::Report(job, ourTime,
-                        QString("jpegtran -rotate 90 -copy all one after another (%1 processes)").arg(kFiles), serial);
-  imaging_bench::Report(job, ourTime,
-                        QString("jpegtran in parallel (%1 processes, %2 at a time as xargs -P %2)").arg(kFiles).arg(cores),
-                        parallel);
+  if (ourTime >= 0) {
+    imaging_bench::Report(job, ourTime,
+                          QString("jpegtran -rotate 90 -copy all one after another (%1 processes)").arg(kFiles),
+                          serial);
+    imaging_bench::Report(job, ourTime,
+                          QString("jpegtran in parallel (%1 processes, %2 at a time as xargs -P %2)").arg(kFiles).arg(cores),
+                          parallel);
+  }
 
   // Beside the floor, by turns with it. The floor turns the pictures as they are before its run,
   // read into memory first: the turns alone.
   constexpr int kPairs = 9;
+  const QString batchJob = QString("batch rotate %1x12MP").arg(kFiles);
+  if (!only.isEmpty() && !batchJob.contains(only)) return 0;
+  // Alone, one run first as the lines above would have made: the pairs all find the page cache
+  // and the allocator as a rotate already run leaves them.
+  if (ourTime < 0 && rotateAll() < 0) return 1;
   imaging_bench::DecodeFloor floor(cores);
   const bool ok = imaging_bench::ReportBesideFloor(
-      QString("batch rotate %1x12MP").arg(kFiles), kPairs, rotateAll,
+      batchJob, kPairs, rotateAll,
       [&] {
         std::vector<QByteArray> pictures;
         for (const QString& path : ourPaths) {

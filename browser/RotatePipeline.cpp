@@ -36,8 +36,12 @@ RotatePipeline::RotatePipeline(const QStringList& paths, int code, int threads, 
     : paths_(paths),
       code_(code),
       pipeline_(
-          int(paths.size()), [paths, code](int i) { return Turn(paths[i], code); }, Workers(threads, int(paths.size())),
-          lookahead > 0 ? lookahead : std::max(2, 2 * Workers(threads, int(paths.size())))) {}
+          int(paths.size()),
+          [paths, code, tail = int(paths.size()) - Workers(threads, int(paths.size()))](int i) {
+            return Turn(paths[i], code, i >= tail);
+          },
+          Workers(threads, int(paths.size())),
+          lookahead > 0 ? lookahead : std::max(2, 3 * Workers(threads, int(paths.size())))) {}
 
 RotatePipeline::~RotatePipeline() {
   pipeline_.Cancel();
@@ -46,7 +50,7 @@ RotatePipeline::~RotatePipeline() {
   for (const QString& dir : committedFolders_) os::SyncFolder(dir);
 }
 
-RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code) {
+RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code, bool flush) {
   Turned out;
   QString error;
   try {
@@ -67,10 +71,14 @@ RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code) {
     }
     if (!out.staged.IsOpen() || !out.staged.Write(turned.constData(), size_t(turned.size()))) {
       error = WriteErrorText(out.staged.Error());
-    } else {
+    } else if (!flush) {
       // The disk writes it while the worker turns the next file; the commit waits for what is
       // left. Waiting here would leave this worker's core idle for the length of the writing.
       out.staged.StartWriteback();
+    } else if (!out.staged.Flush()) {
+      // The last files: their workers have nothing to turn next, so each waits for its own file
+      // here, all at once, and the loop's commits of them are renames only.
+      error = WriteErrorText(out.staged.Error());
     }
   } catch (const imaging::ImagingError& e) {
     error = e.Description();

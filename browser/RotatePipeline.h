@@ -3,7 +3,8 @@
 //
 // A lossless turn reads and rewrites the whole file, so the turns run ahead on the ordered
 // pipeline's workers, each into a hidden staging file beside its original (os::StagedFile,
-// written, its writing to disk started). The user-interface loop walks the files in order, as
+// written, its writing to disk started; the last file of each worker is waited for on its worker,
+// which has no turn left to make). The user-interface loop walks the files in order, as
 // before: for each it either commits the turn, which waits until the staging file is on disk and
 // renames it over the original (one atomic step, the file is old or new, never half), or
 // discards it. The folders of the committed files are flushed once, when the pipeline goes.
@@ -27,7 +28,9 @@ class RotatePipeline {
   };
 
   // Starts turning paths (in this order) by the transform code (5 clockwise, 7 anticlockwise).
-  // threads 0 uses every core; lookahead 0 lets the workers run two files per thread ahead.
+  // threads 0 uses every core; lookahead 0 lets the workers run three files per thread ahead
+  // (a staged turn holds only its file: a turn that takes long, on a busy machine, then does not
+  // leave the other workers idle at the window's end while the loop waits for it).
   RotatePipeline(const QStringList& paths, int code, int threads = 0, int lookahead = 0);
   // Stops, and returns once every staging file that was not committed is removed (a turn that
   // is running when it comes is waited for, so that none appears afterwards).
@@ -50,15 +53,15 @@ class RotatePipeline {
   // The staging files that exist now (for tests).
   QStringList StagingFiles() const;
 
-  // One file's turn, made on a worker: the turned file staged beside the original, and the
-  // original as it was read (a change means the staged turn is stale). Throws
-  // imaging::ImagingError with the description for the user.
+  // One file's turn, made on a worker: the turned file staged beside the original (flushed to
+  // disk when flush, else its writing started), and the original as it was read (a change means
+  // the staged turn is stale). Throws imaging::ImagingError with the description for the user.
   struct Turned {
     os::StagedFile staged;
     long long size = -1, mtimeNs = 0;
     unsigned long long inode = 0;
   };
-  static Turned Turn(const QString& path, int code);
+  static Turned Turn(const QString& path, int code, bool flush = false);
 
  private:
   const QStringList paths_;

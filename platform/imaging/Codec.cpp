@@ -952,8 +952,17 @@ struct TjBuffer {
 // without a warning, but libjpeg-turbo would encode them into a damaged file without a word. The
 // turn looks at every coefficient it is about to write and refuses such data.
 int RefuseUnencodable(short* coeffs, tjregion arrayRegion, tjregion, int, int, tjtransform* transform) {
-  const size_t count = size_t(arrayRegion.w) * size_t(arrayRegion.h);
-  for (size_t b = 0; b + 64 <= count; b += 64) {
+  const size_t count = size_t(arrayRegion.w) * size_t(arrayRegion.h) / 64 * 64;
+  // Nearly always every coefficient lies within -1023..1023, which one pass over the whole array
+  // shows; the compiler does it many coefficients at a time. Only otherwise the blocks are looked
+  // at one by one, for a DC of -1024 (the one value allowed beyond).
+  short lo = 0, hi = 0;
+  for (size_t i = 0; i < count; ++i) {
+    lo = std::min(lo, coeffs[i]);
+    hi = std::max(hi, coeffs[i]);
+  }
+  if (lo >= -1023 && hi <= 1023) return 0;
+  for (size_t b = 0; b < count; b += 64) {
     const short* block = coeffs + b;
     unsigned bad = unsigned(block[0] + 1024) > 2047u;  // DC within -1024..1023
     for (int k = 1; k < 64; ++k) bad |= unsigned(block[k] + 1023) > 2046u;  // AC within -1023..1023

@@ -91,6 +91,46 @@ TEST_F(RotatePipelineTest, DiscardedAndStoppedFilesStayAsTheyWere) {
   EXPECT_TRUE(StagingLeft(tmp.path()).isEmpty()) << StagingLeft(tmp.path()).join(' ').toStdString();
 }
 
+// Seven files on three workers: the last three are flushed to disk by their own workers, the
+// others by the loop's commits. Wherever the loop stops (its Cancel), and with a file that is no
+// picture before or within those last three, the files before the stop are turned (but the bad
+// one), every other file is as it was, and no staging file is left once the pipeline goes.
+TEST_F(RotatePipelineTest, AStopAnywhereLeavesTheCommittedTurnedAndTheRestAsTheyWere) {
+  struct Case {
+    int bad;        // index of the file that is no picture, -1 for none
+    int committed;  // files the loop commits before it stops
+  };
+  const Case cases[] = {{-1, 0}, {-1, 2}, {-1, 4}, {-1, 5}, {-1, 7}, {1, 3}, {3, 6}, {5, 7}, {6, 7}};
+  const QByteArray junk("this is no picture");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "bad " << c.bad << ", committed " << c.committed);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    originals.clear();
+    const QStringList paths = MakeFiles(7, dir.path());
+    if (c.bad >= 0) {
+      ASSERT_TRUE(jpegfiles::Write(paths[c.bad], junk));
+      originals[c.bad] = junk;
+    }
+    {
+      RotatePipeline pipeline(paths, imaging::kTransformRotate90, 3);
+      for (int i = 0; i < c.committed; ++i) {
+        const RotatePipeline::Result r = pipeline.Commit(i);
+        EXPECT_EQ(r.ok, i != c.bad) << i << " " << r.error.toStdString();
+      }
+      pipeline.Stop();
+      if (c.committed < paths.size()) {
+        EXPECT_FALSE(pipeline.Commit(c.committed).ok);
+      }
+    }
+    for (int i = 0; i < paths.size(); ++i) {
+      const bool turned = i < c.committed && i != c.bad;
+      EXPECT_EQ(Read(paths[i]), turned ? imaging::LosslessTransform(originals[i], 5) : originals[i]) << i;
+    }
+    EXPECT_TRUE(StagingLeft(dir.path()).isEmpty()) << StagingLeft(dir.path()).join(' ').toStdString();
+  }
+}
+
 TEST_F(RotatePipelineTest, FailureIsReportedForThatFileOnly) {
   QStringList paths = MakeFiles(3);
   jpegfiles::Write(paths[1], "this is no picture");
