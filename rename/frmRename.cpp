@@ -769,28 +769,55 @@ bool frmRename::RenameTheFiles() {
     const int rows = sggRename->RowCount();
     const int filesAt = ColumnPosition(kFiles), proposedAt = ColumnPosition(kProposed), missingAt = ColumnPosition(kMissing);
     bool anyRenamed = false;
-    auto outcome = [&](int row, const QString& text, uint32_t colour) {
-      grid::Cell proposed = sggRename->CellByIndex(row, proposedAt);
-      proposed.SetValue(text);
-      proposed.Style().SetBackColor(colour);
+    // The rows' cells are read and written in place in the grid's model, each row's reached once
+    // rather than through a cell object per cell, and the grid hears of the changes once per
+    // stretch of rows, before anything is shown. The columns' places are read again after every
+    // pass of events (the window is disabled meanwhile, so they stay).
+    grid::GridModel* model = sggRename->Model();
+    const QHeaderView* header = sggRename->View()->horizontalHeader();
+    int filesCol = 0, proposedCol = 0, missingCol = 0;
+    auto readColumns = [&] {
+      filesCol = header->logicalIndex(filesAt);
+      proposedCol = header->logicalIndex(proposedAt);
+      missingCol = header->logicalIndex(missingAt);
+    };
+    readColumns();
+    const QVariant complete = QStringLiteral("<Complete>"), error = QStringLiteral("<Error>");
+    auto emptyText = [](const QVariant& value) {
+      if (value.metaType() == QMetaType::fromType<QString>()) return static_cast<const QString*>(value.constData())->isEmpty();
+      return grid::GridModel::TextOf(value).isEmpty();
+    };
+    auto outcome = [&](int row, const QVariant& text, uint32_t colour) {
+      grid::GridModel::CellRow& cells = model->rows[row - 1].cells;
+      grid::GridModel::CellData& proposed = cells[proposedCol];
+      proposed.value = text;
+      proposed.style.backColor = colour;
+      model->CellChanged(row - 1, proposedCol);
       // The missing-tags cell is mostly clear already; leaving it alone then spares the grid a
       // change to repaint and measure for every renamed file.
-      grid::Cell missing = sggRename->CellByIndex(row, missingAt);
-      if (!missing.Text().isEmpty()) missing.SetValue(QString());
-      grid::Style missingStyle = missing.Style();
-      if (missingStyle.BackColor() != Neutral) missingStyle.SetBackColor(Neutral);
+      grid::GridModel::CellData& missing = cells[missingCol];
+      bool changed = false;
+      if (!emptyText(missing.value)) {
+        missing.value = QString();
+        changed = true;
+      }
+      if (missing.style.backColor != Neutral) {
+        missing.style.backColor = Neutral;
+        changed = true;
+      }
+      if (changed) model->CellChanged(row - 1, missingCol);
     };
-    // The grid hears of the rows' changes once per stretch of rows, before anything is shown.
-    grid::HeldChanges held(sggRename->Model());
+    grid::HeldChanges held(model);
     bool asked = false;  // a failure's question was answered during this run
     // A failed row: its cells, then the question; false when the user stops the run.
     auto failed = [&](int row, const QString& oldName, const QString& why) {
-      outcome(row, QStringLiteral("<Error>"), Failed);
+      outcome(row, error, Failed);
       held.Flush();
       asked = true;
       const ui::Answer a = ui::MsgBox(QStringLiteral("Unable to rename ") + os::ShownName(oldName) + "." + kCrLf + why +
                                           kCrLf + kCrLf + QStringLiteral("Continue?"),
                                       ui::Buttons::YesNo, ui::Icon::Question);
+      readColumns();
       if (a == ui::Answer::Yes) {
         failedNames_ << os::ShownName(oldName);
         return true;
@@ -806,28 +833,24 @@ bool frmRename::RenameTheFiles() {
     // rename; the others are known to need none. The proposal's check as one plain file name is
     // made there too, and holds at the row's turn while its proposal is still the same text.
     struct Ahead {
-      QString name, proposal;  // empty name: the row is not renamed
+      QString name, proposal;
+      bool renamed = false;  // the proposal names a file to rename (not empty, no "<")
     };
     auto ahead = std::make_shared<std::vector<Ahead>>(size_t(rows > 0 ? rows : 0));
-    const grid::GridModel* model = sggRename->Model();
-    const QHeaderView* header = sggRename->View()->horizontalHeader();
-    // The text of the cell CellByIndex(row, position) reaches, read without a cell object: the
-    // loop reads two for every row.
-    auto textAt = [model, header](int row, int position) {
-      return grid::GridModel::TextOf(model->rows[row - 1].cells[header->logicalIndex(position)].value);
-    };
+    auto textAt = [&](int row, int column) { return grid::GridModel::TextOf(model->rows[row - 1].cells[column].value); };
     // Whether the cell still holds the very text read before (the same shared text, so the same
     // characters): the loop then takes that reading and copies nothing out of the grid again.
-    auto sameText = [model, header](int row, int position, const QString& known) {
-      const QVariant& value = model->rows[row - 1].cells[header->logicalIndex(position)].value;
+    auto sameText = [&](int row, int column, const QString& known) {
+      const QVariant& value = model->rows[row - 1].cells[column].value;
       if (value.metaType() != QMetaType::fromType<QString>()) return false;
       const QString& now = *static_cast<const QString*>(value.constData());
       return now.size() == known.size() && now.constData() == known.constData();
     };
     for (int i = 0; i < rows; ++i) {
       Ahead& a = (*ahead)[size_t(i)];
-      a.proposal = textAt(i + 1, proposedAt);
-      if (!a.proposal.isEmpty() && !a.proposal.contains(u'<')) a.name = textAt(i + 1, filesAt);
+      a.proposal = textAt(i + 1, proposedCol);
+      a.renamed = !a.proposal.isEmpty() && !a.proposal.contains(u'<');
+      if (a.renamed) a.name = textAt(i + 1, filesCol);
     }
     struct Seen {
       bool needsCheck = true;
@@ -846,7 +869,7 @@ bool frmRename::RenameTheFiles() {
       Seen seen;
       const Ahead& a = (*rowsAhead)[size_t(i)];
       struct stat st;
-      if (!a.name.isEmpty()) {
+      if (a.renamed) {
         seen.needsCheck = !modFile::IsHidden(a.name) && folder->Stat(a.name, &st) && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
         seen.plainName = plainName(a.proposal);
       }
@@ -864,9 +887,10 @@ bool frmRename::RenameTheFiles() {
       }
       const Ahead& before = (*ahead)[size_t(row - 1)];
       QString readProposal, readName;
-      const QString& proposal = sameText(row, proposedAt, before.proposal) ? before.proposal : (readProposal = textAt(row, proposedAt));
-      if (!proposal.isEmpty() && !proposal.contains(u'<')) {
-        const QString& oldName = sameText(row, filesAt, before.name) ? before.name : (readName = textAt(row, filesAt));
+      const bool sameProposal = sameText(row, proposedCol, before.proposal);
+      const QString& proposal = sameProposal ? before.proposal : (readProposal = textAt(row, proposedCol));
+      if (sameProposal ? before.renamed : !proposal.isEmpty() && !proposal.contains(u'<')) {
+        const QString& oldName = sameText(row, filesCol, before.name) ? before.name : (readName = textAt(row, filesCol));
         const Seen seen = lookAhead.Take(row - 1);
         const bool fullCheck = seen.needsCheck || asked || (&oldName != &before.name && oldName != before.name);
         bool goOn = true;
@@ -877,17 +901,18 @@ bool frmRename::RenameTheFiles() {
           // rename never replaces a file that took the name since the proposal.
           QString why;
           int err = 0;
-          if (!(&proposal == &before.proposal || proposal == before.proposal ? seen.plainName : plainName(proposal)))
+          if (!(before.renamed && (sameProposal || proposal == before.proposal) ? seen.plainName : plainName(proposal)))
             why = StandardErrorDescription(52) + ".";
           else if (!folder->RenameNoReplace(oldName, proposal, &err))
             why = os::ErrorText(err) + ".";
           if (!why.isEmpty()) {
             goOn = failed(row, oldName, why);
           } else {
-            sggRename->CellByIndex(row, filesAt).SetValue(proposal);
+            model->rows[row - 1].cells[filesCol].value = proposal;
+            model->CellChanged(row - 1, filesCol);
             renames_.emplace_back(oldName, proposal);
             renamedRows[size_t(row - 1)] = 1;
-            outcome(row, QStringLiteral("<Complete>"), Done);
+            outcome(row, complete, Done);
             invalidRows_ = true;
             renamed_ = true;
             anyRenamed = true;
@@ -900,6 +925,7 @@ bool frmRename::RenameTheFiles() {
         frmProgress::SetValue(int(RoundHalfEven(double(row) / rows * 100.0)));
         held.Flush();
         events.Step(true);
+        readColumns();
       }
     }
     held.Flush();

@@ -129,6 +129,24 @@ QByteArray PathBytes(const QString& path) {
   return out;
 }
 
+qsizetype PathBytesInto(const QString& path, char* buffer, qsizetype capacity) {
+  const qsizetype n = path.size();
+  if (n < capacity) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(path.constData());
+    qsizetype i = 0;
+    for (; i < n && units[i] < 0x80 && units[i] != 0; ++i) buffer[i] = char(units[i]);
+    if (i == n) {
+      buffer[n] = '\0';
+      return n;
+    }
+  }
+  // Any other text takes the one conversion of every form.
+  const QByteArray bytes = PathBytes(path);
+  if (bytes.size() >= capacity) return -1;
+  std::memcpy(buffer, bytes.constData(), size_t(bytes.size()) + 1);
+  return bytes.size();
+}
+
 QString ShownName(const QString& path) {
   // Most names show as they stand: no control character and no surrogate of any kind. They are
   // handed back sharing their data, which keeps long lists of texts cheap to show.

@@ -24,6 +24,10 @@ QString PathText(const char* nulTerminated);
 // The exact bytes of a path held as text. Text that came from PathText gives back its bytes;
 // a lone surrogate of any other origin becomes bytes that are not UTF-8 (never another name).
 QByteArray PathBytes(const QString& path);
+// The same bytes written into buffer with a closing NUL when both fit in capacity bytes: their
+// number, or -1 when they do not fit. A run over thousands of names converts each one without
+// taking memory from the heap.
+qsizetype PathBytesInto(const QString& path, char* buffer, qsizetype capacity);
 
 // The name as a person reads it: every byte that is not UTF-8 and every control character
 // shown as "\xHH", the rest as it stands.

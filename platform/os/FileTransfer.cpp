@@ -137,13 +137,21 @@ Folder::~Folder() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool Folder::Name(const QString& name, QByteArray* bytes) const {
+bool Folder::Name(const QString& name, NameBytes* bytes) const {
   if (fd_ < 0) {
     errno = err_;
     return false;
   }
-  *bytes = PathBytes(name);
-  if (bytes->isEmpty() || *bytes == "." || *bytes == ".." || bytes->contains('/')) {
+  qsizetype size = PathBytesInto(name, bytes->small, qsizetype(sizeof bytes->small));
+  if (size >= 0) {
+    bytes->data = bytes->small;
+  } else {
+    bytes->large = PathBytes(name);
+    bytes->data = bytes->large.constData();
+    size = bytes->large.size();
+  }
+  const char* b = bytes->data;
+  if (size == 0 || (b[0] == '.' && (size == 1 || (size == 2 && b[1] == '.'))) || std::memchr(b, '/', size_t(size))) {
     errno = EINVAL;
     return false;
   }
@@ -151,22 +159,22 @@ bool Folder::Name(const QString& name, QByteArray* bytes) const {
 }
 
 bool Folder::Stat(const QString& name, struct stat* st) const {
-  QByteArray n;
-  return Name(name, &n) && ::fstatat(fd_, n.constData(), st, 0) == 0;
+  NameBytes n;
+  return Name(name, &n) && ::fstatat(fd_, n.data, st, 0) == 0;
 }
 
 bool Folder::Chmod(const QString& name, mode_t mode) const {
-  QByteArray n;
-  return Name(name, &n) && ::fchmodat(fd_, n.constData(), mode, 0) == 0;
+  NameBytes n;
+  return Name(name, &n) && ::fchmodat(fd_, n.data, mode, 0) == 0;
 }
 
 bool Folder::RenameNoReplace(const QString& from, const QString& to, int* err) const {
-  QByteArray f, t;
+  NameBytes f, t;
   if (!Name(from, &f) || !Name(to, &t)) {
     *err = errno;
     return false;
   }
-  return RenameNoReplaceAt(fd_, f.constData(), fd_, t.constData(), err);
+  return RenameNoReplaceAt(fd_, f.data, fd_, t.data, err);
 }
 
 // A path handle cannot be flushed itself; the folder it holds is opened for reading through it.

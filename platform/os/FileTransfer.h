@@ -81,7 +81,13 @@ class Folder {
   void SyncInBackground() const;
 
  private:
-  bool Name(const QString& name, QByteArray* bytes) const;
+  // A name's bytes for one call: in place for any name a file system allows, on the heap beyond.
+  struct NameBytes {
+    char small[256];
+    QByteArray large;
+    const char* data = nullptr;
+  };
+  bool Name(const QString& name, NameBytes* bytes) const;
   int OpenForFlush() const;
   int fd_ = -1;
   int err_ = 0;

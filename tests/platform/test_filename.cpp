@@ -14,6 +14,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/os/CaseFold.h"
 #include "platform/os/FileName.h"
@@ -46,6 +47,28 @@ TEST(FileName, EveryByteStringComesBackAsItWas) {
 
 // The folded form of a name is the Unicode one whatever the name holds; a plain name with no
 // capital comes back sharing its data.
+// The in-place form gives PathBytes's bytes with a closing NUL whenever they fit, whatever the
+// text (plain, escaped bytes, a NUL, characters beyond ASCII), and refuses those that do not fit.
+TEST(FileName, InPlaceBytesArePathBytesWhenTheyFit) {
+  const QString texts[] = {QString(), QStringLiteral("a.jpg"), os::PathText(B("caf\xe9.jpg")),
+                           QStringLiteral("caf\u00e9.jpg"), QString(QChar(0)) + "x", QString(255, 'n'),
+                           QString(300, 'n'), QString::fromUtf8("\xf0\x9f\x98\x80")};
+  for (const QString& text : texts) {
+    const QByteArray want = os::PathBytes(text);
+    for (const qsizetype capacity : {qsizetype(4), qsizetype(256)}) {
+      std::vector<char> buffer(size_t(capacity), '#');
+      const qsizetype n = os::PathBytesInto(text, buffer.data(), capacity);
+      if (want.size() < capacity) {
+        ASSERT_EQ(n, want.size()) << text.toStdString() << " in " << capacity;
+        EXPECT_EQ(QByteArray(buffer.data(), n), want);
+        EXPECT_EQ(buffer[size_t(n)], '\0');
+      } else {
+        EXPECT_EQ(n, -1) << text.toStdString() << " in " << capacity;
+      }
+    }
+  }
+}
+
 TEST(CaseFoldedName, EqualsTheUnicodeFoldAndSharesAPlainLowerName) {
   const char* cases[] = {"", "img_0001.jpg", "IMG_0001.JPG", "Zebra@[`{.Jpg", "2024-03-01_000000_00001.jpg",
                          "Stra\xc3\x9f" "e.jpg", "\xc3\x89t\xc3\xa9.JPG", "\xce\xa3\xce\x9f\xce\xa6\xce\x99\xce\x91\xce\xa3.jpg",
