@@ -181,13 +181,7 @@ int main(int argc, char** argv) {
   QSize box;  // the picture box of one thumbnail, which picks the decode's scale
   {
     frmLumora* f = OpenWindow(album);
-    for (int run = 0; run < 3; ++run) {
-      SelectAll(f);
-      const auto t = Clock::now();
-      modViews::LoadJPGs(true, true);
-      ours.push_back(Since(t));
-      if (ThumbnailCount != kFiles) std::fprintf(stderr, "only %d thumbnails\n", ThumbnailCount);
-    }
+    for (int run = 0; run < 3; ++run) ours.push_back(GridRun(f));
     box = ThumbnailGrid::PictureBox();
 
     // Cancel: pressed half a second into a grid; the time from the press to the end of the grid.
@@ -206,6 +200,7 @@ int main(int argc, char** argv) {
       const auto start = Clock::now();
       modViews::ThumbnailMode(true);
       const auto end = Clock::now();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as GridRun does
       if (pressedAt == Clock::time_point{}) {
         std::fprintf(stderr, "the grid ended before the press\n");
         continue;
@@ -258,13 +253,7 @@ int main(int argc, char** argv) {
     for (const QString& f : small) (void)imaging::ReadWholeFile(f);
     std::vector<double> smallOurs;
     frmLumora* f = OpenWindow(smallAlbum);
-    for (int run = 0; run < 5; ++run) {
-      SelectAll(f);
-      const auto t = Clock::now();
-      modViews::LoadJPGs(true, true);
-      smallOurs.push_back(Since(t));
-      if (ThumbnailCount != kFiles) std::fprintf(stderr, "only %d small thumbnails\n", ThumbnailCount);
-    }
+    for (int run = 0; run < 5; ++run) smallOurs.push_back(GridRun(f));
     Unload();
     std::vector<std::vector<std::string>> smallPerCore(static_cast<size_t>(cores));
     for (int c = 0; c < cores; ++c)
