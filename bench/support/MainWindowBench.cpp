@@ -55,12 +55,13 @@ double GridRun(frmLumora* f) {
   SelectAll(f);
   const auto t = std::chrono::steady_clock::now();
   modViews::LoadJPGs(true, true);
-  // The views of the grid before are let go with deleteLater, which the program's event loop
-  // carries out as soon as the command returns to it. The bench has no running loop to return
-  // to: without this every run would keep the earlier runs' views and their pictures alive, and
-  // each new grid would be made in fresh memory beside a growing pile of hidden widgets.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  // The views of the grid before are let go with deleteLater, which the program's event loop
+  // carries out once the command has returned to it, after the new grid is on screen. The bench
+  // has no running loop to return to: without this every run would keep the earlier runs' views
+  // and their pictures alive, and each new grid would be made in fresh memory beside a growing
+  // pile of hidden widgets.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   if (ThumbnailCount != f->lstFiles->ListCount()) {
     std::fprintf(stderr, "only %d thumbnails\n", ThumbnailCount);
     return -1;

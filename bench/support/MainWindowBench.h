@@ -18,8 +18,8 @@ void PrepareProgram(const QString& config);
 frmLumora* OpenWindow(const QString& dir);
 // Selects every file of the window's list.
 void SelectAll(frmLumora* f);
-// Seconds for one whole grid of every file in the window's folder, up to the moment the program's
-// event loop has let go of the grid before; -1 when a thumbnail is missing.
+// Seconds for one whole grid of every file in the window's folder (the grid before is then let go,
+// as the program's event loop does after the command); -1 when a thumbnail is missing.
 double GridRun(frmLumora* f);
 // Unloads the main window, if loaded.
 void UnloadWindow();
