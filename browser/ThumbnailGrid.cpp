@@ -193,8 +193,9 @@ bool FarFromSight(int k) {
   return !f->imgXThumbnail[k]->geometry().intersects(KeptBand(InSight(f->vsvThumbs)));
 }
 
-int FirstFarBelowSight(int columns, double side) {
-  const int bottom = KeptBand(InSight(Form()->vsvThumbs)).bottom();
+int FirstFarBelowTop(int columns, double side) {
+  const QScrollArea* vsv = Form()->vsvThumbs;
+  const int bottom = KeptBand(QRect(QPoint(0, 0), vsv->viewport()->size())).bottom();
   // Rows are placed as Place puts them: the top of row r at the pixel of r sides in twips.
   int row = 0;
   while (row < 32767 * 32 && ui::TwipsToPixelsY(side * row) <= bottom) ++row;

@@ -63,8 +63,9 @@ imaging::ImageView* NewView(int k);
 // then kept packed, not as pixels.
 bool FarFromSight(int k);
 // The first number from which every view placed at the given columns and side lies below the
-// kept part of the grid (so is far from sight) at the grid's current scroll position.
-int FirstFarBelowSight(int columns, double side);
+// kept part of the grid (so is far from sight) while the top of the grid is in sight, as it is
+// when a grid is made.
+int FirstFarBelowTop(int columns, double side);
 // Brings back the pixels of the views in sight, in the order their rows are shown, shows the
 // views near sight that were made far from it, and parks the pictures of the views far from
 // sight. Runs whenever the grid scrolls or is laid out again; nothing else about a view changes

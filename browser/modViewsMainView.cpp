@@ -1,5 +1,6 @@
 // The main view: its one entry (LoadJPGs), image mode and thumbnail mode.
 #include <QScrollArea>
+#include <memory>
 #include <optional>
 
 #include "browser/ThumbnailGrid.h"
@@ -88,6 +89,49 @@ void SizeMainView(const QString& path, bool fit, bool resetZoom = true) {
 
 bool SelectViewFits() { return GetRegistry("Image", "Select View", 0, "Long").toDouble() == 1; }
 
+// The grid's columns and the side of a view in twips, from the settings and the grid's width.
+struct GridShape {
+  int columns = 1;
+  double side = 0;
+};
+
+GridShape CurrentShape() {
+  const double stored = GetRegistry("Thumbnail", "Columns", 0, "Long").toDouble();
+  const double size = GetRegistry("Thumbnail", "Size", 150, "Long").toDouble();
+  GridShape shape;
+  shape.side = ThumbnailGrid::SizeTemplate(size);
+  shape.columns = ThumbnailGrid::Columns(stored, ui::PixelsToTwipsX(frmLumora::Form()->vsvThumbs->width()), shape.side);
+  return shape;
+}
+
+// The selected files in list order.
+QStringList SelectedPaths() {
+  const ui::ListBox* lst = frmLumora::Form()->lstFiles;
+  QStringList paths;
+  for (int i = 0, n = lst->ListCount(); i < n; ++i)
+    if (lst->Selected(i)) paths << CurrentDirectory + lst->List(i);
+  return paths;
+}
+
+// The decodes of a grid of paths, on every core, in list order. The files that would be placed
+// far below sight, where they are parked at once, come only packed; those shown come as pixels
+// and need no packed copy. A grid is made from its top.
+std::unique_ptr<browser::ThumbnailLoader> StartDecodes(const QStringList& paths, const GridShape& shape) {
+  return std::make_unique<browser::ThumbnailLoader>(paths, ThumbnailGrid::PictureBox(), 0, 0,
+                                                    ThumbnailGrid::FirstFarBelowTop(shape.columns, shape.side) - 1);
+}
+
+// The decodes LoadJPGs starts for the grid it is about to make, before it lets go of the views
+// before (which takes a while for a large grid): ThumbnailMode takes them when it makes the grid
+// of the same files, and they are cancelled once LoadJPGs ends in any other way.
+QStringList EarlyPaths;
+std::unique_ptr<browser::ThumbnailLoader> EarlyDecodes;
+
+void DropEarlyDecodes() {
+  EarlyDecodes.reset();
+  EarlyPaths.clear();
+}
+
 }  // namespace
 
 bool IsLayoutBusy() { return LayoutBusy; }
@@ -125,6 +169,13 @@ void LoadJPGs(bool bReset, bool& bOut) {
   }
   Command("modViews.LoadJPGs", BusyPointer::ArrowHourglass, [&] {
     frmLumora* f = frmLumora::Form();
+    struct Drop {
+      ~Drop() { DropEarlyDecodes(); }
+    } drop;
+    if (bReset && f->lstFiles->SelCount() > 1) {
+      EarlyPaths = SelectedPaths();
+      EarlyDecodes = StartDecodes(EarlyPaths, CurrentShape());
+    }
     f->picMain->hide();
     f->vsvThumbs->hide();
     if (bReset) {
@@ -253,10 +304,9 @@ void ThumbnailMode(bool bLoad) {
   Command("modViews.ThumbnailMode", BusyPointer::ArrowHourglass, [&] {
     frmLumora* f = frmLumora::Form();
     ThumbnailGrid::SetScrollArea(0, 0);
-    const double stored = GetRegistry("Thumbnail", "Columns", 0, "Long").toDouble();
-    const double size = GetRegistry("Thumbnail", "Size", 150, "Long").toDouble();
-    const double side = ThumbnailGrid::SizeTemplate(size);
-    const int columns = ThumbnailGrid::Columns(stored, ui::PixelsToTwipsX(f->vsvThumbs->width()), side);
+    const GridShape shape = CurrentShape();
+    const int columns = shape.columns;
+    const double side = shape.side;
 
     CancelRequested = false;
     BusyScope busy;
@@ -274,15 +324,13 @@ void ThumbnailMode(bool bLoad) {
       ui::ListBox* lst = f->lstFiles;
       const int selected = lst->SelCount();
 
-      // The selected files in list order; their decodes start now, on every core, before the
-      // progress window is drawn, and the loop below takes the pictures in the same order. The
-      // files that would be placed far below sight, where they are parked at once, come only
-      // packed; those shown come as pixels and need no packed copy.
-      QStringList paths;
-      for (int i = 0, n = lst->ListCount(); i < n; ++i)
-        if (lst->Selected(i)) paths << CurrentDirectory + lst->List(i);
-      browser::ThumbnailLoader loader(paths, ThumbnailGrid::PictureBox(), 0, 0,
-                                      ThumbnailGrid::FirstFarBelowSight(columns, side) - 1);
+      // The selected files' decodes, started by LoadJPGs or now, before the progress window is
+      // drawn; the loop below takes the pictures in list order.
+      const QStringList paths = SelectedPaths();
+      std::unique_ptr<browser::ThumbnailLoader> loader;
+      if (EarlyDecodes && EarlyPaths == paths) loader = std::move(EarlyDecodes);
+      DropEarlyDecodes();
+      if (!loader) loader = StartDecodes(paths, shape);
 
       std::optional<ProgressScope> progress;
       if (selected > 1) progress.emplace(f, QStringLiteral("Thumbnailing Files"), true, false);
@@ -309,7 +357,7 @@ void ThumbnailMode(bool bLoad) {
         // does not read as a picture, whether its header or its picture fails, gets the one
         // question and no slot, as the check of the file itself would give it.
         browser::ThumbnailLoader::Thumbnail thumbnail;
-        IgnoreErrors([&] { thumbnail = loader.TakeThumbnail(j); });
+        IgnoreErrors([&] { thumbnail = loader->TakeThumbnail(j); });
         bool valid = !thumbnail.IsEmpty();
         if (!valid) {
           showProgress();  // the question lets events run: what is done so far shows under it
@@ -336,7 +384,7 @@ void ThumbnailMode(bool bLoad) {
           events.Step(true);
         }
       }
-      loader.Cancel();
+      loader->Cancel();
       progress.reset();
 
       if (CancelRequested) {

@@ -586,13 +586,13 @@ TEST_F(FarThumbnailsTest, AViewMadeFarFromSightShowsTheSamePixelsAsAParkedOneWhe
 TEST_F(FarThumbnailsTest, TheFirstViewFarBelowSightIsTheFirstParked) {
   frmLumora* f = Grid();
   const double side = ThumbnailGrid::SizeTemplate(150);
-  const int first = ThumbnailGrid::FirstFarBelowSight(3, side);
+  const int first = ThumbnailGrid::FirstFarBelowTop(3, side);
   EXPECT_EQ(first, 19);  // rows 0 and 1 in sight, four more kept, row 6 the first far one
   for (int k = 1; k <= kFiles; ++k) EXPECT_EQ(ThumbnailGrid::FarFromSight(k), k >= first) << k;
-  // Scrolled down, the kept part moves with the grid.
+  // Scrolled down, the kept part moves with the grid; a grid made anew starts at its top.
   QScrollBar* bar = f->vsvThumbs->verticalScrollBar();
   bar->setValue(300);
-  EXPECT_EQ(ThumbnailGrid::FirstFarBelowSight(3, side), 25);
+  EXPECT_EQ(ThumbnailGrid::FirstFarBelowTop(3, side), 19);
   EXPECT_FALSE(ThumbnailGrid::FarFromSight(24));
   EXPECT_TRUE(ThumbnailGrid::FarFromSight(25));
 }
