@@ -24,6 +24,9 @@ class ProgressBar : public QProgressBar {
   // The text on the bar: the value and the suffix.
   QString text() const override;
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   QString suffix_;
 };
