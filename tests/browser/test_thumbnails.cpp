@@ -560,6 +560,27 @@ TEST_F(FarThumbnailsTest, PicturesFarBelowAreParkedAndComeBackWhenScrolledTo) {
   ExpectNear(shown.pixel(75, 75), Colour(2), "drawn");
 }
 
+// A grid made again over one scrolled to its end starts from its top: each view shows its own
+// file of the new selection, and only the views far below the top are parked.
+TEST_F(FarThumbnailsTest, AGridMadeAgainOverAScrolledOneStartsFromItsTop) {
+  frmLumora* f = Grid();
+  QScrollBar* bar = f->vsvThumbs->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  ASSERT_EQ(Unparked(), Range(40, kFiles));
+  f->lstFiles->SetSelected(0, false);  // the new grid: files 2 to kFiles
+  modViews::LoadJPGs(true, true);
+  ASSERT_EQ(ThumbnailCount, kFiles - 1);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(Unparked(), Range(1, 18));
+  for (int k = 1; k <= kFiles - 1; ++k) EXPECT_EQ(Thumb(k)->ImageInfo().SourceFileName(), Name(k + 1)) << k;
+  for (int k = 1; k <= 18; ++k)
+    ExpectNear(Thumb(k)->CurrentImage().Picture().pixel(72, 54), Colour(k + 1), Name(k + 1).toStdString());
+  bar->setValue(bar->maximum());
+  for (int k = 40; k <= kFiles - 1; ++k)
+    if (k + 1 != kTurned)
+      ExpectNear(Thumb(k)->CurrentImage().Picture().pixel(72, 54), Colour(k + 1), Name(k + 1).toStdString());
+}
+
 // A view made far from sight never has pixels of its own until it is scrolled to: it shows then
 // exactly what a view parked after being shown shows, and a view made in sight shows the file's
 // thumbnail itself.
