@@ -12,7 +12,8 @@ pkgs=(build-essential cmake ninja-build pkg-config lld
       libxcb-xtest0-dev strace
       cups printer-driver-cups-pdf poppler-utils libcups2-dev
       libfreexl-dev libreoffice-calc-nogui
-      libjpeg-turbo-progs libimage-exiftool-perl)
+      libjpeg-turbo-progs libimage-exiftool-perl
+      locales)  # a comma-decimal locale made by the number-reading test
 pkgs+=(adwaita-icon-theme desktop-file-utils)  # toolbar pictures where the desktop has no theme; the desktop entry's check
 pkgs+=(zlib1g-dev qpdf fonts-urw-base35)  # the PDF writer: its streams; its tests check files and a CFF font
 if [ "${1:-build}" = bench ]; then

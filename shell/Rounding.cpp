@@ -1,5 +1,8 @@
 #include "shell/Rounding.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cmath>
 #include <limits>
 
@@ -48,7 +51,10 @@ int ScanNumber(const QString& text, int pos, double* out) {
     while (j < n && text[j].unicode() < 128 && text[j].isDigit()) { ex += char(text[j++].unicode()); ed = true; }
     if (ed) { buf += ex; i = j; }
   }
-  *out = std::strtod(buf.c_str(), nullptr);
+  // Read as the C locale reads numbers: Qt sets LC_NUMERIC from the environment, and a plain
+  // strtod would then stop at the '.' wherever decimals are written with a comma.
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  *out = strtod_l(buf.c_str(), nullptr, c);
   return i;
 }
 }  // namespace
