@@ -567,26 +567,43 @@ void frmList::cmdPreview_Click() {
       const grid::TextMeasurer measurer = sggList->PlainTextMeasurer();
       // The image check is made there too, and the record's texts are made into the cells' values
       // and measured (pure work on the texts); the check's question stays in this loop.
-      // The row is kept apart from its slot: the pipeline holds a slot for every row from the
-      // start, and a few pointers' worth per row is less fresh memory than a whole row.
+      // A record is read in some tens of microseconds: handed over one by one, the readers and
+      // this loop would meet at the pipeline, and wake each other, for nearly every row. So the
+      // rows are read in runs, each run by one reader and handed over whole; the window ahead
+      // stays as many rows as before.
       struct Read {
+        bool failed = false;  // the reading ahead failed: the row is read here
         bool readable = false;
-        std::unique_ptr<RowTexts> row;
+        RowTexts row;
       };
-      pipeline::OrderedPipeline<Read> records(
-          rowCount,
-          [paths, dateChoice, measurer, kept = std::make_shared<KeptByThread>()](int i) {
-            Read r;
-            // The record's reading probes the header as the image check does: its answer is the
-            // check's, without opening the file a second time.
-            const modEXIF::ExifTexts texts = modEXIF::ReadExifTexts(paths[i]);
-            r.readable = texts.Kind > 0;
-            if (r.readable)
-              r.row = std::make_unique<RowTexts>(
-                  RowTextsOf(modEXIF::ExifFromTexts(texts, dateChoice), measurer, &kept->Mine()));
-            return r;
+      using Run = std::vector<Read>;
+      constexpr int kRowsPerRun = 16;
+      const int runCount = (rowCount + kRowsPerRun - 1) / kRowsPerRun;
+      pipeline::OrderedPipeline<Run> records(
+          runCount,
+          [paths, rowCount, dateChoice, measurer, kept = std::make_shared<KeptByThread>()](int run) {
+            const int first = run * kRowsPerRun, end = std::min(rowCount, first + kRowsPerRun);
+            Run reads(size_t(end - first));
+            KeptTexts& mine = kept->Mine();
+            for (int i = first; i < end; ++i) {
+              Read& r = reads[size_t(i - first)];
+              try {
+                // The record's reading probes the header as the image check does: its answer is
+                // the check's, without opening the file a second time.
+                const modEXIF::ExifTexts texts = modEXIF::ReadExifTexts(paths[i]);
+                r.readable = texts.Kind > 0;
+                if (r.readable) r.row = RowTextsOf(modEXIF::ExifFromTexts(texts, dateChoice), measurer, &mine);
+              } catch (...) {
+                r = Read();
+                r.failed = true;
+              }
+            }
+            return reads;
           },
-          0, pipeline::kListItemsAhead);
+          0, std::max(1, pipeline::kListItemsAhead / kRowsPerRun));
+      // The run holding the rows being filled, once taken.
+      int takenRun = -1;
+      Run taken;
       // The switches, read once for the build: the list window and the main window are disabled
       // while it runs, so nothing writes them meanwhile.
       QVector<bool> shown;
@@ -606,18 +623,25 @@ void frmList::cmdPreview_Click() {
         const QString name = sggList->CellByKey(rowId, nameKey).Text();
         const bool unchanged = name == names[i - 1] && CurrentDirectory == directory;
         const QString path = unchanged ? paths[i - 1] : CurrentDirectory + name;
-        std::optional<Read> read;
+        Read* read = nullptr;
         if (unchanged) {
-          try {
-            read = records.Take(i - 1);
-          } catch (...) {
+          const int run = (i - 1) / kRowsPerRun;
+          if (run != takenRun) {
+            takenRun = run;
+            taken.clear();
+            try {
+              taken = records.Take(run);
+            } catch (...) {
+            }
           }
+          const size_t at = size_t((i - 1) % kRowsPerRun);
+          if (at < taken.size() && !taken[at].failed) read = &taken[at];
         }
         if (read ? read->readable || modViews::UnreadableImage(path, true) : modViews::ValidImage(path, true)) {
           // A record that could not be read ahead is read again here, and reports its own failure.
           std::optional<RowTexts> readHere;
           if (!read || !read->readable) readHere = RowTextsOf(modEXIF::GetEXIF(path), measurer);
-          RowTexts& row = readHere ? *readHere : *read->row;
+          RowTexts& row = readHere ? *readHere : read->row;
           {
             // The grid hears of the row's cells once, not of each of its many columns. The
             // row's values move into the cells with their measures.
