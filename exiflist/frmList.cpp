@@ -532,7 +532,38 @@ void frmList::LoadListList() {
     const int count = std::max(0, int(SelectedFiles.size()) - 1);
     sggList->SetRowCount(count);
     const int namePosition = sggList->Columns().Item("Name").Position();
-    for (int i = 1; i <= count; ++i) sggList->CellByIndex(i, namePosition).SetValue(SelectedFiles[i].FileName);
+    {
+      // The names are measured on worker threads, runs of them at a time, while they are set
+      // here (pure work on the texts): the fit below takes their measures instead of measuring
+      // every name on this thread. The grid hears of the names once, not of each.
+      QVector<QString> names(count);
+      for (int i = 1; i <= count; ++i) names[i - 1] = SelectedFiles[i].FileName;
+      constexpr int kNamesPerRun = 256;
+      const int runCount = (count + kNamesPerRun - 1) / kNamesPerRun;
+      pipeline::OrderedPipeline<std::vector<int>> measures(
+          runCount,
+          [names, measurer = sggList->PlainTextMeasurer()](int run) {
+            const int first = run * kNamesPerRun, end = std::min(int(names.size()), first + kNamesPerRun);
+            std::vector<int> advances;
+            advances.reserve(size_t(end - first));
+            for (int i = first; i < end; ++i) advances.push_back(measurer.Advance(names[i]));
+            return advances;
+          },
+          0, std::max(1, runCount));
+      grid::HeldChanges held(sggList->Model());
+      for (int run = 0; run < runCount; ++run) {
+        std::vector<int> advances;
+        try {
+          advances = measures.Take(run);
+        } catch (...) {
+        }
+        const int first = run * kNamesPerRun, end = std::min(count, first + kNamesPerRun);
+        for (int i = first; i < end; ++i) {
+          const size_t k = size_t(i - first);
+          sggList->CellByIndex(i + 1, namePosition).SetValue(QVariant(names[i]), k < advances.size() ? advances[k] : -1);
+        }
+      }
+    }
     sggList->AutoSizeColumns(0, sggList->Columns().Count() - 1);
     sggList->SortColumn(-1, -1, sggList->Columns().Item("Name").Key(), grid::sgSortAscending, grid::sgSortByDataType);
     sggList->ScrollBy(-sggList->RowExtent(), -1000);
@@ -614,6 +645,9 @@ void frmList::cmdPreview_Click() {
       const QString& nameKey = keys[0];
 
       EventStep events(rowCount);
+      // The grid hears of the rows' cells once per pass of events, not of each row: the changes
+      // are held from the first row written after a pass to the next pass.
+      std::unique_ptr<grid::HeldChanges> held;
       bool columnsFollow = false;
       for (int i = 1; i <= rowCount; ++i) {
         if (CancelRequested) break;
@@ -637,18 +671,17 @@ void frmList::cmdPreview_Click() {
           const size_t at = size_t((i - 1) % kRowsPerRun);
           if (at < taken.size() && !taken[at].failed) read = &taken[at];
         }
+        // A row read here may ask about its file or report a failure, which lets events run:
+        // the grid hears of the rows written so far first, so that what is painted is current.
+        if (!read || !read->readable) held.reset();
         if (read ? read->readable || modViews::UnreadableImage(path, true) : modViews::ValidImage(path, true)) {
           // A record that could not be read ahead is read again here, and reports its own failure.
           std::optional<RowTexts> readHere;
           if (!read || !read->readable) readHere = RowTextsOf(modEXIF::GetEXIF(path), measurer);
           RowTexts& row = readHere ? *readHere : read->row;
-          {
-            // The grid hears of the row's cells once, not of each of its many columns. The
-            // row's values move into the cells with their measures.
-            grid::HeldChanges held(sggList->Model());
-            for (size_t k = 0; k < row.written; ++k)
-              sggList->CellByKey(rowId, keys[qsizetype(k) + 1]).SetValue(std::move(row.values[k]), row.advances[k]);
-          }
+          // The row's values move into the cells with their measures.
+          if (!held) held = std::make_unique<grid::HeldChanges>(sggList->Model());
+          sggList->SetCellValues(rowId, keys.constData() + 1, row.values.data(), row.advances.data(), int(row.written));
           // The columns follow the switches from the first valid row on; only events can change
           // them meanwhile, so they are looked at again after events have run, not at every row.
           if (!columnsFollow) {
@@ -660,7 +693,9 @@ void frmList::cmdPreview_Click() {
           }
         }
         frmProgress::SetValue(int(RoundHalfEven(double(i) / rowCount * 100)));
-        if (events.Step(i == rowCount)) {
+        const bool due = i == rowCount || events.Due();
+        if (due) held.reset();
+        if (due && events.Step(true)) {
           columnsFollow = false;
           // The rows' cells are measured as they arrive, while the reads run ahead, so that the
           // columns' fit after the last row has only the rows since the last step left to do.
