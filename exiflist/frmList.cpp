@@ -600,8 +600,11 @@ void frmList::cmdPreview_Click() {
       // and measured (pure work on the texts); the check's question stays in this loop.
       // A record is read in some tens of microseconds: handed over one by one, the readers and
       // this loop would meet at the pipeline, and wake each other, for nearly every row. So the
-      // rows are read in runs, each run by one reader and handed over whole; the window ahead
-      // stays as many rows as before.
+      // rows are read in runs, each run by one reader and handed over whole.
+      // The readers may run some thousands of rows ahead: this loop's first pass of events paints
+      // the new window and the progress window, and each later pass paints and measures, for some
+      // milliseconds in which the readers get through hundreds of rows; a narrower window had them
+      // wait for the loop there. The rows ahead hold some hundred bytes each besides their texts.
       struct Read {
         bool failed = false;  // the reading ahead failed: the row is read here
         bool readable = false;
@@ -609,6 +612,7 @@ void frmList::cmdPreview_Click() {
       };
       using Run = std::vector<Read>;
       constexpr int kRowsPerRun = 16;
+      constexpr int kRowsAhead = 8 * pipeline::kListItemsAhead;
       const int runCount = (rowCount + kRowsPerRun - 1) / kRowsPerRun;
       pipeline::OrderedPipeline<Run> records(
           runCount,
@@ -631,7 +635,7 @@ void frmList::cmdPreview_Click() {
             }
             return reads;
           },
-          0, std::max(1, pipeline::kListItemsAhead / kRowsPerRun));
+          0, std::max(1, kRowsAhead / kRowsPerRun));
       // The run holding the rows being filled, once taken.
       int takenRun = -1;
       Run taken;
