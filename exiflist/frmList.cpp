@@ -176,6 +176,23 @@ RowTexts RowTextsOf(ExifInfo&& e, const grid::TextMeasurer& measurer, KeptTexts*
   return row;
 }
 
+// A row's record as read ahead of the list's loop. A record is read in some tens of
+// microseconds: handed over one by one, the readers and the loop would meet at the pipeline, and
+// wake each other, for nearly every row. So the rows are read in runs, each run by one reader and
+// handed over whole.
+struct Read {
+  bool failed = false;  // the reading ahead failed: the row is read in the loop
+  bool readable = false;
+  RowTexts row;
+};
+using Run = std::vector<Read>;
+constexpr int kRowsPerRun = 16;
+// The readers may run some thousands of rows ahead: the loop's first pass of events paints the new
+// window and the progress window, and each later pass paints and measures, for some milliseconds
+// in which the readers get through hundreds of rows; a narrower window had them wait for the loop
+// there. The rows ahead hold some hundred bytes each besides their texts.
+constexpr int kRowsAhead = 8 * pipeline::kListItemsAhead;
+
 QVector<QIcon> MakeToolbarPictures() {
   return ui::ThemeIcons({{"starred", QStyle::SP_DirLinkIcon},
                          {"document-print", QStyle::SP_FileIcon},
@@ -184,6 +201,60 @@ QVector<QIcon> MakeToolbarPictures() {
 }
 
 }  // namespace
+
+// The records of the listed files, read on worker threads ahead of the list's loop, which keeps
+// its order, its questions and its cancel. The image check is made there too, and the record's
+// texts are made into the cells' values and measured (pure work on the texts); the check's question
+// stays in the loop.
+struct frmList::ListReads {
+  ListReads(const QString& folder, QVector<QString> listed, int date, const grid::TextMeasurer& textMeasurer)
+      : directory(folder),
+        names(std::move(listed)),
+        paths(PathsOf(folder, names)),
+        dateChoice(date),
+        measurer(textMeasurer),
+        records(
+            (int(names.size()) + kRowsPerRun - 1) / kRowsPerRun,
+            [paths = paths, rowCount = int(names.size()), date, textMeasurer,
+             kept = std::make_shared<KeptByThread>()](int run) {
+              const int first = run * kRowsPerRun, end = std::min(rowCount, first + kRowsPerRun);
+              Run reads(size_t(end - first));
+              KeptTexts& mine = kept->Mine();
+              for (int i = first; i < end; ++i) {
+                Read& r = reads[size_t(i - first)];
+                try {
+                  // The record's reading probes the header as the image check does: its answer
+                  // is the check's, without opening the file a second time.
+                  const modEXIF::ExifTexts texts = modEXIF::ReadExifTexts(paths[i]);
+                  r.readable = texts.Kind > 0;
+                  if (r.readable) r.row = RowTextsOf(modEXIF::ExifFromTexts(texts, date), textMeasurer, &mine);
+                } catch (...) {
+                  r = Read();
+                  r.failed = true;
+                }
+              }
+              return reads;
+            },
+            0, std::max(1, kRowsAhead / kRowsPerRun)) {}
+
+  static QVector<QString> PathsOf(const QString& folder, const QVector<QString>& names) {
+    QVector<QString> paths(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) paths[i] = folder + names[i];
+    return paths;
+  }
+
+  // Whether these reads are of the rows listed now, in the same folder, date and font.
+  bool Of(const QString& folder, const QVector<QString>& listed, int date, const grid::TextMeasurer& textMeasurer) const {
+    return directory == folder && dateChoice == date && measurer.Font() == textMeasurer.Font() && names == listed;
+  }
+
+  const QString directory;
+  const QVector<QString> names;
+  const QVector<QString> paths;
+  const int dateChoice;
+  const grid::TextMeasurer measurer;
+  pipeline::OrderedPipeline<Run> records;
+};
 
 const QStringList& frmList::SwitchNames() {
   static const QStringList names = [] {
@@ -276,6 +347,14 @@ frmList::frmList() : ToolWindow(9885, 7275), imlTop_(new QVector<QIcon>) {
 
 frmList::~frmList() {
   delete imlTop_;
+}
+
+QVector<QString> frmList::ListedNames() {
+  const int rowCount = sggList->RowCount();
+  QVector<QString> names(rowCount);
+  const int namePosition = sggList->Columns().Item("Name").Position();
+  for (int i = 1; i <= rowCount; ++i) names[i - 1] = sggList->CellByIndex(i, namePosition).Text();
+  return names;
 }
 
 // ---- Opening ----
@@ -381,6 +460,7 @@ void frmList::Form_Resize() {
 }
 
 void frmList::Form_Unload() {
+  readsAhead_.reset();
   Guard("frmList.Form_Unload", [&] {
     bActivated = false;
     const int state = WindowState();
@@ -526,6 +606,7 @@ void frmList::LoadListList() {
   clsMousePointer pointer;
   Guard("frmList.LoadListList", [&] {
     pointer.Hourglass();
+    readsAhead_.reset();
     sggList->SetRowCount(0);
     // All rows at once, then their names: the same rows as appending one at a time, without a
     // relayout of the grid for each.
@@ -564,8 +645,18 @@ void frmList::LoadListList() {
         }
       }
     }
-    sggList->AutoSizeColumns(0, sggList->Columns().Count() - 1);
     sggList->SortColumn(-1, -1, sggList->Columns().Item("Name").Key(), grid::sgSortAscending, grid::sgSortByDataType);
+    // The records of the rows in their order are read from here on, while the columns are fitted
+    // and the build starts; the build takes these reads when its rows are these.
+    try {
+      readsAhead_ = std::make_unique<ListReads>(CurrentDirectory, ListedNames(),
+                                                int(modRegistry::GetLong("General", "EXIF Date", 0)),
+                                                sggList->PlainTextMeasurer());
+    } catch (...) {
+      readsAhead_.reset();
+    }
+    // The fit measures every cell wherever its row stands: fitted after the sort, as before it.
+    sggList->AutoSizeColumns(0, sggList->Columns().Count() - 1);
     sggList->ScrollBy(-sggList->RowExtent(), -1000);
     sggList->ScrollBy(-sggList->ColumnCount(), -1000);
     staStatus->SetPanelText("TotalFiles", QString::number(sggList->RowCount()) + " file(s)  ");
@@ -585,57 +676,17 @@ void frmList::cmdPreview_Click() {
     {
       ProgressScope progress(this, "Listing File(s)", true, false);
       const int rowCount = sggList->RowCount();
-      // The records are read on worker threads a few rows ahead of this loop, which keeps its order,
-      // its questions and its cancel.
-      QVector<QString> names(rowCount), paths(rowCount);
+      // The records are read on worker threads ahead of this loop (ListReads): those started with
+      // the listing when its rows are still these, or new ones.
+      const QVector<QString> names = ListedNames();
       const QString directory = CurrentDirectory;
-      const int namePosition = sggList->Columns().Item("Name").Position();
-      for (int i = 1; i <= rowCount; ++i) {
-        names[i - 1] = sggList->CellByIndex(i, namePosition).Text();
-        paths[i - 1] = directory + names[i - 1];
-      }
       const int dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
       const grid::TextMeasurer measurer = sggList->PlainTextMeasurer();
-      // The image check is made there too, and the record's texts are made into the cells' values
-      // and measured (pure work on the texts); the check's question stays in this loop.
-      // A record is read in some tens of microseconds: handed over one by one, the readers and
-      // this loop would meet at the pipeline, and wake each other, for nearly every row. So the
-      // rows are read in runs, each run by one reader and handed over whole.
-      // The readers may run some thousands of rows ahead: this loop's first pass of events paints
-      // the new window and the progress window, and each later pass paints and measures, for some
-      // milliseconds in which the readers get through hundreds of rows; a narrower window had them
-      // wait for the loop there. The rows ahead hold some hundred bytes each besides their texts.
-      struct Read {
-        bool failed = false;  // the reading ahead failed: the row is read here
-        bool readable = false;
-        RowTexts row;
-      };
-      using Run = std::vector<Read>;
-      constexpr int kRowsPerRun = 16;
-      constexpr int kRowsAhead = 8 * pipeline::kListItemsAhead;
-      const int runCount = (rowCount + kRowsPerRun - 1) / kRowsPerRun;
-      pipeline::OrderedPipeline<Run> records(
-          runCount,
-          [paths, rowCount, dateChoice, measurer, kept = std::make_shared<KeptByThread>()](int run) {
-            const int first = run * kRowsPerRun, end = std::min(rowCount, first + kRowsPerRun);
-            Run reads(size_t(end - first));
-            KeptTexts& mine = kept->Mine();
-            for (int i = first; i < end; ++i) {
-              Read& r = reads[size_t(i - first)];
-              try {
-                // The record's reading probes the header as the image check does: its answer is
-                // the check's, without opening the file a second time.
-                const modEXIF::ExifTexts texts = modEXIF::ReadExifTexts(paths[i]);
-                r.readable = texts.Kind > 0;
-                if (r.readable) r.row = RowTextsOf(modEXIF::ExifFromTexts(texts, dateChoice), measurer, &mine);
-              } catch (...) {
-                r = Read();
-                r.failed = true;
-              }
-            }
-            return reads;
-          },
-          0, std::max(1, kRowsAhead / kRowsPerRun));
+      std::unique_ptr<ListReads> reads = std::move(readsAhead_);
+      if (!reads || !reads->Of(directory, names, dateChoice, measurer))
+        reads = std::make_unique<ListReads>(directory, names, dateChoice, measurer);
+      const QVector<QString>& paths = reads->paths;
+      pipeline::OrderedPipeline<Run>& records = reads->records;
       // The run holding the rows being filled, once taken.
       int takenRun = -1;
       Run taken;
