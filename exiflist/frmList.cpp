@@ -666,6 +666,8 @@ void frmList::LoadListList() {
 void frmList::cmdPreview_Click() {
   clsMousePointer pointer;
   QPointer<frmList> self(this);
+  // The reads started by the listing serve the build that follows it, and no later one.
+  std::unique_ptr<ListReads> listed = std::move(readsAhead_);
   Guard("frmList.cmdPreview_Click", [&] {
     pointer.Hourglass();
     bSettingsChanged = false;
@@ -682,7 +684,7 @@ void frmList::cmdPreview_Click() {
       const QString directory = CurrentDirectory;
       const int dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
       const grid::TextMeasurer measurer = sggList->PlainTextMeasurer();
-      std::unique_ptr<ListReads> reads = std::move(readsAhead_);
+      std::unique_ptr<ListReads> reads = std::move(listed);
       if (!reads || !reads->Of(directory, names, dateChoice, measurer))
         reads = std::make_unique<ListReads>(directory, names, dateChoice, measurer);
       const QVector<QString>& paths = reads->paths;
