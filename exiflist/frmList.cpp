@@ -176,6 +176,23 @@ RowTexts RowTextsOf(ExifInfo&& e, const grid::TextMeasurer& measurer, KeptTexts*
   return row;
 }
 
+// A row's record as read ahead of the list's loop. A record is read in some tens of
+// microseconds: handed over one by one, the readers and the loop would meet at the pipeline, and
+// wake each other, for nearly every row. So the rows are read in runs, each run by one reader and
+// handed over whole.
+struct Read {
+  bool failed = false;  // the reading ahead failed: the row is read in the loop
+  bool readable = false;
+  RowTexts row;
+};
+using Run = std::vector<Read>;
+constexpr int kRowsPerRun = 16;
+// The readers may run some thousands of rows ahead: the loop's first pass of events paints the new
+// window and the progress window, and each later pass paints and measures, for some milliseconds
+// in which the readers get through hundreds of rows; a narrower window had them wait for the loop
+// there. The rows ahead hold some hundred bytes each besides their texts.
+constexpr int kRowsAhead = 8 * pipeline::kListItemsAhead;
+
 QVector<QIcon> MakeToolbarPictures() {
   return ui::ThemeIcons({{"starred", QStyle::SP_DirLinkIcon},
                          {"document-print", QStyle::SP_FileIcon},
@@ -184,6 +201,60 @@ QVector<QIcon> MakeToolbarPictures() {
 }
 
 }  // namespace
+
+// The records of the listed files, read on worker threads ahead of the list's loop, which keeps
+// its order, its questions and its cancel. The image check is made there too, and the record's
+// texts are made into the cells' values and measured (pure work on the texts); the check's question
+// stays in the loop.
+struct frmList::ListReads {
+  ListReads(const QString& folder, QVector<QString> listed, int date, const grid::TextMeasurer& textMeasurer)
+      : directory(folder),
+        names(std::move(listed)),
+        paths(PathsOf(folder, names)),
+        dateChoice(date),
+        measurer(textMeasurer),
+        records(
+            (int(names.size()) + kRowsPerRun - 1) / kRowsPerRun,
+            [paths = paths, rowCount = int(names.size()), date, textMeasurer,
+             kept = std::make_shared<KeptByThread>()](int run) {
+              const int first = run * kRowsPerRun, end = std::min(rowCount, first + kRowsPerRun);
+              Run reads(size_t(end - first));
+              KeptTexts& mine = kept->Mine();
+              for (int i = first; i < end; ++i) {
+                Read& r = reads[size_t(i - first)];
+                try {
+                  // The record's reading probes the header as the image check does: its answer
+                  // is the check's, without opening the file a second time.
+                  const modEXIF::ExifTexts texts = modEXIF::ReadExifTexts(paths[i]);
+                  r.readable = texts.Kind > 0;
+                  if (r.readable) r.row = RowTextsOf(modEXIF::ExifFromTexts(texts, date), textMeasurer, &mine);
+                } catch (...) {
+                  r = Read();
+                  r.failed = true;
+                }
+              }
+              return reads;
+            },
+            0, std::max(1, kRowsAhead / kRowsPerRun)) {}
+
+  static QVector<QString> PathsOf(const QString& folder, const QVector<QString>& names) {
+    QVector<QString> paths(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) paths[i] = folder + names[i];
+    return paths;
+  }
+
+  // Whether these reads are of the rows listed now, in the same folder, date and font.
+  bool Of(const QString& folder, const QVector<QString>& listed, int date, const grid::TextMeasurer& textMeasurer) const {
+    return directory == folder && dateChoice == date && measurer.Font() == textMeasurer.Font() && names == listed;
+  }
+
+  const QString directory;
+  const QVector<QString> names;
+  const QVector<QString> paths;
+  const int dateChoice;
+  const grid::TextMeasurer measurer;
+  pipeline::OrderedPipeline<Run> records;
+};
 
 const QStringList& frmList::SwitchNames() {
   static const QStringList names = [] {
@@ -276,6 +347,14 @@ frmList::frmList() : ToolWindow(9885, 7275), imlTop_(new QVector<QIcon>) {
 
 frmList::~frmList() {
   delete imlTop_;
+}
+
+QVector<QString> frmList::ListedNames() {
+  const int rowCount = sggList->RowCount();
+  QVector<QString> names(rowCount);
+  const int namePosition = sggList->Columns().Item("Name").Position();
+  for (int i = 1; i <= rowCount; ++i) names[i - 1] = sggList->CellByIndex(i, namePosition).Text();
+  return names;
 }
 
 // ---- Opening ----
@@ -381,6 +460,7 @@ void frmList::Form_Resize() {
 }
 
 void frmList::Form_Unload() {
+  readsAhead_.reset();
   Guard("frmList.Form_Unload", [&] {
     bActivated = false;
     const int state = WindowState();
@@ -526,15 +606,57 @@ void frmList::LoadListList() {
   clsMousePointer pointer;
   Guard("frmList.LoadListList", [&] {
     pointer.Hourglass();
+    readsAhead_.reset();
     sggList->SetRowCount(0);
     // All rows at once, then their names: the same rows as appending one at a time, without a
     // relayout of the grid for each.
     const int count = std::max(0, int(SelectedFiles.size()) - 1);
     sggList->SetRowCount(count);
     const int namePosition = sggList->Columns().Item("Name").Position();
-    for (int i = 1; i <= count; ++i) sggList->CellByIndex(i, namePosition).SetValue(SelectedFiles[i].FileName);
-    sggList->AutoSizeColumns(0, sggList->Columns().Count() - 1);
+    {
+      // The names are measured on worker threads, runs of them at a time, while they are set
+      // here (pure work on the texts): the fit below takes their measures instead of measuring
+      // every name on this thread. The grid hears of the names once, not of each.
+      QVector<QString> names(count);
+      for (int i = 1; i <= count; ++i) names[i - 1] = SelectedFiles[i].FileName;
+      constexpr int kNamesPerRun = 256;
+      const int runCount = (count + kNamesPerRun - 1) / kNamesPerRun;
+      pipeline::OrderedPipeline<std::vector<int>> measures(
+          runCount,
+          [names, measurer = sggList->PlainTextMeasurer()](int run) {
+            const int first = run * kNamesPerRun, end = std::min(int(names.size()), first + kNamesPerRun);
+            std::vector<int> advances;
+            advances.reserve(size_t(end - first));
+            for (int i = first; i < end; ++i) advances.push_back(measurer.Advance(names[i]));
+            return advances;
+          },
+          0, std::max(1, runCount));
+      grid::HeldChanges held(sggList->Model());
+      for (int run = 0; run < runCount; ++run) {
+        std::vector<int> advances;
+        try {
+          advances = measures.Take(run);
+        } catch (...) {
+        }
+        const int first = run * kNamesPerRun, end = std::min(count, first + kNamesPerRun);
+        for (int i = first; i < end; ++i) {
+          const size_t k = size_t(i - first);
+          sggList->CellByIndex(i + 1, namePosition).SetValue(QVariant(names[i]), k < advances.size() ? advances[k] : -1);
+        }
+      }
+    }
     sggList->SortColumn(-1, -1, sggList->Columns().Item("Name").Key(), grid::sgSortAscending, grid::sgSortByDataType);
+    // The records of the rows in their order are read from here on, while the columns are fitted
+    // and the build starts; the build takes these reads when its rows are these.
+    try {
+      readsAhead_ = std::make_unique<ListReads>(CurrentDirectory, ListedNames(),
+                                                int(modRegistry::GetLong("General", "EXIF Date", 0)),
+                                                sggList->PlainTextMeasurer());
+    } catch (...) {
+      readsAhead_.reset();
+    }
+    // The fit measures every cell wherever its row stands: fitted after the sort, as before it.
+    sggList->AutoSizeColumns(0, sggList->Columns().Count() - 1);
     sggList->ScrollBy(-sggList->RowExtent(), -1000);
     sggList->ScrollBy(-sggList->ColumnCount(), -1000);
     staStatus->SetPanelText("TotalFiles", QString::number(sggList->RowCount()) + " file(s)  ");
@@ -544,6 +666,8 @@ void frmList::LoadListList() {
 void frmList::cmdPreview_Click() {
   clsMousePointer pointer;
   QPointer<frmList> self(this);
+  // The reads started by the listing serve the build that follows it, and no later one.
+  std::unique_ptr<ListReads> listed = std::move(readsAhead_);
   Guard("frmList.cmdPreview_Click", [&] {
     pointer.Hourglass();
     bSettingsChanged = false;
@@ -554,39 +678,20 @@ void frmList::cmdPreview_Click() {
     {
       ProgressScope progress(this, "Listing File(s)", true, false);
       const int rowCount = sggList->RowCount();
-      // The records are read on worker threads a few rows ahead of this loop, which keeps its order,
-      // its questions and its cancel.
-      QVector<QString> names(rowCount), paths(rowCount);
+      // The records are read on worker threads ahead of this loop (ListReads): those started with
+      // the listing when its rows are still these, or new ones.
+      const QVector<QString> names = ListedNames();
       const QString directory = CurrentDirectory;
-      const int namePosition = sggList->Columns().Item("Name").Position();
-      for (int i = 1; i <= rowCount; ++i) {
-        names[i - 1] = sggList->CellByIndex(i, namePosition).Text();
-        paths[i - 1] = directory + names[i - 1];
-      }
       const int dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
       const grid::TextMeasurer measurer = sggList->PlainTextMeasurer();
-      // The image check is made there too, and the record's texts are made into the cells' values
-      // and measured (pure work on the texts); the check's question stays in this loop.
-      // The row is kept apart from its slot: the pipeline holds a slot for every row from the
-      // start, and a few pointers' worth per row is less fresh memory than a whole row.
-      struct Read {
-        bool readable = false;
-        std::unique_ptr<RowTexts> row;
-      };
-      pipeline::OrderedPipeline<Read> records(
-          rowCount,
-          [paths, dateChoice, measurer, kept = std::make_shared<KeptByThread>()](int i) {
-            Read r;
-            // The record's reading probes the header as the image check does: its answer is the
-            // check's, without opening the file a second time.
-            const modEXIF::ExifTexts texts = modEXIF::ReadExifTexts(paths[i]);
-            r.readable = texts.Kind > 0;
-            if (r.readable)
-              r.row = std::make_unique<RowTexts>(
-                  RowTextsOf(modEXIF::ExifFromTexts(texts, dateChoice), measurer, &kept->Mine()));
-            return r;
-          },
-          0, pipeline::kListItemsAhead);
+      std::unique_ptr<ListReads> reads = std::move(listed);
+      if (!reads || !reads->Of(directory, names, dateChoice, measurer))
+        reads = std::make_unique<ListReads>(directory, names, dateChoice, measurer);
+      const QVector<QString>& paths = reads->paths;
+      pipeline::OrderedPipeline<Run>& records = reads->records;
+      // The run holding the rows being filled, once taken.
+      int takenRun = -1;
+      Run taken;
       // The switches, read once for the build: the list window and the main window are disabled
       // while it runs, so nothing writes them meanwhile.
       QVector<bool> shown;
@@ -597,6 +702,9 @@ void frmList::cmdPreview_Click() {
       const QString& nameKey = keys[0];
 
       EventStep events(rowCount);
+      // The grid hears of the rows' cells once per pass of events, not of each row: the changes
+      // are held from the first row written after a pass to the next pass.
+      std::unique_ptr<grid::HeldChanges> held;
       bool columnsFollow = false;
       for (int i = 1; i <= rowCount; ++i) {
         if (CancelRequested) break;
@@ -606,25 +714,31 @@ void frmList::cmdPreview_Click() {
         const QString name = sggList->CellByKey(rowId, nameKey).Text();
         const bool unchanged = name == names[i - 1] && CurrentDirectory == directory;
         const QString path = unchanged ? paths[i - 1] : CurrentDirectory + name;
-        std::optional<Read> read;
+        Read* read = nullptr;
         if (unchanged) {
-          try {
-            read = records.Take(i - 1);
-          } catch (...) {
+          const int run = (i - 1) / kRowsPerRun;
+          if (run != takenRun) {
+            takenRun = run;
+            taken.clear();
+            try {
+              taken = records.Take(run);
+            } catch (...) {
+            }
           }
+          const size_t at = size_t((i - 1) % kRowsPerRun);
+          if (at < taken.size() && !taken[at].failed) read = &taken[at];
         }
+        // A row read here may ask about its file or report a failure, which lets events run:
+        // the grid hears of the rows written so far first, so that what is painted is current.
+        if (!read || !read->readable) held.reset();
         if (read ? read->readable || modViews::UnreadableImage(path, true) : modViews::ValidImage(path, true)) {
           // A record that could not be read ahead is read again here, and reports its own failure.
           std::optional<RowTexts> readHere;
           if (!read || !read->readable) readHere = RowTextsOf(modEXIF::GetEXIF(path), measurer);
-          RowTexts& row = readHere ? *readHere : *read->row;
-          {
-            // The grid hears of the row's cells once, not of each of its many columns. The
-            // row's values move into the cells with their measures.
-            grid::HeldChanges held(sggList->Model());
-            for (size_t k = 0; k < row.written; ++k)
-              sggList->CellByKey(rowId, keys[qsizetype(k) + 1]).SetValue(std::move(row.values[k]), row.advances[k]);
-          }
+          RowTexts& row = readHere ? *readHere : read->row;
+          // The row's values move into the cells with their measures.
+          if (!held) held = std::make_unique<grid::HeldChanges>(sggList->Model());
+          sggList->SetCellValues(rowId, keys.constData() + 1, row.values.data(), row.advances.data(), int(row.written));
           // The columns follow the switches from the first valid row on; only events can change
           // them meanwhile, so they are looked at again after events have run, not at every row.
           if (!columnsFollow) {
@@ -636,7 +750,9 @@ void frmList::cmdPreview_Click() {
           }
         }
         frmProgress::SetValue(int(RoundHalfEven(double(i) / rowCount * 100)));
-        if (events.Step(i == rowCount)) {
+        const bool due = i == rowCount || events.Due();
+        if (due) held.reset();
+        if (due && events.Step(true)) {
           columnsFollow = false;
           // The rows' cells are measured as they arrive, while the reads run ahead, so that the
           // columns' fit after the last row has only the rows since the last step left to do.

@@ -129,10 +129,15 @@ class frmList : public ToolWindow<frmList> {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct ListReads;
   void EntrySteps();
+  // The names of the rows in their order.
+  QVector<QString> ListedNames();
   void LoadFavoriteItems(const QStringList& names);
   QVector<QIcon>* imlTop_;
   // Made on first use. A unique_ptr so that deleting it where the interface is not defined fails
   // to compile instead of skipping the adapter's destructor.
   std::unique_ptr<IFavoriteTool> favoriteTool_;
+  // The records of the rows listed last, read from the listing on for the build that follows.
+  std::unique_ptr<ListReads> readsAhead_;
 };

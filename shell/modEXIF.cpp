@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <sys/stat.h>
 #include <cmath>
+#include <iterator>
+#include <optional>
 
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/Metadata.h"
@@ -33,7 +35,61 @@ QString ShortestText(double v) {
   return t;
 }
 
+// A number rounded to tenths (halves to the even neighbour) as a whole number of tenths k, when
+// it is below 10^14 in size. Then k and the number nearest k / 10 are exact to far less than a
+// twentieth: the shortest decimal text of that number is k / 10 written out, and the display
+// pattern "0.0" gives back k / 10 as it stands, so both texts are written from k directly.
+// Nothing for larger numbers, infinities and NaN.
+std::optional<qint64> RoundedTenths(double v) {
+  const double tenths = RoundHalfEven(v * 10.0);
+  if (!(std::fabs(tenths) < 1e14)) return std::nullopt;
+  return qint64(tenths);
+}
+
+// k / 10 written with sign, whole part and one decimal when `pattern` (the display pattern
+// "0.0"); otherwise its shortest text: no zero before the point, no point for a whole number.
+QString TenthsText(qint64 k, bool pattern) {
+  if (k == 0) return pattern ? QStringLiteral("0.0") : QStringLiteral("0");
+  char16_t buffer[24];
+  char16_t* end = buffer + std::size(buffer);
+  char16_t* p = end;
+  quint64 a = k < 0 ? quint64(-k) : quint64(k);
+  const char16_t decimal = char16_t(u'0' + a % 10);
+  if (pattern || decimal != u'0') {
+    *--p = decimal;
+    *--p = u'.';
+  }
+  a /= 10;
+  if (a == 0 && pattern) *--p = u'0';
+  for (; a != 0; a /= 10) *--p = char16_t(u'0' + a % 10);
+  if (k < 0) *--p = u'-';
+  return QString(reinterpret_cast<const QChar*>(p), qsizetype(end - p));
+}
+
 }  // namespace
+
+QString OneDecimalTextByPattern(double v) {
+  return FormatNumber(LeadingNumber(ShortestText(RoundOneDecimal(v))), "0.0");
+}
+
+QString RoundedNumberTextByPattern(double v) { return ShortestText(RoundOneDecimal(v)); }
+
+QString TenthsTextByPattern(double v) { return FormatNumber(RoundOneDecimal(v), "0.0"); }
+
+QString OneDecimalNumberText(double v) {
+  const std::optional<qint64> k = RoundedTenths(v);
+  return k ? TenthsText(*k, true) : OneDecimalTextByPattern(v);
+}
+
+QString RoundedNumberTextOf(double v) {
+  const std::optional<qint64> k = RoundedTenths(v);
+  return k ? TenthsText(*k, false) : RoundedNumberTextByPattern(v);
+}
+
+QString TenthsTextOf(double v) {
+  const std::optional<qint64> k = RoundedTenths(v);
+  return k ? TenthsText(*k, true) : TenthsTextByPattern(v);
+}
 
 int16_t RoundWholeNumber(double dValue) {
   int16_t result = 0;
@@ -50,17 +106,17 @@ QString ShutterText(const QString& displayText) {
   if (n == 0 || d == 0) return QString();
   const double v = n / d;
   if (v < 1) return "1/" + QString::number(RoundWholeNumber(1.0 / v));
-  return FormatNumber(RoundOneDecimal(v), "0.0");
+  return TenthsTextOf(v);
 }
 
 QString OneDecimalText(const QString& displayText) {
   if (displayText.isEmpty()) return QString();
-  return FormatNumber(LeadingNumber(ShortestText(RoundOneDecimal(LeadingNumber(displayText)))), "0.0");
+  return OneDecimalNumberText(LeadingNumber(displayText));
 }
 
 QString RoundedNumberText(const QString& displayText) {
   if (displayText.isEmpty()) return QString();
-  return ShortestText(RoundOneDecimal(LeadingNumber(displayText)));
+  return RoundedNumberTextOf(LeadingNumber(displayText));
 }
 
 ExifInfo GetEXIF(const QString& sPath) {

@@ -73,4 +73,17 @@ QString ShutterText(const QString& displayText);
 QString OneDecimalText(const QString& displayText);
 QString RoundedNumberText(const QString& displayText);
 
+// The same rules from the number the display text begins with: OneDecimalText and
+// RoundedNumberText, and TenthsTextOf for a shutter time of a second or more (the number rounded
+// to one decimal and written by the display pattern "0.0"). For a number below 10^14 in size they
+// write the rounded number's whole tenths directly; the ...ByPattern forms take the general way
+// (the rounded number's shortest text, read back, and the display pattern), which the others take
+// for larger numbers, infinities and NaN, and give the same texts.
+QString OneDecimalNumberText(double v);
+QString RoundedNumberTextOf(double v);
+QString TenthsTextOf(double v);
+QString OneDecimalTextByPattern(double v);
+QString RoundedNumberTextByPattern(double v);
+QString TenthsTextByPattern(double v);
+
 }  // namespace modEXIF

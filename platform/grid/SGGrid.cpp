@@ -510,6 +510,18 @@ Cell SGGrid::CellByKey(int rowId, const QString& columnKey) {
   return Cell(this, rowId, model_->columns[l].serial);
 }
 
+void SGGrid::SetCellValues(int rowId, const QString* keys, QVariant* values, const int* advances, int count) {
+  for (int k = 0; k < count; ++k) {
+    const int l = model_->LogicalOfKey(keys[k]);
+    if (l < 0) throw GridError("Invalid column key");
+    const int p = PositionOfRow(rowId);
+    GridModel::CellData& cell = model_->rows[p].cells[l];
+    cell.value = std::move(values[k]);
+    cell.carried = std::int16_t(advances[k] >= 0 && advances[k] <= INT16_MAX ? advances[k] : -1);
+    model_->CellChanged(p, l);
+  }
+}
+
 int SGGrid::HitTest(int X, int Y) {
   mouseRow_ = -1;
   mouseCol_ = -1;

@@ -277,6 +277,12 @@ class SGGrid : public QWidget {
   Cell CellByIndex(int row, int columnPosition);
   // The cell of the row with that identifier in the column with that key.
   Cell CellByKey(int rowId, const QString& columnKey);
+  // Moves values[k] into the cell of the row with that identifier in the column with key keys[k],
+  // with the advance of its text advances[k] (as Cell::SetValue takes it), for k from 0 to
+  // count - 1 in turn: what CellByKey(rowId, keys[k]).SetValue(std::move(values[k]), advances[k])
+  // does for each, without a cell object made and checked for each. For a list that fills
+  // thousands of rows a dozen cells each.
+  void SetCellValues(int rowId, const QString* keys, QVariant* values, const int* advances, int count);
 
   // What lies at a point of the grid (sgHit...). On a cell, MouseRow and MouseCol then give its
   // row position (1-based) and column position (0-based); on a heading MouseRow is 0; elsewhere

@@ -268,6 +268,41 @@ TEST_F(ListTest, ARowWhoseFileChangedDuringTheBuildShowsTheFileItNamesThen) {
   }
 }
 
+// A Preview after the list was built reads the files again, as they are then and by the date
+// setting then, in every run of rows: nothing read for an earlier build is shown.
+TEST_F(ListTest, APreviewShowsTheFilesAndTheDateSettingAsTheyAreThen) {
+  QStringList names, makes, dates;
+  for (int i = 0; i < 40; ++i) {
+    names << QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+    makes << QStringLiteral("Make %1").arg(i);
+    dates << QStringLiteral("2020:01:%1 00:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+    Write(names.last(), CameraJpeg({makes.last(), "Model", dates.last(), 100}));
+  }
+  Select(names);
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(ColumnTexts("Make"), makes);
+  ASSERT_EQ(ColumnTexts("Date"), dates);
+  for (const int i : {2, 17, 39}) {
+    makes[i] = QStringLiteral("Changed %1").arg(i);
+    Write(names[i], CameraJpeg({makes[i], "Model", dates[i], 100}));
+  }
+  frmList::Form()->cmdPreview_Click();
+  EXPECT_EQ(ColumnTexts("Make"), makes);
+  EXPECT_EQ(ColumnTexts("Date"), dates);
+  // The digitised date, which these files do not have.
+  modRegistry::SetRegistry("General", "EXIF Date", 1);
+  frmList::Form()->cmdPreview_Click();
+  EXPECT_EQ(ColumnTexts("Date"), QStringList(QVector<QString>(names.size(), QString())));
+  EXPECT_EQ(ColumnTexts("Make"), makes);
+  EXPECT_EQ(Status("Status"), "List complete  ");
+  // The setting changed between the listing and its build: the build reads by the setting then.
+  frmList::Form()->LoadListList();
+  modRegistry::SetRegistry("General", "EXIF Date", 0);
+  frmList::Form()->cmdPreview_Click();
+  EXPECT_EQ(ColumnTexts("Date"), dates);
+  EXPECT_EQ(ColumnTexts("Make"), makes);
+}
+
 TEST_F(ListTest, AFailureInsideTheRowLoopClosesTheProgressWindow) {
   FourFiles();
   ASSERT_NE(Open(), nullptr);

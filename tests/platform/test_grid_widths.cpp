@@ -498,6 +498,61 @@ TEST(GridWidths, AMeasurerOnWorkerThreadsMeasuresAsTheGridsFont) {
   EXPECT_EQ(grid::TextMeasurer().Advance(QStringLiteral("x")), -1) << "a measurer without a font measures nothing";
 }
 
+// A row's cells written in one call are those written one at a time by key: the same values, the
+// same carried measures (a false one shows in the fit alike), the same notices of changed cells;
+// an unknown key fails as CellByKey fails, after the cells before it are written.
+TEST(GridWidths, CellsWrittenARowAtATimeAreThoseWrittenOneByOne) {
+  const QString keys[] = {QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("C")};
+  struct Written {
+    const char* text;
+    int advance;
+  };
+  // Per row, the texts for keys B and a, with their measures: 0 for the measurer's own, -1 and
+  // -2 for none, and a false (narrow) one.
+  const std::vector<std::array<Written, 2>> rows = {
+      {{{"5.6", -2}, {"Canon EOS 5D Mark III", 0}}},
+      {{{"2024:03:01 10:22:07", -1}, {"", -1}}},
+      {{{"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 3}, {"1/125", -1}}},
+  };
+  Shown one, row;
+  for (Shown* s : {&one, &row}) s->g->SetRowCount(int(rows.size()));
+  const grid::TextMeasurer measurer = row.g->PlainTextMeasurer();
+  (void)one.g->PlainTextMeasurer();
+  QSignalSpy oneNotices(one.g->Model(), &QAbstractItemModel::dataChanged);
+  QSignalSpy rowNotices(row.g->Model(), &QAbstractItemModel::dataChanged);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    std::array<QVariant, 2> values;
+    std::array<int, 2> advances{};
+    for (size_t k = 0; k < 2; ++k) {
+      const QString text = QString::fromUtf8(rows[r][k].text);
+      values[k] = QVariant(text);
+      advances[k] = rows[r][k].advance == 0 ? measurer.Advance(text) : rows[r][k].advance;
+      const int id = one.g->Rows().Item(int(r) + 1).Id();
+      one.g->CellByKey(id, keys[k]).SetValue(QVariant(text), advances[k]);
+    }
+    row.g->SetCellValues(row.g->Rows().Item(int(r) + 1).Id(), keys, values.data(), advances.data(), 2);
+  }
+  ASSERT_EQ(rowNotices.size(), oneNotices.size());
+  for (qsizetype n = 0; n < oneNotices.size(); ++n) {
+    EXPECT_EQ(rowNotices[n][0].value<QModelIndex>().row(), oneNotices[n][0].value<QModelIndex>().row());
+    EXPECT_EQ(rowNotices[n][0].value<QModelIndex>().column(), oneNotices[n][0].value<QModelIndex>().column());
+  }
+  for (int r = 1; r <= int(rows.size()); ++r)
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(row.g->CellByIndex(r, c).Value(), one.g->CellByIndex(r, c).Value()) << r << c;
+  for (int c = 0; c < 2; ++c) EXPECT_EQ(row.Fit(c), one.Fit(c)) << c;
+  EXPECT_LT(row.Fit(1), row.Fresh(1)) << "the false measure is carried into the fit";
+
+  // An unknown key: the cells before it are written, the rest not.
+  std::array<QVariant, 3> values = {QVariant(QStringLiteral("b")), QVariant(QStringLiteral("a")),
+                                    QVariant(QStringLiteral("c"))};
+  const std::array<int, 3> advances = {-1, -1, -1};
+  const int id = row.g->Rows().Item(1).Id();
+  EXPECT_THROW(row.g->SetCellValues(id, keys, values.data(), advances.data(), 3), grid::GridError);
+  EXPECT_EQ(row.g->CellByKey(id, "B").Text(), "b");
+  EXPECT_EQ(row.g->CellByKey(id, "A").Text(), "a");
+  EXPECT_THROW(one.g->CellByKey(one.g->Rows().Item(1).Id(), "C"), grid::GridError);
+}
+
 // A grid filled with values and the measures a worker thread made of them fits as a fresh measure
 // in every look. A carried measure is taken as it stands only while it is the measure of the
 // cell's text in the cell's font: a measure of another text (here a deliberately false one) shows

@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <limits>
+#include <vector>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -185,6 +189,65 @@ TEST(ExifRules, OneDecimalAndRoundedNumberRules) {
   for (const Case& c : cases) {
     EXPECT_EQ(modEXIF::OneDecimalText(c.in), c.oneDecimal) << c.in;
     EXPECT_EQ(modEXIF::RoundedNumberText(c.in), c.rounded) << c.in;
+  }
+}
+
+// The texts of numbers written from their whole tenths are those of the general way, through the
+// rounded number's shortest text and the display pattern, for every kind of number: halves of a
+// tenth on either side, negatives, zero, tiny and huge numbers, and the edge where the short way
+// ends.
+TEST(ExifRules, NumberTextsFromWholeTenthsAreThoseOfThePatterns) {
+  std::vector<double> values = {0.0, -0.0, 0.05, -0.05, 0.15, 0.25, 0.35, -0.25, 0.049999999999999996,
+                                0.04, -0.04, 0.5, -0.5, 1.0, 2.25, 2.35, 2.45, 9.95, 9.949999999999999,
+                                99.95, -99.95, 1e-300, -1e-300, 5e-324, 1e-5, 123456.78, 1e6, 1e7 + 0.05,
+                                999999999999.95, 9999999999999.9, 9999999999999.95, 9999999999999.949,
+                                -9999999999999.95, 1e13, 1e13 + 0.5, 1e14, 1e15, 4503599627370495.5,
+                                9007199254740993.0, 1e20, -1e20, 1.7976931348623157e308, -1.7976931348623157e308,
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  // Every tenth and the halves between them near zero, and the numbers a camera writes.
+  for (int k = -2000; k <= 2000; ++k) {
+    values.push_back(k / 10.0);
+    values.push_back(k / 20.0);
+    values.push_back(k / 100.0);
+    values.push_back((k + 0.5) / 10.0);
+  }
+  for (const int den : {3, 6, 7, 9, 100, 1000, 1000000}) {
+    for (int num = -3000; num <= 3000; num += 7) values.push_back(double(num) / den);
+  }
+  // Numbers of every size, from a fixed sequence.
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  for (int n = 0; n < 20000; ++n) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const double mantissa = double(state >> 11) / double(1ull << 53);
+    const int exponent = int((state >> 3) % 40) - 20;
+    const double v = mantissa * std::pow(10.0, exponent);
+    values.push_back((state & 1) ? -v : v);
+    values.push_back(std::nextafter(std::round(v * 10.0) / 10.0 + 0.05, 0.0));
+    values.push_back(std::round(v * 10.0) / 10.0 + 0.05);
+  }
+  int shortWay = 0;
+  for (const double v : values) {
+    SCOPED_TRACE(testing::Message() << std::setprecision(17) << v);
+    EXPECT_EQ(modEXIF::OneDecimalNumberText(v), modEXIF::OneDecimalTextByPattern(v));
+    EXPECT_EQ(modEXIF::RoundedNumberTextOf(v), modEXIF::RoundedNumberTextByPattern(v));
+    EXPECT_EQ(modEXIF::TenthsTextOf(v), modEXIF::TenthsTextByPattern(v));
+    if (std::fabs(v) < 1e13) ++shortWay;
+  }
+  EXPECT_GT(shortWay, 40000);
+  // A few written out, so that both ways being wrong alike shows too.
+  struct Case {
+    double in;
+    const char* oneDecimal;
+    const char* rounded;
+  } cases[] = {{0.05, "0.0", "0"},          {0.15, "0.2", ".2"},      {0.25, "0.2", ".2"},
+               {0.35, "0.4", ".4"},         {-0.05, "0.0", "0"},      {-0.06, "-0.1", "-.1"},
+               {1.25, "1.2", "1.2"},        {-1.35, "-1.4", "-1.4"},  {10.0, "10.0", "10"},
+               {1234567.89, "1234567.9", "1234567.9"}, {1e-300, "0.0", "0"}, {-7.0, "-7.0", "-7"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(modEXIF::OneDecimalNumberText(c.in), c.oneDecimal) << c.in;
+    EXPECT_EQ(modEXIF::TenthsTextOf(c.in), c.oneDecimal) << c.in;
+    EXPECT_EQ(modEXIF::RoundedNumberTextOf(c.in), c.rounded) << c.in;
   }
 }
 
