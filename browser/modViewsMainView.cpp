@@ -96,11 +96,9 @@ struct GridShape {
 };
 
 GridShape CurrentShape() {
-  const double stored = GetRegistry("Thumbnail", "Columns", 0, "Long").toDouble();
-  const double size = GetRegistry("Thumbnail", "Size", 150, "Long").toDouble();
   GridShape shape;
-  shape.side = ThumbnailGrid::SizeTemplate(size);
-  shape.columns = ThumbnailGrid::Columns(stored, ui::PixelsToTwipsX(frmLumora::Form()->vsvThumbs->width()), shape.side);
+  shape.side = ThumbnailGrid::SizeTemplate(GetRegistry("Thumbnail", "Size", 150, "Long").toDouble());
+  shape.columns = ThumbnailGrid::CurrentColumns(shape.side);
   return shape;
 }
 

@@ -267,12 +267,8 @@ void Cell::SetValue(QVariant&& value) { SetValue(std::move(value), -1); }
 
 void Cell::SetValue(QVariant&& value, int measuredAdvance) {
   SGGrid* g = Live(grid_);
-  int p = g->PositionOfRow(rowId_);
-  int l = g->LogicalOf(serial_);
-  GridModel::CellData& cell = g->model_->rows[p].cells[l];
-  cell.value = std::move(value);
-  cell.carried = std::int16_t(measuredAdvance >= 0 && measuredAdvance <= INT16_MAX ? measuredAdvance : -1);
-  g->model_->CellChanged(p, l);
+  const int p = g->PositionOfRow(rowId_);
+  g->StoreCellValue(p, g->LogicalOf(serial_), std::move(value), measuredAdvance);
 }
 QString Cell::Text() const { return GridModel::TextOf(Value()); }
 Style Cell::Style() const {
@@ -511,15 +507,20 @@ Cell SGGrid::CellByKey(int rowId, const QString& columnKey) {
 }
 
 void SGGrid::SetCellValues(int rowId, const QString* keys, QVariant* values, const int* advances, int count) {
+  int p = -1;  // the row's position, found once a key is known good
   for (int k = 0; k < count; ++k) {
     const int l = model_->LogicalOfKey(keys[k]);
     if (l < 0) throw GridError("Invalid column key");
-    const int p = PositionOfRow(rowId);
-    GridModel::CellData& cell = model_->rows[p].cells[l];
-    cell.value = std::move(values[k]);
-    cell.carried = std::int16_t(advances[k] >= 0 && advances[k] <= INT16_MAX ? advances[k] : -1);
-    model_->CellChanged(p, l);
+    if (p < 0) p = PositionOfRow(rowId);
+    StoreCellValue(p, l, std::move(values[k]), advances[k]);
   }
+}
+
+void SGGrid::StoreCellValue(int position, int logical, QVariant&& value, int measuredAdvance) {
+  GridModel::CellData& cell = model_->rows[position].cells[logical];
+  cell.value = std::move(value);
+  cell.carried = std::int16_t(measuredAdvance >= 0 && measuredAdvance <= INT16_MAX ? measuredAdvance : -1);
+  model_->CellChanged(position, logical);
 }
 
 int SGGrid::HitTest(int X, int Y) {

@@ -284,6 +284,12 @@ class SGGrid : public QWidget {
   // thousands of rows a dozen cells each.
   void SetCellValues(int rowId, const QString* keys, QVariant* values, const int* advances, int count);
 
+ private:
+  // The one write of a cell's value and its carried advance, with the model told of it.
+  void StoreCellValue(int position, int logical, QVariant&& value, int measuredAdvance);
+
+ public:
+
   // What lies at a point of the grid (sgHit...). On a cell, MouseRow and MouseCol then give its
   // row position (1-based) and column position (0-based); on a heading MouseRow is 0; elsewhere
   // both are -1.
