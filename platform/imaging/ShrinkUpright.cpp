@@ -1,5 +1,6 @@
 #include "platform/imaging/ShrinkUpright.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -169,11 +170,114 @@ __attribute__((target("sse4.1"))) void ShrinkWide(const uint32_t* stored, const 
   }
 }
 
+// The same steps spelt out as a fixed number of taps per result pixel: the weight of every source
+// pixel from `base` on, those beyond the pixel's own run weighted nothing. A shrink by less than
+// half takes two or three taps a side, and the sums then run without a branch per pixel.
+struct AxisTaps {
+  int taps = 1;
+  std::vector<int> base;
+  std::vector<uint32_t> weights;  // taps per result pixel
+};
+
+void TapsFor(const AxisSteps& steps, int s, AxisTaps& a) {
+  const int d = int(steps.first.size());
+  const auto count = [&](int i) {
+    const uint32_t whole = uint32_t(steps.weights[size_t(i)]) >> 16;
+    int n = 2;
+    for (uint32_t left = (1u << 14) - (uint32_t(steps.weights[size_t(i)]) & 0xffff); left > whole; left -= whole) ++n;
+    return n;
+  };
+  int taps = 1;
+  for (int i = 0; i < d; ++i) taps = std::max(taps, count(i));
+  taps = std::min(taps, s);
+  a.taps = taps;
+  a.base.assign(size_t(d), 0);
+  a.weights.assign(size_t(d) * size_t(taps), 0);
+  for (int i = 0; i < d; ++i) {
+    const int first = steps.first[size_t(i)];
+    const uint32_t whole = uint32_t(steps.weights[size_t(i)]) >> 16;
+    const uint32_t firstWeight = uint32_t(steps.weights[size_t(i)]) & 0xffff;
+    // The run ends inside the picture; the taps before it (weighted nothing) keep it there.
+    const int base = std::min(first, s - taps);
+    a.base[size_t(i)] = base;
+    uint32_t* w = &a.weights[size_t(i) * size_t(taps)];
+    int k = first - base;
+    w[k] = firstWeight;
+    uint32_t left = (1u << 14) - firstWeight;
+    for (; left > whole; left -= whole) w[++k] = whole;
+    w[++k] = left;
+  }
+}
+
+// The sums of ShrinkWide, in two passes: each upright row summed across once into a ring of the
+// rows that the result row in hand takes, then the result row from those. Same integer steps.
+struct Taps {
+  AxisTaps x, y;
+  std::vector<uint32_t> rows;  // four lanes a pixel
+};
+
+template <int TX, int TY>
+__attribute__((target("sse4.1"))) void ShrinkTaps(const uint32_t* stored, const UprightWalk& walk, Taps& t,
+                                                  QImage& out) {
+  const int dw = out.width(), dh = out.height();
+  t.rows.resize(size_t(TY) * size_t(dw) * 4);
+  const int* baseX = t.x.base.data();
+  const uint32_t* weightsX = t.x.weights.data();
+  int summed = 0;  // the upright rows below this one are in the ring, each at its number modulo TY
+  for (int y = 0; y < dh; ++y) {
+    const int baseY = t.y.base[size_t(y)];
+    for (int r = std::max(summed, baseY); r < baseY + TY; ++r) {
+      const uint32_t* row = stored + walk.origin + std::ptrdiff_t(r) * walk.stepY;
+      uint32_t* sums = &t.rows[size_t(r % TY) * size_t(dw) * 4];
+      for (int x = 0; x < dw; ++x) {
+        const uint32_t* p = row + std::ptrdiff_t(baseX[x]) * walk.stepX;
+        const uint32_t* w = weightsX + x * TX;
+        __m128i sum = _mm_mullo_epi32(WideLanesOf(p), _mm_set1_epi32(int(w[0])));
+        for (int k = 1; k < TX; ++k)
+          sum = _mm_add_epi32(sum, _mm_mullo_epi32(WideLanesOf(p + k * walk.stepX), _mm_set1_epi32(int(w[k]))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * x), _mm_srli_epi32(sum, 4));
+      }
+    }
+    summed = baseY + TY;
+    const uint32_t* taken[TY];
+    __m128i weightY[TY];
+    for (int k = 0; k < TY; ++k) {
+      taken[k] = &t.rows[size_t((baseY + k) % TY) * size_t(dw) * 4];
+      weightY[k] = _mm_set1_epi32(int(t.y.weights[size_t(y) * TY + size_t(k)]));
+    }
+    uint32_t* dst = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    for (int x = 0; x < dw; ++x) {
+      const auto at = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(taken[k] + 4 * x)); };
+      __m128i sum = _mm_mullo_epi32(at(0), weightY[0]);
+      for (int k = 1; k < TY; ++k) sum = _mm_add_epi32(sum, _mm_mullo_epi32(at(k), weightY[k]));
+      sum = _mm_srli_epi32(sum, 24);
+      sum = _mm_packus_epi16(_mm_packus_epi32(sum, sum), sum);
+      dst[x] = 0xff000000u | uint32_t(_mm_cvtsi128_si32(sum));
+    }
+  }
+}
+
+// Runs the two-pass shrink when both sides take two or three taps; false for any other.
+bool ShrinkByTaps(const uint32_t* stored, const UprightWalk& walk, const Steps& steps, int uprightWidth,
+                  int uprightHeight, QImage& out) {
+  static thread_local Taps taps;
+  TapsFor(steps.x, uprightWidth, taps.x);
+  TapsFor(steps.y, uprightHeight, taps.y);
+  const int tx = taps.x.taps, ty = taps.y.taps;
+  if (tx == 2 && ty == 2) ShrinkTaps<2, 2>(stored, walk, taps, out);
+  else if (tx == 2 && ty == 3) ShrinkTaps<2, 3>(stored, walk, taps, out);
+  else if (tx == 3 && ty == 2) ShrinkTaps<3, 2>(stored, walk, taps, out);
+  else if (tx == 3 && ty == 3) ShrinkTaps<3, 3>(stored, walk, taps, out);
+  else return false;
+  return true;
+}
+
 void Shrink(const uint32_t* stored, const UprightWalk& walk, int uprightWidth, int uprightHeight, QImage& out) {
   static thread_local Steps steps;
   static const bool wide = __builtin_cpu_supports("sse4.1");
   StepsFor(uprightWidth, out.width(), steps.x);
   StepsFor(uprightHeight, out.height(), steps.y);
+  if (wide && ShrinkByTaps(stored, walk, steps, uprightWidth, uprightHeight, out)) return;
   if (wide) ShrinkWide(stored, walk, steps, out);
   else ShrinkPlain(stored, walk, steps, out);
 }
