@@ -193,13 +193,27 @@ bool FarFromSight(int k) {
   return !f->imgXThumbnail[k]->geometry().intersects(KeptBand(InSight(f->vsvThumbs)));
 }
 
-int FirstFarBelowTop(int columns, double side) {
-  const QScrollArea* vsv = Form()->vsvThumbs;
-  const int bottom = KeptBand(QRect(QPoint(0, 0), vsv->viewport()->size())).bottom();
-  // Rows are placed as Place puts them: the top of row r at the pixel of r sides in twips.
+namespace {
+
+// The rows whose tops lie at or above pixel row bottom of the area, as Place puts them: the top
+// of row r at the pixel of r sides in twips.
+int RowsStartingAbove(int bottom, double side) {
   int row = 0;
   while (row < 32767 * 32 && ui::TwipsToPixelsY(side * row) <= bottom) ++row;
-  return row * std::max(1, columns) + 1;
+  return row;
+}
+
+// The grid's top in sight, in the area's pixels, as it is when a grid is made.
+QRect TopInSight() { return QRect(QPoint(0, 0), Form()->vsvThumbs->viewport()->size()); }
+
+}  // namespace
+
+int FirstFarBelowTop(int columns, double side) {
+  return RowsStartingAbove(KeptBand(TopInSight()).bottom(), side) * std::max(1, columns) + 1;
+}
+
+int LastInSightAtTop(int columns, double side) {
+  return RowsStartingAbove(TopInSight().bottom(), side) * std::max(1, columns);
 }
 
 void SettlePictures() {
@@ -266,8 +280,7 @@ void Remove(const QVector<int>& numbers) {
       continue;
     }
     if (SharedTooltip && SharedTooltip->HwndParentControl() == v) SharedTooltip->Destroy();
-    v->hide();
-    v->deleteLater();
+    v->Dismiss();
     ++removed;
   }
   // Views beyond ThumbnailCount (none in normal use) are left where they are.

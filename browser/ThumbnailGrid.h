@@ -66,6 +66,9 @@ bool FarFromSight(int k);
 // kept part of the grid (so is far from sight) while the top of the grid is in sight, as it is
 // when a grid is made.
 int FirstFarBelowTop(int columns, double side);
+// The number of the last view that is in sight, at least in part, while the top of the grid is in
+// sight (whether or not there are that many views).
+int LastInSightAtTop(int columns, double side);
 // Brings back the pixels of the views in sight, in the order their rows are shown, shows the
 // views near sight that were made far from it, and parks the pictures of the views far from
 // sight. Runs whenever the grid scrolls or is laid out again; nothing else about a view changes

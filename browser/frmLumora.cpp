@@ -287,8 +287,7 @@ void frmLumora::UnloadThumbnail(int Index) {
   imaging::ImageView* v = imgXThumbnail[Index];
   imgXThumbnail[Index] = nullptr;
   while (imgXThumbnail.size() > 1 && !imgXThumbnail.last()) imgXThumbnail.removeLast();
-  v->hide();
-  v->deleteLater();
+  v->Dismiss();
 }
 
 // ==============================================================================================

@@ -337,6 +337,10 @@ void ThumbnailMode(bool bLoad) {
       // text or value set for each file between two passes would relayout the window and
       // repaint for nothing (only the last of them would ever show).
       EventStep events(int(paths.size()));
+      // Events also run as soon as the views in sight are all placed, so that the first screen of
+      // the grid shows at once and the last pass paints little more than the bar.
+      const int lastInSight = ThumbnailGrid::LastInSightAtTop(columns, side);
+      bool sightFilled = false;
       int shownCount = 0;
       const auto showProgress = [&] {
         if (ThumbnailCount == shownCount) return;
@@ -377,7 +381,9 @@ void ThumbnailMode(bool bLoad) {
           if (v && ThumbnailGrid::FarFromSight(n)) v->Park(thumbnail.packed);
           else if (v) v->show();
         }
-        if (j + 1 == paths.size() || events.Due()) {
+        const bool sightNowFilled = !sightFilled && ThumbnailCount >= lastInSight;
+        sightFilled = sightFilled || sightNowFilled;
+        if (j + 1 == paths.size() || sightNowFilled || events.Due()) {
           showProgress();
           events.Step(true);
         }

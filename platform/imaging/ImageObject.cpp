@@ -52,6 +52,13 @@ void ImageObject::Park(PackedPicture packed) {
 
 
 
+void ImageObject::LetGo() {
+  pixels_ = QImage();
+  packed_ = PackedPicture();
+  reduced_ = QImage();
+  undo_.clear();
+}
+
 void ImageObject::Commit(QImage picture, const QString& sourcePath, const QString& undoText, Change change,
                          const QRect& crop, PackedPicture packed) {
   if (!picture.isNull() && picture.format() != QImage::Format_RGB32) {

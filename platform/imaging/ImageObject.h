@@ -263,6 +263,9 @@ class ImageObject {
   // source, metadata and history stay as they are. Nothing happens to an empty picture.
   void Park(PackedPicture packed = PackedPicture());
   bool IsParked() const { return !packed_.IsEmpty(); }
+  // Gives back the picture (pixels, packed bytes, reduced copy) and its history at once, telling
+  // no handler: for an object on its way out, whose memory is wanted before it is destroyed.
+  void LetGo();
 
   imaging::Loader& Loader() { return loader_; }
   imaging::Eraser& Eraser() { return eraser_; }

@@ -259,6 +259,15 @@ void ImageView::Park(const PackedPicture& packed) {
   image_.Park(packed);
 }
 
+void ImageView::Dismiss() {
+  hide();
+  scaled_ = QImage();
+  scaledKey_ = 0;
+  damage_ = QRect();
+  image_.LetGo();
+  deleteLater();
+}
+
 void ImageView::PictureChanged() {
   scaled_ = QImage();
   scaledKey_ = 0;

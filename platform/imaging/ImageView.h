@@ -50,6 +50,10 @@ class ImageView : public QWidget {
   // next paint or anything else that needs them brings them back.
   void Park(const PackedPicture& packed = PackedPicture());
   bool IsParked() const { return image_.IsParked(); }
+  // Hides the view and gives back its picture at once; the view itself is deleted once the
+  // event loop next runs (it may be unloaded from one of its own event handlers). A grid let go
+  // while the next one is made leaves its memory to the next.
+  void Dismiss();
 
   // The undo history and the JPEG writer's settings of the shown picture.
   int UndoCount() const { return image_.UndoCount(); }

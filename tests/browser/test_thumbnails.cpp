@@ -3,12 +3,14 @@
 // commands that change files.
 
 #include <QDir>
+#include <QPointer>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cmath>
 #include <unistd.h>
 
 #include "browser/ThumbnailLoader.h"
@@ -239,9 +241,10 @@ TEST_F(ThumbnailModeTest, EightFilesGiveTheBarAndTheStatusOfEach) {
   EXPECT_TRUE(frmLumora::Form()->isEnabled());
 }
 
-// A long grid lets events run after its first file and then only when they are due: its status
-// text and its bar are set for those passes alone, the one text and value that can show, and not
-// for each file between them (each would relayout the window and repaint the bar for nothing).
+// A long grid lets events run after its first file, once the views in sight are all placed (the
+// first screen shows at once), and then only when they are due: its status text and its bar are
+// set for those passes alone, the one text and value that can show, and not for each file between
+// them (each would relayout the window and repaint the bar for nothing).
 TEST_F(ThumbnailModeTest, ALongGridSetsItsStatusAndBarOnlyWhenEventsRun) {
   const int n = EventStep::kItemsOneByOne + 1;
   for (int i = 1; i <= n; ++i) WriteJpeg(QStringLiteral("m_%1.jpg").arg(i, 3, 10, QLatin1Char('0')), 64, 48);
@@ -260,11 +263,49 @@ TEST_F(ThumbnailModeTest, ALongGridSetsItsStatusAndBarOnlyWhenEventsRun) {
   modViews::ThumbnailMode(true);
   EventStep::SetClockForTesting({});
   ASSERT_EQ(ThumbnailCount, n);
+  // The views in sight, counted from the grid as made: the last of them is the middle pass.
+  const QRect sight(QPoint(0, 0), f->vsvThumbs->viewport()->size());
+  int inSight = 0;
+  for (int k = 1; k <= n; ++k)
+    if (Thumb(k)->geometry().intersects(sight)) inSight = k;
+  ASSERT_GT(inSight, 1);
+  ASSERT_LT(inSight, n);
   const QString all = QString::number(n);
-  EXPECT_EQ(statuses.join('|').toStdString(),
-            ("Thumbnailing file 1/" + all + "  |Thumbnailing file " + all + "/" + all + "  ").toStdString());
-  EXPECT_EQ(bar, (std::vector<int>{1, 100}));
+  EXPECT_EQ(statuses.join('|').toStdString(), ("Thumbnailing file 1/" + all + "  |Thumbnailing file " +
+                                               QString::number(inSight) + "/" + all + "  |Thumbnailing file " + all +
+                                               "/" + all + "  ")
+                                                  .toStdString());
+  EXPECT_EQ(bar, (std::vector<int>{1, int(std::lround(100.0 * inSight / n)), 100}));
   EXPECT_EQ(StatusText(), "Thumbnail complete  ");
+}
+
+// The views of the grid before are deleted once the event loop runs again, after the new grid
+// is made; their pictures are given back as they are let go, so the new grid's pictures take
+// their memory instead of adding to it.
+TEST_F(ThumbnailModeTest, TheGridBeforeGivesBackItsPicturesAsTheNextIsMade) {
+  Files(6);
+  SelectFirst(6);
+  modViews::LoadJPGs(true, true);
+  ASSERT_EQ(ThumbnailCount, 6);
+  QVector<QPointer<imaging::ImageView>> before;
+  for (int k = 1; k <= 6; ++k) {
+    ASSERT_FALSE(Thumb(k)->IsEmpty());
+    before << Thumb(k);
+  }
+  SelectFirst(4);
+  modViews::LoadJPGs(true, true);
+  ASSERT_EQ(ThumbnailCount, 4);
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_FALSE(before.contains(Thumb(k))) << k;
+    EXPECT_EQ(Thumb(k)->CurrentImage().Picture().size(), QSize(144, 108)) << k;
+  }
+  for (const QPointer<imaging::ImageView>& v : before) {
+    ASSERT_FALSE(v.isNull());
+    EXPECT_TRUE(v->IsEmpty());
+    EXPECT_TRUE(v->isHidden());
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (const QPointer<imaging::ImageView>& v : before) EXPECT_TRUE(v.isNull());
 }
 
 TEST_F(ThumbnailModeTest, AnUnreadableFileIsSkippedWithTheQuestion) {
