@@ -1,6 +1,10 @@
 #include "platform/ui/Toolbar.h"
 
 #include <QAction>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 #include "platform/ui/KeyedCollection.h"
@@ -75,6 +79,36 @@ Toolbar::Toolbar(QWidget* parent) : QToolBar(parent) {
 }
 
 Toolbar::~Toolbar() { qDeleteAll(buttons_); }
+
+void Toolbar::paintEvent(QPaintEvent* event) {
+  // A bar shown as a window of its own, or opened out by its extension button, is drawn by the
+  // base class as it draws those (filled and framed).
+  const QToolButton* extension = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly);
+  if (isWindow() || (extension && extension->isChecked())) {
+    QToolBar::paintEvent(event);
+    return;
+  }
+  QStyleOptionToolBar opt;
+  initStyleOption(&opt);
+  const qreal ratio = devicePixelRatioF();
+  const BackgroundKey key{opt.rect.size(), int(opt.state),          int(opt.toolBarArea),    int(opt.positionOfLine),
+                          int(opt.positionWithinLine), int(opt.features), opt.lineWidth, opt.midLineWidth,
+                          palette().cacheKey(),    style(),                ratio};
+  if (background_.isNull() || !(key == backgroundKey_)) {
+    background_ = QImage((QSizeF(opt.rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    background_.setDevicePixelRatio(ratio);
+    background_.fill(Qt::transparent);
+    QPainter p(&background_);
+    QStyleOptionToolBar at = opt;
+    at.rect.moveTo(0, 0);
+    style()->drawControl(QStyle::CE_ToolBar, &at, &p, this);
+    backgroundKey_ = key;
+  }
+  QPainter p(this);
+  p.drawImage(opt.rect.topLeft(), background_);
+  opt.rect = style()->subElementRect(QStyle::SE_ToolBarHandle, &opt, this);
+  if (opt.rect.isValid()) style()->drawPrimitive(QStyle::PE_IndicatorToolBarHandle, &opt, &p, this);
+}
 
 QIcon Toolbar::Picture(int number) const {
   if (!images_ || number < 1 || number > images_->size()) return QIcon();

@@ -3,6 +3,7 @@
 // image list numbered from 1.
 
 #include <QIcon>
+#include <QImage>
 #include <QString>
 #include <QToolBar>
 #include <QVector>
@@ -88,8 +89,24 @@ class Toolbar : public QToolBar {
  signals:
   void ButtonClick(ToolbarButton* button);
 
+ protected:
+  // Draws the style's background of the bar from a copy made once for its size and look: the
+  // style draws its lines by blending pixel by pixel, which costs a millisecond or more each
+  // time the window is painted whole (as it is whenever a long operation disables it).
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   friend class ToolbarButton;
+  struct BackgroundKey {
+    QSize size;
+    int state = 0, area = 0, line = 0, within = 0, features = 0, lineWidth = 0, midLineWidth = 0;
+    qint64 palette = 0;
+    const void* style = nullptr;
+    qreal ratio = 0;
+    bool operator==(const BackgroundKey&) const = default;
+  };
+  BackgroundKey backgroundKey_;
+  QImage background_;
   QAction* ActionAfter(const ToolbarButton* b) const;
   QVector<ToolbarButton*> buttons_;
   const QVector<QIcon>* images_ = nullptr;

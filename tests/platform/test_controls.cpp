@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
+#include <QMainWindow>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -167,6 +168,41 @@ TEST(ToolbarButtons, EnablingTellsTheActionOnlyOfAChangeOfState) {
     EXPECT_EQ(notices, s.notices) << "after SetEnabled(" << s.enabled << ")";
   }
   EXPECT_FALSE(b->Action()->icon().isNull()) << "the picture stays";
+}
+
+// The bar draws the style's background from a copy made once; it must look exactly as the style
+// draws a plain tool bar, and follow a change of size, of state (disabled) and of palette.
+TEST(ToolbarBackground, LooksAsTheStylesBarThroughChangesOfSizeStateAndPalette) {
+  QMainWindow ours, plain;
+  auto* bar = new ui::Toolbar(&ours);
+  auto* reference = new QToolBar(&plain);
+  reference->setMovable(false);
+  reference->setFloatable(false);
+  ours.addToolBar(Qt::TopToolBarArea, bar);
+  plain.addToolBar(Qt::TopToolBarArea, reference);
+  const auto same = [&](const char* what) {
+    ASSERT_EQ(bar->size(), reference->size()) << what;
+    EXPECT_TRUE(bar->grab().toImage() == reference->grab().toImage()) << what;
+  };
+  for (QMainWindow* w : {&ours, &plain}) {
+    w->resize(400, 200);
+    w->show();
+  }
+  QCoreApplication::processEvents();
+  same("shown");
+  for (QMainWindow* w : {&ours, &plain}) w->resize(520, 200);
+  QCoreApplication::processEvents();
+  same("wider");
+  for (QMainWindow* w : {&ours, &plain}) w->setEnabled(false);
+  same("disabled");
+  QPalette dark = ours.palette();
+  dark.setColor(QPalette::Window, QColor(60, 70, 80));
+  for (QMainWindow* w : {&ours, &plain}) {
+    w->setEnabled(true);
+    w->setPalette(dark);
+  }
+  same("another palette");
+  EXPECT_NE(bar->grab().toImage().pixel(bar->width() / 2, bar->height() / 2) & 0xffffff, 0xefefefu);
 }
 
 TEST(FolderPath, IsThePathWithoutItsTrailingSlashAndTheRootAsItself) {
