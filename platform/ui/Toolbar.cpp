@@ -6,6 +6,7 @@
 #include <QStyleOptionToolBar>
 #include <QToolButton>
 #include <QWidget>
+#include <utility>
 
 #include "platform/ui/KeyedCollection.h"
 #include "platform/error/RuntimeError.h"
@@ -94,18 +95,22 @@ void Toolbar::paintEvent(QPaintEvent* event) {
   const BackgroundKey key{opt.rect.size(), int(opt.state),          int(opt.toolBarArea),    int(opt.positionOfLine),
                           int(opt.positionWithinLine), int(opt.features), opt.lineWidth, opt.midLineWidth,
                           palette().cacheKey(),    style(),                ratio};
-  if (background_.isNull() || !(key == backgroundKey_)) {
-    background_ = QImage((QSizeF(opt.rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    background_.setDevicePixelRatio(ratio);
-    background_.fill(Qt::transparent);
-    QPainter p(&background_);
-    QStyleOptionToolBar at = opt;
-    at.rect.moveTo(0, 0);
-    style()->drawControl(QStyle::CE_ToolBar, &at, &p, this);
-    backgroundKey_ = key;
+  // The look in hand is kept first.
+  if (backgrounds_[0].image.isNull() || !(backgrounds_[0].key == key)) {
+    std::swap(backgrounds_[0], backgrounds_[1]);
+    if (backgrounds_[0].image.isNull() || !(backgrounds_[0].key == key)) {
+      QImage image((QSizeF(opt.rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(ratio);
+      image.fill(Qt::transparent);
+      QPainter p(&image);
+      QStyleOptionToolBar at = opt;
+      at.rect.moveTo(0, 0);
+      style()->drawControl(QStyle::CE_ToolBar, &at, &p, this);
+      backgrounds_[0] = {key, image};
+    }
   }
   QPainter p(this);
-  p.drawImage(opt.rect.topLeft(), background_);
+  p.drawImage(opt.rect.topLeft(), backgrounds_[0].image);
   opt.rect = style()->subElementRect(QStyle::SE_ToolBarHandle, &opt, this);
   if (opt.rect.isValid()) style()->drawPrimitive(QStyle::PE_IndicatorToolBarHandle, &opt, &p, this);
 }

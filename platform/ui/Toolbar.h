@@ -105,8 +105,12 @@ class Toolbar : public QToolBar {
     qreal ratio = 0;
     bool operator==(const BackgroundKey&) const = default;
   };
-  BackgroundKey backgroundKey_;
-  QImage background_;
+  // Two looks are kept: a window is disabled and enabled again around every long operation.
+  struct Background {
+    BackgroundKey key;
+    QImage image;
+  };
+  Background backgrounds_[2];
   QAction* ActionAfter(const ToolbarButton* b) const;
   QVector<ToolbarButton*> buttons_;
   const QVector<QIcon>* images_ = nullptr;

@@ -195,12 +195,11 @@ TEST(ToolbarBackground, LooksAsTheStylesBarThroughChangesOfSizeStateAndPalette) 
   same("wider");
   for (QMainWindow* w : {&ours, &plain}) w->setEnabled(false);
   same("disabled");
+  for (QMainWindow* w : {&ours, &plain}) w->setEnabled(true);
+  same("enabled again");
   QPalette dark = ours.palette();
   dark.setColor(QPalette::Window, QColor(60, 70, 80));
-  for (QMainWindow* w : {&ours, &plain}) {
-    w->setEnabled(true);
-    w->setPalette(dark);
-  }
+  for (QMainWindow* w : {&ours, &plain}) w->setPalette(dark);
   same("another palette");
   EXPECT_NE(bar->grab().toImage().pixel(bar->width() / 2, bar->height() / 2) & 0xffffff, 0xefefefu);
 }
