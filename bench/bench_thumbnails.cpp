@@ -107,6 +107,8 @@ void SmallGridBesideFloor(const QString& dir, int count, QSize box, DecodeFloor&
     box = ThumbnailGrid::PictureBox();
   }
   const int smallDenom = ThumbnailScaleDenom(QSize(kSmallW, kSmallH), box);
+  // A run takes some 30 ms, within the reach of the machine's own stalls (the floor alone varies
+  // by a fifth from run to run): seven pairs give a steady median for a quarter of a second more.
   ReportBesideFloor(QStringLiteral("thumbnail grid %1x%2x%3 (1/%4 for a box of %5x%6)")
                         .arg(count)
                         .arg(kSmallW)
@@ -114,7 +116,7 @@ void SmallGridBesideFloor(const QString& dir, int count, QSize box, DecodeFloor&
                         .arg(smallDenom)
                         .arg(box.width())
                         .arg(box.height()),
-                    3, [&] { return GridRun(f); }, [&] { return floor.Decode(small, smallDenom); });
+                    7, [&] { return GridRun(f); }, [&] { return floor.Decode(small, smallDenom); });
   Unload();
 }
 
