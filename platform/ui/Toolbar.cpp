@@ -84,7 +84,8 @@ Toolbar::~Toolbar() { qDeleteAll(buttons_); }
 void Toolbar::paintEvent(QPaintEvent* event) {
   // A bar shown as a window of its own, or opened out by its extension button, is drawn by the
   // base class as it draws those (filled and framed).
-  const QToolButton* extension = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly);
+  const QToolButton* extension =
+      findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly);
   if (isWindow() || (extension && extension->isChecked())) {
     QToolBar::paintEvent(event);
     return;
@@ -92,9 +93,17 @@ void Toolbar::paintEvent(QPaintEvent* event) {
   QStyleOptionToolBar opt;
   initStyleOption(&opt);
   const qreal ratio = devicePixelRatioF();
-  const BackgroundKey key{opt.rect.size(), int(opt.state),          int(opt.toolBarArea),    int(opt.positionOfLine),
-                          int(opt.positionWithinLine), int(opt.features), opt.lineWidth, opt.midLineWidth,
-                          palette().cacheKey(),    style(),                ratio};
+  const BackgroundKey key{opt.rect.size(),
+                          int(opt.state),
+                          int(opt.toolBarArea),
+                          int(opt.positionOfLine),
+                          int(opt.positionWithinLine),
+                          int(opt.features),
+                          opt.lineWidth,
+                          opt.midLineWidth,
+                          palette().cacheKey(),
+                          style(),
+                          ratio};
   // The look in hand is kept first.
   if (backgrounds_[0].image.isNull() || !(backgrounds_[0].key == key)) {
     std::swap(backgrounds_[0], backgrounds_[1]);
@@ -102,11 +111,13 @@ void Toolbar::paintEvent(QPaintEvent* event) {
       QImage image((QSizeF(opt.rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
       image.setDevicePixelRatio(ratio);
       image.fill(Qt::transparent);
-      QPainter p(&image);
-      QStyleOptionToolBar at = opt;
-      at.rect.moveTo(0, 0);
-      style()->drawControl(QStyle::CE_ToolBar, &at, &p, this);
-      backgrounds_[0] = {key, image};
+      {
+        QPainter p(&image);
+        QStyleOptionToolBar at = opt;
+        at.rect.moveTo(0, 0);
+        style()->drawControl(QStyle::CE_ToolBar, &at, &p, this);
+      }
+      backgrounds_[0] = {key, std::move(image)};
     }
   }
   QPainter p(this);
