@@ -251,27 +251,27 @@ void ImageView::Relayout() {
   update();
 }
 
-void ImageView::Park(const PackedPicture& packed) {
-  // The reduced copy may share the pixels (a picture shown at its own size): it goes too.
+void ImageView::ForgetScaledCopy() {
   scaled_ = QImage();
   scaledKey_ = 0;
   damage_ = QRect();
+}
+
+void ImageView::Park(const PackedPicture& packed) {
+  // The reduced copy may share the pixels (a picture shown at its own size): it goes too.
+  ForgetScaledCopy();
   image_.Park(packed);
 }
 
 void ImageView::Dismiss() {
   hide();
-  scaled_ = QImage();
-  scaledKey_ = 0;
-  damage_ = QRect();
+  ForgetScaledCopy();
   image_.LetGo();
   deleteLater();
 }
 
 void ImageView::PictureChanged() {
-  scaled_ = QImage();
-  scaledKey_ = 0;
-  damage_ = QRect();
+  ForgetScaledCopy();
   Relayout();
   emit Changed();
 }

@@ -176,6 +176,8 @@ class ImageView : public QWidget {
   QScrollBar* Bar(Qt::Orientation orientation);
   void Relayout();
   void PictureChanged();
+  // Drops the picture scaled for display (it may share the picture's pixels) and its damage.
+  void ForgetScaledCopy();
   // A part of the picture was painted pixel by pixel: only that part is shown again.
   void PixelsChanged(const QRect& imageRect);
   // Brings the reduced copy of the picture in line with it inside the damaged rectangle.
