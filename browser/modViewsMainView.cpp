@@ -383,7 +383,10 @@ void ThumbnailMode(bool bLoad) {
         }
         const bool sightNowFilled = !sightFilled && ThumbnailCount >= lastInSight;
         sightFilled = sightFilled || sightNowFilled;
-        if (j + 1 == paths.size() || sightNowFilled || events.Due()) {
+        // No pass after the last file: the progress window closes right after the loop, which
+        // enables the whole window again and repaints it, so whatever a last pass painted would
+        // be painted over at once.
+        if (sightNowFilled || events.Due()) {
           showProgress();
           events.Step(true);
         }

@@ -265,6 +265,9 @@ void ImageView::Park(const PackedPicture& packed) {
 
 void ImageView::Dismiss() {
   hide();
+  // Disabled on its own account, so that while it waits to be deleted it is passed over when its
+  // window is disabled and enabled again (as the window is around every long operation).
+  setEnabled(false);
   ForgetScaledCopy();
   image_.LetGo();
   deleteLater();

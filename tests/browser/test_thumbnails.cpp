@@ -242,9 +242,10 @@ TEST_F(ThumbnailModeTest, EightFilesGiveTheBarAndTheStatusOfEach) {
 }
 
 // A long grid lets events run after its first file, once the views in sight are all placed (the
-// first screen shows at once), and then only when they are due: its status text and its bar are
-// set for those passes alone, the one text and value that can show, and not for each file between
-// them (each would relayout the window and repaint the bar for nothing).
+// first screen shows at once), and then only when they are due, with no pass after its last file
+// (the window is enabled and repainted as the progress window closes): its status text and its bar
+// are set for those passes alone, the one text and value that can show, and not for each file
+// between them (each would relayout the window and repaint the bar for nothing).
 TEST_F(ThumbnailModeTest, ALongGridSetsItsStatusAndBarOnlyWhenEventsRun) {
   const int n = EventStep::kItemsOneByOne + 1;
   for (int i = 1; i <= n; ++i) WriteJpeg(QStringLiteral("m_%1.jpg").arg(i, 3, 10, QLatin1Char('0')), 64, 48);
@@ -271,17 +272,17 @@ TEST_F(ThumbnailModeTest, ALongGridSetsItsStatusAndBarOnlyWhenEventsRun) {
   ASSERT_GT(inSight, 1);
   ASSERT_LT(inSight, n);
   const QString all = QString::number(n);
-  EXPECT_EQ(statuses.join('|').toStdString(), ("Thumbnailing file 1/" + all + "  |Thumbnailing file " +
-                                               QString::number(inSight) + "/" + all + "  |Thumbnailing file " + all +
-                                               "/" + all + "  ")
-                                                  .toStdString());
-  EXPECT_EQ(bar, (std::vector<int>{1, int(std::lround(100.0 * inSight / n)), 100}));
+  EXPECT_EQ(statuses.join('|').toStdString(),
+            ("Thumbnailing file 1/" + all + "  |Thumbnailing file " + QString::number(inSight) + "/" + all + "  ")
+                .toStdString());
+  EXPECT_EQ(bar, (std::vector<int>{1, int(std::lround(100.0 * inSight / n))}));
   EXPECT_EQ(StatusText(), "Thumbnail complete  ");
 }
 
 // The views of the grid before are deleted once the event loop runs again, after the new grid
 // is made; their pictures are given back as they are let go, so the new grid's pictures take
-// their memory instead of adding to it.
+// their memory instead of adding to it. Meanwhile they are passed over when their window is
+// disabled and enabled again, as it is around the making of the new grid.
 TEST_F(ThumbnailModeTest, TheGridBeforeGivesBackItsPicturesAsTheNextIsMade) {
   Files(6);
   SelectFirst(6);
@@ -299,11 +300,23 @@ TEST_F(ThumbnailModeTest, TheGridBeforeGivesBackItsPicturesAsTheNextIsMade) {
     EXPECT_FALSE(before.contains(Thumb(k))) << k;
     EXPECT_EQ(Thumb(k)->CurrentImage().Picture().size(), QSize(144, 108)) << k;
   }
+  struct EnabledChanges : QObject {
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::EnabledChange) ++seen;
+      return false;
+    }
+  } changes;
   for (const QPointer<imaging::ImageView>& v : before) {
     ASSERT_FALSE(v.isNull());
     EXPECT_TRUE(v->IsEmpty());
     EXPECT_TRUE(v->isHidden());
+    v->installEventFilter(&changes);
   }
+  frmLumora::Form()->setEnabled(false);
+  frmLumora::Form()->setEnabled(true);
+  EXPECT_EQ(changes.seen, 0);
+  EXPECT_TRUE(Thumb(1)->isEnabled());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   for (const QPointer<imaging::ImageView>& v : before) EXPECT_TRUE(v.isNull());
 }
