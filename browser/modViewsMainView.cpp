@@ -338,9 +338,8 @@ void ThumbnailMode(bool bLoad) {
       // repaint for nothing (only the last of them would ever show).
       EventStep events(int(paths.size()));
       // Events also run as soon as the views in sight are all placed, so that the first screen of
-      // the grid shows at once and the last pass paints little more than the bar.
+      // the grid shows at once.
       const int lastInSight = ThumbnailGrid::LastInSightAtTop(columns, side);
-      bool sightFilled = false;
       int shownCount = 0;
       const auto showProgress = [&] {
         if (ThumbnailCount == shownCount) return;
@@ -381,8 +380,7 @@ void ThumbnailMode(bool bLoad) {
           if (v && ThumbnailGrid::FarFromSight(n)) v->Park(thumbnail.packed);
           else if (v) v->show();
         }
-        const bool sightNowFilled = !sightFilled && ThumbnailCount >= lastInSight;
-        sightFilled = sightFilled || sightNowFilled;
+        const bool sightNowFilled = valid && ThumbnailCount == lastInSight;
         // No pass after the last file: the progress window closes right after the loop, which
         // enables the whole window again and repaints it, so whatever a last pass painted would
         // be painted over at once.
