@@ -214,6 +214,7 @@ void TapsFor(const AxisSteps& steps, int s, AxisTaps& a) {
 struct Taps {
   AxisTaps x, y;
   std::vector<uint32_t> rows;  // four lanes a pixel
+  std::vector<int16_t> pairs;  // the weights across as PairsFor lays them out
 };
 
 template <int TX, int TY>
@@ -257,6 +258,183 @@ __attribute__((target("sse4.1"))) void ShrinkTaps(const uint32_t* stored, const 
   }
 }
 
+// The weights of the taps across a row as pairs of 16-bit numbers, for the instruction that
+// multiplies pairs and adds each pair's products in one step: for each result pixel, the first
+// two taps' weights four times over (one pair a colour), then the third tap's beside nothing.
+// Exact: a pixel's byte times a weight (at most 16384) and the sum of a pair both fit.
+void PairsFor(const AxisTaps& a, std::vector<int16_t>& pairs) {
+  const size_t d = a.base.size();
+  pairs.assign(d * 16, 0);
+  for (size_t i = 0; i < d; ++i) {
+    const uint32_t* w = &a.weights[i * size_t(a.taps)];
+    int16_t* p = &pairs[i * 16];
+    for (int c = 0; c < 4; ++c) {
+      p[2 * c] = int16_t(w[0]);
+      p[2 * c + 1] = int16_t(w[1]);
+      p[8 + 2 * c] = int16_t(a.taps > 2 ? w[2] : 0);
+    }
+  }
+}
+
+// One upright row's sums across at result pixel x, one pixel a step: ShrinkTaps' first pass.
+template <int TX>
+__attribute__((target("sse4.1"), always_inline)) inline void SumAcrossOne(const uint32_t* row, std::ptrdiff_t stepX,
+                                                                        const AxisTaps& a, int x, uint32_t* sums) {
+  const uint32_t* p = row + std::ptrdiff_t(a.base[size_t(x)]) * stepX;
+  const uint32_t* w = &a.weights[size_t(x) * TX];
+  __m128i sum = _mm_mullo_epi32(WideLanesOf(p), _mm_set1_epi32(int(w[0])));
+  for (int k = 1; k < TX; ++k) sum = _mm_add_epi32(sum, _mm_mullo_epi32(WideLanesOf(p + k * stepX), _mm_set1_epi32(int(w[k]))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * x), _mm_srli_epi32(sum, 4));
+}
+
+// Result row y from the TY rows of sums it takes, two pixels a step: ShrinkTaps' second pass.
+template <int TY>
+__attribute__((target("avx2"), always_inline)) inline void SumDown(const uint32_t* const* taken, const AxisTaps& a, int y,
+                                                                   int dw, uint32_t* dst) {
+  __m256i weight[TY];
+  for (int k = 0; k < TY; ++k) weight[k] = _mm256_set1_epi32(int(a.weights[size_t(y) * TY + size_t(k)]));
+  const __m256i opaque = _mm256_set1_epi32(int(0xff000000u));
+  int x = 0;
+  for (; x + 2 <= dw; x += 2) {
+    __m256i sum = _mm256_setzero_si256();
+    for (int k = 0; k < TY; ++k)
+      sum = _mm256_add_epi32(
+          sum, _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(taken[k] + 4 * x)), weight[k]));
+    sum = _mm256_srli_epi32(sum, 24);
+    // Each half's four lanes to four bytes, at the bottom of the half.
+    sum = _mm256_or_si256(_mm256_packus_epi16(_mm256_packus_epi32(sum, sum), sum), opaque);
+    dst[x] = uint32_t(_mm256_extract_epi32(sum, 0));
+    dst[x + 1] = uint32_t(_mm256_extract_epi32(sum, 4));
+  }
+  if (x < dw) {
+    __m128i sum = _mm_setzero_si128();
+    for (int k = 0; k < TY; ++k)
+      sum = _mm_add_epi32(sum, _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(taken[k] + 4 * x)),
+                                               _mm256_castsi256_si128(weight[k])));
+    sum = _mm_srli_epi32(sum, 24);
+    dst[x] = 0xff000000u | uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(sum, sum), sum)));
+  }
+}
+
+// ShrinkTaps for pictures that need no quarter turn, whose upright rows are stored rows (read
+// forwards or, mirrored, backwards): a result pixel's taps across are read in one load and summed
+// as pairs of 16-bit products, two result pixels a step. A result pixel whose load would reach
+// past the row's end (the last one or two of a row) takes the one-pixel step.
+template <int TX, int TY>
+__attribute__((target("avx2"))) void ShrinkTapsAlongRows(const uint32_t* stored, const UprightWalk& walk,
+                                                         int uprightWidth, Taps& t, QImage& out) {
+  static_assert(TX == 2 || TX == 3, "two or three taps across");
+  const int dw = out.width(), dh = out.height();
+  t.rows.resize(size_t(TY) * size_t(dw) * 4);
+  const int* baseX = t.x.base.data();
+  const int16_t* pairs = t.pairs.data();
+  const std::ptrdiff_t stepX = walk.stepX;  // 1, or -1 when mirrored
+  int loadable = dw;  // bases only grow
+  while (loadable > 0 && baseX[loadable - 1] + 4 > uprightWidth) --loadable;
+  const int paired = loadable & ~1;
+  // A load of four pixels from the first tap on, or (backwards) ending at it: the first tap is
+  // then the load's last pixel.
+  const std::ptrdiff_t loadFrom = stepX < 0 ? -3 : 0;
+  // Each 128-bit half: a pixel's first two taps as four pairs (one a colour), and its third tap
+  // beside nothing, as 16-bit numbers.
+  const __m256i firstTwo =
+      stepX > 0 ? _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4, -1, 1, -1, 5, -1, 2, -1,
+                                   6, -1, 3, -1, 7, -1)
+                : _mm256_setr_epi8(12, -1, 8, -1, 13, -1, 9, -1, 14, -1, 10, -1, 15, -1, 11, -1, 12, -1, 8, -1, 13, -1, 9,
+                                   -1, 14, -1, 10, -1, 15, -1, 11, -1);
+  const __m256i third =
+      stepX > 0 ? _mm256_setr_epi8(8, -1, -1, -1, 9, -1, -1, -1, 10, -1, -1, -1, 11, -1, -1, -1, 8, -1, -1, -1, 9, -1, -1,
+                                   -1, 10, -1, -1, -1, 11, -1, -1, -1)
+                : _mm256_setr_epi8(4, -1, -1, -1, 5, -1, -1, -1, 6, -1, -1, -1, 7, -1, -1, -1, 4, -1, -1, -1, 5, -1, -1, -1,
+                                   6, -1, -1, -1, 7, -1, -1, -1);
+  int summed = 0;  // the upright rows below this one are in the ring, each at its number modulo TY
+  for (int y = 0; y < dh; ++y) {
+    const int baseY = t.y.base[size_t(y)];
+    for (int r = std::max(summed, baseY); r < baseY + TY; ++r) {
+      const uint32_t* row = stored + walk.origin + std::ptrdiff_t(r) * walk.stepY;
+      const uint32_t* loads = row + loadFrom;
+      uint32_t* sums = &t.rows[size_t(r % TY) * size_t(dw) * 4];
+      int x = 0;
+      for (; x < paired; x += 2) {
+        const __m256i px =
+            _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(loads + baseX[x] * stepX)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(loads + baseX[x + 1] * stepX)));
+        const __m256i w01 = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 16 * x)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 16 * x + 16)));
+        __m256i sum = _mm256_madd_epi16(_mm256_shuffle_epi8(px, firstTwo), w01);
+        if constexpr (TX == 3) {
+          const __m256i w2 = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 16 * x + 8)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 16 * x + 24)));
+          sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(px, third), w2));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 4 * x), _mm256_srli_epi32(sum, 4));
+      }
+      for (; x < dw; ++x) SumAcrossOne<TX>(row, stepX, t.x, x, sums);
+    }
+    summed = baseY + TY;
+    const uint32_t* taken[TY];
+    for (int k = 0; k < TY; ++k) taken[k] = &t.rows[size_t((baseY + k) % TY) * size_t(dw) * 4];
+    SumDown<TY>(taken, t.y, y, dw, reinterpret_cast<uint32_t*>(out.scanLine(y)));
+  }
+}
+
+// ShrinkTaps for pictures turned a quarter (or transposed), whose upright rows are stored
+// columns: an upright row's taps across lie in stored rows, and four upright rows side by side in
+// each of them, so the sums across are made four upright rows at a time, each tap's pixels of the
+// four read in one load and paired with the next tap's as 16-bit products. All the upright rows
+// the result takes are summed first, then the result rows from them. Rows left over at the end
+// (fewer than four) take the one-pixel step.
+template <int TX, int TY>
+__attribute__((target("avx2"))) void ShrinkTapsAcrossColumns(const uint32_t* stored, const UprightWalk& walk, Taps& t,
+                                                             QImage& out) {
+  static_assert(TX == 2 || TX == 3, "two or three taps across");
+  const int dw = out.width(), dh = out.height();
+  const int rowsTaken = t.y.base[size_t(dh - 1)] + TY;
+  const size_t rowLanes = size_t(dw) * 4;
+  t.rows.resize(size_t(rowsTaken) * rowLanes);
+  const std::ptrdiff_t stepX = walk.stepX, stepY = walk.stepY;  // stepY is 1 or -1
+  const int16_t* pairs = t.pairs.data();
+  const __m256i zero = _mm256_setzero_si256();
+  int r = 0;
+  for (; r + 4 <= rowsTaken; r += 4) {
+    // The load's first pixel is upright row r when the rows run forwards in memory, r + 3 when back.
+    const uint32_t* four = stored + walk.origin + std::ptrdiff_t(r) * stepY - (stepY < 0 ? 3 : 0);
+    uint32_t* sums[4];
+    for (int j = 0; j < 4; ++j) sums[j] = &t.rows[size_t(r + (stepY < 0 ? 3 - j : j)) * rowLanes];
+    for (int x = 0; x < dw; ++x) {
+      const uint32_t* p = four + std::ptrdiff_t(t.x.base[size_t(x)]) * stepX;
+      const __m256i w01 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 16 * x)));
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + stepX));
+      // Pixels 0 and 1 of the four, then 2 and 3: each colour of the first tap beside the second's.
+      __m256i low = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(a, b)), w01);
+      __m256i high = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(a, b)), w01);
+      if constexpr (TX == 3) {
+        const __m256i w2 =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 16 * x + 8)));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * stepX));
+        low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(c, _mm256_castsi256_si128(zero))), w2));
+        high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(c, _mm256_castsi256_si128(zero))), w2));
+      }
+      low = _mm256_srli_epi32(low, 4);
+      high = _mm256_srli_epi32(high, 4);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums[0] + 4 * x), _mm256_castsi256_si128(low));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums[1] + 4 * x), _mm256_extracti128_si256(low, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums[2] + 4 * x), _mm256_castsi256_si128(high));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums[3] + 4 * x), _mm256_extracti128_si256(high, 1));
+    }
+  }
+  for (; r < rowsTaken; ++r) {
+    const uint32_t* row = stored + walk.origin + std::ptrdiff_t(r) * stepY;
+    for (int x = 0; x < dw; ++x) SumAcrossOne<TX>(row, stepX, t.x, x, &t.rows[size_t(r) * rowLanes]);
+  }
+  for (int y = 0; y < dh; ++y) {
+    const uint32_t* taken[TY];
+    for (int k = 0; k < TY; ++k) taken[k] = &t.rows[size_t(t.y.base[size_t(y)] + k) * rowLanes];
+    SumDown<TY>(taken, t.y, y, dw, reinterpret_cast<uint32_t*>(out.scanLine(y)));
+  }
+}
+
 // Runs the two-pass shrink when both sides take two or three taps; false for any other.
 bool ShrinkByTaps(const uint32_t* stored, const UprightWalk& walk, const Steps& steps, int uprightWidth,
                   int uprightHeight, QImage& out) {
@@ -264,6 +442,22 @@ bool ShrinkByTaps(const uint32_t* stored, const UprightWalk& walk, const Steps& 
   TapsFor(steps.x, uprightWidth, taps.x);
   TapsFor(steps.y, uprightHeight, taps.y);
   const int tx = taps.x.taps, ty = taps.y.taps;
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && tx >= 2 && tx <= 3 && ty >= 2 && ty <= 3 && (walk.stepX == 1 || walk.stepX == -1 || walk.stepY == 1 || walk.stepY == -1)) {
+    PairsFor(taps.x, taps.pairs);
+    if (walk.stepX == 1 || walk.stepX == -1) {
+      if (tx == 2 && ty == 2) ShrinkTapsAlongRows<2, 2>(stored, walk, uprightWidth, taps, out);
+      else if (tx == 2) ShrinkTapsAlongRows<2, 3>(stored, walk, uprightWidth, taps, out);
+      else if (ty == 2) ShrinkTapsAlongRows<3, 2>(stored, walk, uprightWidth, taps, out);
+      else ShrinkTapsAlongRows<3, 3>(stored, walk, uprightWidth, taps, out);
+    } else {
+      if (tx == 2 && ty == 2) ShrinkTapsAcrossColumns<2, 2>(stored, walk, taps, out);
+      else if (tx == 2) ShrinkTapsAcrossColumns<2, 3>(stored, walk, taps, out);
+      else if (ty == 2) ShrinkTapsAcrossColumns<3, 2>(stored, walk, taps, out);
+      else ShrinkTapsAcrossColumns<3, 3>(stored, walk, taps, out);
+    }
+    return true;
+  }
   if (tx == 2 && ty == 2) ShrinkTaps<2, 2>(stored, walk, taps, out);
   else if (tx == 2 && ty == 3) ShrinkTaps<2, 3>(stored, walk, taps, out);
   else if (tx == 3 && ty == 2) ShrinkTaps<3, 2>(stored, walk, taps, out);
