@@ -97,6 +97,7 @@ class OrderedPipeline {
     s.PassOver(i, &dropped);
     Slot& slot = s.items[size_t(i)];
     const auto settled = [&] { return s.cancelled || slot.phase == Phase::Ready; };
+    s.awaited = i;
     if (whileWaiting) {
       while (!s.done.wait_for(lock, std::chrono::milliseconds(20), settled)) {
         lock.unlock();
@@ -106,6 +107,7 @@ class OrderedPipeline {
     } else {
       s.done.wait(lock, settled);
     }
+    s.awaited = -1;
     if (s.cancelled) throw Cancelled();
     s.consumer = i + 1;
     s.Feed();
@@ -188,8 +190,9 @@ class OrderedPipeline {
     int threads = 1;
     int ahead = 1;
     mutable std::mutex m;
-    std::condition_variable done;  // an item settled, or a worker ended
+    std::condition_variable done;  // the item awaited settled, a worker ended, or cancelled
     std::vector<Slot> items;
+    int awaited = -1;   // the item the consumer waits for, or -1
     int consumer = 0;   // the next item the consumer may take
     int nextStart = 0;  // the next item a worker may start
     int workers = 0;    // worker loops started and not ended
@@ -255,12 +258,17 @@ class OrderedPipeline {
       Feed();
     }
 
+    // The consumer is woken only for the item it waits for (items settle out of order, and each
+    // needless wake takes a core from the workers), once the lock is free for it to take.
     void Loop() {
       std::unique_lock<std::mutex> lock(m);
+      bool wake = false;
       for (;;) {
         const int i = Claim();
         if (i < 0) break;
         lock.unlock();
+        if (wake) done.notify_all();
+        wake = false;
         std::optional<R> result;
         std::exception_ptr error;
         try {
@@ -281,10 +289,11 @@ class OrderedPipeline {
           slot.phase = Phase::Ready;
           if (result) slot.result.emplace(std::move(*result));
           slot.error = error;
+          wake = i == awaited;
         }
-        done.notify_all();
       }
       --workers;
+      lock.unlock();
       done.notify_all();
     }
   };
