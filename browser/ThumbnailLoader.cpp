@@ -64,18 +64,21 @@ auto Described(const Decode& decode) {
 // for it (most of a large grid). One that cannot be packed comes as pixels.
 void DecodePacked(const QString& path, const QSize& box, ThumbnailLoader::Thumbnail& t) {
   Described([&] {
-    imaging::LendJpegFileToBox(path, box.width(), box.height(), [&](const QImage& lent) {
-      t.packed = imaging::PackedPicture::Pack(lent);
-      if (t.packed.IsEmpty()) t.picture = lent.copy();
-    });
+    imaging::LendJpegFileToBox(
+        path, box.width(), box.height(),
+        [&](const QImage& lent) {
+          t.packed = imaging::PackedPicture::Pack(lent);
+          if (t.packed.IsEmpty()) t.picture = lent.copy();
+        },
+        &t.stamp);
     return 0;
   });
 }
 
 }  // namespace
 
-QImage ThumbnailLoader::Decode(const QString& path, const QSize& box) {
-  return Described([&] { return imaging::DecodeJpegFileToBox(path, box.width(), box.height()); });
+QImage ThumbnailLoader::Decode(const QString& path, const QSize& box, imaging::SourceStamp* stamp) {
+  return Described([&] { return imaging::DecodeJpegFileToBox(path, box.width(), box.height(), stamp); });
 }
 
 // The window counts the file being waited for as well as the `ahead` beyond it.
@@ -84,9 +87,8 @@ ThumbnailLoader::ThumbnailLoader(const QStringList& paths, const QSize& box, int
           int(paths.size()),
           [paths, box, packFrom](int i) {
             Thumbnail t;
-            t.stamp = imaging::SourceStamp::Of(paths[i]);
             if (i >= packFrom) DecodePacked(paths[i], box, t);
-            else t.picture = Decode(paths[i], box);
+            else t.picture = Decode(paths[i], box, &t.stamp);
             return t;
           },
           Workers(threads),

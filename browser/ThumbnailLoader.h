@@ -62,8 +62,9 @@ class ThumbnailLoader {
   // (never enlarged). Thread-safe.
   static QImage FitToBox(const QImage& decoded, const QSize& box);
   // One file's picture as the loop receives it, made on a worker. Throws imaging::ImagingError
-  // with the decode's own description.
-  static QImage Decode(const QString& path, const QSize& box);
+  // with the decode's own description. With stamp, the file's identity before it was read lands
+  // there.
+  static QImage Decode(const QString& path, const QSize& box, imaging::SourceStamp* stamp = nullptr);
 
  private:
   pipeline::OrderedPipeline<Thumbnail> pipeline_;

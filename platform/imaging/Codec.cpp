@@ -352,9 +352,10 @@ QImage AllocateImage(int w, int h) {
 }
 
 // A picture file opened for reading: a regular file, no larger than the limit when it is to be
-// read whole. Opening never blocks on a named pipe.
+// read whole. Opening never blocks on a named pipe. With stamp, the identity of the file opened
+// lands there.
 struct CheckedFile {
-  explicit CheckedFile(const QString& path, bool whole = true) {
+  explicit CheckedFile(const QString& path, bool whole = true, SourceStamp* stamp = nullptr) {
     const QByteArray p = os::PathBytes(path);
     fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) FailErrno(errno);
@@ -370,6 +371,7 @@ struct CheckedFile {
       Fail(errors::kTooLarge);
     }
     size = size_t(st.st_size);
+    if (stamp) *stamp = SourceStamp::Of(st);
   }
   ~CheckedFile() { ::close(fd); }
   CheckedFile(const CheckedFile&) = delete;
@@ -1271,11 +1273,12 @@ class StreamBlock {
 // block by block, so that memory follows the picture's size and not the file's. denomFor picks
 // the reduction from the header.
 // With stored, the picture is decoded as it is stored (not turned upright) into that memory, and
-// the file's orientation lands in *orientation.
+// the file's orientation lands in *orientation. With stamp, the identity of the file read lands
+// there.
 QImage DecodeFileOnce(const QString& path, const std::function<int(const HeaderInfo&)>& denomFor,
                       const ProgressCallback& progress, ReducedCopyRequest* reduced = nullptr,
-                      KeptPicture* stored = nullptr, int* orientation = nullptr) {
-  const CheckedFile file(path, false);
+                      KeptPicture* stored = nullptr, int* orientation = nullptr, SourceStamp* stamp = nullptr) {
+  const CheckedFile file(path, false, stamp);
   const StreamBlock block;
   const size_t filled = ReadUpTo(file.fd, block.data(), std::min(kStreamBlock, file.size));
   // A header longer than the block moves the window on; the decoder then starts from the file's
@@ -1344,7 +1347,7 @@ namespace {
 
 // The thumbnail of a file for box (see DecodeJpegFileToBox), decoded into memory the thread keeps.
 // With shrunkMemory, a shrunk picture is made in that memory and lives as long as it does.
-QImage ThumbnailToBox(const QString& path, int boxWidth, int boxHeight, KeptPicture* shrunkMemory) {
+QImage ThumbnailToBox(const QString& path, int boxWidth, int boxHeight, KeptPicture* shrunkMemory, SourceStamp* stamp) {
   TuneAllocatorOnce();
   const bool box = boxWidth > 0 && boxHeight > 0;
   KeptPicture kept;
@@ -1354,7 +1357,7 @@ QImage ThumbnailToBox(const QString& path, int boxWidth, int boxHeight, KeptPict
       [boxWidth, boxHeight](const HeaderInfo& h) {
         return ReductionToCover(h.shownWidth(), h.shownHeight(), boxWidth, boxHeight);
       },
-      {}, nullptr, &kept, &orientation);
+      {}, nullptr, &kept, &orientation, stamp);
   const QSize upright = UprightSize(stored.width(), stored.height(), orientation);
   const QSize size = box ? FitInBox(upright.width(), upright.height(), boxWidth, boxHeight) : upright;
   if (!shrunkMemory || !box) return ShrinkUpright(stored, orientation, size);
@@ -1365,13 +1368,14 @@ QImage ThumbnailToBox(const QString& path, int boxWidth, int boxHeight, KeptPict
 
 }  // namespace
 
-QImage DecodeJpegFileToBox(const QString& path, int boxWidth, int boxHeight) {
-  return ThumbnailToBox(path, boxWidth, boxHeight, nullptr);
+QImage DecodeJpegFileToBox(const QString& path, int boxWidth, int boxHeight, SourceStamp* stamp) {
+  return ThumbnailToBox(path, boxWidth, boxHeight, nullptr, stamp);
 }
 
-void LendJpegFileToBox(const QString& path, int boxWidth, int boxHeight, const std::function<void(const QImage&)>& use) {
+void LendJpegFileToBox(const QString& path, int boxWidth, int boxHeight, const std::function<void(const QImage&)>& use,
+                       SourceStamp* stamp) {
   KeptPicture shrunkMemory(KeptPicture::kShrunk);
-  use(ThumbnailToBox(path, boxWidth, boxHeight, &shrunkMemory));
+  use(ThumbnailToBox(path, boxWidth, boxHeight, &shrunkMemory, stamp));
 }
 
 QByteArray LosslessTransform(const QByteArray& jpeg, int code) {

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+#include "platform/imaging/SourceStamp.h"
+
 namespace imaging {
 
 // The largest picture the component decodes: 100 megapixels. A header claiming more is refused
@@ -141,11 +143,13 @@ QImage DecodeJpegFileToCover(const QString& path, int boxWidth, int boxHeight);
 // The file as a thumbnail for box: decoded at the largest reduction that still covers box, then
 // turned upright and fitted into box (FitInBox) in one pass (ShrinkUpright), the decode held in
 // memory each thread keeps for its next file. The same pixels as DecodeJpegFileToCover scaled
-// smoothly by Qt to the fitted size; without a box, the upright picture as decoded.
-QImage DecodeJpegFileToBox(const QString& path, int boxWidth, int boxHeight);
+// smoothly by Qt to the fitted size; without a box, the upright picture as decoded. With stamp,
+// the identity of the file read (taken before it is read) lands there.
+QImage DecodeJpegFileToBox(const QString& path, int boxWidth, int boxHeight, SourceStamp* stamp = nullptr);
 // The same thumbnail lent to `use` for the length of the call only, in memory the calling thread
 // keeps for its next one: a caller that only reads it (to pack it) writes no fresh memory per file.
-void LendJpegFileToBox(const QString& path, int boxWidth, int boxHeight, const std::function<void(const QImage&)>& use);
+void LendJpegFileToBox(const QString& path, int boxWidth, int boxHeight, const std::function<void(const QImage&)>& use,
+                       SourceStamp* stamp = nullptr);
 
 // Why the data of a JPEG cannot be taken for its whole picture: "" when they decode without a
 // sign of damage, errors::kTruncated when they end early, errors::kDamaged when the decoder meets

@@ -10,6 +10,11 @@ SourceStamp SourceStamp::Of(const QString& path) {
   SourceStamp stamp;
   struct stat st;
   if (path.isEmpty() || ::stat(os::PathBytes(path).constData(), &st) != 0) return stamp;
+  return Of(st);
+}
+
+SourceStamp SourceStamp::Of(const struct stat& st) {
+  SourceStamp stamp;
   stamp.known = true;
   stamp.dev = uint64_t(st.st_dev);
   stamp.ino = uint64_t(st.st_ino);

@@ -131,6 +131,9 @@ TEST_F(ThumbnailLoaderFiles, PacksThePicturesFromTheFirstFileToBeParkedOn) {
       // pixels the file gives, so the view shows the same picture once it is unpacked.
       EXPECT_EQ(t.picture.isNull(), i >= packFrom) << i << " packed from " << packFrom;
       EXPECT_EQ(t.packed.IsEmpty(), i < packFrom) << i << " packed from " << packFrom;
+      // The identity of the file read, packed or not, as a later look at the file gives it.
+      EXPECT_TRUE(t.stamp.known) << i;
+      EXPECT_TRUE(t.stamp == imaging::SourceStamp::Of(paths[i])) << i;
       if (i < packFrom) {
         EXPECT_TRUE(t.picture == decoded) << i;
       } else {
