@@ -209,6 +209,17 @@ void TapsFor(const AxisSteps& steps, int s, AxisTaps& a) {
   }
 }
 
+// One upright row's sums across at result pixel x, one pixel a step.
+template <int TX>
+__attribute__((target("sse4.1"), always_inline)) inline void SumAcrossOne(const uint32_t* row, std::ptrdiff_t stepX,
+                                                                        const AxisTaps& a, int x, uint32_t* sums) {
+  const uint32_t* p = row + std::ptrdiff_t(a.base[size_t(x)]) * stepX;
+  const uint32_t* w = &a.weights[size_t(x) * TX];
+  __m128i sum = _mm_mullo_epi32(WideLanesOf(p), _mm_set1_epi32(int(w[0])));
+  for (int k = 1; k < TX; ++k) sum = _mm_add_epi32(sum, _mm_mullo_epi32(WideLanesOf(p + k * stepX), _mm_set1_epi32(int(w[k]))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * x), _mm_srli_epi32(sum, 4));
+}
+
 // The sums of ShrinkWide, in two passes: each upright row summed across once into a ring of the
 // rows that the result row in hand takes, then the result row from those. Same integer steps.
 struct Taps {
@@ -222,22 +233,13 @@ __attribute__((target("sse4.1"))) void ShrinkTaps(const uint32_t* stored, const 
                                                   QImage& out) {
   const int dw = out.width(), dh = out.height();
   t.rows.resize(size_t(TY) * size_t(dw) * 4);
-  const int* baseX = t.x.base.data();
-  const uint32_t* weightsX = t.x.weights.data();
   int summed = 0;  // the upright rows below this one are in the ring, each at its number modulo TY
   for (int y = 0; y < dh; ++y) {
     const int baseY = t.y.base[size_t(y)];
     for (int r = std::max(summed, baseY); r < baseY + TY; ++r) {
       const uint32_t* row = stored + walk.origin + std::ptrdiff_t(r) * walk.stepY;
       uint32_t* sums = &t.rows[size_t(r % TY) * size_t(dw) * 4];
-      for (int x = 0; x < dw; ++x) {
-        const uint32_t* p = row + std::ptrdiff_t(baseX[x]) * walk.stepX;
-        const uint32_t* w = weightsX + x * TX;
-        __m128i sum = _mm_mullo_epi32(WideLanesOf(p), _mm_set1_epi32(int(w[0])));
-        for (int k = 1; k < TX; ++k)
-          sum = _mm_add_epi32(sum, _mm_mullo_epi32(WideLanesOf(p + k * walk.stepX), _mm_set1_epi32(int(w[k]))));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * x), _mm_srli_epi32(sum, 4));
-      }
+      for (int x = 0; x < dw; ++x) SumAcrossOne<TX>(row, walk.stepX, t.x, x, sums);
     }
     summed = baseY + TY;
     const uint32_t* taken[TY];
@@ -274,17 +276,6 @@ void PairsFor(const AxisTaps& a, std::vector<int16_t>& pairs) {
       p[8 + 2 * c] = int16_t(a.taps > 2 ? w[2] : 0);
     }
   }
-}
-
-// One upright row's sums across at result pixel x, one pixel a step: ShrinkTaps' first pass.
-template <int TX>
-__attribute__((target("sse4.1"), always_inline)) inline void SumAcrossOne(const uint32_t* row, std::ptrdiff_t stepX,
-                                                                        const AxisTaps& a, int x, uint32_t* sums) {
-  const uint32_t* p = row + std::ptrdiff_t(a.base[size_t(x)]) * stepX;
-  const uint32_t* w = &a.weights[size_t(x) * TX];
-  __m128i sum = _mm_mullo_epi32(WideLanesOf(p), _mm_set1_epi32(int(w[0])));
-  for (int k = 1; k < TX; ++k) sum = _mm_add_epi32(sum, _mm_mullo_epi32(WideLanesOf(p + k * stepX), _mm_set1_epi32(int(w[k]))));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * x), _mm_srli_epi32(sum, 4));
 }
 
 // Result row y from the TY rows of sums it takes, two pixels a step: ShrinkTaps' second pass.
