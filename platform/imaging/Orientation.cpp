@@ -17,6 +17,8 @@ namespace imaging {
 namespace {
 
 constexpr uint16_t kTagOrientation = 0x0112;
+// Pictures from this size on are turned into place past the caches (see PlaceAcross).
+constexpr qsizetype kStreamFrom = qsizetype(16) << 20;
 constexpr uint16_t kTagExifIfd = 0x8769;
 constexpr uint16_t kTagPixelX = 0xA002;
 constexpr uint16_t kTagPixelY = 0xA003;
@@ -139,7 +141,11 @@ inline void PlaceOne(uint8_t* bits, qsizetype stride, int w, int h, bool rowFrom
     reinterpret_cast<QRgb*>(bits + stride * (rowFromRight ? w - 1 - x : x))[col] = s[x];
 }
 
-void PlaceAcross(uint8_t* bits, qsizetype stride, int w, int h, int o, int y0, int n, const uint8_t* const* rows) {
+// With stream, the tiles are written past the caches (a picture far larger than they are, not read
+// again soon: written through them, each of its lines would first be read in and would push out
+// what the decoder works on).
+void PlaceAcross(uint8_t* bits, qsizetype stride, int w, int h, int o, int y0, int n, const uint8_t* const* rows,
+                 bool stream) {
   const bool rowFromRight = o == 7 || o == 8;  // stored column x lies on row w-1-x
   const bool colFromRight = o == 6 || o == 7;  // stored row y lies on column h-1-y
   // The first band row of a whole tile: the one from which four rows fill upright columns
@@ -178,11 +184,19 @@ void PlaceAcross(uint8_t* bits, qsizetype stride, int w, int h, int o, int y0, i
       }
       const __m128i a = _mm_unpacklo_epi32(r0, r1), b = _mm_unpackhi_epi32(r0, r1);
       const __m128i c = _mm_unpacklo_epi32(r2, r3), d = _mm_unpackhi_epi32(r2, r3);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest[0] + size_t(col) * 4), _mm_unpacklo_epi64(a, c));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest[1] + size_t(col) * 4), _mm_unpackhi_epi64(a, c));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest[2] + size_t(col) * 4), _mm_unpacklo_epi64(b, d));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest[3] + size_t(col) * 4), _mm_unpackhi_epi64(b, d));
+      __m128i* const to[4] = {reinterpret_cast<__m128i*>(dest[0] + size_t(col) * 4),
+                              reinterpret_cast<__m128i*>(dest[1] + size_t(col) * 4),
+                              reinterpret_cast<__m128i*>(dest[2] + size_t(col) * 4),
+                              reinterpret_cast<__m128i*>(dest[3] + size_t(col) * 4)};
+      const __m128i turned[4] = {_mm_unpacklo_epi64(a, c), _mm_unpackhi_epi64(a, c), _mm_unpacklo_epi64(b, d),
+                                 _mm_unpackhi_epi64(b, d)};
+      if (stream) {
+        for (int j = 0; j < 4; ++j) _mm_stream_si128(to[j], turned[j]);
+      } else {
+        for (int j = 0; j < 4; ++j) _mm_storeu_si128(to[j], turned[j]);
+      }
 #else
+      (void)stream;
       for (int j = 0; j < 4; ++j) {
         QRgb* d = reinterpret_cast<QRgb*>(dest[j]) + col;
         for (int i = 0; i < 4; ++i) {
@@ -237,7 +251,14 @@ void UprightPlacer::Place(int y0, int n, const uint8_t* const* rows) {
   }
   // Rows become columns: stored pixel (x, y) goes to row x (or w-1-x) and column y (or h-1-y)
   // of the upright picture.
-  PlaceAcross(out_.bits(), out_.bytesPerLine(), w, h, o_, y0, n, rows);
+  // A tile's stores are 16-byte aligned when the rows are (see PlaceAcross).
+  const bool stream = out_.sizeInBytes() >= kStreamFrom && reinterpret_cast<uintptr_t>(out_.bits()) % 16 == 0 &&
+                      out_.bytesPerLine() % 16 == 0;
+  PlaceAcross(out_.bits(), out_.bytesPerLine(), w, h, o_, y0, n, rows, stream);
+#if defined(__SSE2__)
+  // The streamed stores are seen by other threads, as the plain ones are, once the band is handed on.
+  if (stream) _mm_sfence();
+#endif
 }
 
 namespace {

@@ -168,6 +168,9 @@ TEST(OrientationPixels, RowsPlacedBandByBandMakeTheOrientationsDefinition) {
       {{1, 1}, {1}},     {{3, 2}, {2}},        {{4, 4}, {4}},          {{5, 9}, {1}},       {{8, 8}, {3}},
       {{13, 17}, {5}},   {{37, 23}, {32}},     {{66, 33}, {7, 1, 2}},  {{70, 45}, {64}},    {{9, 130}, {16, 3}},
       {{130, 9}, {200}}, {{41, 77}, {6, 10}},
+      // A camera-sized upright picture (16 MB and more, its rows 16-byte aligned), which is
+      // written past the caches; its last stored column is outside whole tiles.
+      {{2049, 2048}, {61}},
   };
   for (const Case& c : cases) {
     QImage stored(c.stored, QImage::Format_RGB32);
