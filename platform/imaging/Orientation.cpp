@@ -17,8 +17,6 @@ namespace imaging {
 namespace {
 
 constexpr uint16_t kTagOrientation = 0x0112;
-// Pictures from this size on are turned into place past the caches (see PlaceAcross).
-constexpr qsizetype kStreamFrom = qsizetype(16) << 20;
 constexpr uint16_t kTagExifIfd = 0x8769;
 constexpr uint16_t kTagPixelX = 0xA002;
 constexpr uint16_t kTagPixelY = 0xA003;
@@ -140,6 +138,9 @@ inline void PlaceOne(uint8_t* bits, qsizetype stride, int w, int h, bool rowFrom
   for (int x = x0; x < x1; ++x)
     reinterpret_cast<QRgb*>(bits + stride * (rowFromRight ? w - 1 - x : x))[col] = s[x];
 }
+
+// Pictures from this size on are turned into place past the caches (see PlaceAcross).
+constexpr qsizetype kStreamFrom = qsizetype(16) << 20;
 
 // With stream, the tiles are written past the caches (a picture far larger than they are, not read
 // again soon: written through them, each of its lines would first be read in and would push out
