@@ -226,7 +226,20 @@ struct Taps {
   AxisTaps x, y;
   std::vector<uint32_t> rows;  // four lanes a pixel
   std::vector<int16_t> pairs;  // the weights across as PairsFor lays them out
+  // Row `slot` of the sums across, for result rows dw pixels wide.
+  uint32_t* Sums(int slot, int dw) { return &rows[size_t(slot) * size_t(dw) * 4]; }
 };
+
+// Result pixel x of a row from the TY rows of sums it takes, weighted down the column.
+template <int TY>
+__attribute__((target("sse4.1"), always_inline)) inline void SumDownOne(const uint32_t* const* taken,
+                                                                      const __m128i* weight, int x, uint32_t* dst) {
+  __m128i sum = _mm_setzero_si128();
+  for (int k = 0; k < TY; ++k)
+    sum = _mm_add_epi32(sum, _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(taken[k] + 4 * x)), weight[k]));
+  sum = _mm_srli_epi32(sum, 24);
+  dst[x] = 0xff000000u | uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(sum, sum), sum)));
+}
 
 template <int TX, int TY>
 __attribute__((target("sse4.1"))) void ShrinkTaps(const uint32_t* stored, const UprightWalk& walk, Taps& t,
@@ -238,25 +251,18 @@ __attribute__((target("sse4.1"))) void ShrinkTaps(const uint32_t* stored, const 
     const int baseY = t.y.base[size_t(y)];
     for (int r = std::max(summed, baseY); r < baseY + TY; ++r) {
       const uint32_t* row = stored + walk.origin + std::ptrdiff_t(r) * walk.stepY;
-      uint32_t* sums = &t.rows[size_t(r % TY) * size_t(dw) * 4];
+      uint32_t* sums = t.Sums(r % TY, dw);
       for (int x = 0; x < dw; ++x) SumAcrossOne<TX>(row, walk.stepX, t.x, x, sums);
     }
     summed = baseY + TY;
     const uint32_t* taken[TY];
     __m128i weightY[TY];
     for (int k = 0; k < TY; ++k) {
-      taken[k] = &t.rows[size_t((baseY + k) % TY) * size_t(dw) * 4];
+      taken[k] = t.Sums((baseY + k) % TY, dw);
       weightY[k] = _mm_set1_epi32(int(t.y.weights[size_t(y) * TY + size_t(k)]));
     }
     uint32_t* dst = reinterpret_cast<uint32_t*>(out.scanLine(y));
-    for (int x = 0; x < dw; ++x) {
-      const auto at = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(taken[k] + 4 * x)); };
-      __m128i sum = _mm_mullo_epi32(at(0), weightY[0]);
-      for (int k = 1; k < TY; ++k) sum = _mm_add_epi32(sum, _mm_mullo_epi32(at(k), weightY[k]));
-      sum = _mm_srli_epi32(sum, 24);
-      sum = _mm_packus_epi16(_mm_packus_epi32(sum, sum), sum);
-      dst[x] = 0xff000000u | uint32_t(_mm_cvtsi128_si32(sum));
-    }
+    for (int x = 0; x < dw; ++x) SumDownOne<TY>(taken, weightY, x, dst);
   }
 }
 
@@ -298,12 +304,9 @@ __attribute__((target("avx2"), always_inline)) inline void SumDown(const uint32_
     dst[x + 1] = uint32_t(_mm256_extract_epi32(sum, 4));
   }
   if (x < dw) {
-    __m128i sum = _mm_setzero_si128();
-    for (int k = 0; k < TY; ++k)
-      sum = _mm_add_epi32(sum, _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(taken[k] + 4 * x)),
-                                               _mm256_castsi256_si128(weight[k])));
-    sum = _mm_srli_epi32(sum, 24);
-    dst[x] = 0xff000000u | uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(sum, sum), sum)));
+    __m128i narrow[TY];
+    for (int k = 0; k < TY; ++k) narrow[k] = _mm256_castsi256_si128(weight[k]);
+    SumDownOne<TY>(taken, narrow, x, dst);
   }
 }
 
@@ -344,7 +347,7 @@ __attribute__((target("avx2"))) void ShrinkTapsAlongRows(const uint32_t* stored,
     for (int r = std::max(summed, baseY); r < baseY + TY; ++r) {
       const uint32_t* row = stored + walk.origin + std::ptrdiff_t(r) * walk.stepY;
       const uint32_t* loads = row + loadFrom;
-      uint32_t* sums = &t.rows[size_t(r % TY) * size_t(dw) * 4];
+      uint32_t* sums = t.Sums(r % TY, dw);
       int x = 0;
       for (; x < paired; x += 2) {
         const __m256i px =
@@ -364,7 +367,7 @@ __attribute__((target("avx2"))) void ShrinkTapsAlongRows(const uint32_t* stored,
     }
     summed = baseY + TY;
     const uint32_t* taken[TY];
-    for (int k = 0; k < TY; ++k) taken[k] = &t.rows[size_t((baseY + k) % TY) * size_t(dw) * 4];
+    for (int k = 0; k < TY; ++k) taken[k] = t.Sums((baseY + k) % TY, dw);
     SumDown<TY>(taken, t.y, y, dw, reinterpret_cast<uint32_t*>(out.scanLine(y)));
   }
 }
@@ -381,8 +384,7 @@ __attribute__((target("avx2"))) void ShrinkTapsAcrossColumns(const uint32_t* sto
   static_assert(TX == 2 || TX == 3, "two or three taps across");
   const int dw = out.width(), dh = out.height();
   const int rowsTaken = t.y.base[size_t(dh - 1)] + TY;
-  const size_t rowLanes = size_t(dw) * 4;
-  t.rows.resize(size_t(rowsTaken) * rowLanes);
+  t.rows.resize(size_t(rowsTaken) * size_t(dw) * 4);
   const std::ptrdiff_t stepX = walk.stepX, stepY = walk.stepY;  // stepY is 1 or -1
   const int16_t* pairs = t.pairs.data();
   const __m256i zero = _mm256_setzero_si256();
@@ -391,7 +393,7 @@ __attribute__((target("avx2"))) void ShrinkTapsAcrossColumns(const uint32_t* sto
     // The load's first pixel is upright row r when the rows run forwards in memory, r + 3 when back.
     const uint32_t* four = stored + walk.origin + std::ptrdiff_t(r) * stepY - (stepY < 0 ? 3 : 0);
     uint32_t* sums[4];
-    for (int j = 0; j < 4; ++j) sums[j] = &t.rows[size_t(r + (stepY < 0 ? 3 - j : j)) * rowLanes];
+    for (int j = 0; j < 4; ++j) sums[j] = t.Sums(r + (stepY < 0 ? 3 - j : j), dw);
     for (int x = 0; x < dw; ++x) {
       const uint32_t* p = four + std::ptrdiff_t(t.x.base[size_t(x)]) * stepX;
       const __m256i w01 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 16 * x)));
@@ -417,11 +419,12 @@ __attribute__((target("avx2"))) void ShrinkTapsAcrossColumns(const uint32_t* sto
   }
   for (; r < rowsTaken; ++r) {
     const uint32_t* row = stored + walk.origin + std::ptrdiff_t(r) * stepY;
-    for (int x = 0; x < dw; ++x) SumAcrossOne<TX>(row, stepX, t.x, x, &t.rows[size_t(r) * rowLanes]);
+    uint32_t* sums = t.Sums(r, dw);
+    for (int x = 0; x < dw; ++x) SumAcrossOne<TX>(row, stepX, t.x, x, sums);
   }
   for (int y = 0; y < dh; ++y) {
     const uint32_t* taken[TY];
-    for (int k = 0; k < TY; ++k) taken[k] = &t.rows[size_t(t.y.base[size_t(y)] + k) * rowLanes];
+    for (int k = 0; k < TY; ++k) taken[k] = t.Sums(t.y.base[size_t(y)] + k, dw);
     SumDown<TY>(taken, t.y, y, dw, reinterpret_cast<uint32_t*>(out.scanLine(y)));
   }
 }
