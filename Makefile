@@ -7,7 +7,8 @@ BENCHBUILD ?= build-bench
 FUZZBUILD  ?= build-fuzz
 TSANBUILD  ?= build-tsan
 JOBS       ?= $(shell nproc)
-ALBUM      := $(CURDIR)/$(BUILD)/sample-album
+# The sample album lives in the build folder, wherever BUILD names it (relative or absolute).
+ALBUM      := $(abspath $(BUILD))/sample-album
 DIR        ?=
 FUZZ_SECONDS ?= 60
 PREFIX     ?= $(HOME)/.local
