@@ -1,15 +1,43 @@
 // Help > Contents: the help program beside the program opens the help page, written for the
-// windows, menus and keys this program has, in the desktop's browser.
+// windows, menus and keys this program has, in the desktop's browser. The page names every window
+// of the program, each in a section of its own that describes the window's menus, shortcuts and
+// tabs as the window has them; its links lead somewhere, and it says of no window that it is
+// unfinished.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "BrowserFixture.h"
+#include "exiflist/frmList.h"
+#include "exiflist/frmPrintList.h"
+#include "maskedit/test_control_support.h"
 #include "platform/os/OsService.h"
+#include "printing/frmPrintImages.h"
+#include "publish/frmPublish.h"
+#include "rename/frmRename.h"
+#include "settings/frmFavoriteDirectories.h"
+#include "settings/frmFavoriteSettings.h"
+#include "settings/frmLumoraSettings.h"
+#include "shell/frmAbout.h"
+#include "shell/frmError.h"
+#include "shell/frmProgress.h"
+#include "viewedit/frmEdit.h"
+#include "viewedit/frmEditSettings.h"
+#include "viewedit/frmFullScreen.h"
+#include "viewedit/frmHistogram.h"
+#include "viewedit/frmQuickView.h"
+#include "viewedit/frmSlideShow.h"
+#include "viewedit/frmZoom.h"
 
 using namespace browser_testing;
 
@@ -89,37 +117,247 @@ TEST(HelpProgram, AMissingPageIsReportedAndNothingOpens) {
   EXPECT_EQ(r.opened, "");
 }
 
-class HelpPage : public MainWindowTest {};
+// ---- The page's text ------------------------------------------------------------------------
 
-TEST_F(HelpPage, DescribesEveryMenuItemAndShortcutOfTheMainWindow) {
-  const QString page = PageText();
-  ASSERT_FALSE(page.isEmpty());
-  frmLumora* f = Window();
-  QList<QMenu*> menus;
-  for (QAction* top : f->menuBar()->actions())
-    if (top->menu()) menus << top->menu();
-  menus << f->mnuPopUpImage;
-  int items = 0;
-  for (QMenu* m : menus) {
-    if (m != f->mnuPopUpImage) {
-      const QString title = m->title().remove('&');
-      EXPECT_TRUE(page.contains(">" + title + "<")) << title.toStdString();
+// The text a reader sees: tags dropped, the page's few entities decoded, blanks made single.
+QString VisibleText(const QString& html) {
+  QString t = html;
+  t.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+  t.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
+  t.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&amp;"), QLatin1String("&"));
+  return t.simplified();
+}
+
+// The part of the page that a heading with this id opens, up to the next heading of its level or
+// above; "" when no heading has the id.
+QString Section(const QString& page, const QString& id) {
+  const QRegularExpression open(QStringLiteral("<h([1-6])[^>]*\\bid=\"%1\"").arg(QRegularExpression::escape(id)));
+  const QRegularExpressionMatch m = open.match(page);
+  if (!m.hasMatch()) return QString();
+  const QRegularExpression next(QStringLiteral("<h[1-%1][\\s>]").arg(m.captured(1)));
+  const qsizetype end = page.indexOf(next, m.capturedEnd());
+  return page.mid(m.capturedStart(), end < 0 ? -1 : end - m.capturedStart());
+}
+
+// Every item of the menu (the menu's own title too, unless it is a pop-up) is named in the
+// section as a cell of its own, and its shortcut as a key.
+void ExpectMenuDescribed(const QString& section, const QMenu* menu, bool popup, const QString& window) {
+  if (!popup) {
+    const QString title = QString(menu->title()).remove('&');
+    EXPECT_TRUE(section.contains(">" + title + "<")) << window.toStdString() << ": menu " << title.toStdString();
+  }
+  for (const QAction* a : menu->actions()) {
+    const QString text = QString(a->text()).remove('&');
+    if (a->isSeparator() || text.isEmpty()) continue;
+    EXPECT_TRUE(section.contains(">" + text + "<")) << window.toStdString() << ": " << text.toStdString();
+    if (!a->shortcut().isEmpty()) {
+      const QString keys = a->shortcut().toString(QKeySequence::PortableText);
+      EXPECT_TRUE(section.contains("<kbd>" + keys + "</kbd>"))
+          << window.toStdString() << ": " << text.toStdString() << " " << keys.toStdString();
     }
-    for (QAction* a : m->actions()) {
-      if (a->isSeparator() || a == f->mnuFavorites.value(0)) continue;
-      const QString text = a->text().remove('&');
-      EXPECT_TRUE(page.contains(">" + text + "<")) << text.toStdString();
-      if (!a->shortcut().isEmpty()) {
-        const QString keys = a->shortcut().toString(QKeySequence::PortableText);
-        EXPECT_TRUE(page.contains("<kbd>" + keys + "</kbd>")) << text.toStdString() << " " << keys.toStdString();
-      }
+  }
+}
+
+// One window of the program as the page must describe it.
+struct WindowOnPage {
+  const char* form;      // its class (and header) name
+  const char* anchor;    // the id of its section
+  const char* name;      // what the page calls it where its title bar names nothing of its own
+  QWidget* window;       // the window, made by the program
+  QList<const QMenu*> popups;  // its pop-up menus
+};
+
+// The section names the window by its title bar, or by its name where the title bar shows only the
+// program's name or nothing; the page links to the section; every menu of its menu bar, every
+// pop-up menu and every tab is described there.
+void ExpectDescribed(const QString& page, const WindowOnPage& w) {
+  SCOPED_TRACE(w.form);
+  ASSERT_NE(w.window, nullptr);
+  const QString section = Section(page, QString::fromLatin1(w.anchor));
+  ASSERT_FALSE(section.isEmpty()) << "no section #" << w.anchor;
+  EXPECT_TRUE(page.contains(QStringLiteral("href=\"#%1\"").arg(QString::fromLatin1(w.anchor))));
+  const QString title = w.window->windowTitle();
+  const QString name = title.isEmpty() || title == AppTitle() ? QString::fromLatin1(w.name) : title;
+  EXPECT_FALSE(name.isEmpty());
+  EXPECT_TRUE(VisibleText(section).contains(name, Qt::CaseInsensitive)) << name.toStdString();
+  int items = 0;
+  for (const QMenuBar* bar : w.window->findChildren<QMenuBar*>()) {
+    for (const QAction* top : bar->actions()) {
+      if (!top->menu()) continue;
+      ExpectMenuDescribed(section, top->menu(), false, name);
+      items += int(top->menu()->actions().size());
+    }
+  }
+  for (const QMenu* popup : w.popups) {
+    ExpectMenuDescribed(section, popup, true, name);
+    items += int(popup->actions().size());
+  }
+  for (const QTabWidget* tabs : w.window->findChildren<QTabWidget*>()) {
+    for (int i = 0; i < tabs->count(); ++i) {
+      const QString tab = tabs->tabText(i).remove('&').trimmed();
+      EXPECT_TRUE(section.contains(">" + tab + "<")) << name.toStdString() << ": tab " << tab.toStdString();
       ++items;
     }
   }
-  EXPECT_GT(items, 20);
+  if (!w.window->findChildren<QMenuBar*>().isEmpty() || !w.popups.isEmpty()) {
+    EXPECT_GT(items, 0);
+  }
+}
+
+// The windows of the program by their headers: every frm*.h of the source tree.
+QSet<QString> FormsOfTheSource() {
+  QSet<QString> forms;
+  QDirIterator it(QStringLiteral(LUMORA_SOURCE_DIR), {QStringLiteral("frm*.h")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString relative = QDir(QStringLiteral(LUMORA_SOURCE_DIR)).relativeFilePath(path);
+    if (relative.startsWith(QLatin1String("tests/")) || relative.startsWith(QLatin1String("build"))) continue;
+    forms.insert(QFileInfo(path).completeBaseName());
+  }
+  return forms;
+}
+
+class HelpPage : public MainWindowTest {};
+
+TEST_F(HelpPage, DescribesEveryWindowWithItsMenusShortcutsAndTabs) {
+  const QString page = PageText();
+  ASSERT_FALSE(page.isEmpty());
+  // The boxes of the print window and the edit settings are Velmira controls.
+  velmira_test::ComponentRegistry components;
+  ASSERT_EQ(velmira_test::ComponentRegistry::Register(velmira_test::LibraryPath()), component::S_OK);
+  const QString photo = Write(QStringLiteral("photo.jpg"));
+
+  frmLumora* main = Window();
+  main->show();
+  auto edit = std::make_unique<frmEdit>();
+  frmZoom* zoom = frmZoom::Load(nullptr);
+  // Made without an editor to chart, the histogram reports that it has nothing to count.
+  frmHistogram* histogram = frmHistogram::Form();
+  auto editSettings = std::make_unique<frmEditSettings>();
+  auto fullScreen = std::make_unique<frmFullScreen>();
+  auto slideShow = std::make_unique<frmSlideShow>();
+  auto settings = std::make_unique<frmLumoraSettings>();
+  auto favoriteDirectories = std::make_unique<frmFavoriteDirectories>();
+  auto publish = std::make_unique<frmPublish>();
+  auto list = std::make_unique<frmList>();
+  auto printImages = std::make_unique<frmPrintImages>();
+  auto about = std::make_unique<frmAbout>();
+  auto error = std::make_unique<frmError>();
+  auto progress = std::make_unique<frmProgress>();
+  // The rename window as the main window opens it, and the favorite settings manager over it.
+  frmRename::Entry();
+  ASSERT_NE(frmRename::Form(), nullptr);
+  frmFavoriteSettings::Entry(frmRename::Form()->FavoriteTool(), QStringLiteral("Rename"));
+  ASSERT_NE(frmFavoriteSettings::Form(), nullptr);
+  frmPrintList::Entry(*list->sggList);
+  ASSERT_NE(frmPrintList::Form(), nullptr);
+  // The quick view is modal: it is looked at while it is open.
+  QString quickViewTitle;
+  QTimer::singleShot(0, [&] {
+    if (frmQuickView* q = frmQuickView::Form()) {
+      quickViewTitle = q->windowTitle();
+      q->close();
+    }
+  });
+  frmQuickView::Entry(photo, main);
+  ASSERT_FALSE(quickViewTitle.isEmpty());
+  QWidget quickView;
+  quickView.setWindowTitle(quickViewTitle);
+
+  const WindowOnPage windows[] = {
+      {"frmLumora", "main", "main window", main, {main->mnuPopUpImage}},
+      {"frmEdit", "editor", "editor", edit.get(), {edit->mnuPopUp}},
+      {"frmZoom", "zoom", "", zoom, {}},
+      {"frmHistogram", "histogram", "", histogram, {}},
+      {"frmEditSettings", "edit-settings", "", editSettings.get(), {}},
+      {"frmFullScreen", "fullscreen", "full screen", fullScreen.get(), {}},
+      {"frmSlideShow", "slideshow", "slide show", slideShow.get(), {}},
+      {"frmQuickView", "quickview", "", &quickView, {}},
+      {"frmLumoraSettings", "settings", "", settings.get(), {}},
+      {"frmFavoriteDirectories", "favorite-directories", "", favoriteDirectories.get(), {}},
+      {"frmFavoriteSettings", "favorite-settings", "", frmFavoriteSettings::Form(), {}},
+      {"frmRename", "rename", "", frmRename::Form(), {}},
+      {"frmPublish", "publish", "", publish.get(), {}},
+      {"frmList", "list", "", list.get(), {}},
+      {"frmPrintList", "print-list", "", frmPrintList::Form(), {}},
+      {"frmPrintImages", "print", "", printImages.get(), {}},
+      {"frmAbout", "about", "About", about.get(), {}},
+      {"frmError", "error", "", error.get(), {}},
+      {"frmProgress", "progress", "progress window", progress.get(), {}},
+  };
+  QSet<QString> described;
+  for (const WindowOnPage& w : windows) {
+    ExpectDescribed(page, w);
+    described.insert(QString::fromLatin1(w.form));
+  }
+  // Every window of the source is in the table above, but two that never show as windows of
+  // their own: the host that places the file dialogs, and the touch-up brush's marker square.
+  QSet<QString> forms = FormsOfTheSource();
+  ASSERT_FALSE(forms.isEmpty());
+  forms.remove(QStringLiteral("frmCommonDialog"));
+  forms.remove(QStringLiteral("frmTransparent"));
+  EXPECT_EQ(forms, described) << "windows without a place on the page: "
+                              << QStringList((forms - described).begin(), (forms - described).end()).join(", ").toStdString();
+
+  frmPrintList::Unload();
+  frmFavoriteSettings::Unload();
+  frmRename::Unload();
+  frmHistogram::Unload();
+  frmZoom::Unload();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
   // The settings it names are the program's sections.
-  for (const char* section : {"Main", "General", "Thumbnail", "Image", "Tooltip", "SlideShow", "Wallpaper"})
+  for (const char* section : {"Main", "General", "Thumbnail", "Image", "Tooltip", "SlideShow", "Wallpaper", "Edit",
+                              "Zoom", "Histogram", "Quick View", "Rename", "Publish", "List", "Print List",
+                              "Print Images", "Progress", "Favorite Directories"})
     EXPECT_TRUE(page.contains(QString("<td>%1</td>").arg(section))) << section;
+}
+
+TEST(HelpPageText, EveryLinkLeadsToAPlaceOnThePageOrToAFile) {
+  const QString page = PageText();
+  ASSERT_FALSE(page.isEmpty());
+  QSet<QString> ids;
+  const QRegularExpression id(QStringLiteral("\\bid=\"([^\"]*)\""));
+  for (auto it = id.globalMatch(page); it.hasNext();) {
+    const QString value = it.next().captured(1);
+    EXPECT_FALSE(ids.contains(value)) << "the id is used twice: " << value.toStdString();
+    ids.insert(value);
+  }
+  const QDir folder = QFileInfo(kBin + "/../share/lumora/help/index.html").dir();
+  int links = 0;
+  const QRegularExpression href(QStringLiteral("\\bhref=\"([^\"]*)\""));
+  for (auto it = href.globalMatch(page); it.hasNext();) {
+    const QString target = it.next().captured(1);
+    ++links;
+    if (target.startsWith('#')) {
+      EXPECT_TRUE(ids.contains(target.mid(1))) << "no place on the page: " << target.toStdString();
+    } else {
+      // Any other link is a file installed beside the page: the page is read where there may be
+      // no network.
+      const QString file = QString(target).section('#', 0, 0);
+      EXPECT_FALSE(file.contains(':')) << "a link out of the installed help: " << target.toStdString();
+      EXPECT_TRUE(QFileInfo(folder.filePath(file)).isFile()) << "no such file: " << target.toStdString();
+    }
+  }
+  EXPECT_GT(links, 20);
+  // The contents lead to every part of the page.
+  const QString contents = Section(page, QStringLiteral("contents"));
+  ASSERT_FALSE(contents.isEmpty());
+  for (auto it = QRegularExpression(QStringLiteral("<h2[^>]*\\bid=\"([^\"]*)\"")).globalMatch(page); it.hasNext();) {
+    const QString part = it.next().captured(1);
+    if (part == QLatin1String("contents")) continue;
+    EXPECT_TRUE(contents.contains("href=\"#" + part + "\"")) << "not in the contents: " << part.toStdString();
+  }
+}
+
+TEST(HelpPageText, SaysOfNoWindowThatItIsUnfinished) {
+  const QString text = VisibleText(PageText()).toLower();
+  ASSERT_FALSE(text.isEmpty());
+  for (const char* phrase : {"placeholder", "not do their work", "not do its work", "does not work", "do not work",
+                             "not work yet", "not yet", "not implemented", "not available", "coming soon",
+                             "in this version", "in a later version", "under construction"})
+    EXPECT_FALSE(text.contains(QLatin1String(phrase))) << phrase;
 }
 
 TEST_F(HelpPage, HelpContentsStartsTheHelpProgramBesideTheProgram) {
