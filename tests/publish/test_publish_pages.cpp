@@ -72,6 +72,21 @@ TEST_F(PublishPages, EveryPageIsWrittenAsThePageTextGivesIt) {
   EXPECT_TRUE(sb.ui.messages.empty());
 }
 
+// A row marked unreadable is not on the pages although files of its names lie there (from an
+// older run), nor is a row whose thumbnail is missing; the pages are numbered over the rest.
+TEST_F(PublishPages, ARowLeftOutOrWithoutItsThumbnailIsNotOnThePages) {
+  Cell(f, 2, "Dimensions").Style().SetBackColor(0x80FFFF);
+  ASSERT_TRUE(QFile::remove(out + "a&b <c>_Pub_TN.jpg"));
+  ASSERT_TRUE(f->CreateWebPages());
+  const webpages::Settings s = f->PageSettings();
+  const QStringList on = {"one.jpg"};
+  EXPECT_EQ(fixtures::ReadBytes(out + "index.htm"), webpages::PageBytes(webpages::IndexPageLines(s, on)));
+  EXPECT_EQ(fixtures::ReadBytes(out + "image1.htm"), webpages::PageBytes(webpages::ImagePageLines(s, on, 1)));
+  EXPECT_EQ(fixtures::ReadBytes(out + "slideshow.htm"), webpages::PageBytes(webpages::SlideShowPageLines(s, on)));
+  EXPECT_FALSE(QFileInfo::exists(out + "image2.htm"));
+  EXPECT_TRUE(sb.ui.messages.empty());
+}
+
 TEST_F(PublishPages, AMissingDestinationIsCreatedOnYesAndNothingIsWrittenOnNo) {
   const QString fresh = dir.path() + "/new site/deeper";
   f->SetDestinationText(fresh);
@@ -167,7 +182,7 @@ QString ScriptLiteralText(QString text) {
 // Every address of every page in the folder: the src, href and background attributes and the
 // slide show's list of pictures, each taken to the file name it reaches (its fragment dropped,
 // its percent escapes as the bytes of the name). Script links and empty values reach no file.
-// The page names are in ASCII here, so reading the pages as Latin-1 gives their text.
+// The file names are in ASCII here, so reading the pages as Latin-1 gives their text.
 std::vector<Address> AddressesIn(const QString& folder) {
   static const QRegularExpression attribute(QStringLiteral("\\b(?:src|href|background)=\"([^\"]*)\""));
   static const QRegularExpression picture(QStringLiteral("^Pic\\[\\d+\\] = '([^']*)'$"),
