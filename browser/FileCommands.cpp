@@ -3,6 +3,7 @@
 #include <QStorageInfo>
 #include <cmath>
 
+#include "platform/os/FileName.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
 #include "shell/modFile.h"
@@ -44,10 +45,7 @@ QVector<int> KeptThumbnails(const QStringList& selectedEntries, const QVector<QS
 }
 
 QString FailureStatus(const QString& verb, const QStringList& fileNames) {
-  QStringList shown = fileNames.mid(0, 5);
-  QString text = verb + " failed: " + shown.join(QStringLiteral(", "));
-  if (fileNames.size() > shown.size()) text += QStringLiteral(" and %1 more").arg(fileNames.size() - shown.size());
-  return text + QStringLiteral("  ");
+  return verb + " failed: " + os::ShownNameList(fileNames, 5) + QStringLiteral("  ");
 }
 
 QString VolumeRootOf(const QString& directory) {

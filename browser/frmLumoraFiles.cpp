@@ -483,7 +483,7 @@ void frmLumora::mnuWallpaper_Click() {
                             ? QStringLiteral("No supported desktop (GNOME, KDE Plasma, Xfce, MATE or Cinnamon) is running.")
                             : QStringLiteral("The desktop did not accept the new wallpaper.");
     ui::MsgBox("Unable to set the desktop wallpaper." + kCrLf + why + kCrLf + kCrLf + "The picture was saved as " +
-                   file + ".",
+                   os::ShownName(file) + ".",
                ui::Buttons::OK, ui::Icon::Exclamation);
     SetStatus("Wallpaper not set  ");
   });

@@ -332,7 +332,7 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
     if (!failure.isNull()) {
       if (failure.endsWith('.')) failure.chop(1);
       const ui::Answer a =
-          ui::MsgBox("Unable to load " + path + ".\r\n" + failure + ".\r\nContinue?",
+          ui::MsgBox("Unable to load " + os::ShownName(path) + ".\r\n" + failure + ".\r\nContinue?",
                      ui::Buttons::YesNo, ui::Icon::Question, AppTitle());
       if (a == ui::Answer::No) CancelRequested = true;
       // Nothing of a failed load is drawn: the cell keeps the page background.

@@ -208,9 +208,14 @@ class frmPublish : public ToolWindow<frmPublish> {
   // The suffix and the destination as a run takes them: a warning and false when they would
   // write elsewhere than meant.
   bool CheckRunSettings(const QString& D);
-  // Rows (1-based) whose published file or thumbnail would have the name of another's, or of a
-  // listed source in the destination, ignoring case; warned about once.
-  QVector<bool> FindClashes(const QString& D, bool thumbnails);
+  // Why a row is left out of a run and of the pages: marked as missing or unreadable (when
+  // listed or by a run), its published names longer than a file name may be, or a published
+  // name (the thumbnail's too, when `thumbnails`) that is another row's or a listed source's in
+  // the destination, ignoring case. Indexed by row, 1-based; no message.
+  enum class LeftOut { No, Unreadable, TooLong, Clash };
+  QVector<LeftOut> LeftOutRows(const QString& D, bool thumbnails) const;
+  // One warning that names the rows left out, grouped by why; none when there are none.
+  void WarnLeftOut(const QVector<LeftOut>& rows) const;
   // Refreshes the main window's list when a run wrote into the browsed folder.
   void RefreshIfChanged();
   // Whether path is the file of a listed source.

@@ -72,7 +72,7 @@ void frmPublish::urlExplore_BeforeJump(bool& Cancel) {
     bool exists = false;
     IgnoreErrors([&] { exists = modFile::FolderExists(D); });
     if (!exists) {
-      if (ui::MsgBox(QStringLiteral("Destination directory ") + D +
+      if (ui::MsgBox(QStringLiteral("Destination directory ") + os::ShownName(D) +
                          QStringLiteral(" does not exist.\r\nDo you want to create it?"),
                      ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes) {
         Cancel = true;
@@ -123,7 +123,8 @@ void frmPublish::urlView_Click(bool& Cancel) {
       SetStatus(QStringLiteral("View web pages complete  "));
       return;
     }
-    ui::MsgBox(D + QStringLiteral("index.htm does not exist.\r\nUse the Publish or Update command to re-create web pages."),
+    ui::MsgBox(os::ShownName(D) +
+                   QStringLiteral("index.htm does not exist.\r\nUse the Publish or Update command to re-create web pages."),
                ui::Buttons::OK, ui::Icon::Information);
     SetStatus(QStringLiteral("View web pages cancelled  "));
     Cancel = true;

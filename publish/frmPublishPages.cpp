@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include "platform/grid/SGGrid.h"
+#include "platform/os/FileName.h"
 #include "platform/os/FileTransfer.h"
 #include "platform/os/StagedFile.h"
 #include "platform/pipeline/OrderedPipeline.h"
@@ -65,7 +66,8 @@ QStringList frmPublish::ListedFiles() const {
 
 bool frmPublish::EnsureDestination(const QString& D) {
   if (modFile::FolderExists(D)) return true;
-  if (ui::MsgBox(QStringLiteral("Destination directory ") + D + QStringLiteral(" does not exist.\r\nDo you want to create it?"),
+  if (ui::MsgBox(QStringLiteral("Destination directory ") + os::ShownName(D) +
+                     QStringLiteral(" does not exist.\r\nDo you want to create it?"),
                  ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
     return false;
   // The folder the run writes into: the text trimmed and cut at a NUL, as D is.
@@ -90,11 +92,19 @@ bool frmPublish::CreateWebPages() {
     // Closes the progress window and gives this window back on every way out.
     ProgressScope progress(this, QStringLiteral("Creating Web Pages"), false, false);
     const webpages::Settings s = PageSettings();
-    // The pages link only what a run can have written: a file whose published names do not fit
-    // in a file name is left out.
+    // The pages link exactly the pictures a run put in the destination: a row left out of the
+    // runs is not on them even where an older run left files of its names, nor is a row whose
+    // published file or thumbnail is not there (a failed or skipped one). The pages are
+    // numbered over the rows that are on them, without a gap.
     QStringList files;
-    for (const QString& file : ListedFiles())
-      if (webpages::Nameable(s, file)) files << file;
+    const QVector<LeftOut> leftOut = LeftOutRows(D, true);
+    const QStringList listed = ListedFiles();
+    for (int r = 1; r <= int(listed.size()); ++r) {
+      const QString& file = listed[r - 1];
+      if (leftOut[r] == LeftOut::No && publishfiles::IsFile(D + webpages::ImageName(s, file)) &&
+          publishfiles::IsFile(D + webpages::ThumbnailName(s, file)))
+        files << file;
+    }
 
     const QString background = webpages::BackgroundFileName(s.backgroundImagePath);
     if (s.backgroundImagePath.contains(QLatin1Char('/')) && !background.isEmpty()) {

@@ -36,7 +36,8 @@ using publishrules::kFailedMark;
 using publishrules::kSkipMark;
 
 QString UnableText(const QString& file, const QString& why) {
-  return QStringLiteral("Unable to create ") + file + QStringLiteral(".\r\n") + why + QStringLiteral("\r\n\r\nContinue?");
+  return QStringLiteral("Unable to create ") + os::ShownName(file) + QStringLiteral(".\r\n") + why +
+         QStringLiteral("\r\n\r\nContinue?");
 }
 
 // Q4: the file stays read-only. Yes goes on to Q5 with "Permission denied": a rename would
@@ -63,13 +64,8 @@ bool PutInPlace(os::StagedFile& staged, const QString& target, QString* error) {
   return ok;
 }
 
-// One warning naming the files a run leaves out (the first 20 of them), when there are any.
-void WarnLeftOut(const QString& why, const QStringList& files) {
-  if (files.isEmpty()) return;
-  ui::MsgBox(why + QStringLiteral("\r\n") + files.mid(0, 20).join(QStringLiteral("\r\n")) +
-                 (files.size() > 20 ? QStringLiteral("\r\n...") : QString()),
-             ui::Buttons::OK, ui::Icon::Exclamation);
-}
+// How many names one group of a message lists before "and N more".
+constexpr qsizetype kNamesInMessage = 10;
 
 // Flushes the destination folder once on every way out of a run, so that the renames of the
 // files it put in place are on disk when the run is over.
@@ -117,10 +113,8 @@ void frmPublish::ShowWritten(int row, const QString& P, bool failed) {
 bool frmPublish::CheckRunSettings(const QString& D) {
   const QChar bad = publishrules::BadSuffixCharacter(txtFilenameSuffix->text());
   if (!bad.isNull() || txtFilenameSuffix->text().isEmpty()) {
-    const QString shown = bad.unicode() < 0x20 || bad.unicode() == 0x7F
-                              ? QStringLiteral("control character %1").arg(bad.unicode(), 2, 16, QLatin1Char('0'))
-                              : QString(bad);
-    ui::MsgBox(QStringLiteral("The filename suffix holds the ") + shown +
+    // The suffix is part of every published name: its character is shown as a name's would be.
+    ui::MsgBox(QStringLiteral("The filename suffix holds the ") + os::ShownName(QString(bad)) +
                    QStringLiteral(" character, which is not allowed."),
                ui::Buttons::OK, ui::Icon::Exclamation);
     return false;
@@ -133,54 +127,66 @@ bool frmPublish::CheckRunSettings(const QString& D) {
   return true;
 }
 
-QVector<bool> frmPublish::FindClashes(const QString& D, bool thumbnails) {
+QVector<frmPublish::LeftOut> frmPublish::LeftOutRows(const QString& D, bool thumbnails) const {
   const int n = sggPublish->RowCount();
   const webpages::Settings s = PageSettings();
-  QVector<bool> clash(n + 1, false);
+  QVector<LeftOut> why(n + 1, LeftOut::No);
   QHash<QString, int> owner;  // folded name -> first row holding it
-  QVector<QStringList> names(n + 1);
   const bool sameFolder = publishfiles::SameFile(D, CurrentDirectory);
   QHash<QString, bool> sources;
   if (sameFolder)
     for (int r = 1; r <= n; ++r) sources.insert(RowCell(r, "Files To Publish").Text().toCaseFolded(), true);
   for (int r = 1; r <= n; ++r) {
-    if (RowMarked(r)) continue;
     const QString file = RowCell(r, "Files To Publish").Text();
+    if (RowMarked(r)) {
+      why[r] = LeftOut::Unreadable;
+      continue;
+    }
+    // A file whose published names would not fit in a file name cannot be written, and takes
+    // no name from another.
+    if (!webpages::Nameable(s, file)) {
+      why[r] = LeftOut::TooLong;
+      continue;
+    }
     if (!file.contains(QLatin1Char('.'))) continue;
-    names[r] << webpages::ImageName(s, file);
-    if (thumbnails) names[r] << webpages::ThumbnailName(s, file);
-    for (const QString& name : names[r]) {
+    QStringList names{webpages::ImageName(s, file)};
+    if (thumbnails) names << webpages::ThumbnailName(s, file);
+    for (const QString& name : names) {
       const QString folded = name.toCaseFolded();
-      if (sources.contains(folded)) clash[r] = true;
+      if (sources.contains(folded)) why[r] = LeftOut::Clash;
       auto it = owner.find(folded);
       if (it == owner.end()) {
         owner.insert(folded, r);
       } else if (it.value() != r) {
-        clash[r] = true;
-        clash[it.value()] = true;
+        why[r] = LeftOut::Clash;
+        why[it.value()] = LeftOut::Clash;
       }
     }
   }
-  // A file whose published names would not fit in a file name cannot be written: it is named
-  // once here and left out, as a clash is.
-  QStringList tooLong;
-  for (int r = 1; r <= n; ++r) {
-    const QString file = RowCell(r, "Files To Publish").Text();
-    if (RowMarked(r) || webpages::Nameable(s, file)) continue;
-    clash[r] = true;
-    tooLong << os::ShownName(file);
+  return why;
+}
+
+void frmPublish::WarnLeftOut(const QVector<LeftOut>& rows) const {
+  struct Group {
+    LeftOut why;
+    const char* text;
+  };
+  static const Group groups[] = {
+      {LeftOut::Unreadable, "Missing, or not readable as pictures:"},
+      {LeftOut::Clash, "Published under the same name as another file, or over a listed file:"},
+      {LeftOut::TooLong, "Published names longer than a file name may be:"},
+  };
+  QString text;
+  for (const Group& g : groups) {
+    QStringList names;
+    for (int r = 1; r < rows.size(); ++r)
+      if (rows[r] == g.why) names << RowCell(r, "Files To Publish").Text();
+    if (!names.isEmpty())
+      text += QStringLiteral("\r\n\r\n") + QString::fromLatin1(g.text) + QStringLiteral("\r\n") +
+              os::ShownNameList(names, kNamesInMessage);
   }
-  WarnLeftOut(QStringLiteral("The published names of these files would be longer than a file name may be, and they "
-                             "are left out:"),
-              tooLong);
-  QStringList shown;
-  for (int r = 1; r <= n; ++r)
-    if (clash[r] && webpages::Nameable(s, RowCell(r, "Files To Publish").Text()))
-      shown << os::ShownName(RowCell(r, "Files To Publish").Text());
-  WarnLeftOut(QStringLiteral("These files would be published under the same name as another file, or over a listed "
-                             "file, and are left out:"),
-              shown);
-  return clash;
+  if (!text.isEmpty())
+    ui::MsgBox(QStringLiteral("These files are left out:") + text, ui::Buttons::OK, ui::Icon::Exclamation);
 }
 
 bool frmPublish::Publish() {
@@ -217,7 +223,8 @@ bool frmPublish::Publish() {
     else if (found) question = QStringLiteral("Overwrite previously published file(s)?");
     if (!question.isEmpty() && ui::MsgBox(question, ui::Buttons::OKCancel, ui::Icon::Question) != ui::Answer::OK)
       return;
-    const QVector<bool> clash = FindClashes(D, pages);
+    const QVector<LeftOut> leftOut = LeftOutRows(D, pages);
+    WarnLeftOut(leftOut);
 
     IgnoreErrors([&] { sggPublish->SetFocus(); });
     result = true;
@@ -233,7 +240,7 @@ bool frmPublish::Publish() {
     settings.thumbnailSize = sldThumbnailSize->Value();
     QVector<publishpipeline::Job> jobs(n);
     for (int r = 1; r <= n; ++r) {
-      if (RowMarked(r) || clash[r]) continue;
+      if (leftOut[r] != LeftOut::No) continue;
       const QString file = RowCell(r, "Files To Publish").Text();
       publishpipeline::Job& job = jobs[r - 1];
       job.active = true;
@@ -252,7 +259,9 @@ bool frmPublish::Publish() {
       }
       const publishpipeline::Job& job = jobs[i - 1];
       if (!job.active) {
-        SetResults(i, QStringLiteral("?"), kSkipMark);
+        // A row left out for its published names is looked at again by the next run, which may
+        // have another suffix or list; only an unreadable one stays skipped.
+        SetResults(i, QStringLiteral("?"), leftOut[i] == LeftOut::Unreadable ? kSkipMark : kFailedMark);
         work->Skip(i - 1);
         continue;
       }
@@ -339,10 +348,12 @@ bool frmPublish::UpdateThumbs() {
     os::RemoveStaleStaging(D, "pub");
     const webpages::Settings s = PageSettings();
     const int n = sggPublish->RowCount();
+    // A row left out was never published and is not on the pages: it is neither required nor
+    // updated.
+    const QVector<LeftOut> leftOut = LeftOutRows(D, true);
     for (int r = 1; r <= n; ++r) {
       const QString file = RowCell(r, "Files To Publish").Text();
-      // A file whose names do not fit was never published and is not on the pages.
-      if (webpages::Nameable(s, file) && !publishfiles::IsFile(D + webpages::ImageName(s, file))) {
+      if (leftOut[r] == LeftOut::No && !publishfiles::IsFile(D + webpages::ImageName(s, file))) {
         ui::MsgBox(QStringLiteral("Unable to update web pages since one or more published files are missing.\r\n"
                                   "Use the Publish command to re-create missing file(s)."),
                    ui::Buttons::OK, ui::Icon::Exclamation);
@@ -374,7 +385,7 @@ bool frmPublish::UpdateThumbs() {
       job.source = CurrentDirectory + file;
       job.thumbnail = D + webpages::ThumbnailName(s, file);
       const int L = longerSide(job.thumbnail);
-      job.active = !(L == settings.thumbnailSize && L != 0) && !RowMarked(r) && webpages::Nameable(s, file);
+      job.active = !(L == settings.thumbnailSize && L != 0) && leftOut[r] == LeftOut::No;
     }
     const bool intoBrowsed = publishfiles::SameFile(D, CurrentDirectory);
     ProgressScope progress(this, QStringLiteral("Updating Thumbnail(s)"), true, false);

@@ -183,6 +183,13 @@ QStringList ShownNames(const QStringList& paths) {
   return out;
 }
 
+QString ShownNameList(const QStringList& paths, qsizetype most) {
+  const qsizetype shown = std::min(std::max<qsizetype>(most, 1), paths.size());
+  QString text = ShownNames(paths.mid(0, shown)).join(QStringLiteral(", "));
+  if (paths.size() > shown) text += QStringLiteral(" and %1 more").arg(paths.size() - shown);
+  return text;
+}
+
 bool StatPath(const QString& path, struct stat* st) {
   return !path.isEmpty() && ::stat(PathBytes(path).constData(), st) == 0;
 }

@@ -33,6 +33,10 @@ qsizetype PathBytesInto(const QString& path, char* buffer, qsizetype capacity);
 // shown as "\xHH", the rest as it stands.
 QString ShownName(const QString& path);
 QStringList ShownNames(const QStringList& paths);
+// Names for one line of a message or of the status bar: the first `most` shown as above and
+// joined by ", ", then " and N more" for the rest, so that a long list stays one short line.
+// Names already shown pass unchanged (showing is idempotent).
+QString ShownNameList(const QStringList& paths, qsizetype most);
 
 // The file tests through the exact bytes. stat follows links.
 bool StatPath(const QString& path, struct stat* st);

@@ -129,6 +129,26 @@ TEST(FileName, ShownFormMarksBytesThatAreNotTextAndControlCharacters) {
   for (const Case& c : cases) EXPECT_EQ(os::ShownName(os::PathText(c.bytes)), c.shown) << c.bytes.toHex().toStdString();
 }
 
+TEST(FileName, AListOfNamesShowsEachNameAndCountsWhatItLeavesOff) {
+  const QString bell = os::PathText(B("ring\x07.jpg"));
+  struct Case {
+    QStringList names;
+    qsizetype most;
+    QString shown;
+  } cases[] = {
+      {{}, 5, ""},
+      {{"a.jpg"}, 5, "a.jpg"},
+      {{bell, os::PathText(B("caf\xe9.jpg"))}, 5, "ring\\x07.jpg, caf\\xE9.jpg"},
+      {{"1", "2", "3", "4", "5"}, 5, "1, 2, 3, 4, 5"},
+      {{"1", "2", "3", "4", "5", "6", bell}, 5, "1, 2, 3, 4, 5 and 2 more"},
+      {{"1", "2"}, 0, "1 and 1 more"},
+      // A name already shown is shown the same.
+      {{os::ShownName(bell)}, 1, "ring\\x07.jpg"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(os::ShownNameList(c.names, c.most), c.shown) << c.names.join("|").toStdString() << " " << c.most;
+}
+
 TEST(FileName, FileTestsReachTheFileOfThoseBytes) {
   testing_support::TempDir dir;
   const QByteArray folder = dir.path().toUtf8() + "/";

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/imaging/Codec.h"
 #include "platform/ui/ActiveLink.h"
@@ -247,13 +248,21 @@ TEST_F(PublishRun, ClashingNamesAreLeftOutWithOneWarning) {
   SetRegistry("General", "Confirm Publish", false);
   f->mnuPublish_Click();
   ASSERT_EQ(sb.ui.messages.size(), 1u);
-  EXPECT_TRUE(sb.ui.messages[0].text.contains("x.jpg\r\nx.JPG"));
+  EXPECT_EQ(sb.ui.messages[0].text.toStdString(), "These files are left out:\r\n\r\nPublished under the same name as "
+                                                  "another file, or over a listed file:\r\nx.jpg, x.JPG");
+  const QString warning = sb.ui.messages[0].text;
+  // Left out for their names, not for what they hold: the next run looks at them again.
   for (int r : {1, 2}) {
     EXPECT_EQ(Results(r), QStringLiteral("?"));
-    EXPECT_EQ(ResultsBack(r), 0x80FFFFu);
+    EXPECT_EQ(ResultsBack(r), 0xC0C0FFu);
   }
   EXPECT_FALSE(QFileInfo::exists(out + "x_Pub.jpg"));
   EXPECT_TRUE(QFileInfo::exists(out + "y_Pub.jpg"));
+  // The next run (after the overwrite question) names them again, for the same reason.
+  sb.ui.messages.clear();
+  f->mnuPublish_Click();
+  ASSERT_EQ(sb.ui.messages.size(), 2u) << sb.ui.MessageTexts().join("\n").toStdString();
+  EXPECT_EQ(sb.ui.messages[1].text, warning);
 }
 
 TEST_F(PublishRun, APublishedNameOverAListedSourceInTheBrowsedFolderIsLeftOut) {
@@ -310,6 +319,41 @@ TEST_F(PublishRun, AFailedRowIsNamedInTheStatusAndMarkedToBeTriedAgain) {
   f->mnuPublish_Click();
   EXPECT_EQ(Status(), QStringLiteral("Publish complete  "));
   EXPECT_EQ(fixtures::ReadBytes(out + "b_Pub.jpg"), fixtures::ReadBytes(dir.path() + "/b.jpg"));
+}
+
+// A control character of a name or of the suffix is shown escaped in every message and in the
+// status line, as every other message of the program shows it.
+TEST_F(PublishRun, AControlCharacterOfANameIsShownEscapedInEveryMessage) {
+  const QString name = QStringLiteral("a\x01" "b.jpg");
+  Photo(name, 64, 48);
+  const QString out = dir.path() + QStringLiteral("/w\x01" "eb/");
+  ASSERT_NE(OpenOver({name}, out), nullptr);
+  PlainCopies();
+  SetRegistry("General", "Confirm Publish", false);
+  bool cancel = false;
+  f->urlView_Click(cancel);  // nothing published yet
+  sb.ui.answers = {ui::Answer::No};
+  f->urlExplore_BeforeJump(cancel);  // the missing destination, not created
+  // The published file cannot be put in place (a folder holds its name): the question after the
+  // failed write, answered Yes, and the status that names the file.
+  ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("a\x01" "b_Pub.jpg")));
+  f->mnuPublish_Click();
+  EXPECT_EQ(Status(), QStringLiteral("Publish failed: a\\x01b.jpg  "));
+  f->txtFilenameSuffix->setText(QStringLiteral("_\x01"));
+  f->mnuPublish_Click();
+
+  const QStringList texts = sb.ui.MessageTexts();
+  ASSERT_EQ(texts.size(), 5) << texts.join("\n").toStdString();
+  const char* shown[] = {"/w\\x01eb/index.htm does not exist.", "Destination directory ", "Overwrite",
+                         "Unable to create ", "The filename suffix holds the \\x01 character"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(texts[i].contains(QString::fromLatin1(shown[i]))) << texts[i].toStdString();
+    EXPECT_FALSE(std::any_of(texts[i].cbegin(), texts[i].cend(),
+                             [](QChar c) { return c.unicode() < 0x20 && c != '\r' && c != '\n'; }))
+        << "a raw control character in " << texts[i].toStdString();
+  }
+  EXPECT_TRUE(texts[1].contains("/w\\x01eb/ does not exist.")) << texts[1].toStdString();
+  EXPECT_TRUE(texts[3].contains("/w\\x01eb/a\\x01b_Pub.jpg.\r\n")) << texts[3].toStdString();
 }
 
 TEST_F(PublishRun, UpdateKeepsCurrentThumbnailsAndRebuildsTheOthers) {
