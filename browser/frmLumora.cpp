@@ -600,7 +600,7 @@ void frmLumora::mnuContents_Click() {
   } catch (...) {
     started = false;
   }
-  if (!started) ui::MsgBox("Unable to open " + path, ui::Buttons::OK, ui::Icon::Exclamation);
+  if (!started) ui::MsgBox("Unable to open " + os::ShownName(path), ui::Buttons::OK, ui::Icon::Exclamation);
 }
 
 // ==============================================================================================
