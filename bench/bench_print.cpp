@@ -46,11 +46,13 @@ void ListingLine(const QString& album) {
   QStringList paths;
   SelectedFiles = QVector<SelectedFile>(1);
   for (int i = 0; i < 1000; ++i) {
-    std::vector<unsigned char> px(160 * 120 * 3, static_cast<unsigned char>(i));
+    // Pictures of 1600 to 1606 x 1200 pixels: the buffer holds every pixel the encoder reads.
+    const int width = 1600 + i % 7, height = 1200;
+    std::vector<unsigned char> px(size_t(width) * height * 3, static_cast<unsigned char>(i));
     const QString name = QString("list_%1.jpg").arg(i, 4, 10, QChar('0'));
     QFile f(album + "/list/" + name);
     if (!f.open(QIODevice::WriteOnly)) return;
-    f.write(EncodeRgbJpeg(px, 1600 + i % 7, 1200, 80));
+    f.write(EncodeRgbJpeg(px, width, height, 80));
     paths << f.fileName();
     SelectedFiles.push_back({name, 0});
   }
