@@ -1,7 +1,8 @@
 // The editor's jobs on camera-sized pictures beside the tools a user would otherwise run on the
 // same pixels: sharpen and gamma (undo step included) beside vips's own reported time, auto level
 // beside ImageMagick's per-iteration time, the JPEG save beside cjpeg and convert, the lossless
-// crop beside jpegtran, and 30 steps on a 24-megapixel picture: memory and undo beside djpeg.
+// crop beside jpegtran, and 30 steps on a 24-megapixel picture: memory, and each undo (which no
+// outside tool does) beside the budget of a command's answer.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -150,9 +151,6 @@ int main(int argc, char** argv) {
               big.UndoStepsOnDisk());
   double worstUndo = 0;
   for (int i = 0; i < 30; ++i) worstUndo = std::max(worstUndo, Seconds([&] { big.UndoLast(); }));
-  if (HaveProgram("djpeg"))
-    Report("undo on 24MP (slowest of 30)", worstUndo, "djpeg of the file, one process", MedianSeconds(3, [&] {
-             TimeProgram("sh", {"-c", "djpeg \"$0\" > /dev/null", dir + "big.jpg"});
-           }));
+  ReportBudget("undo on 24MP (slowest of 30)", worstUndo, kAnswerBudget);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Exporting a grid of 10,000 rows by 17 columns of EXIF-like texts to a .xls workbook: the grid's
 // ExportFile beside LibreOffice Calc converting the same rows from a CSV file to .xls in the same
-// run, whole and beyond its start-up (the same conversion of the first ten rows subtracted).
+// run, beyond its start-up (the same conversion of the first ten rows subtracted): a whole
+// conversion is mostly LibreOffice starting, not the rows.
 
 #include <QDir>
 #include <QFile>
@@ -80,11 +81,9 @@ int main(int argc, char** argv) {
   const imaging_bench::Conversion calc = imaging_bench::SofficeConversion(
       work.path() + "/profile", "xls", work.path() + "/calc", work.path() + "/list.csv", head.fileName());
   if (calc.marginal() < 0) {
-    std::printf("export %dx17 to xls: ours %.3f s, soffice missing or failed\n", rows, ours);
+    std::printf("xls export %dx17 marginal: ours %.3f s, %s\n", rows, ours, qPrintable(calc.problem));
     return 0;
   }
-  imaging_bench::Report(QStringLiteral("export %1x17 to xls").arg(rows), ours,
-                        QStringLiteral("soffice --convert-to xls, one process, start-up included (best of %1)").arg(calc.runs), calc.large);
   imaging_bench::Report(QStringLiteral("xls export %1x17 marginal").arg(rows), ours,
                         QStringLiteral("soffice --convert-to xls marginal (%1 rows less 10 rows, best of %2 each, one "
                                        "process per run; the 10-row run %3 s)")

@@ -1,7 +1,9 @@
 // Printing the EXIF list: a grid of 1,000 rows by 17 columns of EXIF-like texts rendered into
 // pages by the grid's print object and printed to a PDF file, beside LibreOffice Calc converting
-// the same rows from a CSV file to PDF in the same run, whole and beyond its start-up (the same
-// conversion of the first ten rows subtracted).
+// the same rows from a CSV file to PDF in the same run, beyond its start-up (the same conversion
+// of the first ten rows subtracted): a whole conversion is mostly LibreOffice starting, not the
+// rows. The layout alone (rows into pages), a step no outside tool does by itself, stands beside
+// its budget.
 
 #include <QDir>
 #include <QFile>
@@ -81,14 +83,12 @@ int main(int argc, char** argv) {
   const QString layoutJob = QStringLiteral("list print %1x17 layout only").arg(rows);
   const imaging_bench::Conversion calc = imaging_bench::SofficeConversion(
       work.path() + "/profile", "pdf", work.path() + "/calc", work.path() + "/list.csv", head.fileName());
+  // The pages are laid out before the preview shows them: the answer to the print command.
+  imaging_bench::ReportBudget(layoutJob, layout, imaging_bench::kAnswerBudget);
   if (calc.marginal() < 0) {
-    std::printf("%s: ours %.3f s, soffice missing or failed\n", qPrintable(job), ours);
-    std::printf("%s: ours %.3f s, soffice missing or failed\n", qPrintable(layoutJob), layout);
+    std::printf("%s: ours %.3f s, %s\n", qPrintable(job + " marginal"), ours, qPrintable(calc.problem));
     return 0;
   }
-  const QString whole = QStringLiteral("soffice --convert-to pdf, one process, start-up included (best of %1)").arg(calc.runs);
-  imaging_bench::Report(job, ours, whole, calc.large);
-  imaging_bench::Report(layoutJob, layout, whole, calc.large);
   imaging_bench::Report(job + " marginal", ours,
                         QStringLiteral("soffice --convert-to pdf marginal (%1 rows less 10 rows, best of %2 each, one "
                                        "process per run; the 10-row run %3 s)")

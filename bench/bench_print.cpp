@@ -1,6 +1,6 @@
 // The print window's jobs: listing 1,000 JPEGs in the print list (headers only) beside ImageMagick
-// reading the same headers, and laying out a print job beside decoding one 12-megapixel file at an
-// eighth with djpeg (the layout must take a small part of that).
+// reading the same headers, and laying out a print job, which no outside tool does, beside its
+// budget: the layout is the answer to the Preview and Print commands.
 
 #include <QDir>
 #include <QProcess>
@@ -22,17 +22,7 @@ using namespace imaging_bench;
 
 namespace {
 
-void LayoutLines(const QString& album) {
-  const QString camera = album + "/camera.jpg";
-  QFile f(camera);
-  if (!f.open(QIODevice::WriteOnly) || f.write(MakeCameraJpeg(7)) <= 0) return;
-  f.close();
-  if (!HaveProgram("djpeg")) {
-    std::printf("print layout: djpeg not installed, no anchor\n");
-    return;
-  }
-  const double djpeg = MedianSeconds(5, [&] { TimeProgram("djpeg", {"-scale", "1/8", "-outfile", "/dev/null", camera}); });
-
+void LayoutLines() {
   PageTemplate::PageSetupTwips letter{12240, 15840, 1440, 1440, 1440, 1440};
   QStringList thousand;
   for (int i = 0; i < 1000; ++i) thousand << QString("print_%1.jpg").arg(i);
@@ -47,7 +37,7 @@ void LayoutLines(const QString& album) {
   };
   for (const Job& j : jobs) {
     const double ours = MedianSeconds(5, [&] { PageTemplate::BuildTemplate(letter, j.settings, thousand); });
-    Report(j.name, ours, "djpeg -scale 1/8 one 12MP file, one process", djpeg);
+    ReportBudget(j.name, ours, kAnswerBudget);
   }
 }
 
@@ -56,11 +46,13 @@ void ListingLine(const QString& album) {
   QStringList paths;
   SelectedFiles = QVector<SelectedFile>(1);
   for (int i = 0; i < 1000; ++i) {
-    std::vector<unsigned char> px(160 * 120 * 3, static_cast<unsigned char>(i));
+    // Pictures of 1600 to 1606 x 1200 pixels: the buffer holds every pixel the encoder reads.
+    const int width = 1600 + i % 7, height = 1200;
+    std::vector<unsigned char> px(size_t(width) * height * 3, static_cast<unsigned char>(i));
     const QString name = QString("list_%1.jpg").arg(i, 4, 10, QChar('0'));
     QFile f(album + "/list/" + name);
     if (!f.open(QIODevice::WriteOnly)) return;
-    f.write(EncodeRgbJpeg(px, 1600 + i % 7, 1200, 80));
+    f.write(EncodeRgbJpeg(px, width, height, 80));
     paths << f.fileName();
     SelectedFiles.push_back({name, 0});
   }
@@ -107,7 +99,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot register the control library\n");
     return 1;
   }
-  LayoutLines(dir.path());
+  LayoutLines();
   ListingLine(dir.path());
   return 0;
 }

@@ -1,13 +1,13 @@
 // The rename window over 10,000 small JPEGs with EXIF dates, selected in the main window:
 // - Preview (a mask of date tags and a counter) beside one `exiftool -d FORMAT
 //   '-TestName<DateTimeOriginal'` dry run computing the equivalent names over the same files;
-// - Rename File(s) after a Preview, timed alone, beside a shell loop of `mv -n OLD NEW` over the
-//   same pairs of names, and beside its floor: the same renames as bare renameat2 calls, the two
-//   by turns in pairs, each run on a fresh folder of the same files;
+// - Rename File(s) after a Preview, timed alone, beside one perl process renaming a copy of the
+//   files by the same pairs of names, and beside its floor: the same renames as bare renameat2
+//   calls, the two by turns in pairs, each run on a fresh folder of the same files;
 // - Preview and Rename File(s) together beside one `exiftool -d FORMAT
 //   '-FileName<DateTimeOriginal'` run renaming a copy of the same files to the equivalent names.
 // LUMORA_BENCH_RENAME_ONLY=1 leaves out the outside tools and the last job while one works on the
-// renaming step: only its line beside the floor is printed then (the shell loop takes minutes).
+// renaming step: only its line beside the floor is printed then.
 
 #include <exiv2/exiv2.hpp>
 
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     std::printf("rename preview %d files: ours %.3f s (exiftool missing)\n", n, preview);
   }
 
-  // The pairs of the proposal: the shell loop renames a copy of the files by them, the floor
+  // The pairs of the proposal: perl renames a copy of the files by them, the floor
   // renames by them in the folder opened once, as the rename window does, and every later
   // preview of ours must propose them again (the same work on both sides).
   const QString loop = work.path() + "/loop/";
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     if (!WriteAlbum(loop, photos)) return 1;
     QFile pairs(work.path() + "/pairs.txt");
     if (!pairs.open(QIODevice::WriteOnly)) return 1;
-    for (const auto& [from, to] : proposal) pairs.write((loop + from + "\t" + loop + to + "\n").toUtf8());
+    for (const auto& [from, to] : proposal) pairs.write(QFile::encodeName(from) + '\t' + QFile::encodeName(to) + '\n');
     pairs.close();
     t0 = std::chrono::steady_clock::now();
     r->mnuRename_Click();
@@ -170,10 +170,20 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the files were not all renamed\n");
       return 1;
     }
-    const double mv = imaging_bench::TimeProgram(
-        "bash", {"-c", "while IFS=$'\\t' read -r a b; do mv -n -- \"$a\" \"$b\"; done < \"$1\"", "bench", pairs.fileName()});
+    // One process for all the renames, by plain name in the folder, a name already taken left
+    // alone as `mv -n` leaves it: a loop of `mv` processes would time 10,000 process starts.
+    const double perl = imaging_bench::TimeProgram(
+        "perl", {"-e",
+                 "chdir $ARGV[0] or die \"$ARGV[0]: $!\\n\"; open my $f, '<', $ARGV[1] or die \"$ARGV[1]: $!\\n\";"
+                 " while (<$f>) { chomp; my ($from, $to) = split /\\t/; next if -e $to;"
+                 " rename $from, $to or die \"$from: $!\\n\" }",
+                 loop, pairs.fileName()});
+    if (perl >= 0 && QDir(loop).entryList(QDir::Files, QDir::Name) != renamedNames) {
+      std::fprintf(stderr, "perl did not rename every file\n");
+      return 1;
+    }
     imaging_bench::Report(QStringLiteral("rename %1 files after preview").arg(n), rename,
-                          QStringLiteral("shell loop of mv -n (%1 processes one after another)").arg(n), mv);
+                          QStringLiteral("perl rename loop over the same pairs, one process"), perl);
   }
   frmRename::Unload();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

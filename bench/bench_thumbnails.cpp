@@ -1,11 +1,11 @@
 // The main window's views beside the tools a user would otherwise run on the same files in the
-// same run: the whole thumbnail grid of 200 camera-sized JPEGs beside djpeg -scale 1/8 run in
-// parallel on every core (the floor: decoding and nothing else) and beside vipsthumbnail, one
-// process per core and one process alone; the grid of 200 small (640 x 480) files beside
-// vipsthumbnail, one process per core; the grid's answer to Cancel and its memory for 1,000
-// thumbnails against their targets; and one image shown whole beside djpeg decoding it. Every
-// file carries Orientation 6, as a phone's portrait shots do, so the pictures are turned upright
-// on the way (djpeg does not turn them; vipsthumbnail does).
+// same run: the whole thumbnail grid of 200 camera-sized JPEGs beside vipsthumbnail, one process
+// per core, each over its share of the files (one process per file would time process starts,
+// and one process alone shrinks its files one after another); the grid of 200 small (640 x 480)
+// files beside the same; the grid's answer to Cancel and its memory for 1,000 thumbnails against
+// their targets; and one image shown whole beside djpeg decoding it. Every file carries
+// Orientation 6, as a phone's portrait shots do, so the pictures are turned upright on the way
+// (djpeg does not turn them; vipsthumbnail does).
 // The grid (of camera-sized files and of small ones) and the image shown whole also stand
 // beside the in-process floor: the same files decoded by TurboJPEG alone, nothing else around.
 //
@@ -216,30 +216,17 @@ int main(int argc, char** argv) {
   }
   const double grid = Median(ours);
 
-  std::vector<std::vector<std::string>> djpeg;
-  for (const QString& f : files) djpeg.push_back({"djpeg", "-scale", "1/8", "-outfile", "/dev/null", f.toStdString()});
-  std::vector<double> floorRuns;
-  for (int run = 0; run < 3; ++run) floorRuns.push_back(RunParallel(djpeg, cores));
-  const double floorTime = Median(floorRuns);
-  Report(QStringLiteral("thumbnail grid %1x12MP").arg(kFiles), grid, QStringLiteral("djpeg -scale 1/8 in parallel (%1 processes, %2 at a time)").arg(kFiles).arg(cores), floorTime);
-
-  // vipsthumbnail: one process per core, each on its share of the files with one thread; and one
-  // process over every file with its own threads.
+  // vipsthumbnail: one process per core, each on its share of the files with one thread.
   const QString out = work.path() + "/vips/";
   QDir().mkpath(out);
   std::vector<std::vector<std::string>> perCore(static_cast<size_t>(cores));
   for (int c = 0; c < cores; ++c)
     perCore[size_t(c)] = {"vipsthumbnail", "-s", "150", "-o", (out + "%s_tn.jpg").toStdString()};
   for (int i = 0; i < kFiles; ++i) perCore[size_t(i % cores)].push_back(files[i].toStdString());
-  std::vector<double> vipsParallel, vipsOne;
+  std::vector<double> vipsParallel;
   for (int run = 0; run < 3; ++run) vipsParallel.push_back(RunParallel(perCore, cores, {"VIPS_CONCURRENCY=1"}));
-  std::vector<std::string> all = {"vipsthumbnail", "-s", "150", "-o", (out + "%s_tn.jpg").toStdString()};
-  for (const QString& f : files) all.push_back(f.toStdString());
-  for (int run = 0; run < 3; ++run) vipsOne.push_back(RunParallel({all}, 1));
   Report(QStringLiteral("thumbnail grid %1x12MP").arg(kFiles), grid,
          QStringLiteral("vipsthumbnail -s 150 in parallel (%1 processes of one thread)").arg(cores), Median(vipsParallel));
-  Report(QStringLiteral("thumbnail grid %1x12MP").arg(kFiles), grid, QStringLiteral("vipsthumbnail -s 150, one process of %1 threads").arg(cores),
-         Median(vipsOne));
 
   // ---- a grid of small files --------------------------------------------------------------------
   {

@@ -1,7 +1,8 @@
 // The editor's touch-up brush and histogram window on a generated 12-megapixel picture fitted
-// into a 1920 x 1080 view, beside djpeg of the same file: one brush step of size 25 with its
-// repaint and the histogram window shown (its chart filled once per step), and one fill of the
-// histogram of a picture not counted before.
+// into a 1920 x 1080 view, jobs no outside tool does, beside the budget of one frame: one brush
+// step of size 25 with its repaint and the histogram window shown (its chart filled once per
+// step), which follows the pointer; and one fill of the histogram of a picture not counted
+// before, which the chart makes after every change of the picture, brush steps included.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,10 +27,6 @@ int main(int argc, char** argv) {
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
   ui::Application app(argc, argv);  // the program's own application object, as it runs
-  if (!HaveProgram("djpeg")) {
-    std::fprintf(stderr, "bench_touchup: djpeg is not installed (make bench installs it)\n");
-    return 1;
-  }
   QTemporaryDir dir;
   const QString path = dir.path() + "/photo.jpg";
   {
@@ -37,7 +34,6 @@ int main(int argc, char** argv) {
     const QByteArray jpeg = MakeCameraJpeg(7);
     if (jpeg.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(jpeg) != jpeg.size()) return 1;
   }
-  const double djpeg = MedianSeconds(5, [&] { TimeProgram("djpeg", {"-outfile", "/dev/null", path}); });
 
   CurrentDirectory = dir.path() + "/";
   modRegistry::SetRegistry("Histogram", "On", "True");
@@ -68,7 +64,7 @@ int main(int argc, char** argv) {
   };
   for (int i = 0; i < 5; ++i) step();  // the first write copies the picture off the loaded one
   const double brush = MedianSeconds(41, step);
-  Report("touch-up brush step size 25 with repaint and histogram 12MP in 1920x1080", brush, "djpeg of the file, one process", djpeg);
+  ReportBudget("touch-up brush step size 25 with repaint and histogram 12MP in 1920x1080", brush, kFrameBudget);
   f->Form_KeyUp(17, 0);
 
   // A fill of a picture not counted yet: each run loads a fresh copy (not timed), then fills.
@@ -83,7 +79,7 @@ int main(int argc, char** argv) {
     fills.push_back(t.nsecsElapsed() / 1e9);
   }
   std::sort(fills.begin(), fills.end());
-  Report("histogram fill 12MP", fills[fills.size() / 2], "djpeg of the file, one process", djpeg);
+  ReportBudget("histogram fill 12MP", fills[fills.size() / 2], kFrameBudget);
   modRegistry::SetRegistry("Save", "Exit Confirm", 0);
   frmEdit::Unload();
   return 0;

@@ -1,8 +1,10 @@
 // The viewers beside djpeg on the same camera-sized files in the same run: the quick view opened
 // and painted beside `djpeg -scale 1/8`; full screen's first (reduced) and full picture painted
-// beside `djpeg -scale 1/8` and `djpeg`, and full screen opened with the main view's picture; the
-// slide show's change of slide (the tick to the new picture painted) beside `djpeg`, and how soon
-// Space and Esc are answered while the next picture is decoded, against their budget of 50 ms.
+// beside `djpeg -scale 1/8` and `djpeg`. Jobs that decode nothing stand beside a budget instead:
+// full screen opened with the main view's picture (a command's answer); the slide show's change
+// of slide (the tick to the new picture painted, out of a picture decoded before the tick), within
+// the frame of its tick; and how soon Space and Esc are answered while the next picture is
+// decoded, against their budget of 50 ms.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -166,7 +168,7 @@ int main(int argc, char** argv) {
                 },
                 [&] { frmFullScreen::Entry("", &mainImage); });
     }
-    Report("full screen from the main view's picture 12MP", Median(passed), "djpeg, one process", Median(djpeg1));
+    ReportBudget("full screen from the main view's picture 12MP", Median(passed), kAnswerBudget);
   }
 
   // The slide show, its timers fired by hand.
@@ -209,7 +211,7 @@ int main(int argc, char** argv) {
               },
               [] { frmSlideShow::ShowModal(); });
     frmSlideShow::TimerFactory = {};
-    Report("slide show change of slide 12MP", Median(change), "djpeg, one process", Median(djpeg1));
+    ReportBudget("slide show change of slide 12MP", Median(change), kFrameBudget);
     Report("slide show Space while the next picture decodes", Median(space), "budget", 0.050);
     Report("slide show Esc while the next picture decodes", Median(esc), "budget", 0.050);
   }

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -94,21 +95,42 @@ QByteArray MakeCameraJpeg(int seed, int width, int height, int orientation) {
 
 bool HaveProgram(const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
 
-double TimeProgram(const QString& program, const QStringList& arguments) {
+ProgramRun RunProgram(const QString& program, const QStringList& arguments) {
   QProcess p;
   p.setStandardOutputFile(QProcess::nullDevice());
-  p.setStandardErrorFile(QProcess::nullDevice());
+  p.setProcessChannelMode(QProcess::SeparateChannels);
+  ProgramRun run;
+  // The last line of what the program said on its error output, for a failure's message.
+  auto lastErrorLine = [&p] {
+    const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
+    return QString::fromLocal8Bit(lines.last().trimmed());
+  };
   QElapsedTimer timer;
   timer.start();
   p.start(program, arguments);
-  if (!p.waitForStarted(30000)) return -1;
+  if (!p.waitForStarted(30000)) {
+    run.failure = QStringLiteral("could not be started: %1").arg(p.errorString());
+    return run;
+  }
   if (!p.waitForFinished(600000)) {
     p.kill();
-    return -1;
+    p.waitForFinished(30000);
+    run.failure = QStringLiteral("no end within 600 s, killed; last error line \"%1\"").arg(lastErrorLine());
+    return run;
   }
   const double s = timer.nsecsElapsed() / 1e9;
-  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return -1;
-  return s;
+  if (p.exitStatus() != QProcess::NormalExit) {
+    run.failure = QStringLiteral("crashed; last error line \"%1\"").arg(lastErrorLine());
+  } else if (p.exitCode() != 0) {
+    run.failure = QStringLiteral("exit status %1; last error line \"%2\"").arg(p.exitCode()).arg(lastErrorLine());
+  } else {
+    run.seconds = s;
+  }
+  return run;
+}
+
+double TimeProgram(const QString& program, const QStringList& arguments) {
+  return RunProgram(program, arguments).seconds;
 }
 
 int Cores() { return pipeline::IdealThreads(); }
@@ -156,18 +178,44 @@ Conversion SofficeConversion(const QString& profileDir, const QString& format, c
                              const QString& large, const QString& small, int runs) {
   Conversion c;
   c.runs = runs;
-  if (!HaveProgram("soffice")) return c;
-  auto convert = [&](const QString& input) {
-    return TimeProgram("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(profileDir).toString(), "--headless",
-                                   "--norestore", "--convert-to", format, "--outdir", outDir, input});
-  };
-  convert(small);  // sets the profile up (a fresh profile may end this run with a restart code)
-  // By turns, so that the load of a shared machine falls on both alike.
-  for (int i = 0; i < runs; ++i) {
-    const double l = convert(large), s = convert(small);
-    if (l >= 0 && (c.large < 0 || l < c.large)) c.large = l;
-    if (s >= 0 && (c.small < 0 || s < c.small)) c.small = s;
+  if (!HaveProgram("soffice")) {
+    c.problem = QStringLiteral("soffice missing");
+    return c;
   }
+  QString failure;
+  auto measure = [&](const QString& profile) {
+    Conversion m;
+    m.runs = runs;
+    auto convert = [&](const QString& input) -> double {
+      // soffice may end well without writing the file (an input it could not load): the file
+      // written is what counts.
+      const QString written = outDir + "/" + QFileInfo(input).completeBaseName() + "." + format;
+      QFile::remove(written);
+      ProgramRun run = RunProgram("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(profile).toString(),
+                                              "--headless", "--norestore", "--convert-to", format, "--outdir", outDir,
+                                              input});
+      if (run.seconds >= 0 && !QFileInfo::exists(written)) {
+        run.seconds = -1;
+        run.failure = QStringLiteral("exit status 0 but no %1 written").arg(QFileInfo(written).fileName());
+      }
+      if (run.seconds < 0) failure = run.failure;
+      return run.seconds;
+    };
+    convert(small);  // sets the profile up (a fresh profile may end this run with a restart code)
+    // By turns, so that the load of a shared machine falls on both alike.
+    for (int i = 0; i < runs; ++i) {
+      const double l = convert(large), s = convert(small);
+      if (l >= 0 && (m.large < 0 || l < m.large)) m.large = l;
+      if (s >= 0 && (m.small < 0 || s < m.small)) m.small = s;
+    }
+    return m;
+  };
+  c = measure(profileDir);
+  if (c.marginal() >= 0) return c;
+  std::fprintf(stderr, "soffice --convert-to %s failed (%s); once more on a fresh profile\n", qPrintable(format),
+               qPrintable(failure));
+  c = measure(profileDir + "-again");
+  if (c.marginal() < 0) c.problem = QStringLiteral("soffice failed twice (the last failed run: %1)").arg(failure);
   return c;
 }
 
@@ -217,6 +265,8 @@ void Report(const QString& job, double ours, const QString& tool, double theirs)
   const double ratio = theirs > 0 ? ours / theirs : 0;
   PrintLine(job, ours, tool, theirs, QStringLiteral("ratio %1").arg(ratio, 0, 'f', 2));
 }
+
+void ReportBudget(const QString& job, double ours, double budget) { Report(job, ours, QStringLiteral("budget"), budget); }
 
 void ReportFloor(const QString& job, double ours, const QString& floor, double floorSeconds) {
   if (floorSeconds > ours) PrintLine(job, ours, floor, floorSeconds, QStringLiteral("floor invalid"));

@@ -20,6 +20,13 @@ QByteArray EncodeRgbJpeg(const std::vector<unsigned char>& pixels, int width, in
 // camera's EXIF block (Orientation as given: 6 is a portrait shot of a phone).
 QByteArray MakeCameraJpeg(int seed, int width = 4000, int height = 3000, int orientation = 1);
 
+// One run of a program: its seconds (-1 when it could not be started or failed) and, when it
+// failed, why: its exit status and the last line of its error output.
+struct ProgramRun {
+  double seconds = -1;
+  QString failure;
+};
+ProgramRun RunProgram(const QString& program, const QStringList& arguments);
 // Seconds for one run of a program; -1 when it could not be started or failed.
 double TimeProgram(const QString& program, const QStringList& arguments);
 // True when the program can be found on PATH.
@@ -38,12 +45,15 @@ double RunParallel(const std::vector<std::vector<std::string>>& commands, int pa
 // LibreOffice converting a file headless (`soffice --convert-to format`, one process per run,
 // its profile in profileDir, set up by a first run that is not timed): the best of runs for the
 // large input and for the small one (the same columns, a few rows), so that the large input's
-// cost beyond start-up (marginal, the difference) can be set beside ours. Below 0 when a run
-// failed or soffice is missing.
+// cost beyond start-up (marginal, the difference) can be set beside ours. A run counts only when
+// soffice ended well and wrote the file. When every run of either input failed, the whole
+// measurement is made once more on a fresh profile; below 0 when that failed too or soffice is
+// missing, and `problem` then says which, with the last failed run's exit status and error line.
 struct Conversion {
   double large = -1;
   double small = -1;
   int runs = 0;  // of each input
+  QString problem;
   double marginal() const { return large >= 0 && small >= 0 ? large - small : -1; }
 };
 Conversion SofficeConversion(const QString& profileDir, const QString& format, const QString& outDir,
@@ -61,6 +71,16 @@ double BestSeconds(int runs, const std::function<double()>& f);
 
 // Prints one line: "<job>: ours X s, <tool> Y s, ratio R".
 void Report(const QString& job, double ours, const QString& tool, double theirs);
+
+// A job that no outside tool does stands beside a budget of what a person notices instead:
+// - what follows the pointer or a key (a brush step, the chart after it, the next slide on its
+//   tick) is late once it misses the frame it belongs to: one frame of a 60 Hz screen;
+// - a command's answer (a step undone, a window opened, the pages laid out) feels immediate
+//   within a tenth of a second, and is felt as a wait beyond it.
+constexpr double kFrameBudget = 0.016;
+constexpr double kAnswerBudget = 0.100;
+// Prints "<job>: ours X s, budget Y s, ratio R".
+void ReportBudget(const QString& job, double ours, double budget);
 
 // The same beside a floor, a lower bound of the job's work: a floor slower than ours bounds
 // nothing, and the line then says "floor invalid" where the ratio would stand.
