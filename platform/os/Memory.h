@@ -15,9 +15,10 @@ void KeepLargeBuffersInHeap();
 
 // Batch work under way (the ordered pipeline holds one for as long as any of its work runs).
 // While one exists, freed buffers stay in the heaps of the threads that freed them, for their
-// next item. When the last one goes, everything freed is given back to the system: the free
-// parts of every thread's heap as well as the main one (a thread's heap is otherwise held as
-// long as the program runs, and a batch over camera pictures leaves hundreds of megabytes there).
+// next item. A few seconds after the last one goes, unless another has begun, everything freed is
+// given back to the system: the free parts of every thread's heap as well as the main one (a
+// thread's heap is otherwise held as long as the program runs, and a batch over camera pictures
+// leaves hundreds of megabytes there).
 class BatchWork {
  public:
   BatchWork();
@@ -30,10 +31,7 @@ class BatchWork {
 // thread allocates from, by which the end of the batch reaches that heap (once per batch).
 void MarkThreadHeapForGiveBack();
 
-// Gives back what is freed in every heap now (also done by the end of the last batch).
-void GiveBackFreedMemory();
-
-// Waits until no batch work is under way, and so until its memory is given back (for tests and
+// Waits until no batch work is under way and gives back at once what it freed (for tests and
 // benchmarks, which measure what is kept after a batch; the program itself never waits for it).
 void WaitForBatchWorkToEnd();
 

@@ -65,6 +65,10 @@ void FreedBuffers(bool batch) {
       std::free(p);
     });
   for (std::thread& w : workers) w.join();
+  if (batch) {
+    work.reset();
+    os::WaitForBatchWorkToEnd();
+  }
 }
 
 bool RotateAll(const QString& dir) {
