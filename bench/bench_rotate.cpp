@@ -21,8 +21,10 @@
 
 #include "browser/RotatePipeline.h"
 #include "platform/imaging/Codec.h"
+#include "platform/os/Memory.h"
 #include "support/DecodeFloor.h"
 #include "support/ImagingBenchSupport.h"
+#include "support/PeakMemory.h"
 
 namespace {
 
@@ -140,6 +142,19 @@ int main(int argc, char** argv) {
   // Alone, one run first as the lines above would have made: the pairs all find the page cache
   // and the allocator as a rotate already run leaves them.
   if (ourTime < 0 && rotateAll() < 0) return 1;
+  // Memory: one run measured before the floor's threads exist, the process's peak through it and
+  // what it still holds once the batch has ended and given its memory back.
+  {
+    os::WaitForBatchWorkToEnd();
+    const double before = imaging_bench::ResidentMegabytes();
+    imaging_bench::ResetPeak();
+    if (rotateAll() < 0) return 1;
+    const double peak = imaging_bench::PeakMegabytes();
+    os::WaitForBatchWorkToEnd();
+    const double after = imaging_bench::ResidentMegabytes();
+    imaging_bench::ReportPeak(batchJob, peak, 400);
+    imaging_bench::ReportKept(batchJob, after - before, 50);
+  }
   imaging_bench::DecodeFloor floor(cores);
   const bool ok = imaging_bench::ReportBesideFloor(
       batchJob, kPairs, rotateAll,

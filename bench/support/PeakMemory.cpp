@@ -1,8 +1,10 @@
 #include "support/PeakMemory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace imaging_bench {
 
@@ -16,10 +18,30 @@ double PeakMegabytes() {
   return -1;
 }
 
-void ReportPeak(const QString& job, double oursMb, double budgetMb) {
-  std::printf("%s peak memory: ours %.0f MB, budget %.0f MB, ratio %.2f\n", qPrintable(job), oursMb, budgetMb,
+namespace {
+
+void ReportMemory(const QString& what, double oursMb, const char* after, double budgetMb) {
+  std::printf("%s: ours %.0f MB%s, budget %.0f MB, ratio %.2f\n", qPrintable(what), oursMb, after, budgetMb,
               budgetMb > 0 ? oursMb / budgetMb : 0);
   std::fflush(stdout);
+}
+
+}  // namespace
+
+void ReportPeak(const QString& job, double oursMb, double budgetMb) {
+  ReportMemory(job + QStringLiteral(" peak memory"), oursMb, "", budgetMb);
+}
+
+double ResidentMegabytes() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return -1;
+  return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void ReportKept(const QString& job, double keptMb, double budgetMb) {
+  // Less than nothing kept reads as nothing.
+  ReportMemory(job + QStringLiteral(" memory kept after"), std::max(0.0, keptMb), " above the start", budgetMb);
 }
 
 }  // namespace imaging_bench

@@ -2,16 +2,129 @@
 
 #include <malloc.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace os {
+
+namespace {
+
+constexpr int kKeepUpTo = 128 * 1024 * 1024;
+// A mark is freed to reach its heap: the allocator looks at the heap's free top only when a
+// block of 64 kB or more is freed there. Below 128 kB, so that it comes from the heap even where
+// the allocator's own policy would give larger blocks mappings of their own.
+constexpr size_t kMark = 96 * 1024;
+
+// How long what the last batch freed waits before it is given back: a batch that follows at once
+// (the next folder of a shoot turned) finds its workers' memory in place instead of faulting it
+// all in again, which costs it a large part of its time where page faults are dear.
+constexpr auto kGrace = std::chrono::seconds(5);
+
+struct Batches {
+  std::mutex m;
+  std::condition_variable ended;
+  std::condition_variable wake;  // for the give-back: a batch ended or began
+  int running = 0;
+  bool pending = false;  // the last batch has ended and its memory is not given back yet
+  bool giver = false;    // the thread that gives it back is started
+  std::chrono::steady_clock::time_point due;
+  std::atomic<unsigned> generation{0};  // counts the give-backs; a thread marks its heap once in each
+  std::vector<void*> marks;  // a block in the heap of each thread that worked since the last
+  bool keeping = false;      // KeepLargeBuffersInHeap was called
+};
+
+Batches& State() {
+  static Batches* b = new Batches;  // used by worker threads up to the program's very end
+  return *b;
+}
+
+thread_local unsigned markedGeneration = ~0u;
+
+void GiveBackLocked(Batches& b);
+
+// Gives back what the last batch freed once the grace has passed without a new batch.
+void GiveBackWhenDue() {
+  Batches& b = State();
+  std::unique_lock<std::mutex> lock(b.m);
+  for (;;) {
+    b.wake.wait(lock, [&] { return b.pending && b.running == 0; });
+    if (b.wake.wait_until(lock, b.due, [&] { return !b.pending || b.running > 0; })) continue;
+    if (std::chrono::steady_clock::now() < b.due) continue;  // a later batch ended meanwhile
+    GiveBackLocked(b);
+  }
+}
+
+// m held.
+void GiveBackLocked(Batches& b) {
+  b.pending = false;
+  ++b.generation;
+  // While the threshold is low, freeing a mark gives its heap's free top back (without the
+  // policy the allocator gives tops back by itself); the free blocks inside the heaps, and the
+  // main heap's top, go back through malloc_trim.
+  if (b.keeping) ::mallopt(M_TRIM_THRESHOLD, 0);
+  for (void* p : b.marks) std::free(p);
+  b.marks.clear();
+  ::malloc_trim(0);
+  if (b.keeping) ::mallopt(M_TRIM_THRESHOLD, kKeepUpTo);
+}
+
+}  // namespace
 
 void KeepLargeBuffersInHeap() {
   static std::once_flag once;
   std::call_once(once, [] {
+    Batches& b = State();
+    std::lock_guard<std::mutex> lock(b.m);
+    b.keeping = true;
     ::mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
-    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, kKeepUpTo);
   });
+}
+
+BatchWork::BatchWork() {
+  Batches& b = State();
+  std::lock_guard<std::mutex> lock(b.m);
+  ++b.running;
+  b.wake.notify_all();
+}
+
+BatchWork::~BatchWork() {
+  Batches& b = State();
+  std::lock_guard<std::mutex> lock(b.m);
+  if (--b.running > 0) return;
+  b.pending = true;
+  b.due = std::chrono::steady_clock::now() + kGrace;
+  if (!b.giver) {
+    b.giver = true;
+    // It waits on the state, which is never destroyed, to the program's very end.
+    std::thread(GiveBackWhenDue).detach();
+  }
+  b.wake.notify_all();
+  b.ended.notify_all();
+}
+
+void MarkThreadHeapForGiveBack() {
+  Batches& b = State();
+  if (markedGeneration == b.generation.load(std::memory_order_relaxed)) return;
+  std::lock_guard<std::mutex> lock(b.m);
+  if (markedGeneration == b.generation) return;
+  // Allocated by this thread, so from its own heap; kept until the next give-back.
+  if (void* p = std::malloc(kMark)) {
+    b.marks.push_back(p);
+    markedGeneration = b.generation;
+  }
+}
+
+void WaitForBatchWorkToEnd() {
+  Batches& b = State();
+  std::unique_lock<std::mutex> lock(b.m);
+  b.ended.wait(lock, [&] { return b.running == 0; });
+  if (b.pending) GiveBackLocked(b);
 }
 
 }  // namespace os

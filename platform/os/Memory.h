@@ -10,6 +10,29 @@ namespace os {
 // than the work itself. Set by the codec's decodes and turns, not at the program's start: work
 // that holds many middle-sized pictures at once (paging through print previews) keeps far more
 // memory under it. Safe to call more than once; the first call decides.
+// What batch work keeps this way is given back when the last batch ends (BatchWork).
 void KeepLargeBuffersInHeap();
+
+// Batch work under way (the ordered pipeline holds one for as long as any of its work runs).
+// While one exists, freed buffers stay in the heaps of the threads that freed them, for their
+// next item. A few seconds after the last one goes, unless another has begun, everything freed is
+// given back to the system: the free parts of every thread's heap as well as the main one (a
+// thread's heap is otherwise held as long as the program runs, and a batch over camera pictures
+// leaves hundreds of megabytes there).
+class BatchWork {
+ public:
+  BatchWork();
+  ~BatchWork();
+  BatchWork(const BatchWork&) = delete;
+  BatchWork& operator=(const BatchWork&) = delete;
+};
+
+// Called by a thread that works for batches before each item: leaves a mark in the heap the
+// thread allocates from, by which the end of the batch reaches that heap (once per batch).
+void MarkThreadHeapForGiveBack();
+
+// Waits until no batch work is under way and gives back at once what it freed (for tests and
+// benchmarks, which measure what is kept after a batch; the program itself never waits for it).
+void WaitForBatchWorkToEnd();
 
 }  // namespace os

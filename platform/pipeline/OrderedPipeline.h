@@ -16,6 +16,9 @@
 //
 // A result type with a destructor that releases something (a staged file, memory) is released
 // exactly once, whether it is taken, passed over or cancelled.
+//
+// A pipeline is batch work (os::BatchWork) until its last work has ended: the memory its workers
+// free stays with them for their next items, and is given back once no batch is under way.
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +30,8 @@
 #include <optional>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/os/Memory.h"
 
 namespace pipeline {
 
@@ -186,6 +191,8 @@ class OrderedPipeline {
   };
 
   struct State : std::enable_shared_from_this<State> {
+    // Destroyed with the state, after the owner and every worker have let it go.
+    os::BatchWork batch;
     Work work;
     int threads = 1;
     int ahead = 1;
@@ -261,6 +268,7 @@ class OrderedPipeline {
     // The consumer is woken only for the item it waits for (items settle out of order, and each
     // needless wake takes a core from the workers), once the lock is free for it to take.
     void Loop() {
+      os::MarkThreadHeapForGiveBack();
       std::unique_lock<std::mutex> lock(m);
       bool wake = false;
       for (;;) {
