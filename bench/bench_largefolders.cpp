@@ -2,7 +2,8 @@
 // folder holds them. Each job of the windows that list every file stands beside the same work done
 // without a window, in process:
 // - the thumbnail grid of every file beside the in-process floor (the same files decoded by
-//   TurboJPEG alone at the grid's scale, on every core), and the grid's peak memory;
+//   TurboJPEG alone at the grid's scale, on every core), the grid's peak memory, and the longest
+//   the grid keeps events from running while another process per core keeps every core busy;
 // - the publish window opening (its list) beside the headers of the files read alone, on every
 //   core as the list reads them;
 // - the rename window opening (its list and proposal) and the EXIF list opening beside the EXIF
@@ -18,11 +19,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtConcurrent>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "browser/ThumbnailGrid.h"
 #include "browser/frmLumora.h"
@@ -43,6 +46,7 @@
 #include "support/ImagingBenchSupport.h"
 #include "support/MainWindowBench.h"
 #include "support/PeakMemory.h"
+#include "support/UiPause.h"
 
 using namespace imaging_bench;
 
@@ -131,6 +135,20 @@ int main(int argc, char** argv) {
     ReportBesideFloor(QStringLiteral("grid %1 files").arg(count), 1, [&] { return GridRun(f); },
                       [&] { return floor.Decode(paths, denom); });
     ReportPeak(QStringLiteral("grid %1 files").arg(count), peak, 300);
+    // The median of three grids' longest pauses, each made while every core is kept busy, over
+    // the grid before as the program's event loop leaves it once a command has returned (painted:
+    // a window whose thousands of views still wait for their first paint pays for that when
+    // they are let go).
+    std::vector<double> pauses;
+    {
+      BusyCores busy(Cores());
+      for (int run = 0; run < 3; ++run) {
+        QCoreApplication::processEvents();
+        pauses.push_back(LongestPauseMs([&] { (void)GridRun(f); }));
+      }
+    }
+    std::sort(pauses.begin(), pauses.end());
+    ReportPause(QStringLiteral("grid %1 files").arg(count), pauses[1], 50);
     UnloadWindow();
     malloc_trim(0);
   }

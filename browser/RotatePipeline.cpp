@@ -43,11 +43,14 @@ RotatePipeline::RotatePipeline(const QStringList& paths, int code, int threads, 
           Workers(threads, int(paths.size())),
           lookahead > 0 ? lookahead : std::max(2, 3 * Workers(threads, int(paths.size())))) {}
 
-RotatePipeline::~RotatePipeline() {
+RotatePipeline::~RotatePipeline() { Finish({}); }
+
+void RotatePipeline::Finish(const pipeline::WhileWaiting& whileWaiting) {
   pipeline_.Cancel();
-  pipeline_.WaitForWorkers();
+  pipeline_.WaitForWorkers(whileWaiting);
   // The renames of the batch made durable together, one flush per folder.
   for (const QString& dir : committedFolders_) os::SyncFolder(dir);
+  committedFolders_.clear();
 }
 
 RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code, bool flush) {
@@ -91,7 +94,7 @@ RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code, bool 
   return out;
 }
 
-RotatePipeline::Result RotatePipeline::Commit(int index, const std::function<void()>& whileWaiting) {
+RotatePipeline::Result RotatePipeline::Commit(int index, const pipeline::WhileWaiting& whileWaiting) {
   Result result;
   if (index < 0 || index >= Count()) {
     result.error = QStringLiteral("Invalid procedure call or argument");
@@ -103,8 +106,12 @@ RotatePipeline::Result RotatePipeline::Commit(int index, const std::function<voi
   } catch (const imaging::ImagingError& e) {
     result.error = e.Description();
     return result;
+  } catch (const pipeline::Cancelled&) {
+    // The wait was given up, or the pipeline stopped.
+    result.cancelled = true;
+    return result;
   } catch (const std::exception&) {
-    // Stopped, or a file the loop has passed already.
+    // A file the loop has passed already.
     result.error = QStringLiteral("Invalid procedure call or argument");
     return result;
   }

@@ -24,6 +24,7 @@ class RotatePipeline {
  public:
   struct Result {
     bool ok = false;
+    bool cancelled = false;  // the wait was given up: the file is left as it was, no error
     QString error;  // the imaging component's description when not ok
   };
 
@@ -42,13 +43,18 @@ class RotatePipeline {
 
   // Waits for file index's turn and puts it in place of the original, keeping the original's
   // present permission bits. A file changed since its turn was made is turned again from what
-  // it holds now. On failure the original is untouched. While it waits, whileWaiting runs every
-  // few milliseconds (the loop lets window events run, so the window stays responsive).
-  Result Commit(int index, const std::function<void()>& whileWaiting = {});
+  // it holds now. On failure the original is untouched. While it waits, whileWaiting runs as in
+  // OrderedPipeline::Take (the loop lets window events run, so the window stays responsive); a
+  // wait it gives up leaves the file as it was.
+  Result Commit(int index, const pipeline::WhileWaiting& whileWaiting = {});
   // Gives up file index: its turn is not used and its staging file is removed.
   void Discard(int index);
   // Gives up every file not committed yet (the loop was stopped), without waiting.
   void Stop();
+  // Gives up every file not committed yet and returns once no turn runs any more and every
+  // staging file not committed is removed, as the destructor does, with whileWaiting run while
+  // it waits for a turn that is still running.
+  void Finish(const pipeline::WhileWaiting& whileWaiting);
 
   // The staging files that exist now (for tests).
   QStringList StagingFiles() const;

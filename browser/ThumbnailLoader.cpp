@@ -101,9 +101,9 @@ QImage ThumbnailLoader::Take(int i) {
   return t.picture.isNull() ? t.packed.Unpack() : t.picture;
 }
 
-ThumbnailLoader::Thumbnail ThumbnailLoader::TakeThumbnail(int i) {
+ThumbnailLoader::Thumbnail ThumbnailLoader::TakeThumbnail(int i, const pipeline::WhileWaiting& whileWaiting) {
   try {
-    return pipeline_.Take(i);
+    return pipeline_.Take(i, whileWaiting);
   } catch (const pipeline::Cancelled&) {
     throw imaging::ImagingError(QString::fromLatin1(imaging::kFileReadError));
   } catch (const std::out_of_range&) {

@@ -50,7 +50,9 @@ class ThumbnailLoader {
     imaging::SourceStamp stamp;  // the file's identity before it was read
     bool IsEmpty() const { return picture.isNull() && packed.IsEmpty(); }
   };
-  Thumbnail TakeThumbnail(int i);
+  // While it waits, whileWaiting runs as in OrderedPipeline::Take; a wait it gives up fails as a
+  // cancelled read does.
+  Thumbnail TakeThumbnail(int i, const pipeline::WhileWaiting& whileWaiting = {});
   // The files decoded ahead by default: at least twice the workers and enough to keep them busy
   // while the loop lets events run, as many as a fixed amount of memory holds for pictures of
   // the box's size (fewer for a large box, never fewer than a few dozen).

@@ -24,6 +24,7 @@
 #include "platform/ui/Twips.h"
 #include "platform/ui/UiService.h"
 #include "shell/Command.h"
+#include "shell/EventStep.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
@@ -386,6 +387,7 @@ void frmLumora::RotateFiles(const QString& sDirection) {
     CancelRequested = false;
     int visits = 0;
     bool stoppedByNo = false;
+    bool dropped = false;
     const QVector<SelectedFile> records = SelectedFiles;  // the loop's own copy of the selection
     const int n = int(records.size()) - 1;
     QStringList paths;
@@ -396,6 +398,9 @@ void frmLumora::RotateFiles(const QString& sDirection) {
       // is discarded when the pipeline goes.
       RotatePipeline pipeline(paths, code);
       ProgressScope progress(this, sDirection + " Rotating File(s)", true, false);
+      // Events run after every file, and while the loop waits for a turn still being made.
+      EventStep events(n);
+      const pipeline::WhileWaiting waiting = events.Waiting();
       for (int k = 1; k <= n; ++k) {
         if (CancelRequested) break;
         ++visits;
@@ -416,7 +421,12 @@ void frmLumora::RotateFiles(const QString& sDirection) {
           if (CancelRequested) stoppedByNo = true;
         } else {
           SetStatus("Rotating file " + QString::number(visits) + "/" + QString::number(n) + "  ");
-          const RotatePipeline::Result r = pipeline.Commit(k - 1, [] { DoEvents(); });
+          const RotatePipeline::Result r = pipeline.Commit(k - 1, waiting);
+          if (r.cancelled) {
+            // Cancel or Esc while its turn was being made: the file stays as it was.
+            dropped = true;
+            break;
+          }
           if (!r.ok) {
             const ui::Answer a = ui::MsgBox("Unable to " + sDirection + " rotate " + os::ShownName(path) + "." + kCrLf + r.error +
                                                 "." + kCrLf + kCrLf + "Continue?",
@@ -431,11 +441,14 @@ void frmLumora::RotateFiles(const QString& sDirection) {
           }
         }
         frmProgress::SetValue(int(RoundHalfEven(double(visits) / double(n) * 100.0)));
-        DoEvents();
+        events.Step(true);
       }
+      // A turn still running is waited for while the progress window still holds this window.
+      pipeline.Finish(waiting);
     }
-    // A run stopped by a No did not do what was asked, even when it was at its last file.
-    if (visits == n && !stoppedByNo) SetStatus("Rotate " + sDirection + " complete  ");
+    // A run stopped by a No, or by a cancel while its last file was being turned, did not do
+    // what was asked.
+    if (visits == n && !stoppedByNo && !dropped) SetStatus("Rotate " + sDirection + " complete  ");
     else SetStatus("Rotate " + sDirection + " cancelled  ");
   });
 }

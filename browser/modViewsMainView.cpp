@@ -351,6 +351,9 @@ void ThumbnailMode(bool bLoad) {
           });
         }
       };
+      // While the loop waits for a file still being read (a large picture, a slow disk, a busy
+      // machine) events go on running, with the status and bar of what is placed so far.
+      const pipeline::WhileWaiting waiting = events.Waiting(showProgress);
       for (int j = 0; j < paths.size(); ++j) {
         if (CancelRequested) break;
         const QString& path = paths[j];
@@ -358,7 +361,9 @@ void ThumbnailMode(bool bLoad) {
         // does not read as a picture, whether its header or its picture fails, gets the one
         // question and no slot, as the check of the file itself would give it.
         browser::ThumbnailLoader::Thumbnail thumbnail;
-        IgnoreErrors([&] { thumbnail = loader->TakeThumbnail(j); });
+        IgnoreErrors([&] { thumbnail = loader->TakeThumbnail(j, waiting); });
+        // Cancel or Esc while the file was being waited for: it is dropped, and nothing of it made.
+        if (CancelRequested) break;
         bool valid = !thumbnail.IsEmpty();
         if (!valid) {
           showProgress();  // the question lets events run: what is done so far shows under it

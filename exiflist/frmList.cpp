@@ -706,6 +706,12 @@ void frmList::cmdPreview_Click() {
       // are held from the first row written after a pass to the next pass.
       std::unique_ptr<grid::HeldChanges> held;
       bool columnsFollow = false;
+      // Events also run while the loop waits for records still being read; the columns are
+      // looked at again after them.
+      const pipeline::WhileWaiting waiting = events.Waiting([&] {
+        held.reset();
+        columnsFollow = false;
+      });
       for (int i = 1; i <= rowCount; ++i) {
         if (CancelRequested) break;
         const int rowId = sggList->Rows().Item(i).Id();
@@ -721,9 +727,11 @@ void frmList::cmdPreview_Click() {
             takenRun = run;
             taken.clear();
             try {
-              taken = records.Take(run);
+              taken = records.Take(run, waiting);
             } catch (...) {
             }
+            // Cancel or Esc while the run was being read: its rows are left as they were.
+            if (CancelRequested) break;
           }
           const size_t at = size_t((i - 1) % kRowsPerRun);
           if (at < taken.size() && !taken[at].failed) read = &taken[at];

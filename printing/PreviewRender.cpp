@@ -18,6 +18,7 @@
 #include "platform/print/PreviewDocument.h"
 #include "platform/print/VSPrinter.h"
 #include "platform/ui/UiService.h"
+#include "shell/EventStep.h"
 #include "shell/RuntimeError.h"
 #include "shell/frmProgress.h"
 #include "shell/modGlobals.h"
@@ -158,7 +159,7 @@ struct DecodeAhead::Impl {
   };
   std::unordered_map<const PageTemplate::TemplatePage*, int> firstPlacement;  // flat index of j = 0
   std::vector<int> loadOf;  // flat placement index -> index of its load
-  std::function<void()> whileWaiting;
+  pipeline::WhileWaiting whileWaiting;
   Finish finish;
   std::unique_ptr<pipeline::OrderedPipeline<Decoded>> pipeline;
 };
@@ -171,7 +172,7 @@ const FinishedRun::Picture* FinishedRun::For(const QSizeF& box) const {
 
 DecodeAhead::DecodeAhead(const QString& directory, LoadScaleRule rule,
                          const std::vector<const PageTemplate::TemplatePage*>& pages,
-                         std::function<void()> whileWaiting, int threads, Finish finish)
+                         pipeline::WhileWaiting whileWaiting, int threads, Finish finish)
     : impl_(std::make_unique<Impl>()) {
   impl_->whileWaiting = std::move(whileWaiting);
   impl_->finish = finish;
@@ -311,7 +312,10 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
       QImage decoded;
       QString decodeFailure;
       const Finish now = ahead && ahead->Finishes() ? PrintFinish(in) : Finish{};
-      if (ahead && ahead->Take(page, j, path, scale, &decoded, &decodeFailure, &finished, now)) {
+      const bool taken = ahead && ahead->Take(page, j, path, scale, &decoded, &decodeFailure, &finished, now);
+      // Cancel or Esc while its decode was being waited for: nothing is loaded or drawn.
+      if (!taken && CancelRequested) return;
+      if (taken) {
         if (!decodeFailure.isNull()) {
           // The same failure the load would meet now: the view is emptied as by a failed load.
           in.view->Eraser().ClearImage("");
@@ -413,7 +417,8 @@ bool RunPreview(RunWindow& w, const char* label) {
         const int p = c.PreviewPage() + i;
         if (p <= k && pages[p - 1].Drawn == 0) toDraw.push_back(&pages[p - 1]);
       }
-      DecodeAhead ahead(w.inputs.directory, PreviewLoadScale, toDraw, [] { DoEvents(); });
+      EventStep events;
+      DecodeAhead ahead(w.inputs.directory, PreviewLoadScale, toDraw, events.Waiting());
       ReuseKey key;
       const Inputs drawing = w.Drawing();
       for (int i = 0; i < m; ++i) {

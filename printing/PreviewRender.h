@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/pipeline/OrderedPipeline.h"
 #include "printing/PageTemplate.h"
 
 class QWidget;
@@ -92,11 +93,12 @@ struct ReuseKey {
 // computes otherwise is not used: the loop then loads the file itself, as it stands then.
 class DecodeAhead {
  public:
-  // whileWaiting runs on the loop's thread while it waits for a decode (pending window events).
-  // With a `finish` of some dots per inch the workers also finish each placement's picture.
+  // whileWaiting runs on the loop's thread while it waits for a decode (pending window events),
+  // as in OrderedPipeline::Take. With a `finish` of some dots per inch the workers also finish
+  // each placement's picture.
   DecodeAhead(const QString& directory, LoadScaleRule rule,
               const std::vector<const PageTemplate::TemplatePage*>& pages,
-              std::function<void()> whileWaiting = {}, int threads = 0, Finish finish = {});
+              pipeline::WhileWaiting whileWaiting = {}, int threads = 0, Finish finish = {});
   // Stops at once: decodes not taken are dropped.
   ~DecodeAhead();
   DecodeAhead(const DecodeAhead&) = delete;
@@ -110,7 +112,8 @@ class DecodeAhead {
   struct Decoded;
   // The decode for placement j of page at scale, waiting for it. True with the picture, or with
   // the failure's description in *failure, when it stands for the file as it is now; false when
-  // the loop must load the file itself.
+  // the loop must load the file itself, or when the wait was given up (CancelRequested is then
+  // set, and the loop loads nothing).
   // When the workers finish pictures and `now` (the settings as the loop finds them) matches
   // theirs, a good decode comes as *finished with a null picture; finished pictures made with
   // other settings are not used (false).

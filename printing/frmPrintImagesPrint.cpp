@@ -14,6 +14,7 @@
 #include "printing/PrintRun.h"
 #include "printing/frmPrintImages.h"
 #include "shell/IgnoreErrors.h"
+#include "shell/EventStep.h"
 #include "shell/RuntimeError.h"
 #include "shell/frmProgress.h"
 #include "shell/modGlobals.h"
@@ -101,10 +102,11 @@ void frmPrintImages::PrintPages() {
     // not take.
     std::vector<const PageTemplate::TemplatePage*> pages;
     for (const PageTemplate::TemplatePage& page : TemplatePages) pages.push_back(&page);
+    EventStep events;
     std::unique_ptr<PreviewRender::DecodeAhead> ahead;
     IgnoreErrors([&] {
       ahead = std::make_unique<PreviewRender::DecodeAhead>(drawing.directory, PrintRun::PrintLoadScale, pages,
-                                                           [] { DoEvents(); }, 0, PreviewRender::PrintFinish(drawing));
+                                                           events.Waiting(), 0, PreviewRender::PrintFinish(drawing));
     });
     IgnoreErrors([&] {
       for (int p = 1; p <= k; ++p) {

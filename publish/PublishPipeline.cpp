@@ -119,13 +119,19 @@ Pipeline::Pipeline(QVector<Job> jobs, const Settings& settings, int threads)
           int(jobs.size()), [jobs, settings](int i) { return MakeRow(jobs[i], settings); },
           RunThreads(threads, int(jobs.size())), 2 * RunThreads(threads, std::max(1, int(jobs.size())))) {}
 
-Pipeline::~Pipeline() {
+Pipeline::~Pipeline() { Finish({}); }
+
+void Pipeline::Finish(const pipeline::WhileWaiting& whileWaiting) {
   pipeline_.Cancel();
-  pipeline_.WaitForWorkers();
+  pipeline_.WaitForWorkers(whileWaiting);
 }
 
-Made Pipeline::Take(int index, const std::function<void()>& whileWaiting) {
-  return pipeline_.Take(index, whileWaiting);
+std::optional<Made> Pipeline::Take(int index, const pipeline::WhileWaiting& whileWaiting) {
+  try {
+    return pipeline_.Take(index, whileWaiting);
+  } catch (const pipeline::Cancelled&) {
+    return std::nullopt;
+  }
 }
 
 void Pipeline::Skip(int index) { pipeline_.Skip(index); }

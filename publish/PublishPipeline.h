@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 #include "platform/os/StagedFile.h"
 #include "platform/pipeline/OrderedPipeline.h"
@@ -58,11 +59,15 @@ class Pipeline {
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
-  // Row index's files, waiting for them while whileWaiting lets window events run.
-  Made Take(int index, const std::function<void()>& whileWaiting);
+  // Row index's files, waiting for them while whileWaiting lets window events run; nothing
+  // when it gave the wait up (the run was cancelled meanwhile).
+  std::optional<Made> Take(int index, const pipeline::WhileWaiting& whileWaiting);
   // Gives row index up (its staged files are removed).
   void Skip(int index);
   void Stop();
+  // Stops, and returns once every staging file not put in place is removed, as the destructor
+  // does, with whileWaiting run while a row still being made is waited for.
+  void Finish(const pipeline::WhileWaiting& whileWaiting);
 
  private:
   pipeline::OrderedPipeline<Made> pipeline_;

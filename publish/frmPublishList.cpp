@@ -146,8 +146,19 @@ void frmPublish::LoadPublishList(std::shared_ptr<ListReads> reads) {
       // The grid hears of the rows' cells once per pass of events, not of each cell; while
       // the events run it is told of every change at once, as always.
       std::optional<grid::HeldChanges> held;
+      // Events also run while the loop waits for files still being read.
+      const pipeline::WhileWaiting waiting = events.Waiting([&] { held.reset(); });
       for (int i = 1; i <= upper; ++i) {
         if (CancelRequested) break;
+        // A run of files is taken before its first row is made: a cancel while it is being read
+        // leaves no row half filled.
+        if ((i - 1) % kFilesPerRun == 0) {
+          try {
+            looked = ahead.Take((i - 1) / kFilesPerRun, waiting);
+          } catch (const pipeline::Cancelled&) {
+            break;
+          }
+        }
         if (!held) held.emplace(sggPublish->Model());
         const int row = sggPublish->RowCount() + 1;
         sggPublish->SetRowCount(row);
@@ -156,7 +167,6 @@ void frmPublish::LoadPublishList(std::shared_ptr<ListReads> reads) {
         sggPublish->CellByKey(id, QStringLiteral("Files To Publish")).SetValue(name);
         grid::Cell dims = sggPublish->CellByKey(id, QStringLiteral("Dimensions"));
         grid::Cell size = sggPublish->CellByKey(id, QStringLiteral("Size"));
-        if ((i - 1) % kFilesPerRun == 0) looked = ahead.Take((i - 1) / kFilesPerRun);
         const Listed& f = looked[(i - 1) % kFilesPerRun];
         if (!f.present) {
           dims.SetValue(QStringLiteral("?"));

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVector>
+#include <optional>
 
 #include "platform/grid/SGGrid.h"
 #include "platform/os/FileName.h"
@@ -16,6 +17,7 @@
 #include "publish/PublishFiles.h"
 #include "publish/WebPages.h"
 #include "publish/frmPublish.h"
+#include "shell/EventStep.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsMousePointer.h"
@@ -146,19 +148,31 @@ bool frmPublish::CreateWebPages() {
       return os::StageReplacement(D + pageName(k, n), texts[k].constData(), size_t(texts[k].size()), QString(),
                                   "page");
     });
+    // Events run while the run waits for a page still being written.
+    EventStep events;
+    const pipeline::WhileWaiting waiting = events.Waiting();
     struct Finish {
       pipeline::OrderedPipeline<os::StagedFile>& staging;
+      const pipeline::WhileWaiting& waiting;
       QString folder;
       bool any = false;
       ~Finish() {
         // The staging files not put in place are gone before the run reports its end.
         staging.Cancel();
-        staging.WaitForWorkers();
+        staging.WaitForWorkers(waiting);
         if (any) os::SyncFolder(folder);
       }
-    } finish{staging, D};
+    } finish{staging, waiting, D};
     auto write = [&](int k) {
-      os::StagedFile staged = staging.Take(k, [] { DoEvents(); });
+      std::optional<os::StagedFile> taken;
+      try {
+        taken.emplace(staging.Take(k, waiting));
+      } catch (const pipeline::Cancelled&) {
+        // Cancelled while the page was being written: it is dropped.
+        result = false;
+        return false;
+      }
+      os::StagedFile& staged = *taken;
       if (staged.IsOpen() && staged.CommitUnflushedFolder()) {
         finish.any = true;
         return true;

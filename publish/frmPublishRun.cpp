@@ -20,6 +20,7 @@
 #include "publish/PublishRules.h"
 #include "publish/WebPages.h"
 #include "publish/frmPublish.h"
+#include "shell/EventStep.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsMousePointer.h"
@@ -252,6 +253,9 @@ bool frmPublish::Publish() {
     ProgressScope progress(this, QStringLiteral("Publishing File(s)"), true, false);
     flush.folder = D;
     work = std::make_unique<publishpipeline::Pipeline>(jobs, settings);
+    // Events run after every row, and while the loop waits for a row still being made.
+    EventStep events(n);
+    const pipeline::WhileWaiting waiting = events.Waiting();
     for (int i = 1; i <= n; ++i) {
       if (CancelRequested) {
         result = false;
@@ -274,7 +278,13 @@ bool frmPublish::Publish() {
       const QString file = RowCell(i, "Files To Publish").Text();
       bool failed = false;
       bool stop = false;
-      publishpipeline::Made made = work->Take(i - 1, [] { DoEvents(); });
+      std::optional<publishpipeline::Made> taken = work->Take(i - 1, waiting);
+      if (!taken) {
+        // Cancel or Esc while the row was being made: it is dropped, nothing of it written.
+        result = false;
+        break;
+      }
+      publishpipeline::Made& made = *taken;
 
       // The published file.
       QString error;
@@ -298,7 +308,7 @@ bool frmPublish::Publish() {
       ShowWritten(i, job.published, failed);
       sggPublish->AutoSizeColumns(0, sggPublish->ColumnCount() - 1);
       frmProgress::SetValue(publishrules::HalfRowProgress(2 * i - 1, n));
-      DoEvents();
+      events.Step(true);
 
       // The thumbnail, from the unprocessed source.
       if (pages) {
@@ -322,8 +332,10 @@ bool frmPublish::Publish() {
         break;
       }
       frmProgress::SetValue(publishrules::HalfRowProgress(2 * i, n));
-      DoEvents();
+      events.Step(true);
     }
+    // A row still being made is waited for while the progress window still holds this window.
+    work->Finish(waiting);
   });
   // Whatever ended the run: the staged files not put in place go, the progress window is gone
   // (its scope ended), the window is enabled.
@@ -391,6 +403,9 @@ bool frmPublish::UpdateThumbs() {
     ProgressScope progress(this, QStringLiteral("Updating Thumbnail(s)"), true, false);
     flush.folder = D;
     work = std::make_unique<publishpipeline::Pipeline>(jobs, settings);
+    // Events run after every row, and while the loop waits for a row still being made.
+    EventStep events(n);
+    const pipeline::WhileWaiting waiting = events.Waiting();
     for (int i = 1; i <= n; ++i) {
       if (CancelRequested) {
         result = false;
@@ -408,7 +423,13 @@ bool frmPublish::UpdateThumbs() {
       }
       if (intoBrowsed) CurrentDirectoryChanged = true;
       const QString file = RowCell(i, "Files To Publish").Text();
-      publishpipeline::Made made = work->Take(i - 1, [] { DoEvents(); });
+      std::optional<publishpipeline::Made> taken = work->Take(i - 1, waiting);
+      if (!taken) {
+        // Cancel or Esc while the row was being made: it is dropped, nothing of it written.
+        result = false;
+        break;
+      }
+      publishpipeline::Made& made = *taken;
       QString error;
       bool failed = false, stop = false;
       if (!modFile::ClearReadAttr(job.thumbnail)) {
@@ -430,8 +451,9 @@ bool frmPublish::UpdateThumbs() {
         break;
       }
       frmProgress::SetValue(publishrules::RowProgress(i, n));
-      DoEvents();
+      events.Step(true);
     }
+    work->Finish(waiting);
   });
   work.reset();
   IgnoreErrors([&] { sggPublish->AutoSizeColumns(0, sggPublish->ColumnCount() - 1); });

@@ -646,9 +646,17 @@ void frmRename::Apply(const QString& sMask) {
     }, 0, pipeline::kListItemsAhead);
 
     EventStep events(rows);
+    // Events also run while the loop waits for files still being read.
+    const pipeline::WhileWaiting waiting = events.Waiting([&] { held.Flush(); });
     for (int row = 1; row <= rows; ++row) {
       if (CancelRequested) break;
-      const RowRead read = ahead.Take(row - 1);
+      std::optional<RowRead> taken;
+      try {
+        taken.emplace(ahead.Take(row - 1, waiting));
+      } catch (const pipeline::Cancelled&) {
+        break;  // Cancel or Esc while the file was being read: its row stays empty
+      }
+      const RowRead& read = *taken;
       const float random = read.modified && expand ? FilenameMask::NextRandom() : 0.0f;
       const FilenameMask::RowResult result = FilenameMask::ProposeExpanded(
           sMask, read.modified.has_value(), names[row - 1], read.expanded, counter, random, checks);
@@ -879,6 +887,9 @@ bool frmRename::RenameTheFiles() {
     renames_.reserve(size_t(rows > 0 ? rows : 0));
     renamedRows.assign(size_t(rows > 0 ? rows : 0), 0);
     EventStep events(rows);
+    // Events also run while the loop waits for a look still being made; the columns are read
+    // again after them.
+    const pipeline::WhileWaiting waiting = events.Waiting([&] { held.Flush(); }, [&] { readColumns(); });
     for (int row = 1; row <= rows; ++row) {
       if (CancelRequested) {
         result = false;
@@ -891,7 +902,16 @@ bool frmRename::RenameTheFiles() {
       const QString& proposal = sameProposal ? before.proposal : (readProposal = textAt(row, proposedCol));
       if (sameProposal ? before.renamed : !proposal.isEmpty() && !proposal.contains(u'<')) {
         const QString& oldName = sameText(row, filesCol, before.name) ? before.name : (readName = textAt(row, filesCol));
-        const Seen seen = lookAhead.Take(row - 1);
+        std::optional<Seen> looked;
+        try {
+          looked.emplace(lookAhead.Take(row - 1, waiting));
+        } catch (const pipeline::Cancelled&) {
+          // Cancel or Esc while the file was being looked at: it keeps its name.
+          result = false;
+          stopped_ = true;
+          break;
+        }
+        const Seen& seen = *looked;
         const bool fullCheck = seen.needsCheck || asked || (&oldName != &before.name && oldName != before.name);
         bool goOn = true;
         if (fullCheck && !modFile::ClearReadAttr(*folder, oldName)) {

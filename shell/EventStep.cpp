@@ -66,6 +66,10 @@ class InputWatch : public QObject {
 
 }  // namespace
 
+// A wait counts from the start of the loop: the loop was started by an event, and events run
+// again once a pause's worth of waiting has passed.
+EventStep::EventStep(int items) : oneByOne_(items > 0 && items <= kItemsOneByOne), lastRun_(Now()) {}
+
 bool EventStep::InputUnderWay() {
   InputWatch* watch = InputWatch::Get();
   if (watch && watch->seen) return true;
@@ -76,11 +80,27 @@ void EventStep::SetClockForTesting(std::function<qint64()> clock) { TestClock() 
 
 bool EventStep::Due() const { return oneByOne_ || !ranYet_ || Now() - lastRun_ >= kEveryMs || InputUnderWay(); }
 
-bool EventStep::Step(bool now) {
-  if (!now && !Due()) return false;
+pipeline::WhileWaiting EventStep::Waiting(std::function<void()> beforeEvents, std::function<void()> afterEvents) {
+  return [this, beforeEvents = std::move(beforeEvents), afterEvents = std::move(afterEvents)] {
+    if (Now() - lastRun_ >= kEveryMs || InputUnderWay()) {
+      if (beforeEvents) beforeEvents();
+      // A pass while waiting is no pass after an item: the first item still shows at once.
+      RunEvents();
+      if (afterEvents) afterEvents();
+    }
+    return !CancelRequested;
+  };
+}
+
+void EventStep::RunEvents() {
   if (InputWatch* watch = InputWatch::Get()) watch->seen = false;
   DoEvents();
-  ranYet_ = true;
   lastRun_ = Now();
+}
+
+bool EventStep::Step(bool now) {
+  if (!now && !Due()) return false;
+  RunEvents();
+  ranYet_ = true;
   return true;
 }

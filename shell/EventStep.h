@@ -10,9 +10,15 @@
 // questions and the keys are so handled while the loop runs, in their order, within a moment;
 // what the loop changed is painted by the normal update of the windows, never forced, and a list
 // of thousands of items does not pay a pass of events and a repaint for each one.
+//
+// A loop that waits on a worker for its next item (a slow file, a busy machine) goes on letting
+// events run while it waits, through Waiting(): at most kEveryMs apart and at once when input is
+// under way, as between items, and the wait ends as soon as CancelRequested is set.
 
 #include <QtGlobal>
 #include <functional>
+
+#include "platform/pipeline/OrderedPipeline.h"
 
 class EventStep {
  public:
@@ -23,7 +29,7 @@ class EventStep {
   static constexpr int kItemsOneByOne = 100;
 
   // `items`: the length of the loop when known; 0 for a loop of unknown or unbounded length.
-  explicit EventStep(int items = 0) : oneByOne_(items > 0 && items <= kItemsOneByOne) {}
+  explicit EventStep(int items = 0);
 
   // Lets pending events run when they are due (see above) or when `now` is set (the last item,
   // an item whose result must show at once). Returns whether they ran.
@@ -31,12 +37,23 @@ class EventStep {
   // Whether a Step() would let events run.
   bool Due() const;
 
+  // The hook for a wait of this loop on a worker (OrderedPipeline::Take and the waits built on
+  // it): lets events run when due by time or input (not once per call, however short the loop),
+  // and gives the wait up once CancelRequested is set, so that the item waited for is dropped and
+  // the loop ends at its next test. `beforeEvents` runs whenever events are about to run, for
+  // what the loop sets only for a pass of events (its status, its bar, held changes of a grid),
+  // and `afterEvents` once they ran, for what the loop reads again after a pass. The hook refers
+  // to this step, which must outlive the wait.
+  pipeline::WhileWaiting Waiting(std::function<void()> beforeEvents = {}, std::function<void()> afterEvents = {});
+
   // Whether user input was delivered since the last step, or a mouse button is down.
   static bool InputUnderWay();
   // Tests freeze or move the clock (milliseconds); an empty function restores the real one.
   static void SetClockForTesting(std::function<qint64()> clock);
 
  private:
+  void RunEvents();
+
   bool oneByOne_ = false;
   bool ranYet_ = false;
   qint64 lastRun_ = 0;

@@ -1,6 +1,8 @@
 #include "platform/pipeline/OrderedPipeline.h"
 
+#include <atomic>
 #include <deque>
+#include <memory>
 #include <sched.h>
 #include <thread>
 
@@ -74,7 +76,29 @@ WorkerPool& Pool() {
 
 void RunOnWorker(std::function<void()> task) { Pool().Run(std::move(task)); }
 
+namespace {
+std::atomic<bool> g_hooked{false};
+std::mutex g_hookMutex;
+std::shared_ptr<const std::function<void()>> g_hook;
+}  // namespace
+
+void BeforeWork() {
+  if (!g_hooked.load(std::memory_order_acquire)) return;
+  std::shared_ptr<const std::function<void()>> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    hook = g_hook;
+  }
+  if (hook && *hook) (*hook)();
+}
+
 }  // namespace detail
+
+void SetBeforeWorkForTesting(std::function<void()> hook) {
+  std::lock_guard<std::mutex> lock(detail::g_hookMutex);
+  detail::g_hooked.store(bool(hook), std::memory_order_release);
+  detail::g_hook = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
+}
 
 int IdealThreads() {
   // The cores this process may run on, which a container or taskset may hold below the machine's.

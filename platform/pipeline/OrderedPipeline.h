@@ -35,18 +35,33 @@
 
 namespace pipeline {
 
-// Thrown by Take once the pipeline is cancelled.
+// Thrown by Take once the pipeline is cancelled, or when its wait is given up.
 class Cancelled : public std::runtime_error {
  public:
   Cancelled() : std::runtime_error("cancelled") {}
 };
+
+// What a thread waiting on the workers (Take, WaitForWorkers) runs on its own side every
+// kWaitSliceMs while the wait lasts: the user-interface thread lets its window events run there,
+// so that one slow item (a panorama, a slow disk) does not freeze the windows or hold back Esc
+// and Cancel. For Take it answers whether to go on waiting; false gives the wait up.
+using WhileWaiting = std::function<bool()>;
+// Short beside the pace at which the user-interface thread lets events run, so that a wait
+// delays them by no more than this.
+constexpr int kWaitSliceMs = 5;
 
 namespace detail {
 // Runs task on a thread of the process-wide worker pool. The pool never queues a task behind a
 // busy thread (a work blocked on a slow disk does not hold up another pipeline); its threads are
 // joined when the program ends.
 void RunOnWorker(std::function<void()> task);
+// Runs the hook set for tests, if any, on a worker just before it starts an item's work.
+void BeforeWork();
 }  // namespace detail
+
+// Tests hold the workers with this: `hook` runs on each worker just before it starts an item's
+// work (a slow file, made to order); an empty function removes it.
+void SetBeforeWorkForTesting(std::function<void()> hook);
 
 // One worker per core this process may use.
 int IdealThreads();
@@ -92,8 +107,9 @@ class OrderedPipeline {
   // Item i's result, waiting for its work; the items before i not taken yet are given up.
   // Rethrows the item's own exception. Throws Cancelled once cancelled (also while waiting) and
   // std::out_of_range for an index already passed or outside the list. While it waits,
-  // whileWaiting runs every few milliseconds on the calling thread (to let window events run).
-  R Take(int i, const std::function<void()>& whileWaiting = {}) {
+  // whileWaiting runs on the calling thread (see WhileWaiting); when it answers false, Take throws
+  // Cancelled and item i stays to be taken or given up.
+  R Take(int i, const WhileWaiting& whileWaiting = {}) {
     State& s = *state_;
     std::vector<Slot> dropped;  // destroyed after the lock is released
     std::unique_lock<std::mutex> lock(s.m);
@@ -104,10 +120,14 @@ class OrderedPipeline {
     const auto settled = [&] { return s.cancelled || slot.phase == Phase::Ready; };
     s.awaited = i;
     if (whileWaiting) {
-      while (!s.done.wait_for(lock, std::chrono::milliseconds(20), settled)) {
+      while (!s.done.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs), settled)) {
         lock.unlock();
-        whileWaiting();
+        const bool goOn = whileWaiting();
         lock.lock();
+        if (!goOn && !settled()) {
+          s.awaited = -1;
+          throw Cancelled();
+        }
       }
     } else {
       s.done.wait(lock, settled);
@@ -156,11 +176,21 @@ class OrderedPipeline {
 
   // Waits until no work of this pipeline runs any more (after Cancel: until the running ones
   // have ended and destroyed their results). For an owner that must know its items' side
-  // effects are over; a plain Cancel never waits.
-  void WaitForWorkers() {
+  // effects are over; a plain Cancel never waits. whileWaiting runs as in Take, but the wait
+  // lasts until the workers have ended whatever it answers.
+  void WaitForWorkers(const WhileWaiting& whileWaiting = {}) {
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.m);
-    s.done.wait(lock, [&] { return s.workers == 0; });
+    const auto ended = [&] { return s.workers == 0; };
+    if (!whileWaiting) {
+      s.done.wait(lock, ended);
+      return;
+    }
+    while (!s.done.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs), ended)) {
+      lock.unlock();
+      (void)whileWaiting();
+      lock.lock();
+    }
   }
 
   // Calls visit(i, result) for every result made and not taken yet, under the pipeline's lock
@@ -280,6 +310,7 @@ class OrderedPipeline {
         std::optional<R> result;
         std::exception_ptr error;
         try {
+          detail::BeforeWork();
           result.emplace(work(i));
         } catch (...) {
           error = std::current_exception();

@@ -33,6 +33,7 @@
 #include "shell/modRegistry.h"
 #include "shell/modStartup.h"
 #include "support/Fakes.h"
+#include "support/HeldWorkers.h"
 
 namespace {
 
@@ -503,6 +504,30 @@ TEST_F(FileCommandsTest, RotatingFiveFilesReportsEachAndTurnsThemAll) {
   EXPECT_EQ(frmProgress::Form(), nullptr);
   EXPECT_TRUE(f->isEnabled());
   EXPECT_EQ(jpegfiles::Entries(Dir()).size(), 5);  // no staging file left
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+// A turn that takes long (a large file, a slow disk) does not hold back Esc: events run while
+// the loop waits for it, the Esc ends the wait, and the file waited for is left as it was, with
+// no question about it; the run ends once the turn still running has ended and its staging file
+// is gone.
+TEST_F(FileCommandsTest, EscWhileATurnIsStillBeingMadeLeavesThatFileAndTheRestUntouched) {
+  WriteFiles(3);
+  frmLumora* f = Open();
+  SetRegistry("General", "Confirm Rotate", false);
+  Select({0, 1, 2});
+  testing_support::HeldWorkers held;
+  testing_support::EscWhileHeld esc(held);
+  f->mnuRotateRight_Click();
+  EXPECT_TRUE(esc.escPosted);
+  EXPECT_TRUE(esc.releasedAfterCancel);
+  EXPECT_FALSE(held.TimedOut());
+  EXPECT_EQ(StatusText(), "Rotate Right cancelled  ");
+  for (const QString name : {"a.jpg", "b.jpg", "c.jpg"}) EXPECT_EQ(Read(Dir() + name), contents[name]) << name.toStdString();
+  EXPECT_EQ(jpegfiles::Entries(Dir()).size(), 3);  // no staging file left
+  EXPECT_TRUE(s.ui.messages.empty());
+  EXPECT_EQ(frmProgress::Form(), nullptr);
+  EXPECT_TRUE(f->isEnabled());
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/StatusBar.h"
 #include "shell/EventStep.h"
+#include "support/HeldWorkers.h"
 
 using views_testing::Recorder;
 using views_testing::ViewsTest;
@@ -433,6 +434,25 @@ TEST_F(ThumbnailModeTest, CancelInTheProgressWindowKeepsTheViewsMadeSoFar) {
   EXPECT_EQ(frmProgress::Form(), nullptr);
   EXPECT_FALSE(modViews::IsLayoutBusy());
   EXPECT_TRUE(frmLumora::Form()->mnuFileRoot->isEnabled());
+}
+
+// A file that takes long to read (a panorama, a slow disk) does not hold back Esc: events run
+// while the loop waits for it, the Esc ends the grid while the file is still being read, and that
+// file is dropped: no view, no question.
+TEST_F(ThumbnailModeTest, EscWhileAFileIsStillBeingReadEndsTheGridAtOnce) {
+  Files(6);
+  SelectFirst(6);
+  testing_support::HeldWorkers held;
+  testing_support::EscWhileHeld esc(held);
+  modViews::ThumbnailMode(true);
+  EXPECT_TRUE(esc.escPosted);
+  EXPECT_FALSE(held.TimedOut());
+  EXPECT_EQ(ThumbnailCount, 0);
+  EXPECT_EQ(StatusText(), "Thumbnails cancelled  ");
+  EXPECT_FALSE(ImageLoaded);
+  EXPECT_TRUE(s.ui.MessageTexts().isEmpty());
+  EXPECT_EQ(frmProgress::Form(), nullptr);
+  EXPECT_FALSE(modViews::IsLayoutBusy());
 }
 
 TEST_F(ThumbnailModeTest, ARelayoutMovesTheViewsWithoutReadingAnyFile) {

@@ -243,10 +243,49 @@ TEST(OrderedPipeline, TheConsumersOwnWorkRunsWhileItWaits) {
   // callback runs while it waits.
   EXPECT_EQ(p.Take(0, [&] {
                if (++calls == 3) gate.Open();
+               return true;
              }).Value(),
             0);
   EXPECT_GE(calls, 3);
   EXPECT_EQ(p.Take(1).Value(), 1);
+}
+
+// A consumer that gives its wait up (the user cancelled while a slow item was worked) gets
+// Cancelled at once, while the item is still being worked; the item stays to be taken, and
+// WaitForWorkers runs the consumer's callback until the work has ended, whatever it answers.
+TEST(OrderedPipeline, AWaitGivenUpEndsAtOnceAndLeavesTheItemToTake) {
+  Ledger ledger;
+  Gate first, second;
+  OrderedPipeline<Result> p(
+      2,
+      [&](int i) {
+        ledger.Start(i);
+        (i == 0 ? first : second).Wait();
+        return Result(&ledger, i);
+      },
+      1, 2);
+  int calls = 0;
+  EXPECT_THROW(p.Take(0, [&] { return ++calls < 3; }), pipeline::Cancelled);
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(p.IsCancelled());
+  EXPECT_EQ(ledger.Started(), std::vector<int>{0});  // still being worked: nothing waited for it
+  calls = 0;
+  EXPECT_EQ(p.Take(0, [&] {
+               if (++calls == 2) first.Open();
+               return true;
+             }).Value(),
+            0);
+  // Item 1 is being worked when the pipeline stops; the wait for it runs the callback until it
+  // has ended, whatever the callback answers.
+  ASSERT_TRUE(ledger.WaitFor([&] { return ledger.started.size() == 2; }));
+  p.Cancel();
+  int waits = 0;
+  p.WaitForWorkers([&] {
+    if (++waits == 2) second.Open();
+    return false;
+  });
+  EXPECT_GE(waits, 2);
+  EXPECT_EQ(ledger.Alive(), 0);
 }
 
 TEST(OrderedPipeline, WaitForWorkersReturnsOnceRunningWorkHasReleasedItsResult) {

@@ -166,3 +166,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A wait on a worker lets events run at the step's pace, however often the wait calls it: a
+// moment after the loop began or after the last pass. The loop's own "before" and "after" run
+// around each pass, and an Esc that a pass delivers ends the wait.
+TEST_F(EventStepTest, AWaitLetsEventsRunAtTheStepsPaceAndEndsOnCancel) {
+  QWidget owner;
+  owner.resize(300, 200);
+  owner.show();
+  ProgressScope progress(&owner, "Thumbnailing Files", true, false);
+  Counter counter;
+  EventStep step(1000);
+  int before = 0, after = -1;
+  const pipeline::WhileWaiting waiting = step.Waiting([&] { ++before; }, [&] { after = counter.delivered; });
+  const struct {
+    qint64 advance;
+    bool runs;
+  } calls[] = {{0, false}, {29, false}, {1, true}, {0, false}, {5, false}, {25, true}, {40, true}};
+  int passes = 0, posted = 0, delivered = 0;
+  for (const auto& c : calls) {
+    now += c.advance;
+    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+    ++posted;
+    EXPECT_TRUE(waiting()) << "at " << now;
+    if (c.runs) {
+      ++passes;
+      delivered = posted;
+      EXPECT_EQ(after, delivered) << "at " << now;
+    }
+    EXPECT_EQ(before, passes) << "at " << now;
+    EXPECT_EQ(counter.delivered, delivered) << "at " << now;
+  }
+  // A pass during the wait is no pass after an item: the loop's first item still shows at once.
+  EXPECT_TRUE(step.Due());
+  QCoreApplication::postEvent(frmProgress::Form(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+  now += EventStep::kEveryMs;
+  EXPECT_FALSE(waiting());
+  EXPECT_TRUE(CancelRequested);
+  EXPECT_EQ(before, passes + 1);
+}
+
+}  // namespace
