@@ -39,7 +39,8 @@
 
 namespace {
 
-frmLumora* g_form = nullptr;
+// The one main window; held weakly, as every window a global names.
+QPointer<frmLumora> g_form;
 std::function<void()> g_endProgram;
 
 // A number as the settings give it back, written without a leading blank: a whole number

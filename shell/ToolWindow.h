@@ -59,12 +59,17 @@ class ToolWindowBase : public QWidget {
 
  private:
   void GiveBack();
+  // While the window holds the main window, an activation of the disabled main window is passed
+  // on to it: the window manager gives the focus back to the main window when a question asked
+  // over it closes, which would leave the window just opened behind it.
+  void WatchMainActivation(bool on);
 
   ToolPhrases phrases_;
   OnClose onClose_;
   bool holding_ = false;
   // The slot of the one instance that HandOver filled.
   QPointer<ToolWindowBase>* slot_ = nullptr;
+  QPointer<QObject> mainWatch_;
 };
 
 template <class F>

@@ -127,7 +127,7 @@ QString DirBrowser(QWidget* owner, const QString& prompt, const QString& initial
     r.prompt = prompt;
     r.initialFolder = initialFolder;
     r.extended = extended;
-    ui::Ui().SetOwner(owner);
+    const ui::OwnerScope scope(owner);
     QString chosen = ui::Ui().Folder(r);
     if (chosen.isEmpty()) return;
     QString q = QualifyPath(chosen);

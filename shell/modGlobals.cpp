@@ -11,7 +11,7 @@ int ThumbnailCount = 0;
 bool ImageLoaded = false;
 clsTooltip* SharedTooltip = nullptr;
 double ZoomWindowMagnification = 0;
-QWidget* MainForm = nullptr;
+QPointer<QWidget> MainForm;
 std::function<void(const QString&)> StatusTextHandler;
 
 namespace {

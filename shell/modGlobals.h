@@ -1,13 +1,14 @@
 #pragma once
 // Module globals shared by the whole program. They live on the user-interface thread only.
 
+#include <QPointer>
 #include <QString>
 #include <QVector>
+#include <QWidget>
 #include <cstdint>
 #include <functional>
 
 class clsTooltip;
-class QWidget;
 
 struct SelectedFile {
   QString FileName;     // name without directory
@@ -34,7 +35,8 @@ extern double ZoomWindowMagnification;
 
 // The main window, set by the main window itself when it is created (nullptr before and after),
 // so that shared windows and tool windows can disable, enable and focus it without knowing it.
-extern QWidget* MainForm;
+// Held weakly: a main window destroyed by a path that forgot to clear it reads as none.
+extern QPointer<QWidget> MainForm;
 // Writes a phrase to the main window's "Status" panel; the main window installs the writer.
 extern std::function<void(const QString&)> StatusTextHandler;
 // Writes through StatusTextHandler; nothing when no main window has installed one.

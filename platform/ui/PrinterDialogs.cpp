@@ -1,6 +1,5 @@
 // The real page setup and print dialogs of the dialog service: Qt's dialogs on the given printer.
 
-#include <QApplication>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <algorithm>
@@ -11,7 +10,7 @@ namespace ui {
 
 bool QtUiService::PrinterDialog(const PrinterDialogRequest& request) {
   if (!request.printer) return false;
-  QWidget* parent = Owner() ? Owner() : QApplication::activeWindow();
+  QWidget* parent = DialogParent();
   if (request.pageSetup) {
     QPageSetupDialog dlg(request.printer, parent);
     return dlg.exec() == QDialog::Accepted;

@@ -27,6 +27,16 @@ UiService* SetUi(UiService* service) {
   return previous;
 }
 
+QWidget* UiService::DialogParent() const {
+  // An unloaded window is hidden at once and destroyed later: a dialog over it would not show.
+  if (owner_ && owner_->isVisible()) return owner_.data();
+  return QApplication::activeWindow();
+}
+
+OwnerScope::OwnerScope(QWidget* owner) : service_(Ui()), previous_(service_.owner_) { service_.owner_ = owner; }
+
+OwnerScope::~OwnerScope() { service_.owner_ = previous_; }
+
 Answer MsgBox(const QString& text, Buttons buttons, Icon icon, const QString& title) {
   MessageRequest r;
   r.text = text;
@@ -37,7 +47,7 @@ Answer MsgBox(const QString& text, Buttons buttons, Icon icon, const QString& ti
 }
 
 Answer QtUiService::Message(const MessageRequest& request) {
-  QMessageBox box(Owner() ? Owner() : QApplication::activeWindow());
+  QMessageBox box(DialogParent());
   box.setWindowTitle(request.title);
   box.setTextFormat(Qt::PlainText);  // outside text (file names, EXIF) is never markup
   box.setText(request.text);
@@ -78,14 +88,14 @@ Answer QtUiService::Message(const MessageRequest& request) {
 
 QString QtUiService::Input(const InputRequest& request, bool* ok) {
   bool accepted = false;
-  QString t = QInputDialog::getText(Owner() ? Owner() : QApplication::activeWindow(), request.title,
+  QString t = QInputDialog::getText(DialogParent(), request.title,
                                     request.prompt, QLineEdit::Normal, request.defaultText, &accepted);
   if (ok) *ok = accepted;
   return accepted ? t : QString();
 }
 
 QString QtUiService::Folder(const FolderRequest& request) {
-  QFileDialog dlg(Owner() ? Owner() : QApplication::activeWindow(), request.caption, request.initialFolder);
+  QFileDialog dlg(DialogParent(), request.caption, request.initialFolder);
   dlg.setFileMode(QFileDialog::Directory);
   dlg.setOption(QFileDialog::ShowDirsOnly, true);
   dlg.setLabelText(QFileDialog::LookIn, request.prompt);
@@ -114,7 +124,7 @@ QString ToQtFilter(const QString& filter) {
 }
 
 QStringList QtUiService::File(const FileRequest& request) {
-  QFileDialog dlg(Owner() ? Owner() : QApplication::activeWindow(), request.caption, request.initialDir);
+  QFileDialog dlg(DialogParent(), request.caption, request.initialDir);
   QString f = ToQtFilter(request.filter);
   if (!f.isEmpty()) {
     dlg.setNameFilter(f);
@@ -138,7 +148,7 @@ void QtUiService::Beep() { QApplication::beep(); }
 
 bool QtUiService::Color(const ColorRequest& request, uint32_t* chosen) {
   // Qt's colour dialog always shows its custom part, so fullOpen asks for nothing more here.
-  QColorDialog dlg(FromOleColor(request.color), Owner() ? Owner() : QApplication::activeWindow());
+  QColorDialog dlg(FromOleColor(request.color), DialogParent());
   if (dlg.exec() != QDialog::Accepted) return false;
   *chosen = OleColor(dlg.currentColor());
   return true;

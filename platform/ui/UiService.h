@@ -3,12 +3,13 @@
 // this one service. The program installs the real one (Qt dialogs); tests install a scripted fake
 // that answers from a queue and records what was asked.
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <cstdint>
 
 class QPrinter;
-class QWidget;
 
 namespace ui {
 
@@ -86,12 +87,31 @@ class UiService {
     (void)chosen;
     return false;
   }
-  // The window that owns the dialogs shown from now on (the active form), may be null.
-  virtual void SetOwner(QWidget* owner) { owner_ = owner; }
-  QWidget* Owner() const { return owner_; }
+  // The window that owns the dialogs shown now (the form that asked), may be null. It is held
+  // weakly: a window destroyed meanwhile is no owner. Only an OwnerScope sets it.
+  QWidget* Owner() const { return owner_.data(); }
+  // The parent every dialog of the service is made with: the owner while it is shown, otherwise
+  // the active window, otherwise none.
+  QWidget* DialogParent() const;
 
- protected:
-  QWidget* owner_ = nullptr;
+ private:
+  friend class OwnerScope;
+  QPointer<QWidget> owner_;
+};
+
+// Makes `owner` the owner of the dialogs of the service in use for as long as the scope lives,
+// and puts the previous owner back when it ends, however it ends (a return, a failure). Scopes
+// nest; the window a scope names may be destroyed before the scope ends.
+class OwnerScope {
+ public:
+  explicit OwnerScope(QWidget* owner);
+  ~OwnerScope();
+  OwnerScope(const OwnerScope&) = delete;
+  OwnerScope& operator=(const OwnerScope&) = delete;
+
+ private:
+  UiService& service_;
+  QPointer<QWidget> previous_;
 };
 
 // The service in use. Never null: the real Qt one until another is installed.

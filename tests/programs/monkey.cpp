@@ -2,9 +2,15 @@
 // window manager. It starts the program as its own main does, on the folder given, and then, for
 // the time given, sends it random but valid input through the X server itself (the XTEST
 // extension): clicks on visible widgets and menu items, double clicks, drags, the wheel, keys
-// (Enter, Esc, Tab, arrows, F-keys, Ctrl and Alt combinations, typed text). Every question,
-// input box and file, folder, colour or printer dialog is answered at random, with files and
-// folders inside the work folder only; nothing is launched.
+// (Enter, Esc, Tab, arrows, F-keys, Ctrl and Alt combinations, typed text), and the shortcut keys
+// of the commands of the window in front (the managers, the folder searches, the tools). Every
+// question, input box and file, folder, colour or printer dialog is answered at random, with
+// files and folders inside the work folder only; nothing is launched. Each one is first made
+// over the window the real dialog would be made over, as the real one is, so a dialog asked over
+// a window already destroyed is a sanitizer report here too.
+//
+// It ends with counts: the actions, each window opened (by class) and each question and dialog
+// (by kind, the window it was asked over and, for the dialogs, their prompt or caption).
 //
 //   lumora_monkey --seed N --seconds S --folder <album/> --work <dir>
 //
@@ -21,8 +27,10 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -90,6 +98,7 @@ const QStringList kTexts = {"", "Holiday", "a", "Family 2026", "x/y", "..", "-1"
 class RandomUi : public ui::UiService {
  public:
   ui::Answer Message(const ui::MessageRequest& r) override {
+    Asked("question", QString());
     using ui::Answer;
     static const std::map<ui::Buttons, QList<Answer>> kOffered = {
         {ui::Buttons::OK, {Answer::OK}},
@@ -98,18 +107,17 @@ class RandomUi : public ui::UiService {
         {ui::Buttons::YesNoCancel, {Answer::Yes, Answer::No, Answer::Cancel}},
         {ui::Buttons::YesNo, {Answer::Yes, Answer::No}},
         {ui::Buttons::RetryCancel, {Answer::Retry, Answer::Cancel}}};
-    ++g_counts["questions"];
     return PickOf(kOffered.at(r.buttons));
   }
   QString Input(const ui::InputRequest& r, bool* ok) override {
-    ++g_counts["input boxes"];
+    Asked("input box", r.prompt);
     const bool given = Chance(0.7);
     if (ok) *ok = given;
     if (!given) return QString();
     return Chance(0.3) ? r.defaultText : PickOf(kTexts);
   }
-  QString Folder(const ui::FolderRequest&) override {
-    ++g_counts["folder dialogs"];
+  QString Folder(const ui::FolderRequest& r) override {
+    Asked("folder dialog", r.prompt);
     if (Chance(0.3)) return QString();
     QStringList folders = {folder_, Out(), g_work + "/album/", g_work + "/missing/"};
     for (const QFileInfo& d : QDir(Out()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) folders << d.filePath() + "/";
@@ -121,7 +129,7 @@ class RandomUi : public ui::UiService {
     return PickOf(folders);
   }
   QStringList File(const ui::FileRequest& r) override {
-    ++g_counts["file dialogs"];
+    Asked("file dialog", r.caption);
     if (Chance(0.3)) return {};
     if (r.save) {
       QString suffix = r.defaultSuffix;
@@ -142,7 +150,7 @@ class RandomUi : public ui::UiService {
   }
   void Beep() override { ++g_counts["beeps"]; }
   bool PrinterDialog(const ui::PrinterDialogRequest& r) override {
-    ++g_counts["printer dialogs"];
+    Asked(r.pageSetup ? "page setup dialog" : "print dialog", QString());
     if (!r.printer || Chance(0.5)) return false;
     if (!r.pageSetup) {
       // Never a real printer: a file in the work folder.
@@ -157,12 +165,23 @@ class RandomUi : public ui::UiService {
     return true;
   }
   bool Color(const ui::ColorRequest&, uint32_t* chosen) override {
-    ++g_counts["colour dialogs"];
+    Asked("colour dialog", QString());
     if (Chance(0.4)) return false;
     *chosen = uint32_t(g_rng() & 0xFFFFFF);
     return true;
   }
   QString folder_;
+
+ private:
+  // The real service makes each dialog over this window: so is a stand-in here, never shown.
+  void Asked(const char* kind, const QString& prompt) {
+    QWidget* over = DialogParent();
+    const QDialog standIn(over);
+    QString what = QStringLiteral("%1 over %2").arg(QLatin1String(kind), over ? over->window()->metaObject()->className() : "nothing");
+    if (!prompt.isEmpty()) what += QStringLiteral(": ") + prompt.left(60);
+    ++g_counts[what.toStdString()];
+    Record(what);
+  }
 };
 
 // Nothing is started and no page opened: a random user must not reach outside the work folder.
@@ -243,14 +262,39 @@ const QList<uint32_t> kKeys = {kReturn, kReturn, kEscape, kEscape, kTab, 0xff08 
                                0xff50 /*Home*/, 0xff57 /*End*/, 0xff55 /*PageUp*/, 0xff56 /*PageDown*/,
                                0xff51, 0xff52, 0xff53, 0xff54 /*arrows*/, 0x20 /*space*/, 0xff63 /*Insert*/};
 
+// The key symbol of a Qt key, 0 for one the monkey does not type.
+uint32_t KeySymOf(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return uint32_t('a' + (key - Qt::Key_A));
+  if (key >= 0x20 && key < 0x7f) return uint32_t(key);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return kF1 + uint32_t(key - Qt::Key_F1);
+  static const std::map<int, uint32_t> kOthers = {
+      {Qt::Key_Delete, 0xffff}, {Qt::Key_Insert, 0xff63}, {Qt::Key_Return, kReturn}, {Qt::Key_Enter, kReturn},
+      {Qt::Key_Escape, kEscape}, {Qt::Key_Tab, kTab}, {Qt::Key_Backspace, 0xff08}, {Qt::Key_Home, 0xff50},
+      {Qt::Key_End, 0xff57}, {Qt::Key_PageUp, 0xff55}, {Qt::Key_PageDown, 0xff56}, {Qt::Key_Left, 0xff51},
+      {Qt::Key_Up, 0xff52}, {Qt::Key_Right, 0xff53}, {Qt::Key_Down, 0xff54}};
+  auto it = kOthers.find(key);
+  return it == kOthers.end() ? 0 : it->second;
+}
+
 class Monkey : public QObject {
  public:
   Monkey(XInput& x, double seconds) : x_(x), seconds_(seconds) {
+    qApp->installEventFilter(this);
     clock_.start();
     connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
     timer_.start(60);
   }
   long Actions() const { return actions_; }
+
+  // Each window as it is shown, by class: what the run reached.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w->isWindow() && Candidate(w) && w->windowType() != Qt::Popup)
+        ++g_counts[std::string("window shown ") + w->metaObject()->className()];
+    }
+    return false;
+  }
 
  private:
   static bool Candidate(const QWidget* w) {
@@ -376,6 +420,31 @@ class Monkey : public QObject {
     ++g_counts["keys"];
   }
 
+  // The shortcut of one of the window's enabled commands (its menus' items included), pressed.
+  bool Shortcut(QWidget* window) {
+    QList<QAction*> actions = window->actions();
+    actions += window->findChildren<QAction*>();
+    QList<std::pair<uint32_t, QList<uint32_t>>> keys;
+    for (QAction* a : actions) {
+      if (!a->isEnabled() || a->shortcut().isEmpty()) continue;
+      const QKeyCombination k = a->shortcut()[0];
+      const uint32_t sym = KeySymOf(k.key());
+      if (!sym) continue;
+      QList<uint32_t> mods;
+      if (k.keyboardModifiers() & Qt::ControlModifier) mods << kControl;
+      if (k.keyboardModifiers() & Qt::AltModifier) mods << kAlt;
+      if (k.keyboardModifiers() & Qt::ShiftModifier) mods << kShift;
+      // The program's own way out ends the run; seldom.
+      if (sym == kF1 + 11 && mods.isEmpty() && window == frmLumora::Loaded() && !Chance(0.05)) continue;
+      keys.push_back({sym, mods});
+    }
+    if (keys.isEmpty()) return false;
+    const auto& [sym, mods] = PickOf(keys);
+    Press(sym, mods);
+    ++g_counts["shortcuts"];
+    return true;
+  }
+
   void Step() {
     if (clock_.elapsed() > seconds_ * 1000) {
       Finish("the time is up");
@@ -385,7 +454,9 @@ class Monkey : public QObject {
     if (!window) return;
     // A main window that is the only thing open takes most of the time: menus and keys first.
     const int kind = Pick(100);
-    if (kind < 45) Click(window, 1);
+    if (kind < 10) {
+      if (!Shortcut(window)) Keys(window);
+    } else if (kind < 45) Click(window, 1);
     else if (kind < 52) Click(window, 2);
     else if (kind < 82) Keys(window);
     else if (kind < 90) Drag(window);

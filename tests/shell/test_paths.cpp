@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
 #include <sys/stat.h>
 
 #include "Fakes.h"
@@ -132,6 +135,51 @@ TEST(DirBrowser, CancelChosenAndUnavailable) {
   ASSERT_EQ(s.ui.messages.size(), 1u);
   EXPECT_EQ(s.ui.messages[0].text, "Directory is unavailable.");
   EXPECT_EQ(s.ui.messages[0].icon, ui::Icon::Information);
+}
+
+// The window a folder browse is asked for owns its dialogs only while the browse lasts: after it,
+// every later question is owned as before, and a window destroyed meanwhile owns nothing (a
+// dialog made over it would be made over freed memory).
+TEST(DirBrowser, OwnerLastsTheBrowseOnly) {
+  enum class Answer { Chosen, Cancelled, Unavailable };
+  struct Case {
+    const char* name;
+    Answer answer;
+    bool destroyedInDialog;  // the window goes while its folder dialog is open
+    bool destroyedAfter;     // the window goes once the browse has returned
+  };
+  const Case cases[] = {
+      {"chosen", Answer::Chosen, false, false},
+      {"cancelled", Answer::Cancelled, false, false},
+      {"unavailable", Answer::Unavailable, false, false},
+      {"destroyed in the dialog, then unavailable", Answer::Unavailable, true, false},
+      {"destroyed in the dialog, cancelled", Answer::Cancelled, true, false},
+      {"destroyed after a choice", Answer::Chosen, false, true},
+      {"destroyed after a cancel", Answer::Cancelled, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox s;
+    auto window = std::make_unique<QWidget>();
+    QPointer<QWidget> owner(window.get());
+    if (c.destroyedInDialog) s.ui.onFolder = [&](const ui::FolderRequest&) { window.reset(); };
+    if (c.answer == Answer::Chosen) s.ui.folders.push_back(s.env.Root());
+    if (c.answer == Answer::Unavailable) s.ui.folders.push_back(s.env.Root() + "/vanished");
+    modFile::DirBrowser(window.get(), "Find: Select starting directory", "/", false);
+    ASSERT_FALSE(s.ui.owners.empty());
+    EXPECT_EQ(s.ui.owners[0], owner.data()) << "the folder dialog is owned by the window that asked";
+    if (c.answer == Answer::Unavailable) {
+      ASSERT_EQ(s.ui.owners.size(), 2u);
+      EXPECT_EQ(s.ui.owners[1].data(), c.destroyedInDialog ? nullptr : owner.data())
+          << "the message after the dialog: its window, or none once it is gone";
+    }
+    EXPECT_EQ(ui::Ui().Owner(), nullptr) << "the owner before the browse is back";
+    if (c.destroyedAfter) window.reset();
+    // A question asked later, from elsewhere, is owned as before the browse.
+    ui::MsgBox("Delete?", ui::Buttons::YesNo, ui::Icon::Question);
+    ASSERT_FALSE(s.ui.owners.empty());
+    EXPECT_EQ(s.ui.owners.back().data(), nullptr);
+  }
 }
 
 TEST(PluckString, Table) {

@@ -14,6 +14,7 @@ ScriptedUi::ScriptedUi() { previous_ = ui::SetUi(this); }
 ScriptedUi::~ScriptedUi() { ui::SetUi(previous_ == this ? nullptr : previous_); }
 
 ui::Answer ScriptedUi::Message(const ui::MessageRequest& request) {
+  Asked();
   messages.push_back(request);
   if (onMessage) onMessage(request);
   if (!answers.empty()) {
@@ -33,6 +34,7 @@ ui::Answer ScriptedUi::Message(const ui::MessageRequest& request) {
 }
 
 QString ScriptedUi::Input(const ui::InputRequest& request, bool* ok) {
+  Asked();
   inputRequests.push_back(request);
   QString t;
   if (!inputs.empty()) {
@@ -44,7 +46,9 @@ QString ScriptedUi::Input(const ui::InputRequest& request, bool* ok) {
 }
 
 QString ScriptedUi::Folder(const ui::FolderRequest& request) {
+  Asked();
   folderRequests.push_back(request);
+  if (onFolder) onFolder(request);
   if (folders.empty()) return QString();
   QString f = folders.front();
   folders.pop_front();
@@ -52,6 +56,7 @@ QString ScriptedUi::Folder(const ui::FolderRequest& request) {
 }
 
 bool ScriptedUi::Color(const ui::ColorRequest& request, uint32_t* chosen) {
+  Asked();
   colorRequests.push_back(request);
   if (colors.empty()) return false;
   int64_t c = colors.front();
@@ -62,6 +67,7 @@ bool ScriptedUi::Color(const ui::ColorRequest& request, uint32_t* chosen) {
 }
 
 QStringList ScriptedUi::File(const ui::FileRequest& request) {
+  Asked();
   fileRequests.push_back(request);
   if (files.empty()) return {};
   QStringList f = files.front();
@@ -70,6 +76,7 @@ QStringList ScriptedUi::File(const ui::FileRequest& request) {
 }
 
 bool ScriptedUi::PrinterDialog(const ui::PrinterDialogRequest& request) {
+  Asked();
   printerDialogRequests.push_back(request.pageSetup);
   if (printerDialogs.empty() || !request.printer) return false;
   std::function<bool(QPrinter&)> answer = printerDialogs.front();

@@ -2,6 +2,7 @@
 // Scripted stand-ins for the services that would otherwise wait on a person or start programs.
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <QTemporaryDir>
@@ -41,6 +42,8 @@ class ScriptedUi : public ui::UiService {
   std::deque<int64_t> colors;         // a negative number means "cancelled"
   // Runs instead of answering, when set (for checking state while the question is open).
   std::function<void(const ui::MessageRequest&)> onMessage;
+  // Runs while the folder dialog would be open, before it answers.
+  std::function<void(const ui::FolderRequest&)> onFolder;
 
   std::vector<ui::MessageRequest> messages;
   std::vector<ui::InputRequest> inputRequests;
@@ -48,10 +51,15 @@ class ScriptedUi : public ui::UiService {
   std::vector<ui::FileRequest> fileRequests;
   std::vector<ui::ColorRequest> colorRequests;
   int beeps = 0;
+  // The owner every question and dialog was asked with, in order. It is taken up as a window the
+  // way the real service makes its dialog over it, so an owner already destroyed is caught here.
+  std::vector<QPointer<QWidget>> owners;
 
   QStringList MessageTexts() const;
 
  private:
+  void Asked() { owners.emplace_back(Owner()); }
+
   ui::UiService* previous_;
 };
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <cstdlib>
+#include <iterator>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -70,6 +71,23 @@ void TapKey(uint32_t keysym) {
   if (!code) return;
   Fake(XCB_KEY_PRESS, code);
   Fake(XCB_KEY_RELEASE, code);
+}
+
+void TapKeyHeld(uint32_t keysym, std::initializer_list<uint32_t> held) {
+  for (uint32_t m : held)
+    if (const uint8_t code = KeyCodeOf(m)) Fake(XCB_KEY_PRESS, code);
+  TapKey(keysym);
+  for (auto it = std::rbegin(held); it != std::rend(held); ++it)
+    if (const uint8_t code = KeyCodeOf(*it)) Fake(XCB_KEY_RELEASE, code);
+}
+
+uint32_t FocusedWindow() {
+  xcb_connection_t* c = Connection();
+  if (!c) return 0;
+  xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  const uint32_t focus = r ? r->focus : 0;
+  free(r);
+  return focus;
 }
 
 QPoint CentreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }

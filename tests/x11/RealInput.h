@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <cstdint>
+#include <initializer_list>
 
 class QWidget;
 
@@ -17,6 +18,10 @@ inline constexpr uint32_t kKeyF12 = 0xffc9;
 inline constexpr uint32_t kKeyF9 = 0xffc6;
 inline constexpr uint32_t kKeySpace = 0x0020;
 inline constexpr uint32_t kKeyDown = 0xff54;
+inline constexpr uint32_t kKeyDelete = 0xffff;
+inline constexpr uint32_t kKeyF4 = 0xffc1;
+inline constexpr uint32_t kKeyControl = 0xffe3;
+inline constexpr uint32_t kKeyAlt = 0xffe9;
 
 // The pointer to `global` (screen pixels).
 void MovePointer(QPoint global);
@@ -30,6 +35,10 @@ void TurnWheel(int notches);
 void ClickAt(QPoint global);
 // A key symbol's key down and up, with nothing held.
 void TapKey(uint32_t keysym);
+// A key symbol's key down and up while the modifier keys `held` are held down (Ctrl+G).
+void TapKeyHeld(uint32_t keysym, std::initializer_list<uint32_t> held);
+// The window that has the X server's input focus now (a round trip to the server).
+uint32_t FocusedWindow();
 // The centre of `widget` on the screen.
 QPoint CentreOf(const QWidget* widget);
 
