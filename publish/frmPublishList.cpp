@@ -2,7 +2,7 @@
 // rows whose file is missing or no readable image, and the two panels that sum the list up.
 #include <sys/stat.h>
 
-#include <optional>
+#include <memory>
 
 #include "platform/grid/GridModel.h"
 #include "platform/grid/SGGrid.h"
@@ -145,10 +145,10 @@ void frmPublish::LoadPublishList(std::shared_ptr<ListReads> reads) {
       EventStep events(upper);
       // The grid hears of the rows' cells once per pass of events, not of each cell; while
       // the events run it is told of every change at once, as always.
-      std::optional<grid::HeldChanges> held;
+      std::unique_ptr<grid::HeldChanges> held;
       for (int i = 1; i <= upper; ++i) {
         if (CancelRequested) break;
-        if (!held) held.emplace(sggPublish->Model());
+        if (!held) held = std::make_unique<grid::HeldChanges>(sggPublish->Model());
         const int row = sggPublish->RowCount() + 1;
         sggPublish->SetRowCount(row);
         const int id = sggPublish->Rows().Item(row).Id();
