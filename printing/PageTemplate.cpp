@@ -52,7 +52,7 @@ class PagePacker {
   }
 
   struct Cell {
-    double left, top, width, height;
+    double left = 0, top = 0, width = 0, height = 0;
   };
 
   // Places the next print on the current page; false when it fits in no phase still open.

@@ -2,7 +2,7 @@
 // rows whose file is missing or no readable image, and the two panels that sum the list up.
 #include <sys/stat.h>
 
-#include <optional>
+#include <memory>
 
 #include "platform/grid/GridModel.h"
 #include "platform/grid/SGGrid.h"
@@ -145,7 +145,7 @@ void frmPublish::LoadPublishList(std::shared_ptr<ListReads> reads) {
       EventStep events(upper);
       // The grid hears of the rows' cells once per pass of events, not of each cell; while
       // the events run it is told of every change at once, as always.
-      std::optional<grid::HeldChanges> held;
+      std::unique_ptr<grid::HeldChanges> held;
       // Events also run while the loop waits for files still being read.
       const pipeline::WhileWaiting waiting = events.Waiting([&] { held.reset(); });
       for (int i = 1; i <= upper; ++i) {
@@ -159,7 +159,7 @@ void frmPublish::LoadPublishList(std::shared_ptr<ListReads> reads) {
             break;
           }
         }
-        if (!held) held.emplace(sggPublish->Model());
+        if (!held) held = std::make_unique<grid::HeldChanges>(sggPublish->Model());
         const int row = sggPublish->RowCount() + 1;
         sggPublish->SetRowCount(row);
         const int id = sggPublish->Rows().Item(row).Id();
