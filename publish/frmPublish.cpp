@@ -18,6 +18,7 @@
 #include "platform/ui/ActiveLink.h"
 #include "platform/ui/ActiveSizer.h"
 #include "platform/ui/ColorPicker.h"
+#include "platform/ui/PlainTextBox.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/StatusBar.h"
@@ -108,7 +109,7 @@ void frmPublish::BuildControls() {
   urlExplore = MakeLink(famSettings, QStringLiteral("Explore"));
   g->addWidget(urlDestinationDirectory, row, 0, Qt::AlignLeft);
   g->addWidget(urlExplore, row++, 1, Qt::AlignRight);
-  txtDestinationDirectory = new QPlainTextEdit(famSettings);
+  txtDestinationDirectory = new ui::PlainTextBox(famSettings);
   txtDestinationDirectory->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtDestinationDirectory->setTabChangesFocus(true);
   txtDestinationDirectory->setFixedHeight(txtDestinationDirectory->fontMetrics().lineSpacing() * 3 + 12);

@@ -1,7 +1,6 @@
 #include "platform/ui/WrappingLineBox.h"
 
 #include <QKeyEvent>
-#include <QMimeData>
 
 namespace ui {
 
@@ -14,7 +13,7 @@ QString WithoutLineBreaks(QString text) {
   return text;
 }
 
-WrappingLineBox::WrappingLineBox(QWidget* parent) : QPlainTextEdit(parent) {
+WrappingLineBox::WrappingLineBox(QWidget* parent) : PlainTextBox(parent) {
   setLineWrapMode(QPlainTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
@@ -27,12 +26,7 @@ void WrappingLineBox::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     return;
   }
-  QPlainTextEdit::keyPressEvent(event);
-}
-
-void WrappingLineBox::insertFromMimeData(const QMimeData* source) {
-  if (!source || !source->hasText()) return;
-  insertPlainText(WithoutLineBreaks(source->text()));
+  PlainTextBox::keyPressEvent(event);
 }
 
 }  // namespace ui

@@ -3,15 +3,17 @@
 // whole, but the value itself never holds a line break. Enter is left to the window (it presses
 // the window's default button); line breaks in pasted or dropped text are taken out.
 
-#include <QPlainTextEdit>
 #include <QString>
+#include <utility>
+
+#include "platform/ui/PlainTextBox.h"
 
 namespace ui {
 
 // `text` with every carriage return and line feed taken out.
 QString WithoutLineBreaks(QString text);
 
-class WrappingLineBox : public QPlainTextEdit {
+class WrappingLineBox : public PlainTextBox {
   Q_OBJECT
  public:
   explicit WrappingLineBox(QWidget* parent = nullptr);
@@ -21,7 +23,7 @@ class WrappingLineBox : public QPlainTextEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void insertFromMimeData(const QMimeData* source) override;
+  QString Pasted(QString text) const override { return WithoutLineBreaks(std::move(text)); }
 };
 
 }  // namespace ui
