@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "RealInput.h"
@@ -24,6 +25,9 @@ struct PasteCase {
   const char* name;
   std::function<std::unique_ptr<QPlainTextEdit>()> make;
 };
+
+// The case's name in test listings.
+void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
 
 class PasteDesktop : public ::testing::TestWithParam<PasteCase> {};
 
