@@ -9,6 +9,7 @@
 
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
+#include "platform/ui/SliceDeleter.h"
 #include "shell/clsTooltip.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
@@ -55,13 +56,11 @@ double GridRun(frmLumora* f) {
   SelectAll(f);
   const auto t = std::chrono::steady_clock::now();
   modViews::LoadJPGs(true, true);
+  // The views of the grid before go a slice at a time between passes of the program's event
+  // loop, after the new grid is on screen; the bench runs that loop until they are gone, so that
+  // each run pays for what it lets go and no run is made beside a pile of earlier views.
+  while (ui::ObjectsWaitingToGo() > 0) QCoreApplication::processEvents();
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-  // The views of the grid before are let go with deleteLater, which the program's event loop
-  // carries out once the command has returned to it, after the new grid is on screen. The bench
-  // has no running loop to return to: without this every run would keep the earlier runs' views
-  // and their pictures alive, and each new grid would be made in fresh memory beside a growing
-  // pile of hidden widgets.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   if (ThumbnailCount != f->lstFiles->ListCount()) {
     std::fprintf(stderr, "only %d thumbnails\n", ThumbnailCount);
     return -1;
@@ -70,6 +69,7 @@ double GridRun(frmLumora* f) {
 }
 
 void UnloadWindow() {
+  ui::DeleteWaitingObjectsNow();
   if (frmLumora::Loaded()) frmLumora::Unload();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

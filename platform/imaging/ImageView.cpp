@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/SliceDeleter.h"
 #include "platform/ui/Twips.h"
 
 namespace imaging {
@@ -268,9 +269,12 @@ void ImageView::Dismiss() {
   // Disabled on its own account, so that while it waits to be deleted it is passed over when its
   // window is disabled and enabled again (as the window is around every long operation).
   setEnabled(false);
+  // Its pictures go at once, before the next grid is made.
   ForgetScaledCopy();
   image_.LetGo();
-  deleteLater();
+  // A grid lets go of thousands of views at once: they are deleted a slice at a time between
+  // passes of events, so that the window goes on answering while they go.
+  ui::DeleteInSlices(this);
 }
 
 void ImageView::PictureChanged() {

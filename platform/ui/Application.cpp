@@ -12,6 +12,9 @@ namespace {
 // Touched on the user-interface thread only: other threads deliver events of their own objects.
 int g_depth = 0;
 QVector<QPointer<QObject>> g_pending;
+// The receivers of the deliveries under way, outermost first. Only compared by address: one of
+// them may have been deleted by its own handler.
+QVector<const QObject*> g_receivers;
 
 bool OnUiThread() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -39,8 +42,10 @@ Application::~Application() {
 bool Application::notify(QObject* receiver, QEvent* event) {
   if (!OnUiThread()) return QApplication::notify(receiver, event);
   ++g_depth;
+  g_receivers.append(receiver);
   struct Leave {
     ~Leave() {
+      g_receivers.removeLast();
       if (--g_depth == 0 && !g_pending.isEmpty()) LetGo();
     }
   } leave;
@@ -65,5 +70,13 @@ bool AwaitingDestruction(const QObject* object) {
 }
 
 int DeliveryDepth() { return OnUiThread() ? g_depth : 0; }
+
+bool ReceivingEvent(const QObject* object) {
+  if (!object || g_receivers.isEmpty() || !OnUiThread()) return false;
+  if (g_receivers.contains(object)) return true;
+  for (const QObject* child : object->children())
+    if (ReceivingEvent(child)) return true;
+  return false;
+}
 
 }  // namespace ui

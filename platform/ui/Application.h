@@ -40,4 +40,9 @@ bool AwaitingDestruction(const QObject* object);
 // handler).
 int DeliveryDepth();
 
+// True while an event is being delivered to `object` or to one of its descendants on the
+// user-interface thread: a handler of it is on the stack, and deleting it would pull the object
+// from under that handler.
+bool ReceivingEvent(const QObject* object);
+
 }  // namespace ui

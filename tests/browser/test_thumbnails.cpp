@@ -7,10 +7,12 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
+#include <map>
 #include <unistd.h>
 
 #include "browser/ThumbnailLoader.h"
@@ -18,6 +20,7 @@
 #include "platform/ImagingFixtures.h"
 #include "platform/imaging/Codec.h"
 #include "platform/ui/ProgressBar.h"
+#include "platform/ui/SliceDeleter.h"
 #include "platform/ui/StatusBar.h"
 #include "shell/EventStep.h"
 #include "support/HeldWorkers.h"
@@ -292,10 +295,20 @@ TEST_F(ThumbnailModeTest, TheGridBeforeGivesBackItsPicturesAsTheNextIsMade) {
   SelectFirst(6);
   modViews::LoadJPGs(true, true);
   ASSERT_EQ(ThumbnailCount, 6);
+  // Each view of the grid before is disabled once, as it is let go: the window's disabling and
+  // enabling around the next load pass over it while it waits to be deleted.
+  struct EnabledChanges : QObject {
+    std::map<const QObject*, int> seen;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::EnabledChange) ++seen[o];
+      return false;
+    }
+  } changes;
   QVector<QPointer<imaging::ImageView>> before;
   for (int k = 1; k <= 6; ++k) {
     ASSERT_FALSE(Thumb(k)->IsEmpty());
     before << Thumb(k);
+    Thumb(k)->installEventFilter(&changes);
   }
   SelectFirst(4);
   modViews::LoadJPGs(true, true);
@@ -304,24 +317,19 @@ TEST_F(ThumbnailModeTest, TheGridBeforeGivesBackItsPicturesAsTheNextIsMade) {
     EXPECT_FALSE(before.contains(Thumb(k))) << k;
     EXPECT_EQ(Thumb(k)->CurrentImage().Picture().size(), QSize(144, 108)) << k;
   }
-  struct EnabledChanges : QObject {
-    int seen = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::EnabledChange) ++seen;
-      return false;
-    }
-  } changes;
+  // Those not deleted yet hold no picture and stay out of sight and out of reach.
   for (const QPointer<imaging::ImageView>& v : before) {
-    ASSERT_FALSE(v.isNull());
+    if (v.isNull()) continue;
     EXPECT_TRUE(v->IsEmpty());
     EXPECT_TRUE(v->isHidden());
-    v->installEventFilter(&changes);
+    EXPECT_FALSE(v->isEnabled());
   }
   frmLumora::Form()->setEnabled(false);
   frmLumora::Form()->setEnabled(true);
-  EXPECT_EQ(changes.seen, 0);
+  for (const auto& [view, count] : changes.seen) EXPECT_EQ(count, 1);
   EXPECT_TRUE(Thumb(1)->isEnabled());
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // The views themselves go a slice at a time as events run.
+  EXPECT_TRUE(QTest::qWaitFor([] { return ui::ObjectsWaitingToGo() == 0; }, 60000));
   for (const QPointer<imaging::ImageView>& v : before) EXPECT_TRUE(v.isNull());
 }
 
