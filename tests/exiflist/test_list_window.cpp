@@ -173,12 +173,18 @@ TEST_F(ListTest, CancelInTheProgressWindowStopsBeforeTheNextRow) {
   Select({"a.jpg", "b.jpg", "c.jpg"});
   frmList::Form()->LoadListList();
   int bar = -1;
-  // The Cancel button is pressed while the events after the first row run.
-  QTimer::singleShot(0, [&] {
-    ASSERT_NE(frmProgress::Form(), nullptr);
+  // The Cancel button is pressed while the events after the first row run. Events may also run
+  // before it, while the first file is still being read (a busy machine): the press waits for
+  // the bar of the first row.
+  QTimer press;
+  press.setInterval(0);
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    if (!frmProgress::Form() || frmProgress::Form()->prgProgress->ProgressValue() == 0) return;
+    press.stop();
     frmProgress::Form()->cmdCancel->click();
     bar = frmProgress::Form()->prgProgress->ProgressValue();
   });
+  press.start();
   frmList::Form()->cmdPreview_Click();
   EXPECT_EQ(bar, 33);
   EXPECT_EQ(ColumnTexts("Make"), (QStringList{"A", "", ""}));
