@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
       const auto start = Clock::now();
       modViews::ThumbnailMode(true);
       const auto end = Clock::now();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as GridRun does
+      RunEventsUntilViewsLetGoAreGone();  // as GridRun does
       if (pressedAt == Clock::time_point{}) {
         std::fprintf(stderr, "the grid ended before the press\n");
         continue;

@@ -47,19 +47,22 @@ frmLumora* OpenWindow(const QString& dir) {
 }
 
 void SelectAll(frmLumora* f) {
+  // Selecting is the user's own step before the grid (Ctrl+A in the list), not the grid's.
+  if (f->lstFiles->SelCount() == f->lstFiles->ListCount()) return;
   QVector<int> all(f->lstFiles->ListCount());
   for (int i = 0; i < all.size(); ++i) all[i] = i;
   f->lstFiles->SelectIndexes(all);
+}
+
+void RunEventsUntilViewsLetGoAreGone() {
+  while (ui::ObjectsWaitingToGo() > 0) QCoreApplication::processEvents();
 }
 
 double GridRun(frmLumora* f) {
   SelectAll(f);
   const auto t = std::chrono::steady_clock::now();
   modViews::LoadJPGs(true, true);
-  // The views of the grid before go a slice at a time between passes of the program's event
-  // loop, after the new grid is on screen; the bench runs that loop until they are gone, so that
-  // each run pays for what it lets go and no run is made beside a pile of earlier views.
-  while (ui::ObjectsWaitingToGo() > 0) QCoreApplication::processEvents();
+  RunEventsUntilViewsLetGoAreGone();
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
   if (ThumbnailCount != f->lstFiles->ListCount()) {
     std::fprintf(stderr, "only %d thumbnails\n", ThumbnailCount);

@@ -16,10 +16,14 @@ void PrepareProgram(const QString& config);
 
 // The main window as start-up leaves it, showing dir (ending in "/").
 frmLumora* OpenWindow(const QString& dir);
-// Selects every file of the window's list.
+// Selects every file of the window's list (nothing to do when they all are).
 void SelectAll(frmLumora* f);
-// Seconds for one whole grid of every file in the window's folder (the grid before is then let go,
-// as the program's event loop does after the command); -1 when a thumbnail is missing.
+// The views of a grid replaced go a slice at a time between passes of the program's event loop,
+// after the new grid is on screen: runs that loop until they are gone, so that each run pays for
+// what it let go and no run is made beside a pile of earlier views.
+void RunEventsUntilViewsLetGoAreGone();
+// Seconds for one whole grid of every file in the window's folder, with the grid before let go
+// as the program's event loop does after the command; -1 when a thumbnail is missing.
 double GridRun(frmLumora* f);
 // Unloads the main window, if loaded.
 void UnloadWindow();

@@ -269,11 +269,10 @@ void ImageView::Dismiss() {
   // Disabled on its own account, so that while it waits to be deleted it is passed over when its
   // window is disabled and enabled again (as the window is around every long operation).
   setEnabled(false);
-  // Its pictures go at once, before the next grid is made.
-  ForgetScaledCopy();
-  image_.LetGo();
-  // A grid lets go of thousands of views at once: they are deleted a slice at a time between
-  // passes of events, so that the window goes on answering while they go.
+  // A grid lets go of thousands of views at once: they are deleted, with their pictures, a slice
+  // at a time between passes of events (those of the next grid's load too), so that the window
+  // goes on answering while they go. Giving back each picture here would cost as much again,
+  // all before the next grid's first pass of events.
   ui::DeleteInSlices(this);
 }
 

@@ -292,45 +292,45 @@ TEST_F(ThumbnailModeTest, ALongGridSetsItsStatusAndBarOnlyWhenEventsRun) {
 // disabled and enabled again, as it is around the making of the new grid.
 TEST_F(ThumbnailModeTest, TheGridBeforeGivesBackItsPicturesAsTheNextIsMade) {
   Files(6);
-  SelectFirst(6);
-  modViews::LoadJPGs(true, true);
-  ASSERT_EQ(ThumbnailCount, 6);
-  // Each view of the grid before is disabled once, as it is let go: the window's disabling and
-  // enabling around the next load pass over it while it waits to be deleted.
-  struct EnabledChanges : QObject {
-    std::map<const QObject*, int> seen;
-    bool eventFilter(QObject* o, QEvent* e) override {
-      if (e->type() == QEvent::EnabledChange) ++seen[o];
-      return false;
-    }
-  } changes;
-  QVector<QPointer<imaging::ImageView>> before;
-  for (int k = 1; k <= 6; ++k) {
-    ASSERT_FALSE(Thumb(k)->IsEmpty());
-    before << Thumb(k);
-    Thumb(k)->installEventFilter(&changes);
-  }
   SelectFirst(4);
   modViews::LoadJPGs(true, true);
   ASSERT_EQ(ThumbnailCount, 4);
+  // Each view of the grid before is hidden and disabled once, as it is let go: the window's
+  // disabling and enabling around the next load pass over it while it waits to be deleted.
+  struct Watch : QObject {
+    std::map<const QObject*, int> enabledChanges;
+    std::map<const QObject*, bool> shownWhenDisabled;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::EnabledChange) {
+        ++enabledChanges[o];
+        shownWhenDisabled[o] = !static_cast<QWidget*>(o)->isHidden();
+      }
+      return false;
+    }
+  } watch;
+  QVector<QPointer<imaging::ImageView>> before;
   for (int k = 1; k <= 4; ++k) {
+    ASSERT_FALSE(Thumb(k)->IsEmpty());
+    before << Thumb(k);
+    Thumb(k)->installEventFilter(&watch);
+  }
+  // The next grid lets events run after each of its six files: the four views before go, with
+  // their pictures, a slice of deletions in each pass, while it is being made.
+  SelectFirst(6);
+  modViews::LoadJPGs(true, true);
+  ASSERT_EQ(ThumbnailCount, 6);
+  for (int k = 1; k <= 6; ++k) {
     EXPECT_FALSE(before.contains(Thumb(k))) << k;
     EXPECT_EQ(Thumb(k)->CurrentImage().Picture().size(), QSize(144, 108)) << k;
+    EXPECT_TRUE(Thumb(k)->isEnabled()) << k;
   }
-  // Those not deleted yet hold no picture and stay out of sight and out of reach.
-  for (const QPointer<imaging::ImageView>& v : before) {
-    if (v.isNull()) continue;
-    EXPECT_TRUE(v->IsEmpty());
-    EXPECT_TRUE(v->isHidden());
-    EXPECT_FALSE(v->isEnabled());
-  }
-  frmLumora::Form()->setEnabled(false);
-  frmLumora::Form()->setEnabled(true);
-  for (const auto& [view, count] : changes.seen) EXPECT_EQ(count, 1);
-  EXPECT_TRUE(Thumb(1)->isEnabled());
-  // The views themselves go a slice at a time as events run.
-  EXPECT_TRUE(QTest::qWaitFor([] { return ui::ObjectsWaitingToGo() == 0; }, 60000));
   for (const QPointer<imaging::ImageView>& v : before) EXPECT_TRUE(v.isNull());
+  EXPECT_EQ(ui::ObjectsWaitingToGo(), 0);
+  ASSERT_EQ(watch.enabledChanges.size(), 4u);
+  for (const auto& [view, count] : watch.enabledChanges) {
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(watch.shownWhenDisabled[view]);
+  }
 }
 
 TEST_F(ThumbnailModeTest, AnUnreadableFileIsSkippedWithTheQuestion) {
