@@ -267,8 +267,13 @@ void ImageView::Park(const PackedPicture& packed) {
 void ImageView::Dismiss() {
   hide();
   // Disabled on its own account, so that while it waits to be deleted it is passed over when its
-  // window is disabled and enabled again (as the window is around every long operation).
-  setEnabled(false);
+  // window is disabled and enabled again (as the window is around every long operation). Marked
+  // so directly: setEnabled would also tell the view and its children of the change and look
+  // for a focus and a cursor to move, all for a hidden view about to go, and a grid lets go of
+  // thousands at once. What setEnabled(false) leaves is the same: disabled, and kept so when the
+  // window is enabled.
+  setAttribute(Qt::WA_ForceDisabled);
+  setAttribute(Qt::WA_Disabled);
   // A grid lets go of thousands of views at once: they are deleted, with their pictures, a slice
   // at a time between passes of events (those of the next grid's load too), so that the window
   // goes on answering while they go. Giving back each picture here would cost as much again,

@@ -286,25 +286,23 @@ TEST_F(ThumbnailModeTest, ALongGridSetsItsStatusAndBarOnlyWhenEventsRun) {
   EXPECT_EQ(StatusText(), "Thumbnail complete  ");
 }
 
-// The views of the grid before are deleted once the event loop runs again, after the new grid
-// is made; their pictures are given back as they are let go, so the new grid's pictures take
-// their memory instead of adding to it. Meanwhile they are passed over when their window is
-// disabled and enabled again, as it is around the making of the new grid.
+// The views of the grid before are deleted, with their pictures, a slice at a time in the passes
+// of events of the new grid's load, so the new grid's pictures take their memory instead of
+// adding to it. Meanwhile they are passed over when their window is disabled and enabled again,
+// as it is around the making of the new grid.
 TEST_F(ThumbnailModeTest, TheGridBeforeGivesBackItsPicturesAsTheNextIsMade) {
   Files(6);
   SelectFirst(4);
   modViews::LoadJPGs(true, true);
   ASSERT_EQ(ThumbnailCount, 4);
-  // Each view of the grid before is hidden and disabled once, as it is let go: the window's
-  // disabling and enabling around the next load pass over it while it waits to be deleted.
+  // Each view of the grid before is hidden and disabled as it is let go, without being told:
+  // the window's disabling and enabling around the next load pass over it while it waits to be
+  // deleted, and it paints nothing.
   struct Watch : QObject {
-    std::map<const QObject*, int> enabledChanges;
-    std::map<const QObject*, bool> shownWhenDisabled;
-    bool eventFilter(QObject* o, QEvent* e) override {
-      if (e->type() == QEvent::EnabledChange) {
-        ++enabledChanges[o];
-        shownWhenDisabled[o] = !static_cast<QWidget*>(o)->isHidden();
-      }
+    int enabledChanges = 0, paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::EnabledChange) ++enabledChanges;
+      if (e->type() == QEvent::Paint) ++paints;
       return false;
     }
   } watch;
@@ -326,11 +324,8 @@ TEST_F(ThumbnailModeTest, TheGridBeforeGivesBackItsPicturesAsTheNextIsMade) {
   }
   for (const QPointer<imaging::ImageView>& v : before) EXPECT_TRUE(v.isNull());
   EXPECT_EQ(ui::ObjectsWaitingToGo(), 0);
-  ASSERT_EQ(watch.enabledChanges.size(), 4u);
-  for (const auto& [view, count] : watch.enabledChanges) {
-    EXPECT_EQ(count, 1);
-    EXPECT_FALSE(watch.shownWhenDisabled[view]);
-  }
+  EXPECT_EQ(watch.enabledChanges, 0);
+  EXPECT_EQ(watch.paints, 0);
 }
 
 TEST_F(ThumbnailModeTest, AnUnreadableFileIsSkippedWithTheQuestion) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,6 +186,34 @@ TEST_F(ImageViewTest, AViewMadeInADisabledWindowFollowsTheWindowsState) {
   QTest::mouseClick(child, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
   EXPECT_EQ(down.count(), 1);
   EXPECT_EQ(child->grab().toImage(), disabled);
+}
+
+// A view let go (a thumbnail of a grid replaced) is out of sight and out of reach at once, stays
+// so while its window is disabled and enabled around the next long command, and is deleted once
+// events have run.
+TEST_F(ImageViewTest, AViewLetGoIsHiddenAndDisabledAtOnceAndGoesOnceEventsRun) {
+  QWidget window;
+  window.resize(200, 200);
+  window.show();
+  auto* child = new ImageView(&window);
+  child->Loader().LoadFile(file);
+  child->setGeometry(0, 0, 160, 120);
+  child->show();
+  child->setFocus();
+  QPointer<ImageView> alive(child);
+  QSignalSpy down(child, &ImageView::MouseDown);
+
+  child->Dismiss();
+  ASSERT_FALSE(alive.isNull());
+  EXPECT_TRUE(child->isHidden());
+  EXPECT_FALSE(child->hasFocus());
+  EXPECT_FALSE(child->isEnabled());
+  window.setEnabled(false);
+  window.setEnabled(true);
+  EXPECT_FALSE(child->isEnabled());
+  QTest::mouseClick(child, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  EXPECT_EQ(down.count(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 60000));
 }
 
 // The background is painted around an opaque picture, not under it: whatever the view's pixels
