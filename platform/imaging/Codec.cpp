@@ -6,6 +6,7 @@
 #include "platform/imaging/ShrinkUpright.h"
 #include "platform/imaging/JpegCut.h"
 #include "platform/imaging/JpegSave.h"
+#include "platform/imaging/LosslessTurn.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -695,8 +696,9 @@ void LjProgress(j_common_ptr cinfo) {
 }
 
 // Phase 1: the decoder and the header. Returns false after a libjpeg error or for a picture
-// beyond the limit.
-bool LjOpen(LjContext* ctx) {
+// beyond the limit. With keepMarkers, every COM and APPn segment is kept in the decoder's
+// marker list, to be copied into a rewritten file.
+bool LjOpen(LjContext* ctx, bool keepMarkers = false) {
   j_decompress_ptr c = &ctx->cinfo;
   c->err = jpeg_std_error(&ctx->err.pub);
   c->client_data = ctx;
@@ -712,6 +714,10 @@ bool LjOpen(LjContext* ctx) {
   c->progress = &ctx->progress;
   if (ctx->file) c->src = &ctx->file->pub;
   else jpeg_mem_src(c, ctx->data, ctx->size);
+  if (keepMarkers) {
+    jpeg_save_markers(c, JPEG_COM, 0xFFFF);
+    for (int m = 0; m < 16; ++m) jpeg_save_markers(c, JPEG_APP0 + m, 0xFFFF);
+  }
   jpeg_read_header(c, TRUE);
   return int64_t(c->image_width) * int64_t(c->image_height) <= MaxPixels;
 }
@@ -949,31 +955,12 @@ struct TjBuffer {
   }
 };
 
-// Baseline Huffman coding holds AC coefficients of at most 10 bits and DC differences of at most
-// 11. Data whose tables decode to larger values (a corrupt table; no encoder writes them) decode
-// without a warning, but libjpeg-turbo would encode them into a damaged file without a word. The
-// turn looks at every coefficient it is about to write and refuses such data.
+// TurboJPEG's turn looks at every coefficient it is about to write and refuses what baseline
+// coding cannot write (see BlocksEncodable).
 int RefuseUnencodable(short* coeffs, tjregion arrayRegion, tjregion, int, int, tjtransform* transform) {
-  const size_t count = size_t(arrayRegion.w) * size_t(arrayRegion.h) / 64 * 64;
-  // Nearly always every coefficient lies within -1023..1023, which one pass over the whole array
-  // shows; the compiler does it many coefficients at a time. Only otherwise the blocks are looked
-  // at one by one, for a DC of -1024 (the one value allowed beyond).
-  short lo = 0, hi = 0;
-  for (size_t i = 0; i < count; ++i) {
-    lo = std::min(lo, coeffs[i]);
-    hi = std::max(hi, coeffs[i]);
-  }
-  if (lo >= -1023 && hi <= 1023) return 0;
-  for (size_t b = 0; b < count; b += 64) {
-    const short* block = coeffs + b;
-    unsigned bad = unsigned(block[0] + 1024) > 2047u;  // DC within -1024..1023
-    for (int k = 1; k < 64; ++k) bad |= unsigned(block[k] + 1023) > 2046u;  // AC within -1023..1023
-    if (bad) {
-      *static_cast<bool*>(transform->data) = true;
-      return -1;
-    }
-  }
-  return 0;
+  if (BlocksEncodable(coeffs, size_t(arrayRegion.w) * size_t(arrayRegion.h) / DCTSIZE2)) return 0;
+  *static_cast<bool*>(transform->data) = true;
+  return -1;
 }
 
 // One lossless op on a JPEG into a TurboJPEG-owned buffer.
@@ -1004,6 +991,135 @@ void TransformOp(const uint8_t* data, size_t size, int op, int options, TjBuffer
     const QString damage = DamageOf(data, size);
     if (!damage.isEmpty()) throw ImagingError(damage);
   }
+}
+
+// The compressor's output, written straight into the result, which grows as it fills.
+struct ByteArrayDestination {
+  jpeg_destination_mgr pub;
+  QByteArray* bytes = nullptr;
+  size_t initial = 0;  // the size first reserved
+  bool outOfMemory = false;
+};
+
+bool GrowTo(QByteArray* bytes, size_t size) noexcept {
+  try {
+    bytes->resize(qsizetype(size));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Gives the compressor the bytes from `used` to the end of the result, grown to `size` first.
+void OfferRest(j_compress_ptr c, size_t used, size_t size) {
+  auto* d = reinterpret_cast<ByteArrayDestination*>(c->dest);
+  if (!GrowTo(d->bytes, size)) {
+    d->outOfMemory = true;
+    ERREXIT(c, JERR_OUT_OF_MEMORY);
+  }
+  d->pub.next_output_byte = reinterpret_cast<JOCTET*>(d->bytes->data()) + used;
+  d->pub.free_in_buffer = size - used;
+}
+
+void DestinationStart(j_compress_ptr c) {
+  OfferRest(c, 0, reinterpret_cast<ByteArrayDestination*>(c->dest)->initial);
+}
+
+boolean DestinationFull(j_compress_ptr c) {
+  const size_t used = size_t(reinterpret_cast<ByteArrayDestination*>(c->dest)->bytes->size());
+  OfferRest(c, used, used + std::max(used / 4, size_t(64) << 10));
+  return TRUE;
+}
+
+void DestinationEnd(j_compress_ptr c) {
+  auto* d = reinterpret_cast<ByteArrayDestination*>(c->dest);
+  d->bytes->truncate(d->bytes->size() - qsizetype(d->pub.free_in_buffer));
+}
+
+// A lossless turn of a whole picture under way: the source's decoder, the compressor, the turned
+// arrays it reads and the file it writes.
+struct TurnJob {
+  LjContext source;
+  jpeg_compress_struct out;
+  bool outCreated = false;
+  ByteArrayDestination destination;
+  TurnedCoefficients turned;
+  QByteArray bytes;
+
+  TurnJob() {
+    std::memset(&out, 0, sizeof out);
+    std::memset(&destination.pub, 0, sizeof destination.pub);
+    destination.pub.init_destination = DestinationStart;
+    destination.pub.empty_output_buffer = DestinationFull;
+    destination.pub.term_destination = DestinationEnd;
+    destination.bytes = &bytes;
+  }
+  ~TurnJob() {
+    if (outCreated) jpeg_destroy_compress(&out);
+  }
+  TurnJob(const TurnJob&) = delete;
+  TurnJob& operator=(const TurnJob&) = delete;
+};
+
+bool StartsWith(jpeg_saved_marker_ptr m, const char* id, unsigned int length) {
+  return m->data_length >= length && std::memcmp(m->data, id, length) == 0;
+}
+
+// The turn itself, with the settings TurboJPEG's turn (tjTransform, edges trimmed, every marker
+// copied) gives the file, so that it writes the same bytes: the source's quantisation tables and
+// sampling (transposed with the picture), the encoder's defaults otherwise (standard Huffman
+// tables, no restart markers), progressive scans for a progressive source, and every COM and APPn
+// segment, but for a JFIF or Adobe block that the compressor writes itself. A file that opens with
+// its EXIF block gets no JFIF block ahead of it, and that block's pixel size follows the turn.
+// False after a libjpeg error.
+bool LjTurn(TurnJob* job, int op, bool progressive) {
+  LjContext& ctx = job->source;
+  if (!LjOpen(&ctx, true)) return false;
+  j_decompress_ptr src = &ctx.cinfo;
+  j_compress_ptr dst = &job->out;
+  if (setjmp(ctx.err.jump)) return false;
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(src);
+  dst->err = &ctx.err.pub;
+  job->outCreated = true;
+  jpeg_create_compress(dst);
+  dst->dest = &job->destination.pub;
+  jpeg_copy_critical_parameters(src, dst);
+  job->turned.SetUp(src, coefficients, dst, op);
+  const jpeg_saved_marker_ptr first = src->marker_list;
+  if (first && first->marker == JPEG_APP0 + 1 && StartsWith(first, "Exif\0\0", 6)) {
+    dst->write_JFIF_header = FALSE;
+    if (dst->image_width != src->image_width || dst->image_height != src->image_height)
+      SetExifPixelSizeInPlace(first->data + 6, first->data_length - 6, dst->image_width, dst->image_height);
+  }
+  if (progressive) jpeg_simple_progression(dst);
+  jpeg_write_coefficients(dst, job->turned.Arrays());
+  for (jpeg_saved_marker_ptr m = src->marker_list; m; m = m->next) {
+    if (dst->write_JFIF_header && m->marker == JPEG_APP0 && StartsWith(m, "JFIF\0", 5)) continue;
+    if (dst->write_Adobe_marker && m->marker == JPEG_APP0 + 14 && StartsWith(m, "Adobe", 5)) continue;
+    jpeg_write_marker(dst, m->marker, m->data, m->data_length);
+  }
+  jpeg_finish_compress(dst);
+  jpeg_finish_decompress(src);
+  return true;
+}
+
+// The lossless turn by op of a whole picture, edge blocks trimmed and every marker copied: the
+// bytes TransformOp makes of it, from the source's coefficients alone (see TurnedCoefficients).
+// It is refused as TransformOp refuses it: data that cannot be written again, data that end early
+// or are damaged, data that do not decode.
+QByteArray TurnWhole(const uint8_t* data, size_t size, int op, bool progressive) {
+  TurnJob job;
+  job.source.data = reinterpret_cast<const unsigned char*>(data);
+  job.source.size = static_cast<unsigned long>(size);
+  // The turned file is about as large as the source.
+  job.destination.initial = size + size / 16 + 4096;
+  const bool ok = LjTurn(&job, op, progressive);
+  if (job.turned.Unencodable() || (ok && !job.turned.CheckRowsNotMade())) Fail(errors::kDamaged);
+  if (job.destination.outOfMemory) Fail("Not enough memory");
+  if (!ok) Fail(errors::kBadData);
+  if (job.source.err.truncated) Fail(errors::kTruncated);
+  if (job.source.err.corrupt) Fail(errors::kDamaged);
+  return std::move(job.bytes);
 }
 
 bool CodeIsClockwise(int code) {
@@ -1055,13 +1171,11 @@ QByteArray Transform(const uint8_t* data, size_t size, int code) {
 }
 
 QByteArray TurnPicture(const uint8_t* data, size_t size, const HeaderInfo& info, int op) {
-  TjBuffer turned;
-  TransformOp(data, size, op, info.progressive ? TJXOPT_PROGRESSIVE : 0, &turned);
-  const QByteArray result(reinterpret_cast<const char*>(turned.p), qsizetype(turned.size));
+  QByteArray result = TurnWhole(data, size, op, info.progressive);
   if (info.exifOffset < 0 || info.exifLength <= 0) return result;
 
   // The markers were copied as they were: find the EXIF block again in the result.
-  const HeaderInfo after = ProbeJpeg(turned.p, size_t(turned.size), false);
+  const HeaderInfo after = ProbeJpeg(reinterpret_cast<const uint8_t*>(result.constData()), size_t(result.size()), false);
   if (after.exifOffset < 0 || after.exifLength <= 0) return result;
   const QByteArray tiff = result.mid(qsizetype(after.exifOffset), after.exifLength);
   const QByteArray fixed = ExifAfterTurn(tiff, op, info.width, info.height, after.width, after.height,
@@ -1085,7 +1199,7 @@ QByteArray TurnPicture(const uint8_t* data, size_t size, const HeaderInfo& info,
   out[lengthAt + 1] = char(segmentLength & 0xFF);
   out.append(fixed);
   out.append(result.constData() + after.exifOffset + after.exifLength,
-             qsizetype(turned.size) - qsizetype(after.exifOffset + after.exifLength));
+             result.size() - qsizetype(after.exifOffset + after.exifLength));
   return out;
 }
 
@@ -1380,6 +1494,13 @@ void LendJpegFileToBox(const QString& path, int boxWidth, int boxHeight, const s
 
 QByteArray LosslessTransform(const QByteArray& jpeg, int code) {
   return Transform(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), code);
+}
+
+QByteArray LosslessTurnStored(const QByteArray& jpeg, int op) {
+  TuneAllocatorOnce();
+  const auto* data = reinterpret_cast<const uint8_t*>(jpeg.constData());
+  const HeaderInfo info = ProbeJpeg(data, size_t(jpeg.size()), false);
+  return TurnWhole(data, size_t(jpeg.size()), op, info.progressive);
 }
 
 void LosslessTransformFile(const QString& source, const QString& target, int code) {

@@ -173,6 +173,10 @@ enum TransformCode { kTransformRotate90 = 5, kTransformRotate270 = 7 };
 void LosslessTransformFile(const QString& source, const QString& target, int code);
 // The transform on memory (used by the file version and by tests).
 QByteArray LosslessTransform(const QByteArray& jpeg, int code);
+// The lossless turn by op (a TurnOp) of the stored picture alone, as the transforms above make
+// it: edge blocks trimmed, every marker copied as it is (no EXIF brought in line, nothing after
+// the picture's end kept), progressive when the source is; refused as they refuse it. For tests.
+QByteArray LosslessTurnStored(const QByteArray& jpeg, int op);
 // True when the turn of this file cuts partial edge blocks (its stored size is not a whole
 // number of blocks along an edge the turn moves). Reads only the markers.
 bool LosslessTransformTrims(const QString& path, int code);
