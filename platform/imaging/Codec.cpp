@@ -19,6 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <malloc.h>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
@@ -916,6 +918,8 @@ QByteArray ReadJpegHead(const QString& path, qint64 maxBytes) {
 QByteArray ReadWholeFile(const QString& path) {
   const CheckedFile file(path);
   QByteArray data;
+  // Reserved first: a plain resize would round the allocation up to a power of two.
+  data.reserve(qsizetype(file.size));
   data.resize(qsizetype(file.size));
   data.truncate(qsizetype(ReadUpTo(file.fd, reinterpret_cast<uint8_t*>(data.data()), file.size)));
   return data;
@@ -993,66 +997,74 @@ void TransformOp(const uint8_t* data, size_t size, int op, int options, TjBuffer
   }
 }
 
-// The compressor's output, written straight into the result, which grows as it fills.
-struct ByteArrayDestination {
+// Where a turned file goes: its bytes in order, a piece at a time; false when they could not be
+// taken.
+using ByteSink = std::function<bool(const char*, size_t)>;
+
+// The compressor's output, handed to a sink a buffer at a time: the turned file is never held
+// whole. What the sink throws is kept and thrown again once libjpeg has been left.
+struct SinkDestination {
   jpeg_destination_mgr pub;
-  QByteArray* bytes = nullptr;
-  size_t initial = 0;  // the size first reserved
-  bool outOfMemory = false;
+  const ByteSink* sink = nullptr;
+  std::vector<JOCTET> buffer;
+  bool refused = false;  // the sink did not take the bytes
+  std::exception_ptr error;
 };
 
-bool GrowTo(QByteArray* bytes, size_t size) noexcept {
+void Deliver(j_compress_ptr c, size_t n) {
+  auto* d = reinterpret_cast<SinkDestination*>(c->dest);
+  bool taken = false;
   try {
-    bytes->resize(qsizetype(size));
-    return true;
+    taken = (*d->sink)(reinterpret_cast<const char*>(d->buffer.data()), n);
   } catch (...) {
-    return false;
+    d->error = std::current_exception();
   }
-}
-
-// Gives the compressor the bytes from `used` to the end of the result, grown to `size` first.
-void OfferRest(j_compress_ptr c, size_t used, size_t size) {
-  auto* d = reinterpret_cast<ByteArrayDestination*>(c->dest);
-  if (!GrowTo(d->bytes, size)) {
-    d->outOfMemory = true;
-    ERREXIT(c, JERR_OUT_OF_MEMORY);
+  if (!taken) {
+    d->refused = true;
+    ERREXIT(c, JERR_FILE_WRITE);
   }
-  d->pub.next_output_byte = reinterpret_cast<JOCTET*>(d->bytes->data()) + used;
-  d->pub.free_in_buffer = size - used;
+  d->pub.next_output_byte = d->buffer.data();
+  d->pub.free_in_buffer = d->buffer.size();
 }
 
 void DestinationStart(j_compress_ptr c) {
-  OfferRest(c, 0, reinterpret_cast<ByteArrayDestination*>(c->dest)->initial);
+  auto* d = reinterpret_cast<SinkDestination*>(c->dest);
+  d->pub.next_output_byte = d->buffer.data();
+  d->pub.free_in_buffer = d->buffer.size();
 }
 
 boolean DestinationFull(j_compress_ptr c) {
-  const size_t used = size_t(reinterpret_cast<ByteArrayDestination*>(c->dest)->bytes->size());
-  OfferRest(c, used, used + std::max(used / 4, size_t(64) << 10));
+  Deliver(c, reinterpret_cast<SinkDestination*>(c->dest)->buffer.size());
   return TRUE;
 }
 
 void DestinationEnd(j_compress_ptr c) {
-  auto* d = reinterpret_cast<ByteArrayDestination*>(c->dest);
-  d->bytes->truncate(d->bytes->size() - qsizetype(d->pub.free_in_buffer));
+  auto* d = reinterpret_cast<SinkDestination*>(c->dest);
+  if (d->pub.free_in_buffer < d->buffer.size()) Deliver(c, d->buffer.size() - d->pub.free_in_buffer);
 }
 
 // A lossless turn of a whole picture under way: the source's decoder, the compressor, the turned
-// arrays it reads and the file it writes.
+// arrays it reads and where it writes.
 struct TurnJob {
+  MappedBlockArrays coefficientMemory;  // outlives the decoder that uses it
   LjContext source;
   jpeg_compress_struct out;
   bool outCreated = false;
-  ByteArrayDestination destination;
+  SinkDestination destination;
   TurnedCoefficients turned;
-  QByteArray bytes;
+  // With exifOf (the source's header), its EXIF block is brought in line with the turn (see
+  // ExifAfterTurn) as it is copied, into exif.
+  const HeaderInfo* exifOf = nullptr;
+  QByteArray exif;
 
-  TurnJob() {
+  explicit TurnJob(const ByteSink& sink) {
     std::memset(&out, 0, sizeof out);
     std::memset(&destination.pub, 0, sizeof destination.pub);
     destination.pub.init_destination = DestinationStart;
     destination.pub.empty_output_buffer = DestinationFull;
     destination.pub.term_destination = DestinationEnd;
-    destination.bytes = &bytes;
+    destination.sink = &sink;
+    destination.buffer.resize(size_t(256) << 10);
   }
   ~TurnJob() {
     if (outCreated) jpeg_destroy_compress(&out);
@@ -1063,6 +1075,25 @@ struct TurnJob {
 
 bool StartsWith(jpeg_saved_marker_ptr m, const char* id, unsigned int length) {
   return m->data_length >= length && std::memcmp(m->data, id, length) == 0;
+}
+
+// The EXIF block of the turned file, from the source's (marker m, turned by op to width x
+// height): Orientation 1, the pixel size following the pixels, the thumbnail turned the same way
+// or removed; into job->exif.
+void BringExifInLine(TurnJob* job, jpeg_saved_marker_ptr m, int op, int width, int height) {
+  const QByteArray tiff = QByteArray::fromRawData(reinterpret_cast<const char*>(m->data) + 6, qsizetype(m->data_length) - 6);
+  const QByteArray fixed =
+      ExifAfterTurn(tiff, op, job->exifOf->width, job->exifOf->height, width, height, [op](const QByteArray& thumbnail) {
+        try {
+          TjBuffer small;
+          TransformOp(reinterpret_cast<const uint8_t*>(thumbnail.constData()), size_t(thumbnail.size()), op,
+                      TJXOPT_COPYNONE, &small);
+          return QByteArray(reinterpret_cast<const char*>(small.p), qsizetype(small.size));
+        } catch (const ImagingError&) {
+          return QByteArray();
+        }
+      });
+  job->exif = QByteArray("Exif\0\0", 6) + fixed;
 }
 
 // The turn itself, with the settings TurboJPEG's turn (tjTransform, edges trimmed, every marker
@@ -1077,6 +1108,7 @@ bool LjTurn(TurnJob* job, int op, bool progressive) {
   if (!LjOpen(&ctx, true)) return false;
   j_decompress_ptr src = &ctx.cinfo;
   j_compress_ptr dst = &job->out;
+  job->coefficientMemory.Serve(src);
   if (setjmp(ctx.err.jump)) return false;
   jvirt_barray_ptr* coefficients = jpeg_read_coefficients(src);
   dst->err = &ctx.err.pub;
@@ -1093,9 +1125,18 @@ bool LjTurn(TurnJob* job, int op, bool progressive) {
   }
   if (progressive) jpeg_simple_progression(dst);
   jpeg_write_coefficients(dst, job->turned.Arrays());
+  bool exifSeen = false;
   for (jpeg_saved_marker_ptr m = src->marker_list; m; m = m->next) {
     if (dst->write_JFIF_header && m->marker == JPEG_APP0 && StartsWith(m, "JFIF\0", 5)) continue;
     if (dst->write_Adobe_marker && m->marker == JPEG_APP0 + 14 && StartsWith(m, "Adobe", 5)) continue;
+    // The EXIF block the header walk found: the first one.
+    if (job->exifOf && !exifSeen && m->marker == JPEG_APP0 + 1 && m->data_length > 6 && StartsWith(m, "Exif\0\0", 6)) {
+      exifSeen = true;
+      BringExifInLine(job, m, op, int(dst->image_width), int(dst->image_height));
+      jpeg_write_marker(dst, m->marker, reinterpret_cast<const JOCTET*>(job->exif.constData()),
+                        static_cast<unsigned int>(job->exif.size()));
+      continue;
+    }
     jpeg_write_marker(dst, m->marker, m->data, m->data_length);
   }
   jpeg_finish_compress(dst);
@@ -1103,23 +1144,24 @@ bool LjTurn(TurnJob* job, int op, bool progressive) {
   return true;
 }
 
-// The lossless turn by op of a whole picture, edge blocks trimmed and every marker copied: the
-// bytes TransformOp makes of it, from the source's coefficients alone (see TurnedCoefficients).
-// It is refused as TransformOp refuses it: data that cannot be written again, data that end early
-// or are damaged, data that do not decode.
-QByteArray TurnWhole(const uint8_t* data, size_t size, int op, bool progressive) {
-  TurnJob job;
+// The lossless turn by op of a whole picture into sink, edge blocks trimmed and every marker
+// copied: the bytes TransformOp makes of it, from the source's coefficients alone (see
+// TurnedCoefficients). With exifOf, the EXIF block is brought in line as it is copied. Refused as
+// TransformOp refuses it: data that cannot be written again, data that end early or are damaged,
+// data that do not decode; errors::kCannotWrite when the sink does not take the bytes.
+void TurnWhole(const uint8_t* data, size_t size, int op, bool progressive, const HeaderInfo* exifOf,
+               const ByteSink& sink) {
+  TurnJob job(sink);
   job.source.data = reinterpret_cast<const unsigned char*>(data);
   job.source.size = static_cast<unsigned long>(size);
-  // The turned file is about as large as the source.
-  job.destination.initial = size + size / 16 + 4096;
+  job.exifOf = exifOf && exifOf->exifOffset >= 0 && exifOf->exifLength > 0 ? exifOf : nullptr;
   const bool ok = LjTurn(&job, op, progressive);
+  if (job.destination.error) std::rethrow_exception(job.destination.error);
+  if (job.destination.refused) Fail(errors::kCannotWrite);
   if (job.turned.Unencodable() || (ok && !job.turned.CheckRowsNotMade())) Fail(errors::kDamaged);
-  if (job.destination.outOfMemory) Fail("Not enough memory");
   if (!ok) Fail(errors::kBadData);
   if (job.source.err.truncated) Fail(errors::kTruncated);
   if (job.source.err.corrupt) Fail(errors::kDamaged);
-  return std::move(job.bytes);
 }
 
 bool CodeIsClockwise(int code) {
@@ -1152,54 +1194,29 @@ size_t PictureEnd(const uint8_t* data, size_t size, size_t from) {
   return 0;
 }
 
-QByteArray TurnPicture(const uint8_t* data, size_t size, const HeaderInfo& info, int op);
-
-// The turn of the picture as shown: the stored pixels get the turn combined with the
+// The turn of the picture as shown, into sink: the stored pixels get the turn combined with the
 // orientation, and the EXIF block is brought in line with them. What follows the picture's end
 // (phones append a video or other data there, found by their distance from the file's end) is
 // kept after the turned picture byte for byte.
-QByteArray Transform(const uint8_t* data, size_t size, int code) {
+void Transform(const uint8_t* data, size_t size, int code, const ByteSink& sink) {
   TuneAllocatorOnce();
   const bool clockwise = CodeIsClockwise(code);
   const HeaderInfo info = ProbeJpeg(data, size, true);
   const int op = TurnOpForShown(info.orientation, clockwise);
-  const size_t end = PictureEnd(data, size, size_t(info.scanOffset));
-  if (end == 0 || end == size) return TurnPicture(data, size, info, op);
-  QByteArray out = TurnPicture(data, end, info, op);
-  out.append(reinterpret_cast<const char*>(data + end), qsizetype(size - end));
-  return out;
+  size_t end = PictureEnd(data, size, size_t(info.scanOffset));
+  if (end == 0) end = size;
+  TurnWhole(data, end, op, info.progressive, &info, sink);
+  if (end < size && !sink(reinterpret_cast<const char*>(data + end), size - end)) Fail(errors::kCannotWrite);
 }
 
-QByteArray TurnPicture(const uint8_t* data, size_t size, const HeaderInfo& info, int op) {
-  QByteArray result = TurnWhole(data, size, op, info.progressive);
-  if (info.exifOffset < 0 || info.exifLength <= 0) return result;
-
-  // The markers were copied as they were: find the EXIF block again in the result.
-  const HeaderInfo after = ProbeJpeg(reinterpret_cast<const uint8_t*>(result.constData()), size_t(result.size()), false);
-  if (after.exifOffset < 0 || after.exifLength <= 0) return result;
-  const QByteArray tiff = result.mid(qsizetype(after.exifOffset), after.exifLength);
-  const QByteArray fixed = ExifAfterTurn(tiff, op, info.width, info.height, after.width, after.height,
-                                         [op](const QByteArray& thumbnail) {
-                                           try {
-                                             TjBuffer small;
-                                             TransformOp(reinterpret_cast<const uint8_t*>(thumbnail.constData()),
-                                                         size_t(thumbnail.size()), op, TJXOPT_COPYNONE, &small);
-                                             return QByteArray(reinterpret_cast<const char*>(small.p),
-                                                               qsizetype(small.size));
-                                           } catch (const ImagingError&) {
-                                             return QByteArray();
-                                           }
-                                         });
-  if (fixed == tiff) return result;
-  // The segment's length field precedes its "Exif\0\0" identifier.
-  const qsizetype lengthAt = qsizetype(after.exifOffset) - 6 - 2;
-  const int segmentLength = 2 + 6 + int(fixed.size());
-  QByteArray out = result.left(qsizetype(after.exifOffset));
-  out[lengthAt] = char((segmentLength >> 8) & 0xFF);
-  out[lengthAt + 1] = char(segmentLength & 0xFF);
-  out.append(fixed);
-  out.append(result.constData() + after.exifOffset + after.exifLength,
-             result.size() - qsizetype(after.exifOffset + after.exifLength));
+QByteArray Transform(const uint8_t* data, size_t size, int code) {
+  QByteArray out;
+  // About as large as the source.
+  out.reserve(qsizetype(size + size / 16 + 4096));
+  Transform(data, size, code, [&out](const char* bytes, size_t n) {
+    out.append(bytes, qsizetype(n));
+    return true;
+  });
   return out;
 }
 
@@ -1496,11 +1513,20 @@ QByteArray LosslessTransform(const QByteArray& jpeg, int code) {
   return Transform(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), code);
 }
 
+void LosslessTransformTo(const QByteArray& jpeg, int code, const std::function<bool(const char*, size_t)>& write) {
+  Transform(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), code, write);
+}
+
 QByteArray LosslessTurnStored(const QByteArray& jpeg, int op) {
   TuneAllocatorOnce();
   const auto* data = reinterpret_cast<const uint8_t*>(jpeg.constData());
   const HeaderInfo info = ProbeJpeg(data, size_t(jpeg.size()), false);
-  return TurnWhole(data, size_t(jpeg.size()), op, info.progressive);
+  QByteArray out;
+  TurnWhole(data, size_t(jpeg.size()), op, info.progressive, nullptr, [&out](const char* bytes, size_t n) {
+    out.append(bytes, qsizetype(n));
+    return true;
+  });
+  return out;
 }
 
 void LosslessTransformFile(const QString& source, const QString& target, int code) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <sys/mman.h>
 
 #include <jerror.h>
 
@@ -72,6 +74,87 @@ void SetExifPixelSizeInPlace(JOCTET* tiff, size_t length, JDIMENSION width, JDIM
     }
     at += 12;
   } while (--entries);
+}
+
+namespace {
+
+// The arrays a thread's decoder is served from (libjpeg's hooks have no room for a pointer of
+// their own: the decoder's client data belongs to its caller).
+thread_local MappedBlockArrays* tServing = nullptr;
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+}  // namespace
+
+MappedBlockArrays::~MappedBlockArrays() {
+  if (tServing == this) tServing = nullptr;
+  if (map_) ::munmap(map_, mapSize_);
+}
+
+void MappedBlockArrays::Serve(j_decompress_ptr src) {
+  tServing = this;
+  inheritedRequest_ = src->mem->request_virt_barray;
+  inheritedRealize_ = src->mem->realize_virt_arrays;
+  inheritedAccess_ = src->mem->access_virt_barray;
+  src->mem->request_virt_barray = Request;
+  src->mem->realize_virt_arrays = Realize;
+  src->mem->access_virt_barray = Access;
+}
+
+MappedBlockArrays::Array* MappedBlockArrays::Find(jvirt_barray_ptr array) {
+  for (int i = 0; i < count_; ++i)
+    if (reinterpret_cast<jvirt_barray_ptr>(&arrays_[i]) == array) return &arrays_[i];
+  return nullptr;
+}
+
+jvirt_barray_ptr MappedBlockArrays::Request(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION blocksPerRow,
+                                            JDIMENSION rows, JDIMENSION maxAccess) {
+  MappedBlockArrays* self = tServing;
+  // Only the picture's arrays, asked for before any is made, are served here.
+  if (!self || self->map_ || pool != JPOOL_IMAGE || self->count_ == MAX_COMPONENTS)
+    return self ? self->inheritedRequest_(cinfo, pool, preZero, blocksPerRow, rows, maxAccess) : nullptr;
+  Array& a = self->arrays_[self->count_++];
+  a.blocksPerRow = blocksPerRow;
+  a.rows = rows;
+  return reinterpret_cast<jvirt_barray_ptr>(&a);
+}
+
+void MappedBlockArrays::Realize(j_common_ptr cinfo) {
+  MappedBlockArrays* self = tServing;
+  self->inheritedRealize_(cinfo);
+  if (self->map_ || self->count_ == 0) return;
+  // The row pointers first, then the blocks, all in one mapping.
+  size_t pointers = 0, blocks = 0;
+  for (int i = 0; i < self->count_; ++i) {
+    const Array& a = self->arrays_[i];
+    pointers += size_t(a.rows);
+    blocks += size_t(a.rows) * a.blocksPerRow;
+  }
+  const size_t pointerBytes = (pointers * sizeof(JBLOCKROW) + sizeof(JBLOCK) - 1) / sizeof(JBLOCK) * sizeof(JBLOCK);
+  const size_t bytes = pointerBytes + blocks * sizeof(JBLOCK);
+  // Mapped a huge page larger, to start on a huge page boundary.
+  void* map = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  self->map_ = map;
+  self->mapSize_ = bytes + kHugePage;
+  auto* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(map) + kHugePage - 1) & ~(kHugePage - 1));
+  ::madvise(base, bytes, MADV_HUGEPAGE);
+  auto* rowPointer = reinterpret_cast<JBLOCKROW*>(base);
+  auto* block = reinterpret_cast<JBLOCKROW>(base + pointerBytes);
+  for (int i = 0; i < self->count_; ++i) {
+    Array& a = self->arrays_[i];
+    a.rowPointers = rowPointer;
+    for (JDIMENSION r = 0; r < a.rows; ++r, block += a.blocksPerRow) *rowPointer++ = block;
+  }
+}
+
+JBLOCKARRAY MappedBlockArrays::Access(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION startRow,
+                                      JDIMENSION numRows, boolean writable) {
+  MappedBlockArrays* self = tServing;
+  Array* a = self->Find(array);
+  if (!a) return self->inheritedAccess_(cinfo, array, startRow, numRows, writable);
+  if (!a->rowPointers || startRow > a->rows || numRows > a->rows - startRow) ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+  return a->rowPointers + startRow;
 }
 
 namespace {

@@ -35,6 +35,46 @@ bool BlocksEncodable(const JCOEF* coeffs, size_t blocks);
 // block that cannot be read that far is left alone.
 void SetExifPixelSizeInPlace(JOCTET* tiff, size_t length, JDIMENSION width, JDIMENSION height);
 
+// The decoder's coefficient arrays (what jpeg_read_coefficients fills) in memory mapped for the
+// one picture and unmapped with this object, instead of libjpeg's, which come from the heap of
+// the thread that decodes. Turned one after another on a worker, pictures of different sizes
+// leave that heap with holes that the next picture's arrays do not fit (what the thread holds
+// meanwhile sits between them), so it grows to far more than one picture's arrays. Fresh pages
+// come zeroed, as the decoder needs them, and as huge pages where the system gives them: few
+// faults to fill.
+class MappedBlockArrays {
+ public:
+  MappedBlockArrays() = default;
+  ~MappedBlockArrays();
+  MappedBlockArrays(const MappedBlockArrays&) = delete;
+  MappedBlockArrays& operator=(const MappedBlockArrays&) = delete;
+
+  // Takes over the block arrays src asks for from here on (call it after the header is read and
+  // before jpeg_read_coefficients). The decoder is to be used on this thread only, and one at a
+  // time on it, while this object lives.
+  void Serve(j_decompress_ptr src);
+
+ private:
+  struct Array {
+    JDIMENSION blocksPerRow = 0, rows = 0;
+    JBLOCKARRAY rowPointers = nullptr;
+  };
+  static jvirt_barray_ptr Request(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION blocksPerRow,
+                                  JDIMENSION rows, JDIMENSION maxAccess);
+  static void Realize(j_common_ptr cinfo);
+  static JBLOCKARRAY Access(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION startRow, JDIMENSION numRows,
+                            boolean writable);
+  Array* Find(jvirt_barray_ptr array);
+
+  Array arrays_[MAX_COMPONENTS];
+  int count_ = 0;
+  void* map_ = nullptr;
+  size_t mapSize_ = 0;
+  jvirt_barray_ptr (*inheritedRequest_)(j_common_ptr, int, boolean, JDIMENSION, JDIMENSION, JDIMENSION) = nullptr;
+  void (*inheritedRealize_)(j_common_ptr) = nullptr;
+  JBLOCKARRAY (*inheritedAccess_)(j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION, boolean) = nullptr;
+};
+
 class TurnedCoefficients {
  public:
   TurnedCoefficients() = default;
