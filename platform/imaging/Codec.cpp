@@ -328,8 +328,9 @@ void* AllocateLarge(size_t bytes) {
 void FreeLarge(void* p) { std::free(p); }
 
 // libjpeg-turbo allocates its working arrays (tens of megabytes for a camera picture: a lossless
-// turn holds the whole picture's coefficients twice) with malloc and frees them at the end: kept
-// in the heap, they are reused by the next picture.
+// crop holds the whole picture's coefficients twice) with malloc and frees them at the end: kept
+// in the heap, they are reused by the next picture. (A turn's coefficients are mapped for it
+// alone; see MappedBlockArrays.)
 void TuneAllocatorOnce() { os::KeepLargeBuffersInHeap(); }
 
 }  // namespace
@@ -918,8 +919,6 @@ QByteArray ReadJpegHead(const QString& path, qint64 maxBytes) {
 QByteArray ReadWholeFile(const QString& path) {
   const CheckedFile file(path);
   QByteArray data;
-  // Reserved first: a plain resize would round the allocation up to a power of two.
-  data.reserve(qsizetype(file.size));
   data.resize(qsizetype(file.size));
   data.truncate(qsizetype(ReadUpTo(file.fd, reinterpret_cast<uint8_t*>(data.data()), file.size)));
   return data;

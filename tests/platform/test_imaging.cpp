@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include <QDir>
@@ -899,11 +900,11 @@ namespace {
 // TurboJPEG's turn as the program asked it for before: edges trimmed, every marker copied,
 // progressive output for a progressive source, at most MaxScans scans. Empty when it failed;
 // warned tells whether it only warned.
-QByteArray TurboTurn(const QByteArray& jpeg, int op, bool progressive, bool* warned = nullptr) {
+QByteArray TurboTurn(const QByteArray& jpeg, int op, bool progressive, bool* warned = nullptr, int options = 0) {
   tjhandle t = tjInitTransform();
   tjtransform xf{};
   xf.op = op;
-  xf.options = TJXOPT_TRIM | (progressive ? TJXOPT_PROGRESSIVE : 0);
+  xf.options = TJXOPT_TRIM | (progressive ? TJXOPT_PROGRESSIVE : 0) | options;
   unsigned char* out = nullptr;
   unsigned long size = 0;
   const int rc = tjTransform(t, reinterpret_cast<const unsigned char*>(jpeg.constData()), (unsigned long)jpeg.size(), 1,
@@ -1000,6 +1001,27 @@ std::vector<Source> Sources() {
   };
 }
 
+// The program's turn as TurboJPEG made it: the stored picture turned by the op combined with the
+// orientation, then the EXIF block found again in the result and brought in line there, its
+// thumbnail turned by TurboJPEG too.
+QByteArray TurboTransform(const QByteArray& jpeg, int code) {
+  const HeaderInfo info = ProbeJpeg(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()));
+  const int op = TurnOpForShown(info.orientation, code == kTransformRotate90);
+  const QByteArray result = TurboTurn(jpeg, op, info.progressive);
+  const HeaderInfo after = ProbeJpeg(reinterpret_cast<const uint8_t*>(result.constData()), size_t(result.size()), false);
+  if (info.exifOffset < 0 || after.exifOffset < 0) return result;
+  const QByteArray tiff = result.mid(qsizetype(after.exifOffset), after.exifLength);
+  const QByteArray fixed = ExifAfterTurn(tiff, op, info.width, info.height, after.width, after.height,
+                                         [op](const QByteArray& thumbnail) {
+                                           return TurboTurn(thumbnail, op, false, nullptr, TJXOPT_COPYNONE);
+                                         });
+  const int length = 2 + 6 + int(fixed.size());
+  QByteArray out = result.left(qsizetype(after.exifOffset));
+  out[out.size() - 8] = char(length >> 8);
+  out[out.size() - 7] = char(length & 0xFF);
+  return out + fixed + result.mid(qsizetype(after.exifOffset + after.exifLength));
+}
+
 const char* const kOpNames[] = {"none", "hflip", "vflip", "transpose", "transverse", "rot90", "rot180", "rot270"};
 
 }  // namespace
@@ -1068,4 +1090,54 @@ TEST(LosslessTurnTest, DamagedShortAndUnwritableDataAreRefusedForEveryOp) {
   // The wide coefficient decodes without a warning: only the check refuses it.
   EXPECT_EQ(JpegDamage(fixtures::WideCoefficientJpeg(5)), "");
   EXPECT_EQ(DecodeJpeg(fixtures::WideCoefficientJpeg(5)).size(), QSize(8, 40));
+}
+
+TEST(LosslessTurnTest, TurnsAsShownGiveTurboJpegsBytesWithTheExifBroughtInLine) {
+  const QByteArray thumbnail = fixtures::MakeJpeg(160, 120);
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    for (const bool progressive : {false, true}) {
+      const QByteArray jpeg = fixtures::WithExif(
+          Encode(650, 490, TJSAMP_420, progressive ? TJFLAG_PROGRESSIVE : 0), [&](Exiv2::ExifData& e) {
+            e["Exif.Image.Orientation"] = uint16_t(orientation);
+            e["Exif.Image.Make"] = "Lumora Test Camera";
+            e["Exif.Photo.PixelXDimension"] = uint32_t(650);
+            e["Exif.Photo.PixelYDimension"] = uint32_t(490);
+            Exiv2::ExifThumb(e).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumbnail.constData()),
+                                                 long(thumbnail.size()));
+          });
+      for (int code : {kTransformRotate90, kTransformRotate270}) {
+        SCOPED_TRACE(testing::Message() << "orientation " << orientation << (progressive ? " progressive" : "") << " code "
+                                        << code);
+        const QByteArray expected = TurboTransform(jpeg, code);
+        ASSERT_NE(expected.indexOf(QByteArray("Exif\0\0", 6)), -1);
+        const QByteArray turned = LosslessTransform(jpeg, code);
+        EXPECT_EQ(FirstDifference(turned, expected), -1) << "sizes " << turned.size() << " and " << expected.size();
+        EXPECT_EQ(ProbeJpeg(reinterpret_cast<const uint8_t*>(turned.constData()), size_t(turned.size())).orientation, 1);
+        // Handed on as it is made, and written by the file version: the same.
+        QByteArray streamed;
+        LosslessTransformTo(jpeg, code, [&](const char* bytes, size_t n) {
+          streamed.append(bytes, qsizetype(n));
+          return true;
+        });
+        EXPECT_EQ(streamed, expected);
+        const QTemporaryDir dir;
+        const QString file = dir.path() + "/t.jpg";
+        ASSERT_TRUE(fixtures::WriteBytes(file, jpeg));
+        LosslessTransformFile(file, file, code);
+        EXPECT_EQ(fixtures::ReadBytes(file), expected);
+      }
+    }
+  }
+}
+
+TEST(LosslessTurnTest, AWriterThatRefusesOrThrowsEndsTheTurn) {
+  const QByteArray jpeg = fixtures::MakeJpeg(640, 480);
+  EXPECT_EQ(FailureOf([&] { LosslessTransformTo(jpeg, kTransformRotate90, [](const char*, size_t) { return false; }); }),
+            errors::kCannotWrite);
+  // What the writer throws reaches the caller as it was thrown.
+  EXPECT_THROW(LosslessTransformTo(jpeg, kTransformRotate90,
+                                   [](const char*, size_t) -> bool { throw std::runtime_error("the writer failed"); }),
+               std::runtime_error);
+  // Nothing is left over that would disturb the next turn.
+  EXPECT_EQ(LosslessTransform(jpeg, kTransformRotate90), TurboTransform(jpeg, kTransformRotate90));
 }
