@@ -72,18 +72,14 @@ RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code, bool 
       out.staged.TryOwner(st.st_uid, st.st_gid);
       out.staged.SetMode(st.st_mode);
     }
-    // The turned file goes to the staging file as it is made: a worker holds no copy of it.
+    // The turned file goes to the staging file as it is made: a worker holds no copy of it. The
+    // turn runs to its end even when the writing failed, so that a file the turn refuses is
+    // told as such before any trouble with the writing.
     bool written = out.staged.IsOpen();
-    if (written) {
-      try {
-        imaging::LosslessTransformTo(source, code, [&](const char* bytes, size_t n) {
-          written = out.staged.Write(bytes, n);
-          return written;
-        });
-      } catch (const imaging::ImagingError&) {
-        if (written) throw;  // the turn's own failure; else the writing's, told below
-      }
-    }
+    imaging::LosslessTransformTo(source, code, [&](const char* bytes, size_t n) {
+      written = written && out.staged.Write(bytes, n);
+      return true;
+    });
     if (!written) {
       error = WriteErrorText(out.staged.Error());
     } else if (!flush) {
