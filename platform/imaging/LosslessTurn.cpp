@@ -37,7 +37,7 @@ void SetExifPixelSizeInPlace(JOCTET* tiff, size_t length, JDIMENSION width, JDIM
   if (tiff[0] == 'I' && tiff[1] == 'I') bigEndian = false;
   else if (tiff[0] == 'M' && tiff[1] == 'M') bigEndian = true;
   else return;
-  // Two bytes at i in the block's order; bytes i, i + 1 taken as the high ones of four.
+  // The 16-bit value at i, in the block's byte order.
   auto u16 = [&](size_t i) { return bigEndian ? size_t(tiff[i]) << 8 | tiff[i + 1] : size_t(tiff[i + 1]) << 8 | tiff[i]; };
   auto zero16 = [&](size_t i) { return tiff[i] == 0 && tiff[i + 1] == 0; };
   if (u16(2) != 0x2A) return;
