@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     });
     Report("lossless rotate 12MP", ours, "jpegtran -rotate 90 -copy all, one process per file", jpegtran);
 
-    // Beside the floor, tjTransform alone on the file already in memory, nothing written: per
+    // Beside the floor, the turn alone on the file already in memory, nothing written: per
     // file, one file at a time as the command turns one.
     DecodeFloor floor(1);
     std::vector<QByteArray> all;

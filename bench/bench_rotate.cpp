@@ -2,9 +2,9 @@
 // every core, committed one by one in order, each file synced and renamed into place) beside what
 // a user would otherwise run, `jpegtran -rotate 90 -copy all`, one process per file: one after
 // another, and as many at once as there are cores (as `xargs -P` runs them). Then the same loop
-// beside the in-process floor: the same lossless turn (tjTransform, edge blocks trimmed, markers
-// copied) of every picture, on as many kept threads as the loop's workers, the pictures read
-// before the timing, nothing written. The two cost almost the same processor time (the loop adds
+// beside the in-process floor: the same lossless turn (the program's own, edge blocks trimmed,
+// markers copied) of every picture, on as many kept threads as the loop's workers, the pictures
+// read before the timing, nothing written. The two cost almost the same processor time (the loop adds
 // the reading, the writing and its checks), so a load that changes between two runs would let
 // either win: they run in pairs, back to back, and the pair of the median ratio is printed.
 // LUMORA_BENCH_ONLY=word runs only the lines whose job holds that word (to profile one of them).

@@ -64,7 +64,7 @@ RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code, bool 
       out.mtimeNs = MtimeNs(st);
       out.inode = st.st_ino;
     }
-    const QByteArray turned = imaging::LosslessTransform(imaging::ReadWholeFile(path), code);
+    const QByteArray source = imaging::ReadWholeFile(path);
     // A hidden name that no listing of "*.jpg" shows, reserved so nothing else is replaced.
     out.staged = os::StagedFile(path, "turn");
     if (out.staged.IsOpen() && known) {
@@ -72,7 +72,15 @@ RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code, bool 
       out.staged.TryOwner(st.st_uid, st.st_gid);
       out.staged.SetMode(st.st_mode);
     }
-    if (!out.staged.IsOpen() || !out.staged.Write(turned.constData(), size_t(turned.size()))) {
+    // The turned file goes to the staging file as it is made: a worker holds no copy of it. The
+    // turn runs to its end even when the writing failed, so that a file the turn refuses is
+    // told as such before any trouble with the writing.
+    bool written = out.staged.IsOpen();
+    imaging::LosslessTransformTo(source, code, [&](const char* bytes, size_t n) {
+      written = written && out.staged.Write(bytes, n);
+      return true;
+    });
+    if (!written) {
       error = WriteErrorText(out.staged.Error());
     } else if (!flush) {
       // The disk writes it while the worker turns the next file; the commit waits for what is

@@ -61,15 +61,13 @@ class Buffer {
 }  // namespace
 
 // What one worker keeps from file to file and from run to run, so that no run pays for fresh
-// memory: its handles, the bytes of the file it reads, and its output.
+// memory: its decoder, the bytes of the file it reads, and its output.
 struct DecodeFloor::Worker {
   tjhandle decoder = nullptr;
-  tjhandle transformer = nullptr;
   Buffer in;
   Buffer out;  // decoded pixels
   ~Worker() {
     if (decoder) tjDestroy(decoder);
-    if (transformer) tjDestroy(transformer);
   }
 };
 
@@ -189,27 +187,19 @@ std::vector<QByteArray> EncodedNames(const QStringList& files) {
   return paths;
 }
 
-int TurnOp(int code) { return code == 7 ? TJXOP_ROT270 : TJXOP_ROT90; }
-
-// The lossless turn by op of the JPEG data[0, size) through the given handle (made on first use),
-// into a buffer TurboJPEG allocates and that is freed again, as the program's own turn does.
-// Handed a buffer of its worst-case size instead (TJFLAG_NOREALLOC), TurboJPEG's turn brought
-// thousands of fresh pages into each worker for every picture (some 290,000 minor faults a run of
-// fifty twelve-megapixel files, against none for the program's turn), which made this floor
-// twice as slow as the job it bounds.
-bool TurnPicture(tjhandle& transformer, const unsigned char* data, unsigned long size, int op) {
-  if (!transformer && !(transformer = tjInitTransform())) return false;
-  tjtransform xf;
-  std::memset(&xf, 0, sizeof xf);
-  xf.op = op;
-  xf.options = TJXOPT_TRIM;
-  unsigned char* jpeg = nullptr;
-  unsigned long outSize = 0;
-  // TurboJPEG takes the input as not const, but does not write to it.
-  const bool ok = Succeeded(transformer, tjTransform(transformer, const_cast<unsigned char*>(data), size, 1, &jpeg,
-                                                     &outSize, &xf, TJFLAG_LIMITSCANS));
-  tjFree(jpeg);
-  return ok && outSize > 0;
+// The lossless turn by a quarter (transform code 5 or 7) of the JPEG data[0, size) as the
+// program makes it (imaging::LosslessTransformTo: the edge blocks trimmed, the markers copied,
+// the turned blocks made as the encoder reads them), its bytes taken by nothing: nothing is
+// written. TurboJPEG's own turn (tjTransform) is no floor of it: it holds the whole turned
+// picture besides the source's and is slower than the program's whole loop.
+bool TurnPicture(const unsigned char* data, unsigned long size, int code) {
+  try {
+    imaging::LosslessTransformTo(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)), code,
+                                 [](const char*, size_t) { return true; });
+    return true;
+  } catch (const imaging::ImagingError&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -232,19 +222,16 @@ double DecodeFloor::Decode(const QStringList& files, int scaleDenom) {
 
 double DecodeFloor::Transform(const QStringList& files, int code) {
   const std::vector<QByteArray> paths = EncodedNames(files);
-  const int op = TurnOp(code);
   return Run(paths.size(), [&](size_t i, Worker& w) {
     unsigned long size = 0;
-    return ReadWhole(paths[i], w.in, &size) && TurnPicture(w.transformer, w.in.data(), size, op);
+    return ReadWhole(paths[i], w.in, &size) && TurnPicture(w.in.data(), size, code);
   });
 }
 
 double DecodeFloor::Transform(const std::vector<QByteArray>& pictures, int code) {
-  const int op = TurnOp(code);
-  return Run(pictures.size(), [&](size_t i, Worker& w) {
+  return Run(pictures.size(), [&](size_t i, Worker&) {
     const QByteArray& p = pictures[i];
-    return TurnPicture(w.transformer, reinterpret_cast<const unsigned char*>(p.constData()),
-                       static_cast<unsigned long>(p.size()), op);
+    return TurnPicture(reinterpret_cast<const unsigned char*>(p.constData()), static_cast<unsigned long>(p.size()), code);
   });
 }
 

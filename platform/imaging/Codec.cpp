@@ -6,6 +6,7 @@
 #include "platform/imaging/ShrinkUpright.h"
 #include "platform/imaging/JpegCut.h"
 #include "platform/imaging/JpegSave.h"
+#include "platform/imaging/LosslessTurn.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <malloc.h>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
@@ -325,8 +328,9 @@ void* AllocateLarge(size_t bytes) {
 void FreeLarge(void* p) { std::free(p); }
 
 // libjpeg-turbo allocates its working arrays (tens of megabytes for a camera picture: a lossless
-// turn holds the whole picture's coefficients twice) with malloc and frees them at the end: kept
-// in the heap, they are reused by the next picture.
+// crop holds the whole picture's coefficients twice) with malloc and frees them at the end: kept
+// in the heap, they are reused by the next picture. (A turn's coefficients are mapped for it
+// alone; see MappedBlockArrays.)
 void TuneAllocatorOnce() { os::KeepLargeBuffersInHeap(); }
 
 }  // namespace
@@ -695,8 +699,9 @@ void LjProgress(j_common_ptr cinfo) {
 }
 
 // Phase 1: the decoder and the header. Returns false after a libjpeg error or for a picture
-// beyond the limit.
-bool LjOpen(LjContext* ctx) {
+// beyond the limit. With keepMarkers, every COM and APPn segment is kept in the decoder's
+// marker list, to be copied into a rewritten file.
+bool LjOpen(LjContext* ctx, bool keepMarkers = false) {
   j_decompress_ptr c = &ctx->cinfo;
   c->err = jpeg_std_error(&ctx->err.pub);
   c->client_data = ctx;
@@ -712,6 +717,10 @@ bool LjOpen(LjContext* ctx) {
   c->progress = &ctx->progress;
   if (ctx->file) c->src = &ctx->file->pub;
   else jpeg_mem_src(c, ctx->data, ctx->size);
+  if (keepMarkers) {
+    jpeg_save_markers(c, JPEG_COM, 0xFFFF);
+    for (int m = 0; m < 16; ++m) jpeg_save_markers(c, JPEG_APP0 + m, 0xFFFF);
+  }
   jpeg_read_header(c, TRUE);
   return int64_t(c->image_width) * int64_t(c->image_height) <= MaxPixels;
 }
@@ -949,31 +958,12 @@ struct TjBuffer {
   }
 };
 
-// Baseline Huffman coding holds AC coefficients of at most 10 bits and DC differences of at most
-// 11. Data whose tables decode to larger values (a corrupt table; no encoder writes them) decode
-// without a warning, but libjpeg-turbo would encode them into a damaged file without a word. The
-// turn looks at every coefficient it is about to write and refuses such data.
+// TurboJPEG's turn looks at every coefficient it is about to write and refuses what baseline
+// coding cannot write (see BlocksEncodable).
 int RefuseUnencodable(short* coeffs, tjregion arrayRegion, tjregion, int, int, tjtransform* transform) {
-  const size_t count = size_t(arrayRegion.w) * size_t(arrayRegion.h) / 64 * 64;
-  // Nearly always every coefficient lies within -1023..1023, which one pass over the whole array
-  // shows; the compiler does it many coefficients at a time. Only otherwise the blocks are looked
-  // at one by one, for a DC of -1024 (the one value allowed beyond).
-  short lo = 0, hi = 0;
-  for (size_t i = 0; i < count; ++i) {
-    lo = std::min(lo, coeffs[i]);
-    hi = std::max(hi, coeffs[i]);
-  }
-  if (lo >= -1023 && hi <= 1023) return 0;
-  for (size_t b = 0; b < count; b += 64) {
-    const short* block = coeffs + b;
-    unsigned bad = unsigned(block[0] + 1024) > 2047u;  // DC within -1024..1023
-    for (int k = 1; k < 64; ++k) bad |= unsigned(block[k] + 1023) > 2046u;  // AC within -1023..1023
-    if (bad) {
-      *static_cast<bool*>(transform->data) = true;
-      return -1;
-    }
-  }
-  return 0;
+  if (BlocksEncodable(coeffs, size_t(arrayRegion.w) * size_t(arrayRegion.h) / DCTSIZE2)) return 0;
+  *static_cast<bool*>(transform->data) = true;
+  return -1;
 }
 
 // One lossless op on a JPEG into a TurboJPEG-owned buffer.
@@ -1006,6 +996,173 @@ void TransformOp(const uint8_t* data, size_t size, int op, int options, TjBuffer
   }
 }
 
+// Where a turned file goes: its bytes in order, a piece at a time; false when they could not be
+// taken.
+using ByteSink = std::function<bool(const char*, size_t)>;
+
+// The compressor's output, handed to a sink a buffer at a time: the turned file is never held
+// whole. What the sink throws is kept and thrown again once libjpeg has been left.
+struct SinkDestination {
+  jpeg_destination_mgr pub;
+  const ByteSink* sink = nullptr;
+  std::vector<JOCTET> buffer;
+  bool refused = false;  // the sink did not take the bytes
+  std::exception_ptr error;
+};
+
+void Deliver(j_compress_ptr c, size_t n) {
+  auto* d = reinterpret_cast<SinkDestination*>(c->dest);
+  bool taken = false;
+  try {
+    taken = (*d->sink)(reinterpret_cast<const char*>(d->buffer.data()), n);
+  } catch (...) {
+    d->error = std::current_exception();
+  }
+  if (!taken) {
+    d->refused = true;
+    ERREXIT(c, JERR_FILE_WRITE);
+  }
+  d->pub.next_output_byte = d->buffer.data();
+  d->pub.free_in_buffer = d->buffer.size();
+}
+
+void DestinationStart(j_compress_ptr c) {
+  auto* d = reinterpret_cast<SinkDestination*>(c->dest);
+  d->pub.next_output_byte = d->buffer.data();
+  d->pub.free_in_buffer = d->buffer.size();
+}
+
+boolean DestinationFull(j_compress_ptr c) {
+  Deliver(c, reinterpret_cast<SinkDestination*>(c->dest)->buffer.size());
+  return TRUE;
+}
+
+void DestinationEnd(j_compress_ptr c) {
+  auto* d = reinterpret_cast<SinkDestination*>(c->dest);
+  if (d->pub.free_in_buffer < d->buffer.size()) Deliver(c, d->buffer.size() - d->pub.free_in_buffer);
+}
+
+// A lossless turn of a whole picture under way: the source's decoder, the compressor, the turned
+// arrays it reads and where it writes.
+struct TurnJob {
+  MappedBlockArrays coefficientMemory;  // outlives the decoder that uses it
+  LjContext source;
+  jpeg_compress_struct out;
+  bool outCreated = false;
+  SinkDestination destination;
+  TurnedCoefficients turned;
+  // With exifOf (the source's header), its EXIF block is brought in line with the turn (see
+  // ExifAfterTurn) as it is copied, into exif.
+  const HeaderInfo* exifOf = nullptr;
+  QByteArray exif;
+
+  explicit TurnJob(const ByteSink& sink) {
+    std::memset(&out, 0, sizeof out);
+    std::memset(&destination.pub, 0, sizeof destination.pub);
+    destination.pub.init_destination = DestinationStart;
+    destination.pub.empty_output_buffer = DestinationFull;
+    destination.pub.term_destination = DestinationEnd;
+    destination.sink = &sink;
+    destination.buffer.resize(size_t(256) << 10);
+  }
+  ~TurnJob() {
+    if (outCreated) jpeg_destroy_compress(&out);
+  }
+  TurnJob(const TurnJob&) = delete;
+  TurnJob& operator=(const TurnJob&) = delete;
+};
+
+bool StartsWith(jpeg_saved_marker_ptr m, const char* id, unsigned int length) {
+  return m->data_length >= length && std::memcmp(m->data, id, length) == 0;
+}
+
+// The EXIF block of the turned file, from the source's (marker m, turned by op to width x
+// height): Orientation 1, the pixel size following the pixels, the thumbnail turned the same way
+// or removed; into job->exif.
+void BringExifInLine(TurnJob* job, jpeg_saved_marker_ptr m, int op, int width, int height) {
+  const QByteArray tiff = QByteArray::fromRawData(reinterpret_cast<const char*>(m->data) + 6, qsizetype(m->data_length) - 6);
+  const QByteArray fixed =
+      ExifAfterTurn(tiff, op, job->exifOf->width, job->exifOf->height, width, height, [op](const QByteArray& thumbnail) {
+        try {
+          TjBuffer small;
+          TransformOp(reinterpret_cast<const uint8_t*>(thumbnail.constData()), size_t(thumbnail.size()), op,
+                      TJXOPT_COPYNONE, &small);
+          return QByteArray(reinterpret_cast<const char*>(small.p), qsizetype(small.size));
+        } catch (const ImagingError&) {
+          return QByteArray();
+        }
+      });
+  job->exif = QByteArray("Exif\0\0", 6) + fixed;
+}
+
+// The turn itself, with the settings TurboJPEG's turn (tjTransform, edges trimmed, every marker
+// copied) gives the file, so that it writes the same bytes: the source's quantisation tables and
+// sampling (transposed with the picture), the encoder's defaults otherwise (standard Huffman
+// tables, no restart markers), progressive scans for a progressive source, and every COM and APPn
+// segment, but for a JFIF or Adobe block that the compressor writes itself. A file that opens with
+// its EXIF block gets no JFIF block ahead of it, and that block's pixel size follows the turn.
+// False after a libjpeg error.
+bool LjTurn(TurnJob* job, int op, bool progressive) {
+  LjContext& ctx = job->source;
+  if (!LjOpen(&ctx, true)) return false;
+  j_decompress_ptr src = &ctx.cinfo;
+  j_compress_ptr dst = &job->out;
+  job->coefficientMemory.Serve(src);
+  if (setjmp(ctx.err.jump)) return false;
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(src);
+  dst->err = &ctx.err.pub;
+  job->outCreated = true;
+  jpeg_create_compress(dst);
+  dst->dest = &job->destination.pub;
+  jpeg_copy_critical_parameters(src, dst);
+  job->turned.SetUp(src, coefficients, dst, op);
+  const jpeg_saved_marker_ptr first = src->marker_list;
+  if (first && first->marker == JPEG_APP0 + 1 && StartsWith(first, "Exif\0\0", 6)) {
+    dst->write_JFIF_header = FALSE;
+    if (dst->image_width != src->image_width || dst->image_height != src->image_height)
+      SetExifPixelSizeInPlace(first->data + 6, first->data_length - 6, dst->image_width, dst->image_height);
+  }
+  if (progressive) jpeg_simple_progression(dst);
+  jpeg_write_coefficients(dst, job->turned.Arrays());
+  bool exifSeen = false;
+  for (jpeg_saved_marker_ptr m = src->marker_list; m; m = m->next) {
+    if (dst->write_JFIF_header && m->marker == JPEG_APP0 && StartsWith(m, "JFIF\0", 5)) continue;
+    if (dst->write_Adobe_marker && m->marker == JPEG_APP0 + 14 && StartsWith(m, "Adobe", 5)) continue;
+    // The EXIF block the header walk found: the first one.
+    if (job->exifOf && !exifSeen && m->marker == JPEG_APP0 + 1 && m->data_length > 6 && StartsWith(m, "Exif\0\0", 6)) {
+      exifSeen = true;
+      BringExifInLine(job, m, op, int(dst->image_width), int(dst->image_height));
+      jpeg_write_marker(dst, m->marker, reinterpret_cast<const JOCTET*>(job->exif.constData()),
+                        static_cast<unsigned int>(job->exif.size()));
+      continue;
+    }
+    jpeg_write_marker(dst, m->marker, m->data, m->data_length);
+  }
+  jpeg_finish_compress(dst);
+  jpeg_finish_decompress(src);
+  return true;
+}
+
+// The lossless turn by op of a whole picture into sink, edge blocks trimmed and every marker
+// copied: the bytes TransformOp makes of it, from the source's coefficients alone (see
+// TurnedCoefficients). With exifOf, the EXIF block is brought in line as it is copied. Refused as
+// TransformOp refuses it: data that cannot be written again, data that end early or are damaged,
+// data that do not decode; errors::kCannotWrite when the sink does not take the bytes.
+void TurnWhole(const uint8_t* data, size_t size, int op, bool progressive, const HeaderInfo* exifOf,
+               const ByteSink& sink) {
+  TurnJob job(sink);
+  job.source.data = reinterpret_cast<const unsigned char*>(data);
+  job.source.size = static_cast<unsigned long>(size);
+  job.exifOf = exifOf && exifOf->exifOffset >= 0 && exifOf->exifLength > 0 ? exifOf : nullptr;
+  const bool ok = LjTurn(&job, op, progressive);
+  if (job.destination.error) std::rethrow_exception(job.destination.error);
+  if (job.destination.refused) Fail(errors::kCannotWrite);
+  if (job.turned.Unencodable() || (ok && !job.turned.CheckRowsNotMade())) Fail(errors::kDamaged);
+  if (!ok) Fail(errors::kBadData);
+  if (job.source.err.truncated) Fail(errors::kTruncated);
+  if (job.source.err.corrupt) Fail(errors::kDamaged);
+}
+
 bool CodeIsClockwise(int code) {
   if (code == kTransformRotate90) return true;
   if (code == kTransformRotate270) return false;
@@ -1036,56 +1193,29 @@ size_t PictureEnd(const uint8_t* data, size_t size, size_t from) {
   return 0;
 }
 
-QByteArray TurnPicture(const uint8_t* data, size_t size, const HeaderInfo& info, int op);
-
-// The turn of the picture as shown: the stored pixels get the turn combined with the
+// The turn of the picture as shown, into sink: the stored pixels get the turn combined with the
 // orientation, and the EXIF block is brought in line with them. What follows the picture's end
 // (phones append a video or other data there, found by their distance from the file's end) is
 // kept after the turned picture byte for byte.
-QByteArray Transform(const uint8_t* data, size_t size, int code) {
+void Transform(const uint8_t* data, size_t size, int code, const ByteSink& sink) {
   TuneAllocatorOnce();
   const bool clockwise = CodeIsClockwise(code);
   const HeaderInfo info = ProbeJpeg(data, size, true);
   const int op = TurnOpForShown(info.orientation, clockwise);
-  const size_t end = PictureEnd(data, size, size_t(info.scanOffset));
-  if (end == 0 || end == size) return TurnPicture(data, size, info, op);
-  QByteArray out = TurnPicture(data, end, info, op);
-  out.append(reinterpret_cast<const char*>(data + end), qsizetype(size - end));
-  return out;
+  size_t end = PictureEnd(data, size, size_t(info.scanOffset));
+  if (end == 0) end = size;
+  TurnWhole(data, end, op, info.progressive, &info, sink);
+  if (end < size && !sink(reinterpret_cast<const char*>(data + end), size - end)) Fail(errors::kCannotWrite);
 }
 
-QByteArray TurnPicture(const uint8_t* data, size_t size, const HeaderInfo& info, int op) {
-  TjBuffer turned;
-  TransformOp(data, size, op, info.progressive ? TJXOPT_PROGRESSIVE : 0, &turned);
-  const QByteArray result(reinterpret_cast<const char*>(turned.p), qsizetype(turned.size));
-  if (info.exifOffset < 0 || info.exifLength <= 0) return result;
-
-  // The markers were copied as they were: find the EXIF block again in the result.
-  const HeaderInfo after = ProbeJpeg(turned.p, size_t(turned.size), false);
-  if (after.exifOffset < 0 || after.exifLength <= 0) return result;
-  const QByteArray tiff = result.mid(qsizetype(after.exifOffset), after.exifLength);
-  const QByteArray fixed = ExifAfterTurn(tiff, op, info.width, info.height, after.width, after.height,
-                                         [op](const QByteArray& thumbnail) {
-                                           try {
-                                             TjBuffer small;
-                                             TransformOp(reinterpret_cast<const uint8_t*>(thumbnail.constData()),
-                                                         size_t(thumbnail.size()), op, TJXOPT_COPYNONE, &small);
-                                             return QByteArray(reinterpret_cast<const char*>(small.p),
-                                                               qsizetype(small.size));
-                                           } catch (const ImagingError&) {
-                                             return QByteArray();
-                                           }
-                                         });
-  if (fixed == tiff) return result;
-  // The segment's length field precedes its "Exif\0\0" identifier.
-  const qsizetype lengthAt = qsizetype(after.exifOffset) - 6 - 2;
-  const int segmentLength = 2 + 6 + int(fixed.size());
-  QByteArray out = result.left(qsizetype(after.exifOffset));
-  out[lengthAt] = char((segmentLength >> 8) & 0xFF);
-  out[lengthAt + 1] = char(segmentLength & 0xFF);
-  out.append(fixed);
-  out.append(result.constData() + after.exifOffset + after.exifLength,
-             qsizetype(turned.size) - qsizetype(after.exifOffset + after.exifLength));
+QByteArray Transform(const uint8_t* data, size_t size, int code) {
+  QByteArray out;
+  // About as large as the source.
+  out.reserve(qsizetype(size + size / 16 + 4096));
+  Transform(data, size, code, [&out](const char* bytes, size_t n) {
+    out.append(bytes, qsizetype(n));
+    return true;
+  });
   return out;
 }
 
@@ -1380,6 +1510,22 @@ void LendJpegFileToBox(const QString& path, int boxWidth, int boxHeight, const s
 
 QByteArray LosslessTransform(const QByteArray& jpeg, int code) {
   return Transform(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), code);
+}
+
+void LosslessTransformTo(const QByteArray& jpeg, int code, const std::function<bool(const char*, size_t)>& write) {
+  Transform(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), code, write);
+}
+
+QByteArray LosslessTurnStored(const QByteArray& jpeg, int op) {
+  TuneAllocatorOnce();
+  const auto* data = reinterpret_cast<const uint8_t*>(jpeg.constData());
+  const HeaderInfo info = ProbeJpeg(data, size_t(jpeg.size()), false);
+  QByteArray out;
+  TurnWhole(data, size_t(jpeg.size()), op, info.progressive, nullptr, [&out](const char* bytes, size_t n) {
+    out.append(bytes, qsizetype(n));
+    return true;
+  });
+  return out;
 }
 
 void LosslessTransformFile(const QString& source, const QString& target, int code) {

@@ -173,6 +173,14 @@ enum TransformCode { kTransformRotate90 = 5, kTransformRotate270 = 7 };
 void LosslessTransformFile(const QString& source, const QString& target, int code);
 // The transform on memory (used by the file version and by tests).
 QByteArray LosslessTransform(const QByteArray& jpeg, int code);
+// The same handed to write as it is made, a piece at a time and in order, so that no copy of the
+// turned file is held; write returns false when it could not take the bytes, which ends the turn
+// with errors::kCannotWrite (after bytes may have been taken).
+void LosslessTransformTo(const QByteArray& jpeg, int code, const std::function<bool(const char*, size_t)>& write);
+// The lossless turn by op (a TurnOp) of the stored picture alone, as the transforms above make
+// it: edge blocks trimmed, every marker copied as it is (no EXIF brought in line, nothing after
+// the picture's end kept), progressive when the source is; refused as they refuse it. For tests.
+QByteArray LosslessTurnStored(const QByteArray& jpeg, int op);
 // True when the turn of this file cuts partial edge blocks (its stored size is not a whole
 // number of blocks along an edge the turn moves). Reads only the markers.
 bool LosslessTransformTrims(const QString& path, int code);

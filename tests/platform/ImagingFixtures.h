@@ -118,22 +118,34 @@ inline QByteArray PatchSize(QByteArray jpeg, int w, int h) {
   return jpeg;
 }
 
-// An 8 x 8 grey JPEG whose Huffman table codes an AC coefficient of 11 bits (2047), more than
-// baseline coding allows: it decodes without a warning, but no encoder can write it again.
-inline QByteArray WideCoefficientJpeg() {
+// A grey JPEG 8 pixels wide and `blocks` blocks (of 8 x 8) high whose Huffman table codes an
+// AC coefficient of 11 bits (2047), more than baseline coding allows, in its last block (the
+// others are flat): it decodes without a warning, but no encoder can write it again.
+inline QByteArray WideCoefficientJpeg(int blocks = 1) {
   auto segment = [](uint8_t marker, const QByteArray& payload) {
     const int len = int(payload.size()) + 2;
     return QByteArray("\xFF", 1) + char(marker) + char(len >> 8) + char(len & 0xFF) + payload;
   };
+  const int height = 8 * blocks;
   const QByteArray dqt = QByteArray(1, '\0') + QByteArray(64, '\1');
-  const QByteArray sof("\x08\x00\x08\x00\x08\x01\x01\x11\x00", 9);
+  const QByteArray sof = QByteArray("\x08", 1) + char(height >> 8) + char(height & 0xFF) + QByteArray("\x00\x08\x01\x01\x11\x00", 6);
   const QByteArray dcTable = QByteArray(1, '\x00') + QByteArray(1, '\x01') + QByteArray(15, '\0') + QByteArray(1, '\x00');
   // Two AC codes: "0" for run 0 size 11, "10" for the end of the block.
   const QByteArray acTable = QByteArray(1, '\x10') + QByteArray("\x01\x01", 2) + QByteArray(14, '\0') +
                              QByteArray("\x0B\x00", 2);
   const QByteArray sos("\x01\x01\x00\x00\x3F\x00", 6);
-  // DC "0"; AC "0" and 11 one-bits (2047); end of block "10"; one padding bit.
-  const QByteArray scan("\x3F\xFD", 2);
+  // A flat block: DC "0", end of block "10". The last: DC "0"; AC "0" and 11 one-bits (2047);
+  // end of block "10". Padded with one-bits, a 0xFF data byte stuffed with 0x00.
+  std::string bits;
+  for (int b = 1; b < blocks; ++b) bits += "010";
+  bits += "00" + std::string(11, '1') + "10";
+  while (bits.size() % 8) bits += '1';
+  QByteArray scan;
+  for (size_t i = 0; i < bits.size(); i += 8) {
+    const char byte = char(std::stoi(bits.substr(i, 8), nullptr, 2));
+    scan.append(byte);
+    if (uint8_t(byte) == 0xFF) scan.append('\0');
+  }
   return QByteArray("\xFF\xD8", 2) + segment(0xDB, dqt) + segment(0xC0, sof) + segment(0xC4, dcTable) +
          segment(0xC4, acTable) + segment(0xDA, sos) + scan + QByteArray("\xFF\xD9", 2);
 }

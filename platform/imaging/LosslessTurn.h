@@ -1,0 +1,124 @@
+#pragma once
+// The lossless turn of a JPEG (the quarter turns and mirrors of TurnOp) done on its DCT
+// coefficients, for libjpeg's transcoding compressor (jpeg_write_coefficients). The turned
+// picture never exists whole: the compressor is given arrays whose block rows are made from the
+// source's coefficients each time it reads them, one strip of block rows per component. A turn
+// of a camera picture so holds the source's coefficients and a few hundred kilobytes, where a
+// turn into arrays of its own holds the coefficients twice.
+//
+// The block arithmetic: a block whose picture is transposed has its coefficient of horizontal
+// frequency u and vertical frequency v at (v, u); a block mirrored left to right has its
+// coefficients of odd horizontal frequency negated, one mirrored top to bottom those of odd
+// vertical frequency. Blocks move as the picture does, within whole iMCUs (the blocks of one
+// MCU row and column); the partial iMCU at an edge that would have to move to the left or the top
+// cannot move losslessly and is trimmed off. A picture less than one iMCU across has nothing to
+// trim: its blocks on that axis stay where they are, unmirrored.
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace imaging {
+
+// Whether baseline Huffman coding can write `blocks` blocks of coefficients as they are: every AC
+// coefficient within -1023..1023 and every DC within -1024..1023. Data whose tables decode to
+// larger values (a corrupt table; no encoder writes them) decode without a warning, but
+// libjpeg would encode them into a damaged file without a word.
+bool BlocksEncodable(const JCOEF* coeffs, size_t blocks);
+
+// Sets the EXIF pixel size (PixelXDimension, PixelYDimension) in the TIFF block tiff[0, length)
+// to width x height where the block holds them, in place, as TurboJPEG's turn does for a file
+// that opens with its EXIF block: each entry becomes one LONG holding the size's low 16 bits. A
+// block that cannot be read that far is left alone.
+void SetExifPixelSizeInPlace(JOCTET* tiff, size_t length, JDIMENSION width, JDIMENSION height);
+
+// The decoder's coefficient arrays (what jpeg_read_coefficients fills) in memory mapped for the
+// one picture and unmapped with this object, instead of libjpeg's, which come from the heap of
+// the thread that decodes. Turned one after another on a worker, pictures of different sizes
+// leave that heap with holes that the next picture's arrays do not fit (what the thread holds
+// meanwhile sits between them), so it grows to far more than one picture's arrays. Fresh pages
+// come zeroed, as the decoder needs them, and as huge pages where the system gives them: few
+// faults to fill.
+class MappedBlockArrays {
+ public:
+  MappedBlockArrays() = default;
+  ~MappedBlockArrays();
+  MappedBlockArrays(const MappedBlockArrays&) = delete;
+  MappedBlockArrays& operator=(const MappedBlockArrays&) = delete;
+
+  // Takes over the block arrays src asks for from here on (call it after the header is read and
+  // before jpeg_read_coefficients). The decoder is to be used on this thread only, and one at a
+  // time on it, while this object lives.
+  void Serve(j_decompress_ptr src);
+
+ private:
+  struct Array {
+    JDIMENSION blocksPerRow = 0, rows = 0;
+    JBLOCKARRAY rowPointers = nullptr;
+  };
+  static jvirt_barray_ptr Request(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION blocksPerRow,
+                                  JDIMENSION rows, JDIMENSION maxAccess);
+  static void Realize(j_common_ptr cinfo);
+  static JBLOCKARRAY Access(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION startRow, JDIMENSION numRows,
+                            boolean writable);
+  Array* Find(jvirt_barray_ptr array);
+
+  Array arrays_[MAX_COMPONENTS];
+  int count_ = 0;
+  void* map_ = nullptr;
+  size_t mapSize_ = 0;
+  jvirt_barray_ptr (*inheritedRequest_)(j_common_ptr, int, boolean, JDIMENSION, JDIMENSION, JDIMENSION) = nullptr;
+  void (*inheritedRealize_)(j_common_ptr) = nullptr;
+  JBLOCKARRAY (*inheritedAccess_)(j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION, boolean) = nullptr;
+};
+
+class TurnedCoefficients {
+ public:
+  TurnedCoefficients() = default;
+  TurnedCoefficients(const TurnedCoefficients&) = delete;
+  TurnedCoefficients& operator=(const TurnedCoefficients&) = delete;
+
+  // src has read its coefficients (srcArrays, held in memory); dst holds what
+  // jpeg_copy_critical_parameters copied from src. Sets dst's size, sampling factors and
+  // quantisation tables for the picture turned by op (a TurnOp), trimmed as above, and takes over
+  // dst's access to virtual block arrays. A single component gets 1 x 1 sampling. May raise a
+  // libjpeg error (through dst's or src's error manager) but allocates nothing after one can.
+  void SetUp(j_decompress_ptr src, jvirt_barray_ptr* srcArrays, j_compress_ptr dst, int op);
+
+  // The arrays for jpeg_write_coefficients(dst, ...): dst's memory manager makes their rows when
+  // it is asked for them, for any rows and any number of times (what is written into them is not
+  // kept). A row that holds a coefficient baseline coding cannot write raises a libjpeg error.
+  jvirt_barray_ptr* Arrays() { return arrays_.data(); }
+
+  // Makes and checks the rows the compressor never asked for (it asks for every one); false when
+  // one of them, or of those it asked for, cannot be written.
+  bool CheckRowsNotMade();
+  // True once a row was found that baseline coding cannot write.
+  bool Unencodable() const { return unencodable_; }
+
+ private:
+  struct Component {
+    JDIMENSION width = 0;   // the turned component's blocks across (the compressor's width_in_blocks)
+    JDIMENSION rows = 0;    // its block rows, whole iMCU rows: what the compressor may ask for
+    JDIMENSION mirrorWidth = 0, mirrorHeight = 0;  // the blocks that move mirrored (0: none)
+    JDIMENSION checked = 0;  // rows 0 .. checked - 1 were checked for coefficients out of range
+    std::vector<JBLOCKROW> source;  // the source component's block rows
+    std::vector<JCOEF> strip;       // the rows last made, block after block
+    std::vector<JBLOCKROW> stripRows;
+  };
+
+  static JBLOCKARRAY Access(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION startRow, JDIMENSION numRows,
+                            boolean writable);
+  void MakeRow(const Component& c, JDIMENSION row, JBLOCKROW out) const;
+
+  bool transpose_ = false;
+  std::vector<Component> components_;
+  std::vector<jvirt_barray_ptr> arrays_;
+  JBLOCKARRAY (*inherited_)(j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION, boolean) = nullptr;
+  bool unencodable_ = false;
+};
+
+}  // namespace imaging
