@@ -269,7 +269,7 @@ void Report(const QString& job, double ours, const QString& tool, double theirs)
 void ReportBudget(const QString& job, double ours, double budget) { Report(job, ours, QStringLiteral("budget"), budget); }
 
 void ReportFloor(const QString& job, double ours, const QString& floor, double floorSeconds) {
-  if (floorSeconds > ours) PrintLine(job, ours, floor, floorSeconds, QStringLiteral("floor invalid"));
+  if (floorSeconds * (1.0 - kFloorNoise) > ours) PrintLine(job, ours, floor, floorSeconds, QStringLiteral("floor invalid"));
   else Report(job, ours, floor, floorSeconds);
 }
 

@@ -82,8 +82,11 @@ constexpr double kAnswerBudget = 0.100;
 // Prints "<job>: ours X s, budget Y s, ratio R".
 void ReportBudget(const QString& job, double ours, double budget);
 
-// The same beside a floor, a lower bound of the job's work: a floor slower than ours bounds
+// The same beside a floor, a lower bound of the job's work. Where the job's own steps around the
+// floor's work overlap with it on other cores, the two take the same time and either may win a
+// run by the noise of a shared machine; a floor more than kFloorNoise slower than ours bounds
 // nothing, and the line then says "floor invalid" where the ratio would stand.
+constexpr double kFloorNoise = 0.05;
 void ReportFloor(const QString& job, double ours, const QString& floor, double floorSeconds);
 
 // The message handler of every bench program (installed before main): the offscreen platform's
