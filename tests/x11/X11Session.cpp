@@ -114,8 +114,6 @@ bool WaitForWindowManager(int ms) {
   return true;
 }
 
-bool SyncWithWindowManager(int ms) { return Echo().RoundTrip(QDeadlineTimer(ms)); }
-
 WindowManagerHold::WindowManagerHold(int ms) {
   bool ok = false;
   const int pid = qEnvironmentVariableIntValue("LUMORA_TEST_WM_PID", &ok);

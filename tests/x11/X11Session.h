@@ -25,9 +25,6 @@ inline constexpr int kPatienceMs = 30000;
 xcb_connection_t* Connection();
 // True once a window manager has announced itself on the root window (waits up to `ms`).
 bool WaitForWindowManager(int ms);
-// Waits, running events, until the window manager has dealt with every request this program
-// made so far (placing, sizing, mapping windows) and its answers have reached the widgets.
-bool SyncWithWindowManager(int ms = kPatienceMs);
 // Waits, running events, until the window is exposed, framed by the window manager and no longer
 // moving: the same frame before and after two rounds through the window manager, so that nothing
 // the program or the window manager still has in hand can move it. What a test of a window's
