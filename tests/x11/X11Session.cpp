@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -139,6 +140,19 @@ WindowManagerHold::~WindowManagerHold() {
 QImage GrabScreen() {
   QScreen* s = QGuiApplication::primaryScreen();
   return s ? s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+QRect PlaceOnServer(const QWidget* w) {
+  const QWidget* top = w->window();
+  xcb_connection_t* c = Connection();
+  if (!c || !top->windowHandle()) return QRect();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+      c, xcb_translate_coordinates(c, xcb_window_t(top->windowHandle()->winId()), root, 0, 0), nullptr);
+  if (!at) return QRect();
+  const QPoint origin(at->dst_x, at->dst_y);
+  free(at);
+  return QRect(origin + w->mapTo(top, QPoint(0, 0)), w->size());
 }
 
 bool WaitForFramed(QWidget* w, int ms, bool decorated) {

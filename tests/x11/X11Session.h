@@ -56,6 +56,10 @@ class WindowManagerHold {
 bool WaitForScreen(const std::function<bool(const QImage&)>& test, int ms = kPatienceMs, QImage* shot = nullptr);
 // The whole screen as the X server holds it now, read without running the program's events.
 QImage GrabScreen();
+// Where `w` is on the screen as the X server has it now, read without running the program's
+// events: while the program takes none, its own idea of a window's place may still be where it
+// was before the window manager placed it.
+QRect PlaceOnServer(const QWidget* w);
 // Saves `image` as `name`.png in the folder LUMORA_TEST_SHOTS names, when it is set.
 void SaveShot(const QImage& image, const QString& name);
 // Pixels of `area` in `image` whose colour is within `tolerance` (per channel) of `colour`.

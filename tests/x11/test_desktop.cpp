@@ -180,8 +180,10 @@ TEST_P(DesktopSplash, TheNameAndADotForEachStageAreDrawnWhileStartUpHoldsTheProg
     if (stage > 0) frmAbout::AddStatusDot();
     QThread::msleep(150);  // a slow stage
     const QImage shot = GrabScreen();
-    const QRect window = splash->geometry();
-    const QRect text(label->mapToGlobal(QPoint(0, 0)), label->size());
+    // Where the server has it: the program takes no events, so its own idea of the place may
+    // still be from before the window manager placed the splash.
+    const QRect window = PlaceOnServer(splash);
+    const QRect text = PlaceOnServer(label);
     const int nameWidth = label->fontMetrics().horizontalAdvance(name);
     const QRect nameArea(text.topLeft(), QSize(nameWidth, text.height()));
     const QRect dotsArea(text.left() + nameWidth, text.top(), text.width() - nameWidth + 2, text.height());

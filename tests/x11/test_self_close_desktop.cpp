@@ -378,14 +378,20 @@ TEST_F(SelfCloseSlideShow, EscClosesTheShowWhileAPausedLoadRuns) {
   // A long delay: the show stays on its first slide until the keys come.
   modRegistry::SetRegistry("SlideShow", "Delay", 60);
   frmLumora* main = Open();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(main, kPatienceMs));
+  // F9 goes to the window that has the focus: the main window asks for it rather than waiting for
+  // the window manager to give it to a window it has just mapped.
+  main->activateWindow();
+  ASSERT_TRUE(WaitForFramed(main));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main, kPatienceMs));
   ASSERT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, kPatienceMs));
   ClickList({0, 1});
   ASSERT_EQ(SelectedNames(), (QStringList{"a.jpg", "big.jpg"}));
   // The selection's thumbnails load with the window disabled; F9 is taken once that is over.
   ASSERT_TRUE(QTest::qWaitFor(
       [main] { return !modViews::IsLayoutBusy() && main->isEnabled() && main->mnuSlideShow->isEnabled() && main->isActiveWindow(); },
-      kPatienceMs));
+      kPatienceMs))
+      << "layout busy " << modViews::IsLayoutBusy() << ", window enabled " << main->isEnabled() << ", command enabled "
+      << main->mnuSlideShow->isEnabled() << ", window active " << main->isActiveWindow();
 
   // F9 runs the show in a loop of its own: what the user does there is done from a timer that
   // finds the show's window once it is up. Space pauses; Down then loads the large picture with
