@@ -1,7 +1,7 @@
 #include "shell/frmAbout.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWindow>
@@ -25,18 +25,21 @@
 namespace {
 QPointer<frmAbout> g_about;
 
+// How long start-up waits at most for the window system to show the splash.
+constexpr int kSplashOnScreenMs = 10000;
+
 // Start-up runs without returning to the event loop, so the splash draws itself: it waits until
-// the window system has put it on the screen (a second at most), then paints and hands the
-// pixels over at once.
-void DrawNow(QWidget* w) {
+// the window system has put it on the screen, then paints and hands the pixels over at once. On a
+// loaded machine the window manager may take seconds to map it; `onScreenBy` (counted from the
+// show) only bounds a window system that never does, after which start-up goes on without
+// waiting again, and the splash is painted at its next dot once it is on the screen.
+void DrawNow(QWidget* w, const QDeadlineTimer& onScreenBy) {
   auto onScreen = [w] { return w->windowHandle() && w->windowHandle()->isExposed(); };
-  if (!onScreen()) {
-    QElapsedTimer waited;
-    waited.start();
+  if (!onScreen() && !onScreenBy.hasExpired()) {
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-      if (onScreen() || !w->isVisible() || waited.elapsed() >= 1000) loop.quit();
+      if (onScreen() || !w->isVisible() || onScreenBy.hasExpired()) loop.quit();
     });
     check.start(5);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -141,7 +144,8 @@ void frmAbout::Entry(bool bShowAsSplash) {
       f->setModal(false);
       f->show();
       f->raise();
-      DrawNow(f);
+      f->onScreenBy_ = QDeadlineTimer(kSplashOnScreenMs);
+      DrawNow(f, f->onScreenBy_);
       return;
     }
     f->cmdOK->show();
@@ -160,7 +164,7 @@ void frmAbout::AddStatusDot() {
   if (!g_about) return;
   g_about->lblStartupStatus->setText(g_about->lblStartupStatus->text() + ".");
   g_about->lblStartupStatus->adjustSize();
-  if (g_about->isVisible()) DrawNow(g_about);
+  if (g_about->isVisible()) DrawNow(g_about, g_about->onScreenBy_);
 }
 
 void frmAbout::Unload() {

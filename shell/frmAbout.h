@@ -1,6 +1,7 @@
 #pragma once
 // The About box, and during start-up the splash. While the splash is visible, start-up is running.
 
+#include <QDeadlineTimer>
 #include <QDialog>
 
 class QLabel;
@@ -45,4 +46,7 @@ class frmAbout : public QDialog {
   void Form_Activate();
   void Form_Unload();
   void Fill();
+
+  // Until when the splash's painting waits for the window system to put it on the screen.
+  QDeadlineTimer onScreenBy_{0};
 };

@@ -1,20 +1,16 @@
 #include "RealInput.h"
 
-#include <QGuiApplication>
 #include <QWidget>
 #include <cstdlib>
 #include <iterator>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include "X11Session.h"
+
 namespace x11_testing {
 
 namespace {
-
-xcb_connection_t* Connection() {
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
 
 void Fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0) {
   xcb_connection_t* c = Connection();

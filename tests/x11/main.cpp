@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
   ui::Application app(argc, argv);
-  if (!x11_testing::WaitForWindowManager(10000)) {
+  if (!x11_testing::WaitForWindowManager(x11_testing::kPatienceMs)) {
     fprintf(stderr, "No window manager came up on %s\n", qgetenv("DISPLAY").constData());
     return 1;
   }

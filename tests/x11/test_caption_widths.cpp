@@ -110,7 +110,8 @@ template <class Window>
 QGroupBox* OpenShown() {
   Window::Entry();
   Window* f = Window::Form();
-  if (!f || !QTest::qWaitForWindowExposed(f) || !QTest::qWaitFor([&] { return f->bActivated; }, 10000))
+  // Settled where the window manager put it, so that the captions are where they are drawn.
+  if (!f || !WaitForFramed(f) || !QTest::qWaitFor([&] { return f->bActivated; }, kPatienceMs))
     return nullptr;
   return f->famSettings;
 }

@@ -126,9 +126,9 @@ TEST_P(DefaultButtonDesktop, TheKeyPressesTheWindowsButtonOnce) {
   ASSERT_NE(w, nullptr);
   // OK and Cancel unload the settings window.
   QPointer<QWidget> window(w);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 30000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w, kPatienceMs));
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w, kPatienceMs));
   QWidget* box = c.focus(w);
   // The window's own activation may still move the focus to its first box: give it again until
   // it stays.
@@ -137,7 +137,7 @@ TEST_P(DefaultButtonDesktop, TheKeyPressesTheWindowsButtonOnce) {
         if (QApplication::focusWidget() != box) box->setFocus(Qt::TabFocusReason);
         return QApplication::focusWidget() == box;
       },
-      30000));
+      kPatienceMs));
   QAbstractButton* button = c.button(w);
   ASSERT_TRUE(button->isEnabled());
   int pressed = 0;
@@ -146,7 +146,7 @@ TEST_P(DefaultButtonDesktop, TheKeyPressesTheWindowsButtonOnce) {
   const QString mask = modRegistry::GetString("Rename", "Filename Mask", "");
 
   TapKey(c.keysym);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return pressed > 0; }, 20000)) << "the key pressed no button";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pressed > 0; }, kPatienceMs)) << "the key pressed no button";
   EXPECT_EQ(pressed, 1);
   QObject::disconnect(counting);
   // Enter is no line break in the rename mask: neither the box nor the store holds one.

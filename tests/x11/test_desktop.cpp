@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 #include <QToolTip>
+#include <optional>
 
 #include "RealInput.h"
 #include "X11Session.h"
@@ -43,7 +44,7 @@ TEST_F(Desktop, TheBalloonOverTheMainImageStaysWhileThePointerRestsOnIt) {
   Open();
   f->activateWindow();
   ASSERT_TRUE(WaitForFramed(f));  // the layout after the window manager placed the window
-  ASSERT_TRUE(QTest::qWaitForWindowActive(f, 20000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f, kPatienceMs));
   ASSERT_FALSE(f->ImgXMain->IsEmpty());
   const QRect image(f->ImgXMain->mapToGlobal(QPoint(0, 0)), f->ImgXMain->size());
   ASSERT_GT(image.width(), 100);
@@ -55,9 +56,9 @@ TEST_F(Desktop, TheBalloonOverTheMainImageStaysWhileThePointerRestsOnIt) {
         QCursor::setPos(image.center() - QPoint(20, 20 + (++step % 2)));
         return SharedTooltip->HwndParentControl() == f->ImgXMain->hWnd();
       },
-      30000));
+      kPatienceMs));
   QCursor::setPos(image.center());
-  ASSERT_TRUE(QTest::qWaitFor([] { return SharedTooltip->Window() && SharedTooltip->Window()->isVisible(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return SharedTooltip->Window() && SharedTooltip->Window()->isVisible(); }, kPatienceMs));
   ui::BalloonWindow* balloon = SharedTooltip->Window();
   EXPECT_EQ(balloon->Title(), "portrait.jpg");
   // It stays: a second of rest does not take it away.
@@ -67,9 +68,10 @@ TEST_F(Desktop, TheBalloonOverTheMainImageStaysWhileThePointerRestsOnIt) {
   EXPECT_FALSE(balloon->frameGeometry().contains(QCursor::pos()));
   SaveShot(GrabScreen(), "balloon-after-1s");
 
-  // Leaving the picture still takes it away.
+  // Leaving the picture still takes it away: well before its own 30 s on the screen are up, so
+  // that only the leaving can have done it.
   QCursor::setPos(image.topLeft() - QPoint(30, 30));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !balloon->isVisible(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !balloon->isVisible(); }, 10000));
 }
 
 // A picture clicked in the list loads with the menus and the toolbar locked; once it shows, the
@@ -82,7 +84,7 @@ TEST_F(Desktop, AfterAPictureLoadsTheMenusOpenToAClick) {
   Open();
   f->activateWindow();
   ASSERT_TRUE(WaitForFramed(f));
-  ASSERT_TRUE(QTest::qWaitForWindowActive(f, 20000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f, kPatienceMs));
   ASSERT_EQ(f->lstFiles->ListCount(), 2);
 
   // The second file, clicked: the first shows until it has loaded.
@@ -90,7 +92,7 @@ TEST_F(Desktop, AfterAPictureLoadsTheMenusOpenToAClick) {
   ClickAt(f->lstFiles->viewport()->mapToGlobal(row.center()));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return ImageLoaded && !f->ImgXMain->IsEmpty() && f->ImgXMain->ImageInfo().SourceFileName() == "b.jpg"; },
-      30000));
+      kPatienceMs));
   for (QMenu* m : {f->mnuFileRoot, f->mnuFavoritesRoot, f->mnuImageRoot, f->mnuViewRoot, f->mnuExtrasRoot,
                    f->mnuOptionsRoot, f->mnuHelpRoot})
     EXPECT_TRUE(m->menuAction()->isEnabled()) << m->title().toStdString();
@@ -101,10 +103,10 @@ TEST_F(Desktop, AfterAPictureLoadsTheMenusOpenToAClick) {
     const QRect title = f->menuBar()->actionGeometry(m->menuAction());
     ASSERT_FALSE(title.isEmpty()) << m->title().toStdString();
     ClickAt(f->menuBar()->mapToGlobal(title.center()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m->isVisible(); }, 20000)) << m->title().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m->isVisible(); }, kPatienceMs)) << m->title().toStdString();
     SaveShot(GrabScreen(), "menu-after-load");
     m->hide();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m->isVisible(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m->isVisible(); }, kPatienceMs));
   }
 }
 
@@ -119,21 +121,21 @@ TEST(DesktopBalloon, WithoutACompositorTheCornersAndTheTailsBandShowWhatIsBelow)
   host.setAutoFillBackground(true);
   host.setGeometry(100, 60, 500, 950);  // under both places the balloon takes
   host.show();
-  ASSERT_TRUE(WaitForFramed(&host, 30000, false));
+  ASSERT_TRUE(WaitForFramed(&host, kPatienceMs, false));
 
   for (const QPoint at : {QPoint(150, 120), QPoint(150, 980)}) {  // hanging below; standing above
     ui::BalloonWindow balloon(&host, host.rect(), "IMG_0001.jpg", "Camera: Test\r\nISO: 100", false, 1, 30000);
     EXPECT_TRUE(balloon.Masked());
     const QPoint pointer = host.mapToGlobal(host.mapFromGlobal(at));
     balloon.Popup(pointer);
-    ASSERT_TRUE(WaitForFramed(&balloon, 30000, false));
+    ASSERT_TRUE(WaitForFramed(&balloon, kPatienceMs, false));
     const QRect g = balloon.geometry();
     const bool hangsHere = g.top() > pointer.y();
     const QRect inner = (hangsHere ? g.adjusted(0, 12, 0, 0) : g.adjusted(0, 0, 0, -12)).adjusted(10, 10, -10, -10);
     QImage shot;
     ASSERT_TRUE(WaitForScreen(
         [&](const QImage& s) { return CountNear(s, inner, QToolTip::palette().color(QPalette::ToolTipBase), 2) > 100; },
-        30000, &shot))
+        kPatienceMs, &shot))
         << "the balloon is not drawn";
     SaveShot(shot.copy(g.adjusted(-20, -20, 20, 20)), QString("balloon-outline-%1").arg(at.y()));
     const bool hangs = g.top() > pointer.y();
@@ -150,8 +152,22 @@ TEST(DesktopBalloon, WithoutACompositorTheCornersAndTheTailsBandShowWhatIsBelow)
   }
 }
 
-TEST(DesktopSplash, TheNameAndADotForEachStageAreDrawnWhileStartUpHoldsTheProgram) {
+// How long the window manager is held up while the splash is shown: none, or longer than a
+// loaded machine's window manager has taken to map it.
+struct SplashCase {
+  const char* name;
+  int heldMs;
+};
+
+class DesktopSplash : public ::testing::TestWithParam<SplashCase> {};
+
+TEST_P(DesktopSplash, TheNameAndADotForEachStageAreDrawnWhileStartUpHoldsTheProgram) {
   testing_support::Sandbox s;
+  std::optional<WindowManagerHold> hold;
+  if (GetParam().heldMs > 0) {
+    hold.emplace(GetParam().heldMs);
+    ASSERT_TRUE(hold->Held()) << "no window manager's process to hold up";
+  }
   // Start-up as it runs: the splash comes, then a dot after each stage; every stage keeps the
   // program busy (here a slowed one) and never returns to the event loop in between.
   frmAbout::Entry(true);
@@ -164,8 +180,10 @@ TEST(DesktopSplash, TheNameAndADotForEachStageAreDrawnWhileStartUpHoldsTheProgra
     if (stage > 0) frmAbout::AddStatusDot();
     QThread::msleep(150);  // a slow stage
     const QImage shot = GrabScreen();
-    const QRect window = splash->geometry();
-    const QRect text(label->mapToGlobal(QPoint(0, 0)), label->size());
+    // Where the server has it: the program takes no events, so its own idea of the place may
+    // still be from before the window manager placed the splash.
+    const QRect window = PlaceOnServer(splash);
+    const QRect text = PlaceOnServer(label);
     const int nameWidth = label->fontMetrics().horizontalAdvance(name);
     const QRect nameArea(text.topLeft(), QSize(nameWidth, text.height()));
     const QRect dotsArea(text.left() + nameWidth, text.top(), text.width() - nameWidth + 2, text.height());
@@ -182,5 +200,9 @@ TEST(DesktopSplash, TheNameAndADotForEachStageAreDrawnWhileStartUpHoldsTheProgra
   }
   frmAbout::Unload();
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, DesktopSplash,
+                         ::testing::Values(SplashCase{"AsItComes", 0}, SplashCase{"HeldUp", 2500}),
+                         [](const ::testing::TestParamInfo<SplashCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -83,8 +83,8 @@ class DialogOwnerDesktop : public MainWindowTest {
     frmLumora* f = Open();
     f->activateWindow();
     EXPECT_TRUE(WaitForFramed(f));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(f, 20000));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(f, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, kPatienceMs));
     return f;
   }
 
@@ -97,7 +97,7 @@ class DialogOwnerDesktop : public MainWindowTest {
           return ImageLoaded && !f->ImgXMain->IsEmpty() && menu->menuAction()->isEnabled() &&
                  !modViews::IsLayoutBusy();
         },
-        30000);
+        kPatienceMs);
   }
 };
 
@@ -109,22 +109,22 @@ TEST_F(DialogOwnerDesktop, AQuestionAfterTheManagersFolderSearchIsMadeOverAWindo
 
   // Ctrl+G: the favorite-directories manager.
   TapKeyHeld('g', {kKeyControl});
-  ASSERT_TRUE(QTest::qWaitFor([] { return frmFavoriteDirectories::Form() != nullptr; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return frmFavoriteDirectories::Form() != nullptr; }, kPatienceMs));
   QPointer<frmFavoriteDirectories> m = frmFavoriteDirectories::Form();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(m, 30000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return m && m->Activated() && !m->Busy() && m->isActiveWindow(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m, kPatienceMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m && m->Activated() && !m->Busy() && m->isActiveWindow(); }, kPatienceMs));
 
   // Ctrl+F: its folder search asks for the folder to start from; Esc in that dialog.
   TapKeyHeld('f', {kKeyControl});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.answered.size() == 1 && !QApplication::activeModalWidget(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.answered.size() == 1 && !QApplication::activeModalWidget(); }, kPatienceMs));
   EXPECT_TRUE(dialogs.answered[0].kind.contains("FileDialog")) << dialogs.answered[0].kind.toStdString();
   EXPECT_EQ(dialogs.answered[0].over.data(), m.data()) << "the folder dialog is over the manager";
 
   // Alt+F4: the window manager closes the manager, which goes once its handlers have returned.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return m && m->isActiveWindow() && !m->Busy(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m && m->isActiveWindow() && !m->Busy(); }, kPatienceMs));
   TapKeyHeld(kKeyF4, {kKeyAlt});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !m && f->isEnabled(); }, 20000)) << "the manager is still there";
-  ASSERT_TRUE(QTest::qWaitForWindowActive(f, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m && f->isEnabled(); }, kPatienceMs)) << "the manager is still there";
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f, kPatienceMs));
 
   // Del on a selected file: the question is made over a window that exists (the main window),
   // and Esc answers it No.
@@ -133,7 +133,7 @@ TEST_F(DialogOwnerDesktop, AQuestionAfterTheManagersFolderSearchIsMadeOverAWindo
   const size_t before = dialogs.answered.size();
   TapKey(kKeyDelete);
   ASSERT_TRUE(
-      QTest::qWaitFor([&] { return dialogs.answered.size() > before && !QApplication::activeModalWidget(); }, 30000))
+      QTest::qWaitFor([&] { return dialogs.answered.size() > before && !QApplication::activeModalWidget(); }, kPatienceMs))
       << RealDialogs::Up() << "; " << s.errors.reports.join("\n").toStdString();
   const RealDialogs::Answered& question = dialogs.answered[before];
   EXPECT_EQ(question.kind, "QMessageBox");
@@ -154,7 +154,7 @@ TEST_F(DialogOwnerDesktop, TheEditorOpenedOverTheDamagedWarningIsInFrontAndActiv
 
   // Ctrl+E: the editor opens on the damaged picture and warns; Esc answers the warning.
   TapKeyHeld('e', {kKeyControl});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.answered.empty() && !QApplication::activeModalWidget(); }, 30000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.answered.empty() && !QApplication::activeModalWidget(); }, kPatienceMs))
       << RealDialogs::Up() << "; editor " << (frmEdit::Form() ? "open" : "not open") << "; "
       << s.errors.reports.join("\n").toStdString();
   ASSERT_TRUE(dialogs.answered[0].text.contains("The picture is damaged")) << dialogs.answered[0].text.toStdString();
@@ -166,7 +166,7 @@ TEST_F(DialogOwnerDesktop, TheEditorOpenedOverTheDamagedWarningIsInFrontAndActiv
   // The X server's own focus is asked each round, so the answer is the window manager's.
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return editor && editor->isActiveWindow() && !f->isActiveWindow() && FocusedWindow() == editor->winId(); },
-      20000))
+      kPatienceMs))
       << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }

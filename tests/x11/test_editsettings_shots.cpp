@@ -20,7 +20,7 @@ TEST(DesktopEditSettings, TheCropTabDrawsBothBoxesWithTheirNumbersAndTheSaveTabI
   testing_support::Sandbox sandbox;
   velmira_test::ComponentRegistry components;
   ASSERT_EQ(velmira_test::ComponentRegistry::Register(velmira_test::LibraryPath()), component::S_OK);
-  ASSERT_TRUE(WaitForWindowManager(5000));
+  ASSERT_TRUE(WaitForWindowManager(kPatienceMs));
   modRegistry::SetRegistry("Crop", "Width", "5");
   modRegistry::SetRegistry("Crop", "Height", "7");
   bool ran = false;
@@ -38,12 +38,12 @@ TEST(DesktopEditSettings, TheCropTabDrawsBothBoxesWithTheirNumbersAndTheSaveTabI
             if (CountDark(s, OnScreen(box->Widget()).adjusted(3, 3, -3, -3)) <= 5) return false;
           return true;
         },
-        30000, &shot))
+        kPatienceMs, &shot))
         << "no number drawn in the boxes";
     SaveShot(shot, "edit-settings-crop");
     f->tabSettings->SetSelectedIndex(5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f->lblSaveCompression->isVisible(); }, 30000));
-    EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return CountDark(s, OnScreen(f->lblSaveCompression)) > 20; }, 30000, &shot))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->lblSaveCompression->isVisible(); }, kPatienceMs));
+    EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return CountDark(s, OnScreen(f->lblSaveCompression)) > 20; }, kPatienceMs, &shot))
         << "the caption is not drawn";
     SaveShot(shot, "edit-settings-save");
     f->cmdCancel_Click();

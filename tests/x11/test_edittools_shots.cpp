@@ -54,7 +54,7 @@ TEST(DesktopEditTools, ASelectionAndTheZoomWindowOverThePictureAndTheZoomWindowK
   frmZoom* z = frmZoom::Form();
   ASSERT_NE(z, nullptr);
   ASSERT_TRUE(WaitForFramed(f));
-  ASSERT_TRUE(WaitForFramed(z, 30000, false));
+  ASSERT_TRUE(WaitForFramed(z, kPatienceMs, false));
   if (!f->bActivated) f->Form_Activate();
 
   imaging::ImageView* v = f->ImgXEdit;
@@ -81,7 +81,7 @@ TEST(DesktopEditTools, ASelectionAndTheZoomWindowOverThePictureAndTheZoomWindowK
                        std::abs(centre.blue() - want.blue()) <= 6 &&
                CountNear(s, inside, want, 3) > 16;
       },
-      30000, &shot))
+      kPatienceMs, &shot))
       << "the zoom window does not show the picture around the pointer";
   SaveShot(shot, "edit-selection-zoom-window");
 
@@ -91,17 +91,17 @@ TEST(DesktopEditTools, ASelectionAndTheZoomWindowOverThePictureAndTheZoomWindowK
   sandbox.ui.onMessage = [&](const ui::MessageRequest&) {
     asked = true;
     EXPECT_FALSE(z->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return z->isVisible() && z->frameGeometry() == place; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return z->isVisible() && z->frameGeometry() == place; }, kPatienceMs))
         << "stepped back elsewhere";
   };
   f->tolTop_ButtonClick(f->tolTop->Button("Touch Up"));
   EXPECT_TRUE(asked);
   EXPECT_TRUE(z->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return z->isVisible() && z->frameGeometry() == place; }, 30000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return z->isVisible() && z->frameGeometry() == place; }, kPatienceMs))
       << "not on top again where it was";
 
   frmEdit::Unload();
-  EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, kPatienceMs));
   EXPECT_TRUE(sandbox.errors.reports.isEmpty()) << sandbox.errors.reports.join("\n").toStdString();
 }
 

@@ -56,7 +56,7 @@ TEST(FavoriteSettingsDesktop, TheManagerOverPublishFavoritesShowsItsColourCells)
       [&](const QImage& s) {
         return CountNear(s, onScreen.adjusted(2, 2, -2, -2), QColor(128, 0, 0), 12) > cell.width() * cell.height() / 4;
       },
-      30000, &screen))
+      kPatienceMs, &screen))
       << "the colour cell shows its colour";
   SaveShot(screen, "favorite-settings-manager");
   sb.ui.answers.push_back(ui::Answer::No);

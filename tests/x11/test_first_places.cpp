@@ -36,7 +36,8 @@ TEST(DesktopFirstPlaces, TheZoomAndHistogramWindowsOpenSideBySideBesideThePictur
   frmEdit::Entry(dir.path() + "/view.jpg", nullptr);
   frmEdit* f = frmEdit::Form();
   ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(f, 30000));
+  // Settled where the window manager put it, so that the clicks land on its buttons.
+  ASSERT_TRUE(WaitForFramed(f));
   if (!f->bActivated) f->Form_Activate();
   ASSERT_FALSE(frmZoom::Form() && frmZoom::Form()->isVisible()) << "a fresh profile shows neither window";
 
@@ -51,16 +52,16 @@ TEST(DesktopFirstPlaces, TheZoomAndHistogramWindowsOpenSideBySideBesideThePictur
   for (const char* key : {"Zoom Window", "Histogram"}) {
     ui::ToolbarButton* b = f->tolTop->Button(QString::fromLatin1(key));
     ClickAt(CentreOf(f->tolTop->widgetForAction(b->Action())));
-    ASSERT_TRUE(QTest::qWaitFor([b] { return b->Value() == 1; }, 10000)) << key;
+    ASSERT_TRUE(QTest::qWaitFor([b] { return b->Value() == 1; }, kPatienceMs)) << key;
   }
   frmZoom* z = frmZoom::Form();
   frmHistogram* h = frmHistogram::Form();
   ASSERT_TRUE(z && h);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(z, 30000));
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(h, 30000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(z, kPatienceMs));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(h, kPatienceMs));
   const QRect picture(f->ImgXEdit->mapToGlobal(QPoint(0, 0)), f->ImgXEdit->size());
   // Placed by the window manager as asked: both in the picture's area, at its right edge.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return picture.contains(z->frameGeometry()) && picture.contains(h->frameGeometry()); }, 10000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picture.contains(z->frameGeometry()) && picture.contains(h->frameGeometry()); }, kPatienceMs))
       << "zoom " << z->frameGeometry().x() << "," << z->frameGeometry().y() << " histogram " << h->frameGeometry().x()
       << "," << h->frameGeometry().y();
   EXPECT_FALSE(z->frameGeometry().intersects(h->frameGeometry())) << "neither covers the other";
@@ -69,7 +70,7 @@ TEST(DesktopFirstPlaces, TheZoomAndHistogramWindowsOpenSideBySideBesideThePictur
   SaveShot(GrabScreen(), "editor-first-places");
 
   frmEdit::Unload();
-  ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, kPatienceMs));
   EXPECT_TRUE(sandbox.errors.reports.isEmpty()) << sandbox.errors.reports.join("\n").toStdString();
 }
 

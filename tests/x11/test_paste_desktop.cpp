@@ -32,27 +32,27 @@ void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
 class PasteDesktop : public ::testing::TestWithParam<PasteCase> {};
 
 TEST_P(PasteDesktop, PastingFromAnEmptyClipboardLeavesTheBoxAsItWas) {
-  ASSERT_TRUE(WaitForWindowManager(30000));
+  ASSERT_TRUE(WaitForWindowManager(kPatienceMs));
   QApplication::clipboard()->clear();  // nothing copied: the display's clipboard has no owner
   std::unique_ptr<QPlainTextEdit> box = GetParam().make();
   box->resize(300, 80);
   box->show();
   ASSERT_TRUE(WaitForFramed(box.get()));
   box->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(box.get(), 20000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(box.get(), kPatienceMs));
   box->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, kPatienceMs));
 
   constexpr uint32_t kKeyV = 0x76, kKeyInsert = 0xff63, kKeyShift = 0xffe1, kKeyA = 0x61;
   TapKeyHeld(kKeyV, {kKeyControl});
   TapKeyHeld(kKeyInsert, {kKeyShift});
   TapKey(kKeyA);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return box->toPlainText() == "a"; }, 20000)) << qPrintable(box->toPlainText());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box->toPlainText() == "a"; }, kPatienceMs)) << qPrintable(box->toPlainText());
 
   // Text on the clipboard is still pasted as text.
   QApplication::clipboard()->setText(QStringLiteral("b"));
   TapKeyHeld(kKeyV, {kKeyControl});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return box->toPlainText() == "ab"; }, 20000)) << qPrintable(box->toPlainText());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box->toPlainText() == "ab"; }, kPatienceMs)) << qPrintable(box->toPlainText());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -26,7 +26,7 @@ TEST(PrintPreviewDesktop, TheSampleAlbumPreviewedWithFileNames) {
   testing_support::Sandbox sb;
   velmira_test::ComponentRegistry components;
   ASSERT_EQ(velmira_test::ComponentRegistry::Register(velmira_test::LibraryPath()), component::S_OK);
-  ASSERT_TRUE(WaitForWindowManager(5000));
+  ASSERT_TRUE(WaitForWindowManager(kPatienceMs));
   QTemporaryDir cups;
   qputenv("CUPS_SERVER", QFile::encodeName(cups.path() + "/no-server.sock"));
   testing_support::FakeMainWindow main;
@@ -62,7 +62,7 @@ TEST(PrintPreviewDesktop, TheSampleAlbumPreviewedWithFileNames) {
   // The page in view holds pictures and names: much of it is neither white paper nor grey pane.
   const QRect pane(f->vspPreview->mapToGlobal(QPoint(0, 0)), f->vspPreview->size());
   QImage shot;
-  EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return CountDark(s, pane.adjusted(4, 4, -4, -4)) > 200; }, 30000, &shot))
+  EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return CountDark(s, pane.adjusted(4, 4, -4, -4)) > 200; }, kPatienceMs, &shot))
       << "no picture or name drawn";
   SaveShot(shot, "print-preview-file-names");
   EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();

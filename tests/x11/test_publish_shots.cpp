@@ -43,11 +43,11 @@ TEST(PublishDesktop, TheWindowWithAndWithoutTheWebPageControls) {
   EXPECT_FALSE(f->cpkText->isVisible());
   SaveShot(GrabScreen(), "publish-window");
   f->chkCreateWebPages->setChecked(true);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return f->cpkText->isVisible(); }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f->cpkText->isVisible(); }, kPatienceMs));
   const QRect picker(f->cpkBackground->mapToGlobal(QPoint(0, 0)), f->cpkBackground->size());
   QImage shot;
   EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return CountNear(s, picker.adjusted(4, 4, -4, -4), Qt::white, 8) > 0; },
-                            30000, &shot))
+                            kPatienceMs, &shot))
       << "the white background colour shows";
   SaveShot(shot, "publish-window-web-pages");
   frmPublish::Unload();

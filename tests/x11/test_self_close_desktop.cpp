@@ -52,25 +52,25 @@ QPoint CellOnScreen(grid::SGGrid* g, int row, const QString& key) {
 // The pointer comes from the screen's corner onto the cell and moves about in it until the
 // window shows it as its link; then the left button goes down and up on it.
 void ClickLink(grid::SGGrid* g, int row, const QString& key, const std::function<QString()>& linkCol) {
-  const QPoint at = CellOnScreen(g, row, key);
   MovePointer(QPoint(0, 0));
   int step = 0;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         if (linkCol() == key) return true;
-        MovePointer(at + QPoint(step++ % 2 ? 3 : 0, 0));
+        MovePointer(CellOnScreen(g, row, key) + QPoint(step++ % 2 ? 3 : 0, 0));
         return false;
       },
-      10000))
+      kPatienceMs))
       << "the cell never became a link";
-  MovePointer(at);
+  MovePointer(CellOnScreen(g, row, key));
   PressLeft();
   ReleaseLeft();
 }
 
-// Waits for a window to be on the screen and to have been activated by the window manager.
+// Waits for a window to be on the screen, settled where the window manager put it (so that its
+// cells are where they are drawn), and activated by the window manager.
 bool Ready(QWidget* w, const std::function<bool()>& activated) {
-  return QTest::qWaitForWindowExposed(w, 30000) && QTest::qWaitFor(activated, 10000);
+  return WaitForFramed(w) && QTest::qWaitFor(activated, kPatienceMs);
 }
 
 // ---- the favorite-directories manager over the main window ---------------------------------
@@ -97,8 +97,8 @@ TEST_F(SelfCloseDirectories, AClickOnTheLinkOfAnotherFolderClosesTheManagerAndLi
     ASSERT_TRUE(testing_support::WriteFile(target + QStringLiteral("b_%1.jpg").arg(i, 3, 10, QLatin1Char('0')),
                                            browser_testing::Jpeg()));
   frmLumora* main = Open();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(main, 30000));
-  ASSERT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main, kPatienceMs));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, kPatienceMs));
   for (const QString& path : {Dir(), target}) {
     main->LoadFavoritesItem(path);
     modRegistry::SetRegistry("Favorite Directories", path, path);
@@ -112,7 +112,7 @@ TEST_F(SelfCloseDirectories, AClickOnTheLinkOfAnotherFolderClosesTheManagerAndLi
   ASSERT_EQ(m->RowPath(m->sggFavoriteDirs->Rows().Item(2).Id()), target);
 
   ClickLink(m->sggFavoriteDirs, 2, "Directory", [&] { return m ? m->LinkCol() : QString(); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !m && Listed().size() == kFiles; }, 20000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m && Listed().size() == kFiles; }, kPatienceMs))
       << "the manager is " << (m ? "still there" : "gone") << ", " << Listed().size() << " files listed";
   EXPECT_EQ(frmFavoriteDirectories::Form(), nullptr);
   EXPECT_EQ(CurrentDirectory, target);
@@ -213,7 +213,7 @@ TEST_P(SelfCloseFavoriteSettings, AClickOnAFavoritesCellClosesTheManagerAndAppli
   const ToolCase& c = GetParam();
   QWidget* tool = c.open();
   ASSERT_NE(tool, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, 30000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, kPatienceMs));
   sb.ui.inputs.push_back(QStringLiteral("Fav"));
   c.add(tool);
   c.change(tool);
@@ -224,7 +224,7 @@ TEST_P(SelfCloseFavoriteSettings, AClickOnAFavoritesCellClosesTheManagerAndAppli
   ASSERT_EQ(m->sggFavoriteSettings->RowCount(), 1);
 
   ClickLink(m->sggFavoriteSettings, 1, "Name", [&] { return m ? m->LinkCol() : QString(); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !m && c.applied(tool); }, 30000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m && c.applied(tool); }, kPatienceMs))
       << "the manager is " << (m ? "still there" : "gone") << "; the favorite is "
       << (c.applied(tool) ? "applied" : "not applied");
   EXPECT_EQ(frmFavoriteSettings::Form(), nullptr);
@@ -261,7 +261,7 @@ TEST_P(EmptyFavoriteCell, ThePointerOverItMakesItTheLinkAndAClickAppliesTheFavor
   modRegistry::SetRegistry(QStringLiteral("Favorite Settings - ") + c.word, "Fav", QString::fromLatin1(e.record));
   QWidget* tool = c.open();
   ASSERT_NE(tool, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, 30000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, kPatienceMs));
   ASSERT_FALSE(c.applied(tool));
   QPointer<frmFavoriteSettings> m = OpenManager(tool);
   ASSERT_TRUE(m);
@@ -282,22 +282,22 @@ TEST_P(EmptyFavoriteCell, ThePointerOverItMakesItTheLinkAndAClickAppliesTheFavor
   const QPoint at = CellOnScreen(g, 1, key);
   MovePointer(QPoint(0, 0));
   MovePointer(at);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return m && m->LinkCol() == key; }, 30000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m && m->LinkCol() == key; }, kPatienceMs))
       << "the empty cell did not become the link; the link column is " << (m ? m->LinkCol().toStdString() : "gone");
   EXPECT_TRUE(linkLook());
   EXPECT_EQ(g->CellByKey(id, key).Text(), QString()) << "the link leaves the cell empty";
 
   // The Remove cell beside it is never a link: the pointer there clears the link.
   MovePointer(CellOnScreen(g, 1, QStringLiteral("Remove")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return m && m->LinkCol().isEmpty(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m && m->LinkCol().isEmpty(); }, kPatienceMs));
   EXPECT_FALSE(linkLook());
 
   // Back on the empty cell, a click closes the manager and applies the favorite.
   MovePointer(CellOnScreen(g, 1, key));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return m && m->LinkCol() == key; }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m && m->LinkCol() == key; }, kPatienceMs));
   PressLeft();
   ReleaseLeft();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !m && c.applied(tool); }, 30000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m && c.applied(tool); }, kPatienceMs))
       << "the manager is " << (m ? "still there" : "gone") << "; the favorite is "
       << (c.applied(tool) ? "applied" : "not applied");
   EXPECT_TRUE(tool->isEnabled());
@@ -328,7 +328,7 @@ TEST_P(SelfCloseFullScreen, TheKeyClosesTheViewWhileItsLoadRuns) {
   const QString path = Dir() + "large.jpg";
   ASSERT_TRUE(fixtures::WriteBytes(path, fixtures::MakeJpeg(2400, 1800)));
   frmLumora* main = Open();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(main, 30000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main, kPatienceMs));
 
   // At the load's first progress the key goes down and up on the keyboard; the load itself lets
   // the events run, and the view must be closing before the load goes on.
@@ -342,7 +342,7 @@ TEST_P(SelfCloseFullScreen, TheKeyClosesTheViewWhileItsLoadRuns) {
           if (pressed) return;
           pressed = true;
           TapKey(GetParam().keysym);
-          closingInLoad = QTest::qWaitFor([f] { return f->Unloading(); }, 10000);
+          closingInLoad = QTest::qWaitFor([f] { return f->Unloading(); }, kPatienceMs);
           // A key that never came must not leave the test waiting on the view for good.
           if (!closingInLoad) f->close();
         },
@@ -378,14 +378,20 @@ TEST_F(SelfCloseSlideShow, EscClosesTheShowWhileAPausedLoadRuns) {
   // A long delay: the show stays on its first slide until the keys come.
   modRegistry::SetRegistry("SlideShow", "Delay", 60);
   frmLumora* main = Open();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(main, 30000));
-  ASSERT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, 10000));
+  // F9 goes to the window that has the focus: the main window asks for it rather than waiting for
+  // the window manager to give it to a window it has just mapped.
+  main->activateWindow();
+  ASSERT_TRUE(WaitForFramed(main));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main, kPatienceMs));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, kPatienceMs));
   ClickList({0, 1});
   ASSERT_EQ(SelectedNames(), (QStringList{"a.jpg", "big.jpg"}));
   // The selection's thumbnails load with the window disabled; F9 is taken once that is over.
   ASSERT_TRUE(QTest::qWaitFor(
       [main] { return !modViews::IsLayoutBusy() && main->isEnabled() && main->mnuSlideShow->isEnabled() && main->isActiveWindow(); },
-      30000));
+      kPatienceMs))
+      << "layout busy " << modViews::IsLayoutBusy() << ", window enabled " << main->isEnabled() << ", command enabled "
+      << main->mnuSlideShow->isEnabled() << ", window active " << main->isActiveWindow();
 
   // F9 runs the show in a loop of its own: what the user does there is done from a timer that
   // finds the show's window once it is up. Space pauses; Down then loads the large picture with
@@ -398,10 +404,10 @@ TEST_F(SelfCloseSlideShow, EscClosesTheShowWhileAPausedLoadRuns) {
     if (!f || started) return;
     started = true;
     watch.stop();
-    up = QTest::qWaitForWindowExposed(f, 30000) && QTest::qWaitFor([f] { return f->isActiveWindow(); }, 10000);
+    up = QTest::qWaitForWindowExposed(f, kPatienceMs) && QTest::qWaitFor([f] { return f->isActiveWindow(); }, kPatienceMs);
     if (up) {
       TapKey(kKeySpace);
-      paused = QTest::qWaitFor([f] { return !f->bPlaying; }, 10000);
+      paused = QTest::qWaitFor([f] { return !f->bPlaying; }, kPatienceMs);
     }
     if (!paused) {
       f->close();
@@ -413,7 +419,7 @@ TEST_F(SelfCloseSlideShow, EscClosesTheShowWhileAPausedLoadRuns) {
           if (pressed) return;
           pressed = true;
           TapKey(kKeyEscape);
-          closingInLoad = QTest::qWaitFor([f] { return f->Unloading(); }, 10000);
+          closingInLoad = QTest::qWaitFor([f] { return f->Unloading(); }, kPatienceMs);
           if (!closingInLoad) f->close();
         },
         Qt::DirectConnection);
@@ -421,14 +427,14 @@ TEST_F(SelfCloseSlideShow, EscClosesTheShowWhileAPausedLoadRuns) {
   });
   watch.start();
   TapKey(kKeyF9);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return started && !frmSlideShow::Form(); }, 60000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started && !frmSlideShow::Form(); }, 2 * kPatienceMs))
       << (started ? "the show did not end" : "F9 did not start the show");
   EXPECT_TRUE(up) << "the show's window was never active";
   EXPECT_TRUE(paused) << "Space did not pause the show";
   EXPECT_TRUE(pressed) << "the paused load reported no progress";
   EXPECT_TRUE(closingInLoad) << "Esc did not close the show during its load";
   // Back in the main window, which goes on answering.
-  EXPECT_TRUE(QTest::qWaitFor([main] { return main->isVisible() && main->isEnabled(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([main] { return main->isVisible() && main->isEnabled(); }, kPatienceMs));
   EXPECT_EQ(StatusText().trimmed(), QStringLiteral("Slide show complete"));
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }

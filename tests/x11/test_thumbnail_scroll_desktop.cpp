@@ -67,7 +67,7 @@ TEST_F(ThumbnailScrollDesktop, TheWheelBringsFarPicturesBackOnScreenAndGivesBack
         if (bar->value() < bar->maximum()) TurnWheel(3);
         return bar->value() == bar->maximum();
       },
-      30000));
+      kPatienceMs));
   EXPECT_FALSE(view(kFiles)->IsParked());
   EXPECT_TRUE(view(kFiles)->isVisible());
   // Made far from sight, it never had pixels of its own: it shows exactly what a thumbnail parked
@@ -80,7 +80,7 @@ TEST_F(ThumbnailScrollDesktop, TheWheelBringsFarPicturesBackOnScreenAndGivesBack
   // On screen, the last thumbnail shows its own file's colour.
   const QPoint last = view(kFiles)->mapToGlobal(view(kFiles)->rect().center());
   QImage shot;
-  EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return Near(s.pixel(last), Colour(kFiles)); }, 30000, &shot))
+  EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return Near(s.pixel(last), Colour(kFiles)); }, kPatienceMs, &shot))
       << "screen shows " << std::hex << shot.pixel(last);
 
   // And back up: the first row comes back, the last is given back.
@@ -89,11 +89,11 @@ TEST_F(ThumbnailScrollDesktop, TheWheelBringsFarPicturesBackOnScreenAndGivesBack
         if (bar->value() > 0) TurnWheel(-3);
         return bar->value() == 0;
       },
-      30000));
+      kPatienceMs));
   EXPECT_FALSE(view(1)->IsParked());
   EXPECT_TRUE(view(kFiles)->IsParked());
   const QPoint first = view(2)->mapToGlobal(view(2)->rect().center());
-  EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return Near(s.pixel(first), Colour(2)); }, 30000, &shot))
+  EXPECT_TRUE(WaitForScreen([&](const QImage& s) { return Near(s.pixel(first), Colour(2)); }, kPatienceMs, &shot))
       << "screen shows " << std::hex << shot.pixel(first);
 }
 

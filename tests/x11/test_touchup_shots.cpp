@@ -32,7 +32,7 @@ QRect OnScreen(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w-
 TEST(DesktopTouchUp, CtrlOverThePictureShowsTheSquareWithTheHistogramWindowOverTheEditor) {
   testing_support::Sandbox sandbox;
   testing_support::FakeMainWindow main;
-  ASSERT_TRUE(WaitForWindowManager(5000));
+  ASSERT_TRUE(WaitForWindowManager(kPatienceMs));
   QTemporaryDir dir;
   const int w = 960, h = 640;
   std::vector<unsigned char> px(size_t(w) * h * 3);
@@ -62,16 +62,16 @@ TEST(DesktopTouchUp, CtrlOverThePictureShowsTheSquareWithTheHistogramWindowOverT
   // The real pointer over the picture, Ctrl down.
   const QPoint at = f->ImgXEdit->mapToGlobal(f->ImgXEdit->rect().center() - QPoint(150, 100));
   QCursor::setPos(at);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f->ImgXEdit->underMouse(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f->ImgXEdit->underMouse(); }, kPatienceMs));
   // The zoom window follows the pointer.
   QCursor::setPos(at + QPoint(1, 1));
-  ASSERT_TRUE(QTest::qWaitFor([] { return frmZoom::Form() && frmZoom::Form()->isVisible(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return frmZoom::Form() && frmZoom::Form()->isVisible(); }, kPatienceMs));
   f->ImgXEdit_MouseMovePixel(0, 0, 300, 200);
   f->Form_KeyDown(17, 0);
   ASSERT_EQ(f->ImgXEdit->MouseTool(), 0);
   frmTransparent* square = frmTransparent::Form();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return square->isVisible(); }, 30000));
-  EXPECT_TRUE(WaitForFramed(square, 30000, false));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return square->isVisible(); }, kPatienceMs));
+  EXPECT_TRUE(WaitForFramed(square, kPatienceMs, false));
   EXPECT_NEAR(OnScreen(square).center().x(), at.x(), 2);
   const QRect chart = OnScreen(frmHistogram::Form()->chtHistogram);
   QImage shot;
@@ -80,14 +80,14 @@ TEST(DesktopTouchUp, CtrlOverThePictureShowsTheSquareWithTheHistogramWindowOverT
         return CountNear(s, OnScreen(square), QColor(255, 255, 0), 90) > 20 &&
                CountNear(s, chart, QColor(255, 0, 0), 80) > 30 && CountNear(s, chart, QColor(0, 0, 255), 80) > 30;
       },
-      30000, &shot))
+      kPatienceMs, &shot))
       << "the yellow square, or the red and blue series, are not drawn";
   SaveShot(shot, "editor-touchup");
   f->Form_KeyUp(17, 0);
   EXPECT_FALSE(square->isVisible());
   modRegistry::SetRegistry("Save", "Exit Confirm", 0);
   frmEdit::Unload();
-  EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, kPatienceMs));
   EXPECT_TRUE(sandbox.errors.reports.isEmpty()) << sandbox.errors.reports.join("\n").toStdString();
 }
 

@@ -92,7 +92,7 @@ class WholeTexts : public RenameWindowTest {
     r->setGeometry(40, 40, 1000, 640);
     if (!WaitForFramed(r)) return nullptr;
     r->activateWindow();
-    if (!QTest::qWaitForWindowActive(r, 30000)) return nullptr;
+    if (!QTest::qWaitForWindowActive(r, kPatienceMs)) return nullptr;
     return r;
   }
 };
@@ -107,13 +107,13 @@ TEST_F(WholeTexts, TheRenameGridsShowTheirTextsWholeBeforeAndAfterARename) {
 
   r->txtMask->setPlainText("<yyyy>-<mm>-<dd>_from the long summer at the sea_<000>");
   ClickAt(CentreOf(r->cmdPreview));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return CellText(r->sggRename, 1, "Proposed Filenames").contains("summer"); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CellText(r->sggRename, 1, "Proposed Filenames").contains("summer"); }, kPatienceMs));
   EXPECT_TRUE(CutTexts(r->sggRename).isEmpty()) << Lines(CutTexts(r->sggRename));
 
   s.ui.answers.push_back(ui::Answer::OK);  // "Rename file(s)?"
   ui::ToolbarButton* rename = r->tolTop->Button("Rename");
   ClickAt(CentreOf(r->tolTop->widgetForAction(rename->Action())));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return RenameStatus(r) == "Rename complete  "; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return RenameStatus(r) == "Rename complete  "; }, kPatienceMs));
   EXPECT_EQ(CellText(r->sggRename, 1, "Files To Rename"), "2003-05-03_from the long summer at the sea_001.jpg");
   EXPECT_TRUE(CutTexts(r->sggRename).isEmpty()) << Lines(CutTexts(r->sggRename)) << "the new names are shown whole";
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
@@ -131,7 +131,7 @@ TEST_F(WholeTexts, AClickOnATagsDescriptionKeepsTheTagInView) {
   const QString tag = CellText(guide, 1, "Tag");
   MovePointer(CellOnScreen(guide, 1, "Description") + QPoint(0, 1));
   ClickAt(CellOnScreen(guide, 1, "Description"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return r->txtMask->toPlainText() == tag; }, 10000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r->txtMask->toPlainText() == tag; }, kPatienceMs))
       << "the click puts the row's tag into the mask";
   EXPECT_EQ(sideways->value(), 0);
   const QTableView* v = guide->View();
@@ -148,11 +148,11 @@ TEST_F(WholeTexts, TheFavoriteSettingsManagerShowsItsTextsWhole) {
   ASSERT_NE(r, nullptr);
   ui::ToolbarButton* manage = r->tolTop->Button("ManageFavorites");
   ClickAt(CentreOf(r->tolTop->widgetForAction(manage->Action())));
-  ASSERT_TRUE(QTest::qWaitFor([] { return frmFavoriteSettings::Form() && frmFavoriteSettings::Form()->isVisible(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return frmFavoriteSettings::Form() && frmFavoriteSettings::Form()->isVisible(); }, kPatienceMs));
   frmFavoriteSettings* m = frmFavoriteSettings::Form();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(m, 30000));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m, kPatienceMs));
   m->setGeometry(20, 60, 1240, 400);
-  ASSERT_TRUE(QTest::qWaitFor([m] { return m->geometry().width() == 1240; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([m] { return m->geometry().width() == 1240; }, kPatienceMs));
   grid::SGGrid* g = m->sggFavoriteSettings;
   ASSERT_EQ(g->RowCount(), 2);
   SaveShot(GrabScreen(), "favorite-settings-whole-texts");
@@ -253,13 +253,13 @@ TEST_P(FittedGrids, AfterSizingNoTextIsCut) {
   f->mnuSelectAll_Click();
   ASSERT_TRUE(WaitForFramed(f));
   f->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(f, 30000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f, kPatienceMs));
 
   ui::ToolbarButton* button = f->tolTop->Button(QString::fromLatin1(GetParam().button));
   ASSERT_TRUE(button->Enabled());
   ClickAt(CentreOf(f->tolTop->widgetForAction(button->Action())));
   grid::SGGrid* g = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (g = GetParam().filled()) != nullptr; }, 30000)) << "the grid is filled";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (g = GetParam().filled()) != nullptr; }, kPatienceMs)) << "the grid is filled";
   ASSERT_TRUE(WaitForFramed(g->window()));
   SaveShot(GrabScreen(), QStringLiteral("whole-texts-%1").arg(GetParam().name));
   EXPECT_TRUE(CutTexts(g).isEmpty()) << Lines(CutTexts(g));
@@ -270,7 +270,7 @@ TEST_P(FittedGrids, AfterSizingNoTextIsCut) {
     ui::Toolbar* bar = g->window()->findChild<ui::Toolbar*>();
     ASSERT_NE(bar, nullptr);
     ClickAt(CentreOf(bar->widgetForAction(bar->Button(QString::fromLatin1(command))->Action())));
-    ASSERT_TRUE(QTest::qWaitFor(GetParam().done, 30000)) << command << " is done";
+    ASSERT_TRUE(QTest::qWaitFor(GetParam().done, kPatienceMs)) << command << " is done";
     EXPECT_TRUE(CutTexts(g).isEmpty()) << Lines(CutTexts(g)) << "after " << command;
   }
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();

@@ -17,7 +17,8 @@ trap 'exit 143' TERM INT
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
-for _ in $(seq 200); do
+# Until the server names its display, or has ended; a minute at most, however loaded the machine.
+for _ in $(seq 2400); do
   grep -q . "$work/display" 2>/dev/null && break
   kill -0 "$xvfb" 2>/dev/null || break
   sleep 0.025
@@ -31,7 +32,8 @@ fi
 export DISPLAY=":$number"
 XDG_CONFIG_HOME="$work" XDG_CACHE_HOME="$work" openbox --sm-disable >"$work/wm.log" 2>&1 &
 wm=$!
-# The program waits for the window manager itself (tests/x11/main.cpp).
-"$@"
+# The program waits for the window manager itself (tests/x11/main.cpp). A test may hold the
+# window manager up, as a machine too busy to run it would: it is told its process.
+LUMORA_TEST_WM_PID="$wm" "$@"
 status=$?
 exit "$status"
