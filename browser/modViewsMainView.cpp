@@ -119,17 +119,6 @@ std::unique_ptr<browser::ThumbnailLoader> StartDecodes(const QStringList& paths,
                                                     ThumbnailGrid::FirstFarBelowTop(shape.columns, shape.side) - 1);
 }
 
-// The decodes LoadJPGs starts for the grid it is about to make, before it lets go of the views
-// before (which takes a while for a large grid): ThumbnailMode takes them when it makes the grid
-// of the same files, and they are cancelled once LoadJPGs ends in any other way.
-QStringList EarlyPaths;
-std::unique_ptr<browser::ThumbnailLoader> EarlyDecodes;
-
-void DropEarlyDecodes() {
-  EarlyDecodes.reset();
-  EarlyPaths.clear();
-}
-
 }  // namespace
 
 bool IsLayoutBusy() { return LayoutBusy; }
@@ -167,13 +156,6 @@ void LoadJPGs(bool bReset, bool& bOut) {
   }
   Command("modViews.LoadJPGs", BusyPointer::ArrowHourglass, [&] {
     frmLumora* f = frmLumora::Form();
-    struct Drop {
-      ~Drop() { DropEarlyDecodes(); }
-    } drop;
-    if (bReset && f->lstFiles->SelCount() > 1) {
-      EarlyPaths = SelectedPaths();
-      EarlyDecodes = StartDecodes(EarlyPaths, CurrentShape());
-    }
     f->picMain->hide();
     f->vsvThumbs->hide();
     if (bReset) {
@@ -322,13 +304,12 @@ void ThumbnailMode(bool bLoad) {
       ui::ListBox* lst = f->lstFiles;
       const int selected = lst->SelCount();
 
-      // The selected files' decodes, started by LoadJPGs or now, before the progress window is
-      // drawn; the loop below takes the pictures in list order.
+      // The selected files' decodes start before the progress window is drawn; the loop below
+      // takes the pictures in list order. Not before the set-up above: until the loop's first
+      // pass of events, that set-up holds the window, and it ends sooner on a core it does not
+      // share with every worker.
       const QStringList paths = SelectedPaths();
-      std::unique_ptr<browser::ThumbnailLoader> loader;
-      if (EarlyDecodes && EarlyPaths == paths) loader = std::move(EarlyDecodes);
-      DropEarlyDecodes();
-      if (!loader) loader = StartDecodes(paths, shape);
+      const std::unique_ptr<browser::ThumbnailLoader> loader = StartDecodes(paths, shape);
 
       std::optional<ProgressScope> progress;
       if (selected > 1) progress.emplace(f, QStringLiteral("Thumbnailing Files"), true, false);

@@ -66,8 +66,7 @@ class InputWatch : public QObject {
 
 }  // namespace
 
-// A wait counts from the start of the loop: the loop was started by an event, and events run
-// again once a pause's worth of waiting has passed.
+// The pace counts from the start of the loop, which was started by an event.
 EventStep::EventStep(int items) : oneByOne_(items > 0 && items <= kItemsOneByOne), lastRun_(Now()) {}
 
 bool EventStep::InputUnderWay() {
@@ -82,7 +81,10 @@ bool EventStep::Due() const { return oneByOne_ || !ranYet_ || Now() - lastRun_ >
 
 pipeline::WhileWaiting EventStep::Waiting(std::function<void()> beforeEvents, std::function<void()> afterEvents) {
   return [this, beforeEvents = std::move(beforeEvents), afterEvents = std::move(afterEvents)] {
-    if (Now() - lastRun_ >= kEveryMs || InputUnderWay()) {
+    // The loop's first wait lets them run at once: the command's set-up before the loop ran
+    // without them, and the progress window shown by it is painted while the loop waits.
+    if (!waitedYet_ || Now() - lastRun_ >= kEveryMs || InputUnderWay()) {
+      waitedYet_ = true;
       if (beforeEvents) beforeEvents();
       // A pass while waiting is no pass after an item: the first item still shows at once.
       RunEvents();

@@ -12,7 +12,8 @@
 // of thousands of items does not pay a pass of events and a repaint for each one.
 //
 // A loop that waits on a worker for its next item (a slow file, a busy machine) goes on letting
-// events run while it waits, through Waiting(): at most kEveryMs apart and at once when input is
+// events run while it waits, through Waiting(): at once when the loop first waits (the command's
+// set-up before the loop let none run), then at most kEveryMs apart and at once when input is
 // under way, as between items, and the wait ends as soon as CancelRequested is set.
 
 #include <QtGlobal>
@@ -56,5 +57,6 @@ class EventStep {
 
   bool oneByOne_ = false;
   bool ranYet_ = false;
+  bool waitedYet_ = false;
   qint64 lastRun_ = 0;
 };

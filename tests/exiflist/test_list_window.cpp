@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "ListFixture.h"
+#include "support/BarWatch.h"
 #include "support/GridWidths.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
@@ -173,18 +174,12 @@ TEST_F(ListTest, CancelInTheProgressWindowStopsBeforeTheNextRow) {
   Select({"a.jpg", "b.jpg", "c.jpg"});
   frmList::Form()->LoadListList();
   int bar = -1;
-  // The Cancel button is pressed while the events after the first row run. Events may also run
-  // before it, while the first file is still being read (a busy machine): the press waits for
-  // the bar of the first row.
-  QTimer press;
-  press.setInterval(0);
-  QObject::connect(&press, &QTimer::timeout, [&] {
-    if (!frmProgress::Form() || frmProgress::Form()->prgProgress->ProgressValue() == 0) return;
-    press.stop();
-    frmProgress::Form()->cmdCancel->click();
-    bar = frmProgress::Form()->prgProgress->ProgressValue();
+  // The Cancel button is pressed while the events after the first row run.
+  testing_support::BarWatch press([&](frmProgress* p) {
+    p->cmdCancel->click();
+    bar = p->prgProgress->ProgressValue();
+    return true;
   });
-  press.start();
   frmList::Form()->cmdPreview_Click();
   EXPECT_EQ(bar, 33);
   EXPECT_EQ(ColumnTexts("Make"), (QStringList{"A", "", ""}));
@@ -260,9 +255,10 @@ TEST_F(ListTest, ARowWhoseFileChangedDuringTheBuildShowsTheFileItNamesThen) {
     frmList::Form()->LoadListList();
     // The change comes while the events after the first row run, the others read ahead by then.
     bool changed = false;
-    QTimer::singleShot(0, [&] {
+    testing_support::BarWatch change([&](frmProgress*) {
       c.change(other);
       changed = true;
+      return true;
     });
     frmList::Form()->cmdPreview_Click();
     EXPECT_TRUE(changed);

@@ -20,6 +20,7 @@
 #include "platform/ui/Owner.h"
 #include "rename/RenameFixture.h"
 #include "shell/EventStep.h"
+#include "support/BarWatch.h"
 #include "support/GridWidths.h"
 #include "shell/modRegistry.h"
 #include "shell/modViewsListGrids.h"
@@ -269,18 +270,17 @@ TEST_F(RenameWindowTest, CancelTakesEffectAfterEveryTenthRow) {
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(r->sggRename->RowCount(), 25);
   std::vector<int> bars;
-  QTimer cancel;
-  // Runs whenever the loop lets events run, which it does only after every tenth row.
-  QObject::connect(&cancel, &QTimer::timeout, [&] {
-    if (frmProgress* p = frmProgress::Form()) {
+  // Runs whenever the loop lets events run with progress shown: after every tenth row (and not
+  // while it waits for the first file still being read, which shows none).
+  {
+    testing_support::BarWatch cancel([&](frmProgress* p) {
       bars.push_back(p->prgProgress->ProgressValue());
       if (!p->isEnabled() || r->isEnabled()) ADD_FAILURE() << "the window is disabled under the progress window";
       CancelRequested = true;
-    }
-  });
-  cancel.start(0);
-  r->cmdPreview_Click();
-  cancel.stop();
+      return false;
+    });
+    r->cmdPreview_Click();
+  }
   EXPECT_EQ(bars, std::vector<int>{40});
   const QStringList proposals = Column(r->sggRename, "Proposed Filenames");
   for (int i = 0; i < 25; ++i) EXPECT_EQ(proposals[i].isEmpty(), i >= 10) << i;

@@ -169,9 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// A wait on a worker lets events run at the step's pace, however often the wait calls it: a
-// moment after the loop began or after the last pass. The loop's own "before" and "after" run
-// around each pass, and an Esc that a pass delivers ends the wait.
+// A wait on a worker lets events run at once when the loop first waits (its command's set-up ran
+// without them), then at the step's pace, however often the wait calls it: a moment after the
+// last pass. The loop's own "before" and "after" run around each pass, and an Esc that a pass
+// delivers ends the wait.
 TEST_F(EventStepTest, AWaitLetsEventsRunAtTheStepsPaceAndEndsOnCancel) {
   QWidget owner;
   owner.resize(300, 200);
@@ -184,7 +185,7 @@ TEST_F(EventStepTest, AWaitLetsEventsRunAtTheStepsPaceAndEndsOnCancel) {
   const struct {
     qint64 advance;
     bool runs;
-  } calls[] = {{0, false}, {29, false}, {1, true}, {0, false}, {5, false}, {25, true}, {40, true}};
+  } calls[] = {{0, true}, {0, false}, {29, false}, {1, true}, {0, false}, {5, false}, {25, true}, {40, true}};
   int passes = 0, posted = 0, delivered = 0;
   for (const auto& c : calls) {
     now += c.advance;
