@@ -24,7 +24,7 @@
 class EventStep {
  public:
   // The longest a loop goes without letting events run.
-  static constexpr qint64 kEveryMs = 30;
+  static constexpr qint64 kEveryMs = 20;
 
   // Loops of up to this many items let events run after each one.
   static constexpr int kItemsOneByOne = 100;

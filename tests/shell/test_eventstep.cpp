@@ -19,6 +19,9 @@ using namespace testing_support;
 
 namespace {
 
+// The step's pace, in the tables of clock moves below.
+constexpr qint64 kEvery = EventStep::kEveryMs;
+
 // Counts the events delivered to it: a posted one arrives only when events run.
 class Counter : public QObject {
  public:
@@ -91,14 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CadenceCase{"long_loop_a_moment_apart",
                     1000,
-                    {{0, false, true}, {10, false, false}, {19, false, false}, {1, false, true}, {29, false, false},
-                     {1, false, true}, {100, false, true}, {0, false, false}}},
-        CadenceCase{"unknown_length_like_a_long_loop", 0, {{0, false, true}, {29, false, false}, {30, false, true}}},
+                    {{0, false, true}, {10, false, false}, {kEvery - 11, false, false}, {1, false, true},
+                     {kEvery - 1, false, false}, {1, false, true}, {100, false, true}, {0, false, false}}},
+        CadenceCase{"unknown_length_like_a_long_loop", 0, {{0, false, true}, {kEvery - 1, false, false}, {kEvery, false, true}}},
         CadenceCase{"last_item_runs_at_once", 1000, {{0, false, true}, {1, false, false}, {0, true, true}}},
         CadenceCase{"short_loop_every_item",
                     100,
                     {{0, false, true}, {0, false, true}, {1, false, true}, {0, false, true}}},
-        CadenceCase{"just_longer_than_short", 101, {{0, false, true}, {0, false, false}, {29, false, false}}}),
+        CadenceCase{"just_longer_than_short", 101, {{0, false, true}, {0, false, false}, {kEvery - 1, false, false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A long loop as the long operations run it: each item checks CancelRequested, sets the bar and
@@ -185,7 +188,7 @@ TEST_F(EventStepTest, AWaitLetsEventsRunAtTheStepsPaceAndEndsOnCancel) {
   const struct {
     qint64 advance;
     bool runs;
-  } calls[] = {{0, true}, {0, false}, {29, false}, {1, true}, {0, false}, {5, false}, {25, true}, {40, true}};
+  } calls[] = {{0, true}, {0, false}, {kEvery - 1, false}, {1, true}, {0, false}, {5, false}, {kEvery - 5, true}, {40, true}};
   int passes = 0, posted = 0, delivered = 0;
   for (const auto& c : calls) {
     now += c.advance;
