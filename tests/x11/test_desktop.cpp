@@ -159,6 +159,8 @@ struct SplashCase {
   int heldMs;
 };
 
+void PrintTo(const SplashCase& c, std::ostream* os) { *os << c.name; }
+
 class DesktopSplash : public ::testing::TestWithParam<SplashCase> {};
 
 TEST_P(DesktopSplash, TheNameAndADotForEachStageAreDrawnWhileStartUpHoldsTheProgram) {
