@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include "platform/ui/Application.h"
+
 QString CurrentDirectory;
 QString WindowsDirectory;
 QVector<SelectedFile> SelectedFiles(1);
@@ -16,7 +18,14 @@ std::function<void(const QString&)> StatusTextHandler;
 
 namespace {
 QString g_appPathOverride;
-}
+
+// A window closed while a job of it runs stops that job as Esc would; the close is carried out
+// once the job has returned.
+[[maybe_unused]] const bool g_jobCancelSet = [] {
+  ui::SetJobCancel([] { CancelRequested = true; });
+  return true;
+}();
+}  // namespace
 
 QString AppTitle() { return QStringLiteral("Lumora"); }
 

@@ -11,6 +11,7 @@
 #include "platform/imaging/ImageView.h"
 #include "platform/os/FileName.h"
 #include "platform/registry/Reg.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/WindowPlacement.h"
 #include "platform/ui/UiService.h"
@@ -227,6 +228,10 @@ void Main(const QString& commandLine) {
   // The main window exists, hidden, from the first moment: the settings and every shared
   // window may refer to it.
   frmLumora* f = frmLumora::Form();
+  // Start-up runs before the event loop, outside every handler: it is a job of the main window
+  // all the same, whose first load lets events run. A close of the window in one of those passes
+  // stops the load and is carried out once start-up has returned.
+  ui::JobScope job(f);
   Guard("modStartup.Main", [&] {
     PurgeRegistry(int16_t(modGlobals::SettingsVersion));
     TakeCommandLine(commandLine);

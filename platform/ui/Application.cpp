@@ -1,7 +1,9 @@
 #include "platform/ui/Application.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QThread>
+#include <QWindow>
 #include <QVector>
 #include <utility>
 
@@ -15,6 +17,13 @@ QVector<QPointer<QObject>> g_pending;
 // The receivers of the deliveries under way, outermost first. Only compared by address: one of
 // them may have been deleted by its own handler.
 QVector<const QObject*> g_receivers;
+// The windows whose close waits for a job of theirs to return.
+QVector<QPointer<QWidget>> g_closeWaiting;
+
+std::function<void()>& JobCancel() {
+  static std::function<void()> cancel;
+  return cancel;
+}
 
 bool OnUiThread() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -29,6 +38,58 @@ void LetGo() {
     if (o) o->deleteLater();
 }
 
+// True when one of the first `count` deliveries on the stack goes to `root` or to one of its
+// descendants. Walks down from the root: a receiver on the stack may have been deleted, and is
+// only compared by address.
+bool DeliveredWithin(const QObject* root, qsizetype count) {
+  for (qsizetype i = 0; i < count; ++i)
+    if (g_receivers[i] == root) return true;
+  for (const QObject* child : root->children())
+    if (DeliveredWithin(child, count)) return true;
+  return false;
+}
+
+// A close of a window while a handler of it runs below the one that asked for the close (or
+// below the window system's delivery that brought it): that handler is a job letting events run.
+// A window closed in code is closed through its native window, whose delivery comes between the
+// handler that asked and the window.
+bool HoldClose(QObject* receiver, const QEvent* event) {
+  if (!receiver->isWidgetType()) return false;
+  auto* window = static_cast<QWidget*>(receiver);
+  if (!window->isWindow() || qobject_cast<QDialog*>(window)) return false;
+  qsizetype below = g_receivers.size();
+  if (below > 0 && window->windowHandle() && g_receivers.back() == window->windowHandle()) --below;
+  if (!event->spontaneous() && below > 0) --below;
+  if (below <= 0 || !DeliveredWithin(window, below)) return false;
+  if (!CloseWaiting(window)) g_closeWaiting.append(window);
+  if (JobCancel()) JobCancel()();
+  return true;
+}
+
+// The closes whose jobs have all returned are carried out, each from a pass of events of its own
+// (where no handler of the window is on the stack). A window hidden meanwhile was closed by other
+// means: a second close would be taken for another request.
+void CloseWindowsOutOfJobs() {
+  for (qsizetype i = 0; i < g_closeWaiting.size();) {
+    const QPointer<QWidget> window = g_closeWaiting[i];
+    if (window && DeliveredWithin(window, g_receivers.size())) {
+      ++i;
+      continue;
+    }
+    g_closeWaiting.removeAt(i);
+    if (window)
+      QMetaObject::invokeMethod(
+          window, [window] { if (window && window->isVisible()) window->close(); }, Qt::QueuedConnection);
+  }
+}
+
+// A delivery (or a job outside every delivery) has returned.
+void Leave() {
+  g_receivers.removeLast();
+  if (!g_closeWaiting.isEmpty()) CloseWindowsOutOfJobs();
+  if (--g_depth == 0 && !g_pending.isEmpty()) LetGo();
+}
+
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -41,14 +102,15 @@ Application::~Application() {
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   if (!OnUiThread()) return QApplication::notify(receiver, event);
+  if (event->type() == QEvent::Close && HoldClose(receiver, event)) {
+    event->ignore();
+    return true;
+  }
   ++g_depth;
   g_receivers.append(receiver);
-  struct Leave {
-    ~Leave() {
-      g_receivers.removeLast();
-      if (--g_depth == 0 && !g_pending.isEmpty()) LetGo();
-    }
-  } leave;
+  struct Leaving {
+    ~Leaving() { Leave(); }
+  } leaving;
   return QApplication::notify(receiver, event);
 }
 
@@ -76,6 +138,25 @@ bool ReceivingEvent(const QObject* object) {
   if (g_receivers.contains(object)) return true;
   for (const QObject* child : object->children())
     if (ReceivingEvent(child)) return true;
+  return false;
+}
+
+JobScope::JobScope(QObject* window) {
+  if (!OnUiThread()) return;
+  active_ = true;
+  ++g_depth;
+  g_receivers.append(window);
+}
+
+JobScope::~JobScope() {
+  if (active_) Leave();
+}
+
+std::function<void()> SetJobCancel(std::function<void()> cancel) { return std::exchange(JobCancel(), std::move(cancel)); }
+
+bool CloseWaiting(const QObject* window) {
+  for (const QPointer<QWidget>& w : g_closeWaiting)
+    if (w && w.data() == window) return true;
   return false;
 }
 

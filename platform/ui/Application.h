@@ -14,6 +14,7 @@
 // it.
 
 #include <QApplication>
+#include <functional>
 
 namespace ui {
 
@@ -44,5 +45,37 @@ int DeliveryDepth();
 // user-interface thread: a handler of it is on the stack, and deleting it would pull the object
 // from under that handler.
 bool ReceivingEvent(const QObject* object);
+
+// A job of a window: work of one of its handlers that lets events run before it returns (a load
+// through its progress reports, a command's loop of items, a question it asks). Whatever those
+// events do, the window and every view it holds outlive the job: a close of the window that
+// arrives while a job of it runs (the window manager's close box, Alt+F4, the Exit command
+// pressed during the load) is not carried out there. The job is asked to stop, as Esc would
+// stop it (SetJobCancel), and the window is closed as soon as no handler of it is on the stack.
+// A close asked by the handler that runs (a command that closes its own window, a click on a
+// link that closes the manager) is that handler's own doing and goes ahead: what it unloads is
+// destroyed once idle (DestroyWhenIdle). Dialogs run by exec() are left alone: made on the stack
+// of their caller, they outlive every handler by construction, and their done() closes them.
+//
+// Work outside every event delivery has no handler on the stack to mark it: start-up runs its
+// first load before the event loop. JobScope marks such work as a job of `window`, a delivery to
+// it for as long as the scope lasts.
+class JobScope {
+ public:
+  explicit JobScope(QObject* window);
+  ~JobScope();
+  JobScope(const JobScope&) = delete;
+  JobScope& operator=(const JobScope&) = delete;
+
+ private:
+  bool active_ = false;
+};
+
+// What a close that waits for a job does to the job: the program stops its running operation.
+// Returns what was set before.
+std::function<void()> SetJobCancel(std::function<void()> cancel);
+
+// True while a close of `window` waits for a job of it to return.
+bool CloseWaiting(const QObject* window);
 
 }  // namespace ui

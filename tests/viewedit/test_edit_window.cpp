@@ -30,6 +30,10 @@
 #include "platform/ui/Slider.h"
 #include <QLineEdit>
 #include <QTimer>
+#include <QPointer>
+#include <QWindow>
+
+#include "platform/ui/Application.h"
 
 using namespace testing_support;
 
@@ -275,6 +279,72 @@ TEST_F(EditWindow, ACancelAtHalfWayLeavesEverythingAsBefore) {
     EXPECT_TRUE(f->isEnabled()) << key;
   }
 }
+
+// The editor closed while one of its filters runs (its progress lets events run): by the window
+// system (the window manager's close box) or by its Exit button handled in one of the filter's
+// passes. The filter is cancelled and the close is carried out once it has returned: with no
+// edits the editor closes, with an edit before it asks to save first, and never inside the filter.
+struct FilterCloseCase {
+  const char* name;
+  bool editedBefore;
+  bool byWindowSystem;
+};
+void PrintTo(const FilterCloseCase& c, std::ostream* os) { *os << c.name; }
+
+class EditorClosedDuringFilter : public EditWindow, public ::testing::WithParamInterface<FilterCloseCase> {};
+
+TEST_P(EditorClosedDuringFilter, TheFilterIsCancelledAndTheCloseFollowsIt) {
+  const FilterCloseCase& c = GetParam();
+  Write("a.jpg", Photo(1600, 1200));
+  QPointer<frmEdit> f = Open("a.jpg");
+  ASSERT_TRUE(f);
+  f->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  if (c.editedBefore) Click(f, "Gamma Up");
+  const int undoBefore = f->ImgXEdit->UndoCount();
+  const QImage before = f->ImgXEdit->CurrentImage().Picture();
+  bool filtering = false, asked = false, arrived = false, askedInFilter = false;
+  sb.ui.answers = {ui::Answer::No};
+  sb.ui.onMessage = [&](const ui::MessageRequest&) { askedInFilter = askedInFilter || filtering; };
+  QObject::connect(f->ImgXEdit, &imaging::ImageView::Progress, f, [&](int percent, const QString&, bool&) {
+    if (asked || percent == 0 || percent == 100) return;
+    asked = true;
+    if (c.byWindowSystem) QCoreApplication::postEvent(f->windowHandle(), new QCloseEvent);
+    else QMetaObject::invokeMethod(f, [&] { f->tolTop_ButtonClick(B(f, "Exit")); }, Qt::QueuedConnection);
+    arrived = QTest::qWaitFor([&] { return !f || ui::CloseWaiting(f) || !f->isVisible(); }, 5000);
+  });
+  // Sharpen clicked, handled by the editor in the event loop.
+  int undoAfter = -1;
+  QImage after;
+  QMetaObject::invokeMethod(
+      f,
+      [&] {
+        filtering = true;
+        Click(f, "Sharpen");
+        filtering = false;
+        if (!f) return;
+        undoAfter = f->ImgXEdit->UndoCount();
+        after = f->ImgXEdit->CurrentImage().Picture();
+      },
+      Qt::QueuedConnection);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !f; }, 10000)) << "the editor never went";
+  EXPECT_TRUE(asked) << "the filter reported no progress";
+  EXPECT_TRUE(arrived) << "the close never reached the editor";
+  EXPECT_EQ(undoAfter, undoBefore) << "the filter was not cancelled, or the editor went inside it";
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(sb.ui.messages.size(), c.editedBefore ? 1u : 0u) << sb.ui.MessageTexts().join(" | ").toStdString();
+  EXPECT_FALSE(askedInFilter) << "asked to save inside the filter";
+  EXPECT_TRUE(main.window.isEnabled());
+  EXPECT_EQ(frmProgress::Form(), nullptr);
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditorClosedDuringFilter,
+                         ::testing::Values(FilterCloseCase{"WindowSystemNoEdits", false, true},
+                                           FilterCloseCase{"WindowSystemAfterAnEdit", true, true},
+                                           FilterCloseCase{"ExitButtonNoEdits", false, false},
+                                           FilterCloseCase{"ExitButtonAfterAnEdit", true, false}),
+                         [](const ::testing::TestParamInfo<FilterCloseCase>& i) { return std::string(i.param.name); });
 
 // The Settings button shows the edit settings dialog over the editor; what OK stores is what the
 // editor's tooltips, its next step and its brush use from then on.
