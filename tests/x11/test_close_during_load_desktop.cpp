@@ -22,7 +22,7 @@ using namespace x11_testing;
 
 namespace {
 
-class CloseDuringLoad : public browser_testing::MainWindowTest {
+class CloseDuringLoadDesktop : public browser_testing::MainWindowTest {
  protected:
   QPointer<frmLumora> main;
   // Set by the program's end, with whether a load was still running then.
@@ -66,7 +66,7 @@ class CloseDuringLoad : public browser_testing::MainWindowTest {
   }
 };
 
-TEST_F(CloseDuringLoad, StartUpsFirstLoad) {
+TEST_F(CloseDuringLoadDesktop, StartUpsFirstLoad) {
   const QString path = WriteLarge("large.jpg");
   main = frmLumora::Form();
   // At the load's first progress past its start the window manager closes the window.
@@ -89,7 +89,7 @@ TEST_F(CloseDuringLoad, StartUpsFirstLoad) {
   ExpectEndedAfterTheLoad();
 }
 
-TEST_F(CloseDuringLoad, AGridOfThumbnailsLoadedFromAClick) {
+TEST_F(CloseDuringLoadDesktop, AGridOfThumbnailsLoadedFromAClick) {
   for (int i = 1; i <= 8; ++i) WriteLarge(QStringLiteral("large_%1.jpg").arg(i));
   main = Open();
   ASSERT_TRUE(WaitForFramed(main));
@@ -120,7 +120,7 @@ TEST_F(CloseDuringLoad, AGridOfThumbnailsLoadedFromAClick) {
   ExpectEndedAfterTheLoad();
 }
 
-TEST_F(CloseDuringLoad, TheEditorsLoad) {
+TEST_F(CloseDuringLoadDesktop, TheEditorsLoad) {
   const QString path = WriteLarge("large.jpg");
   main = Open();
   ASSERT_TRUE(WaitForFramed(main));
@@ -128,7 +128,7 @@ TEST_F(CloseDuringLoad, TheEditorsLoad) {
   QPointer<frmEdit> editor;
   // The window manager's close is asked for as the editor starts loading the file, from a command
   // of the main window in the event loop; the program takes it while the editor is up.
-  bool asked = false;
+  bool asked = false, loaded = false;
   QMetaObject::invokeMethod(
       main,
       [&] {
@@ -136,10 +136,11 @@ TEST_F(CloseDuringLoad, TheEditorsLoad) {
         CloseByWindowManager(main);
         frmEdit::Entry(path, nullptr);
         editor = frmEdit::Form();
+        loaded = editor && !editor->ImgXEdit->IsEmpty();
       },
       Qt::QueuedConnection);
   ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, kPatienceMs));
-  EXPECT_TRUE(editor) << "the editor did not open";
+  EXPECT_TRUE(loaded) << "the editor did not open with the picture";
   // A fresh load has no edits to save: the editor closes with the main window, without a question.
   ExpectEndedAfterTheLoad();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !editor; }, kPatienceMs)) << "the editor stayed";
