@@ -244,8 +244,11 @@ QByteArray XmpAfterRewrite(const QByteArray& payload, int width, int height) {
   packet.append(p + from, qsizetype(restEnd - from));
   const size_t kept = growth >= int64_t(padding) ? 0 : size_t(int64_t(padding) - growth);
   if (end >= 0) {
-    packet.append(QByteArray(qsizetype(kept), ' '));
-    packet.append(p + size_t(end), qsizetype(n - size_t(end)));
+    // The padding's own bytes up to the trailer (a writer's last line break stays), spaces before
+    // them for what it gains.
+    if (kept > padding) packet.append(QByteArray(qsizetype(kept - padding), ' '));
+    const size_t keptAt = size_t(end) - std::min(kept, padding);
+    packet.append(p + keptAt, qsizetype(n - keptAt));
   } else {
     packet.append(p + restEnd, qsizetype(n - restEnd));
   }

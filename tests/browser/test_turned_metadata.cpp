@@ -251,9 +251,13 @@ QByteArray XmpSegment(const XmpCase& c, int w, int h) {
   return Segment(0xE1, QByteArray(kXmpId, sizeof kXmpId) + QByteArray::fromStdString(packet));
 }
 
+// Stored 160 x 100, so that the padding has a change of length to take up: a turn trims the
+// height to 96 (or swaps the two), a crop shortens both. At the limit 80 x 40, whose height keeps
+// its length, so that only the width grows.
+QSize XmpFileSize(const XmpCase& c) { return c.full ? QSize(80, 40) : QSize(160, 100); }
+
 QByteArray XmpFile(const XmpCase& c) {
-  // Stored 80 x 40: the quarter turns of an upright file change both numbers' lengths.
-  const int w = 80, h = 40;
+  const int w = XmpFileSize(c).width(), h = XmpFileSize(c).height();
   const QByteArray exif = fixtures::WithExif(jpegfiles::Make(w, h, 7), [&](Exiv2::ExifData& e) {
     e["Exif.Image.Orientation"] = uint16_t(c.orientation);
     e["Exif.Photo.PixelXDimension"] = uint32_t(w);
@@ -274,7 +278,7 @@ TEST_P(XmpInLine, OrientationAndPixelSizeFollowWhatEveryWrittenFileSays) {
   {
     const auto image = Open(source);
     ASSERT_EQ(XmpTag(*image, "Xmp.tiff.Orientation"), c.orientation);
-    ASSERT_EQ(XmpTag(*image, "Xmp.exif.PixelYDimension"), 40);
+    ASSERT_EQ(XmpTag(*image, "Xmp.exif.PixelYDimension"), XmpFileSize(c).height());
     ASSERT_EQ(before.size(), 1u);
     ASSERT_EQ(before[0] == 65532, c.full);
   }
