@@ -1,5 +1,6 @@
 // What a turned, cut or saved file says about its picture: after the rotate of the main window
-// and the batch (RotatePipeline), the editor's lossless save and crop (Utilities().LosslessCrop)
+// and the batch (RotatePipeline, and the window's command itself), the editor's lossless save and
+// crop (Utilities().LosslessCrop)
 // and the editor's save of a picture it has turned upright (Saver), the EXIF and XMP orientation
 // is 1 and every pixel size they hold is the size of the picture written. Each file is read back
 // by Exiv2 and held against the picture as decoded.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "../platform/ImagingFixtures.h"
+#include "BrowserFixture.h"
 #include "JpegFiles.h"
 #include "browser/RotatePipeline.h"
 #include "platform/imaging/Codec.h"
@@ -164,6 +166,18 @@ QByteArray CameraFile(const ExifCase& c) {
   return Insert(jpegfiles::Make(w, h, 3), Segment(0xE1, QByteArray("Exif\0\0", 6) + tiff), c.exifFirst);
 }
 
+// The file's EXIF, read back: upright, the size of its picture, the rest kept.
+void ExpectExifSaysItsPicture(const Written& w) {
+  ASSERT_FALSE(w.size.isEmpty());
+  const auto image = Open(w.bytes);
+  EXPECT_EQ(ExifTag(*image, "Exif.Image.Orientation"), 1);
+  EXPECT_EQ(ExifTag(*image, "Exif.Photo.PixelXDimension"), w.size.width());
+  EXPECT_EQ(ExifTag(*image, "Exif.Photo.PixelYDimension"), w.size.height());
+  const auto make = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
+  ASSERT_NE(make, image->exifData().end());
+  EXPECT_EQ(make->toString(), "Lumora Test Camera");
+}
+
 class ExifPixelSize : public ::testing::TestWithParam<std::tuple<bool, bool, bool, bool, bool, int>> {};
 
 TEST_P(ExifPixelSize, EveryWrittenFileSaysTheSizeOfItsPicture) {
@@ -178,16 +192,7 @@ TEST_P(ExifPixelSize, EveryWrittenFileSaysTheSizeOfItsPicture) {
   }
   for (const Entry entry : kEntries) {
     SCOPED_TRACE(NameOf(entry));
-    const Written w = WriteThrough(entry, source);
-    ASSERT_FALSE(w.size.isEmpty());
-    const auto image = Open(w.bytes);
-    EXPECT_EQ(ExifTag(*image, "Exif.Image.Orientation"), 1);
-    EXPECT_EQ(ExifTag(*image, "Exif.Photo.PixelXDimension"), w.size.width());
-    EXPECT_EQ(ExifTag(*image, "Exif.Photo.PixelYDimension"), w.size.height());
-    // The rest of the block is kept.
-    const auto make = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
-    ASSERT_NE(make, image->exifData().end());
-    EXPECT_EQ(make->toString(), "Lumora Test Camera");
+    ExpectExifSaysItsPicture(WriteThrough(entry, source));
   }
 }
 
@@ -259,6 +264,7 @@ QSize XmpFileSize(const XmpCase& c) { return c.full ? QSize(80, 40) : QSize(160,
 QByteArray XmpFile(const XmpCase& c) {
   const int w = XmpFileSize(c).width(), h = XmpFileSize(c).height();
   const QByteArray exif = fixtures::WithExif(jpegfiles::Make(w, h, 7), [&](Exiv2::ExifData& e) {
+    e["Exif.Image.Make"] = "Lumora Test Camera";
     e["Exif.Image.Orientation"] = uint16_t(c.orientation);
     e["Exif.Photo.PixelXDimension"] = uint32_t(w);
     e["Exif.Photo.PixelYDimension"] = uint32_t(h);
@@ -267,6 +273,34 @@ QByteArray XmpFile(const XmpCase& c) {
   const qsizetype at = exif.indexOf(QByteArray("Exif\0\0", 6)) - 4;
   const int len = (int(uint8_t(exif[at + 2])) << 8) | uint8_t(exif[at + 3]);
   return exif.left(at + 2 + len) + XmpSegment(c, w, h) + exif.mid(at + 2 + len);
+}
+
+// The file's XMP, read back: what its EXIF says (checked too), the rest kept, the segment within
+// its limit and, with padding, of the length it had (sourceLength).
+void ExpectXmpSaysItsPicture(const Written& w, const XmpCase& c, int sourceLength) {
+  ExpectExifSaysItsPicture(w);
+  const auto image = Open(w.bytes);
+  EXPECT_EQ(XmpTag(*image, "Xmp.tiff.Orientation"), ExifTag(*image, "Exif.Image.Orientation"));
+  EXPECT_EQ(XmpTag(*image, "Xmp.exif.PixelYDimension"), w.size.height());
+  EXPECT_EQ(XmpTag(*image, "Xmp.tiff.ImageLength"), w.size.height());
+  if (c.full) {
+    // No room for the longer width: no width rather than a wrong one.
+    EXPECT_EQ(XmpTag(*image, "Xmp.exif.PixelXDimension"), std::nullopt);
+    EXPECT_EQ(XmpTag(*image, "Xmp.tiff.ImageWidth"), std::nullopt);
+  } else {
+    EXPECT_EQ(XmpTag(*image, "Xmp.exif.PixelXDimension"), w.size.width());
+    EXPECT_EQ(XmpTag(*image, "Xmp.tiff.ImageWidth"), w.size.width());
+  }
+  const auto title = image->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.title"));
+  ASSERT_NE(title, image->xmpData().end());
+  EXPECT_EQ(title->toString(), "lang=\"x-default\" Harbour");
+  const std::vector<int> after = XmpLengths(w.bytes);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_LE(after[0], 65533);
+  // The padding takes up what the numbers gained or lost.
+  if (c.padding) {
+    EXPECT_EQ(after[0], sourceLength);
+  }
 }
 
 class XmpInLine : public ::testing::TestWithParam<XmpCase> {};
@@ -284,32 +318,7 @@ TEST_P(XmpInLine, OrientationAndPixelSizeFollowWhatEveryWrittenFileSays) {
   }
   for (const Entry entry : kEntries) {
     SCOPED_TRACE(NameOf(entry));
-    const Written w = WriteThrough(entry, source);
-    const auto image = Open(w.bytes);
-    EXPECT_EQ(ExifTag(*image, "Exif.Image.Orientation"), 1);
-    EXPECT_EQ(XmpTag(*image, "Xmp.tiff.Orientation"), ExifTag(*image, "Exif.Image.Orientation"));
-    EXPECT_EQ(ExifTag(*image, "Exif.Photo.PixelXDimension"), w.size.width());
-    EXPECT_EQ(ExifTag(*image, "Exif.Photo.PixelYDimension"), w.size.height());
-    EXPECT_EQ(XmpTag(*image, "Xmp.exif.PixelYDimension"), w.size.height());
-    EXPECT_EQ(XmpTag(*image, "Xmp.tiff.ImageLength"), w.size.height());
-    if (c.full) {
-      // No room for the longer width: no width rather than a wrong one.
-      EXPECT_EQ(XmpTag(*image, "Xmp.exif.PixelXDimension"), std::nullopt);
-      EXPECT_EQ(XmpTag(*image, "Xmp.tiff.ImageWidth"), std::nullopt);
-    } else {
-      EXPECT_EQ(XmpTag(*image, "Xmp.exif.PixelXDimension"), w.size.width());
-      EXPECT_EQ(XmpTag(*image, "Xmp.tiff.ImageWidth"), w.size.width());
-    }
-    const auto title = image->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.title"));
-    ASSERT_NE(title, image->xmpData().end());
-    EXPECT_EQ(title->toString(), "lang=\"x-default\" Harbour");
-    const std::vector<int> after = XmpLengths(w.bytes);
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_LE(after[0], 65533);
-    // The padding takes up what the numbers gained or lost.
-    if (c.padding) {
-      EXPECT_EQ(after[0], before[0]);
-    }
+    ExpectXmpSaysItsPicture(WriteThrough(entry, source), c, before[0]);
   }
 }
 
@@ -323,5 +332,53 @@ INSTANTIATE_TEST_SUITE_P(Packets, XmpInLine,
                                            XmpCase{"Attributes_AtTheLimit_Orientation6", false, false, 6, true},
                                            XmpCase{"Elements_AtTheLimit_Upright", true, false, 1, true}),
                          [](const testing::TestParamInfo<XmpCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// The main window's rotate command (what Ctrl+R runs) on a folder of camera files.
+
+class TurnedMetadataWindow : public browser_testing::MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    WindowsDirectory = s.env.Root() + "/data/Torvane Consulting/Lumora/";
+  }
+};
+
+TEST_F(TurnedMetadataWindow, RotateRightLeavesEveryFileSayingItsPicture) {
+  const std::vector<std::pair<QString, QByteArray>> files = {
+      {"a.jpg", CameraFile({true, false, true, false, false, 1})},
+      {"b.jpg", CameraFile({true, true, false, false, true, 1})},
+      {"c.jpg", CameraFile({false, false, true, true, true, 6})},
+      {"d.jpg", CameraFile({true, true, true, true, false, 8})},
+  };
+  for (const auto& [name, bytes] : files) ASSERT_TRUE(fixtures::WriteBytes(Dir() + name, bytes));
+  const XmpCase xmp{"Elements_Padded_Orientation6", true, true, 6};
+  ASSERT_TRUE(fixtures::WriteBytes(Dir() + "e.jpg", XmpFile(xmp)));
+  const int xmpLength = XmpLengths(XmpFile(xmp))[0];
+
+  frmLumora* f = Open();
+  SetRegistry("General", "Confirm Rotate", false);
+  ASSERT_EQ(f->lstFiles->ListCount(), 5);
+  // Ctrl+A, Ctrl+R.
+  f->mnuSelectAll_Click();
+  f->mnuRotateRight_Click();
+  EXPECT_EQ(StatusText(), "Rotate Right complete  ");
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+  for (const auto& m : s.ui.messages) ADD_FAILURE() << m.text.toStdString();
+
+  auto written = [&](const QString& name) {
+    Written w;
+    w.bytes = fixtures::ReadBytes(Dir() + name);
+    w.size = imaging::DecodeJpeg(w.bytes).size();
+    return w;
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name.toStdString());
+    const Written w = written(name);
+    EXPECT_EQ(w.size, imaging::DecodeJpeg(imaging::LosslessTransform(bytes, imaging::kTransformRotate90)).size());
+    ExpectExifSaysItsPicture(w);
+  }
+  ExpectXmpSaysItsPicture(written("e.jpg"), xmp, xmpLength);
+}
 
 }  // namespace
