@@ -1051,8 +1051,10 @@ struct TurnJob {
   bool outCreated = false;
   SinkDestination destination;
   TurnedCoefficients turned;
-  // With exifOf (the source's header), its EXIF block is brought in line with the turn (see
-  // ExifAfterTurn) as it is copied, into exif.
+  // The file's own metadata are brought in line with the turned picture as they are copied: the
+  // EXIF block (ExifAfterTurn, into exif) when exifOf (the source's header) has one, the XMP
+  // packet (XmpAfterRewrite). Without it every marker is copied as it is.
+  bool inLine = false;
   const HeaderInfo* exifOf = nullptr;
   QByteArray exif;
 
@@ -1082,7 +1084,7 @@ bool StartsWith(jpeg_saved_marker_ptr m, const char* id, unsigned int length) {
 void BringExifInLine(TurnJob* job, jpeg_saved_marker_ptr m, int op, int width, int height) {
   const QByteArray tiff = QByteArray::fromRawData(reinterpret_cast<const char*>(m->data) + 6, qsizetype(m->data_length) - 6);
   const QByteArray fixed =
-      ExifAfterTurn(tiff, op, job->exifOf->width, job->exifOf->height, width, height, [op](const QByteArray& thumbnail) {
+      ExifAfterTurn(tiff, op, width, height, [op](const QByteArray& thumbnail) {
         try {
           TjBuffer small;
           TransformOp(reinterpret_cast<const uint8_t*>(thumbnail.constData()), size_t(thumbnail.size()), op,
@@ -1100,8 +1102,9 @@ void BringExifInLine(TurnJob* job, jpeg_saved_marker_ptr m, int op, int width, i
 // sampling (transposed with the picture), the encoder's defaults otherwise (standard Huffman
 // tables, no restart markers), progressive scans for a progressive source, and every COM and APPn
 // segment, but for a JFIF or Adobe block that the compressor writes itself. A file that opens with
-// its EXIF block gets no JFIF block ahead of it, and that block's pixel size follows the turn.
-// False after a libjpeg error.
+// its EXIF block gets no JFIF block ahead of it. The metadata brought in line (job->inLine) are
+// the one place that sets the EXIF pixel size; a turn that copies the markers as they are sets it
+// in place where TurboJPEG's would. False after a libjpeg error.
 bool LjTurn(TurnJob* job, int op, bool progressive) {
   LjContext& ctx = job->source;
   if (!LjOpen(&ctx, true)) return false;
@@ -1119,7 +1122,7 @@ bool LjTurn(TurnJob* job, int op, bool progressive) {
   const jpeg_saved_marker_ptr first = src->marker_list;
   if (first && first->marker == JPEG_APP0 + 1 && StartsWith(first, "Exif\0\0", 6)) {
     dst->write_JFIF_header = FALSE;
-    if (dst->image_width != src->image_width || dst->image_height != src->image_height)
+    if (!job->inLine && (dst->image_width != src->image_width || dst->image_height != src->image_height))
       SetExifPixelSizeInPlace(first->data + 6, first->data_length - 6, dst->image_width, dst->image_height);
   }
   if (progressive) jpeg_simple_progression(dst);
@@ -1136,6 +1139,15 @@ bool LjTurn(TurnJob* job, int op, bool progressive) {
                         static_cast<unsigned int>(job->exif.size()));
       continue;
     }
+    if (job->inLine && m->marker == JPEG_APP0 + 1) {
+      // An XMP packet brought in line; any other APP1 block comes back as it is.
+      const QByteArray payload =
+          QByteArray::fromRawData(reinterpret_cast<const char*>(m->data), qsizetype(m->data_length));
+      const QByteArray kept = XmpAfterRewrite(payload, int(dst->image_width), int(dst->image_height));
+      jpeg_write_marker(dst, m->marker, reinterpret_cast<const JOCTET*>(kept.constData()),
+                        static_cast<unsigned int>(kept.size()));
+      continue;
+    }
     jpeg_write_marker(dst, m->marker, m->data, m->data_length);
   }
   jpeg_finish_compress(dst);
@@ -1145,7 +1157,7 @@ bool LjTurn(TurnJob* job, int op, bool progressive) {
 
 // The lossless turn by op of a whole picture into sink, edge blocks trimmed and every marker
 // copied: the bytes TransformOp makes of it, from the source's coefficients alone (see
-// TurnedCoefficients). With exifOf, the EXIF block is brought in line as it is copied. Refused as
+// TurnedCoefficients). With exifOf, the metadata are brought in line as they are copied. Refused as
 // TransformOp refuses it: data that cannot be written again, data that end early or are damaged,
 // data that do not decode; errors::kCannotWrite when the sink does not take the bytes.
 void TurnWhole(const uint8_t* data, size_t size, int op, bool progressive, const HeaderInfo* exifOf,
@@ -1153,6 +1165,7 @@ void TurnWhole(const uint8_t* data, size_t size, int op, bool progressive, const
   TurnJob job(sink);
   job.source.data = reinterpret_cast<const unsigned char*>(data);
   job.source.size = static_cast<unsigned long>(size);
+  job.inLine = exifOf != nullptr;
   job.exifOf = exifOf && exifOf->exifOffset >= 0 && exifOf->exifLength > 0 ? exifOf : nullptr;
   const bool ok = LjTurn(&job, op, progressive);
   if (job.destination.error) std::rethrow_exception(job.destination.error);

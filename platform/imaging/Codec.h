@@ -165,7 +165,7 @@ enum TransformCode { kTransformRotate90 = 5, kTransformRotate270 = 7 };
 // the turn combined with the EXIF Orientation, which becomes 1; the edge blocks that cannot turn
 // are trimmed; a progressive file stays progressive. The markers (EXIF, comments, ICC profile)
 // are kept, the EXIF block brought in line (pixel dimensions, its thumbnail turned the same
-// way or removed). Bytes after the picture's end marker (a phone's appended video) follow the
+// way or removed) and the XMP packet too (orientation and pixel size, XmpAfterRewrite). Bytes after the picture's end marker (a phone's appended video) follow the
 // turned picture unchanged. A file whose data are damaged or end early (see JpegDamage) is refused with
 // that description. The result replaces target atomically: written to a temporary file beside
 // it, flushed, renamed over it, keeping the source file's permissions. Any failure leaves target
@@ -189,7 +189,7 @@ bool LosslessTransformTrims(const QString& path, int code);
 // the stored pixels get the turn to upright combined with the cut, so the result is upright
 // (Orientation 1). The cut starts at the block grid line at or before left and top and grows by
 // as much (as jpegtran -crop does); what reaches beyond the picture is cut at its edge. Markers
-// are kept, the EXIF block brought in line (ExifAfterEdit) and an XMP orientation set to 1;
+// are kept, the EXIF block brought in line (ExifAfterEdit) and the XMP packet (XmpAfterRewrite);
 // bytes after the picture's end follow it unchanged. Damaged or short data are refused.
 QByteArray LosslessCrop(const QByteArray& jpeg, int left, int top, int width, int height);
 // The same from the file source into target, replacing target atomically (its permissions kept,

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 
 namespace imaging {
 
@@ -20,9 +21,22 @@ QByteArray ReadJpegHead(const QString& path, qint64 maxBytes);
 // the encoder's JFIF segment goes, so that EXIF comes first as its readers expect.
 QByteArray SpliceSegments(const QByteArray& encoded, const QByteArray& kept, int options);
 
+// The most bytes a marker segment holds after its length.
+constexpr size_t kMaxSegmentPayload = 65533;
+
+// The payload of an XMP segment (from its "http://ns.adobe.com/xap/1.0/" id on) of a file whose
+// picture is written upright at width x height: tiff:Orientation 1 and the pixel size
+// (exif:PixelXDimension and exif:PixelYDimension, tiff:ImageWidth and tiff:ImageLength) where
+// the packet has them, as attributes or as simple elements. A value that grows takes the room it
+// needs from the packet's padding, one that shrinks gives it back there, so that the segment
+// keeps its length where the padding allows. A segment that would outgrow kMaxSegmentPayload loses
+// the size properties that do not fit in place instead: no size beats a wrong one. Anything else,
+// an extension segment among them, is returned as it is.
+QByteArray XmpAfterRewrite(const QByteArray& payload, int width, int height);
+
 // Brings the metadata of a JPEG whose picture is upright at width x height in line: the EXIF
-// block (Orientation 1, pixel size, no thumbnail) and an XMP tiff:Orientation (1). Sizes of the
-// segments do not change.
+// block (Orientation 1, pixel size, no thumbnail, its length kept) and the XMP packet
+// (XmpAfterRewrite).
 void FixEditedMetadata(QByteArray& jpeg, int width, int height);
 
 // Where a write to path goes: the file a symbolic link points to, else path itself.

@@ -4,7 +4,10 @@
 #include "platform/imaging/JpegSave.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "platform/imaging/Codec.h"
@@ -128,30 +131,155 @@ QByteArray SpliceSegments(const QByteArray& encoded, const QByteArray& kept, int
   return out;
 }
 
+namespace {
+
+// The properties of an XMP packet that say how the picture lies and how large it is, with the
+// value each takes for an upright picture of width x height (0: the orientation, 1).
+struct XmpField {
+  const char* name;
+  int value;
+  bool size;
+};
+
+bool XmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// One value of the packet to be replaced: [at, at + length) becomes text, or, where the property
+// has to go, [removeAt, removeAt + removeLength) goes.
+struct XmpEdit {
+  size_t at = 0, length = 0, removeAt = 0, removeLength = 0;
+  QByteArray text;
+  bool size = false;
+};
+
+// Where name stands as an attribute (name="v" or name='v') or as a simple element
+// (<name>v</name>) in the packet p[0, n): the spans of the values, in packet order.
+void FindXmpValues(const char* p, size_t n, const XmpField& f, std::vector<XmpEdit>* edits) {
+  const size_t k = std::strlen(f.name);
+  for (size_t i = 1; i + k < n; ++i) {
+    if (std::memcmp(p + i, f.name, k) != 0) continue;
+    XmpEdit e;
+    e.text = QByteArray::number(f.value);
+    e.size = f.size;
+    size_t j = i + k;
+    if (p[i - 1] == '<' && p[j] == '>') {
+      const size_t start = j + 1;
+      size_t end = start;
+      while (end < n && p[end] != '<') ++end;
+      const std::string close = std::string("</") + f.name + ">";
+      if (end + close.size() > n || std::memcmp(p + end, close.data(), close.size()) != 0) continue;
+      e.at = start, e.length = end - start;
+      e.removeAt = i - 1, e.removeLength = end + close.size() - (i - 1);
+    } else if (XmlSpace(p[i - 1])) {
+      while (j < n && XmlSpace(p[j])) ++j;
+      if (j >= n || p[j] != '=') continue;
+      ++j;
+      while (j < n && XmlSpace(p[j])) ++j;
+      if (j >= n || (p[j] != '"' && p[j] != '\'')) continue;
+      const char quote = p[j];
+      const size_t start = j + 1;
+      size_t end = start;
+      while (end < n && p[end] != quote && p[end] != '<') ++end;
+      if (end >= n || p[end] != quote) continue;
+      e.at = start, e.length = end - start;
+      e.removeAt = i, e.removeLength = end + 1 - i;
+    } else {
+      continue;
+    }
+    edits->push_back(e);
+    i = e.at + e.length;
+  }
+}
+
+}  // namespace
+
+QByteArray XmpAfterRewrite(const QByteArray& payload, int width, int height) {
+  static const char id[] = "http://ns.adobe.com/xap/1.0/";  // with its NUL
+  if (!StartsWith(reinterpret_cast<const uint8_t*>(payload.constData()), size_t(payload.size()), id, sizeof id))
+    return payload;
+  const char* p = payload.constData() + sizeof id;
+  const size_t n = size_t(payload.size()) - sizeof id;
+  const XmpField fields[] = {{"tiff:Orientation", 1, false},
+                             {"exif:PixelXDimension", width, true},
+                             {"exif:PixelYDimension", height, true},
+                             {"tiff:ImageWidth", width, true},
+                             {"tiff:ImageLength", height, true}};
+  std::vector<XmpEdit> edits;
+  for (const XmpField& f : fields) FindXmpValues(p, n, f, &edits);
+  if (edits.empty()) return payload;
+  std::sort(edits.begin(), edits.end(), [](const XmpEdit& a, const XmpEdit& b) { return a.at < b.at; });
+
+  // The padding writers leave before the packet's end, for edits like these: taken from where a
+  // value grows, given back where one shrinks, so that the segment keeps its length.
+  const QByteArray trailer("<?xpacket end=");
+  const qsizetype end = QByteArray::fromRawData(p, qsizetype(n)).lastIndexOf(trailer);
+  size_t padAt = n, padding = 0;
+  if (end >= 0) {
+    padAt = size_t(end);
+    while (padAt > 0 && XmlSpace(p[padAt - 1])) --padAt, ++padding;
+  }
+
+  int64_t growth = 0;
+  for (const XmpEdit& e : edits) growth += int64_t(e.text.size()) - int64_t(e.length);
+  // A segment that cannot grow that far keeps its size properties only where their new values
+  // fit in place; the others are dropped, as a size that no longer holds is worse than none.
+  const bool drop = growth > int64_t(padding) && size_t(payload.size()) + size_t(growth) - padding > kMaxSegmentPayload;
+  growth = 0;
+  QByteArray packet;
+  packet.reserve(qsizetype(n) + 64);
+  size_t from = 0;
+  for (const XmpEdit& e : edits) {
+    if (drop && e.size && size_t(e.text.size()) > e.length) {
+      packet.append(p + from, qsizetype(e.removeAt - from));
+      from = e.removeAt + e.removeLength;
+      growth -= int64_t(e.removeLength);
+      continue;
+    }
+    packet.append(p + from, qsizetype(e.at - from));
+    packet.append(e.text);
+    from = e.at + e.length;
+    growth += int64_t(e.text.size()) - int64_t(e.length);
+  }
+  // The rest of the packet, up to its padding, the padding made up for the change, and its end.
+  const size_t restEnd = std::max(from, padAt);
+  packet.append(p + from, qsizetype(restEnd - from));
+  const size_t kept = growth >= int64_t(padding) ? 0 : size_t(int64_t(padding) - growth);
+  if (end >= 0) {
+    // The padding's own bytes up to the trailer (a writer's last line break stays), spaces before
+    // them for what it gains.
+    if (kept > padding) packet.append(QByteArray(qsizetype(kept - padding), ' '));
+    const size_t keptAt = size_t(end) - std::min(kept, padding);
+    packet.append(p + keptAt, qsizetype(n - keptAt));
+  } else {
+    packet.append(p + restEnd, qsizetype(n - restEnd));
+  }
+  // (Only an orientation written as an empty value could still grow past the limit.)
+  if (sizeof id + size_t(packet.size()) > kMaxSegmentPayload) return payload;
+  return payload.left(sizeof id) + packet;
+}
+
 void FixEditedMetadata(QByteArray& jpeg, int width, int height) {
   std::vector<std::pair<size_t, size_t>> exif, xmp;
   WalkSegments(jpeg, 2, [&](uint8_t marker, size_t at, size_t len) {
     const auto* p = reinterpret_cast<const uint8_t*>(jpeg.constData()) + at + 4;
     const Kind k = KindOf(marker, p, len - 4);
     if (k == Kind::Exif) exif.emplace_back(at + 4 + 6, len - 4 - 6);
-    if (k == Kind::Xmp) xmp.emplace_back(at + 4, len - 4);
+    if (k == Kind::Xmp) xmp.emplace_back(at, len);
   });
   for (const auto& [at, len] : exif) {
     const QByteArray tiff = jpeg.mid(qsizetype(at), qsizetype(len));
     const QByteArray fixed = ExifAfterEdit(tiff, width, height);
     if (fixed.size() == tiff.size()) std::memcpy(jpeg.data() + at, fixed.constData(), size_t(fixed.size()));
   }
-  // XMP writes the orientation as an attribute or an element; a single digit becomes 1 in place.
-  for (const auto& [at, len] : xmp) {
-    char* p = jpeg.data() + at;
-    for (const char* key : {"tiff:Orientation=\"", "tiff:Orientation='", "<tiff:Orientation>"}) {
-      const size_t k = std::strlen(key);
-      for (size_t i = 0; i + k + 1 < len; ++i) {
-        if (std::memcmp(p + i, key, k) == 0 && p[i + k] >= '1' && p[i + k] <= '8' &&
-            (i + k + 2 > len || p[i + k + 1] < '0' || p[i + k + 1] > '9'))
-          p[i + k] = '1';
-      }
-    }
+  // From the last segment back, so that one whose length changes leaves the places of those
+  // before it as they were found.
+  for (auto it = xmp.rbegin(); it != xmp.rend(); ++it) {
+    const auto [at, len] = *it;
+    const QByteArray payload = jpeg.mid(qsizetype(at + 4), qsizetype(len - 4));
+    const QByteArray fixed = XmpAfterRewrite(payload, width, height);
+    if (fixed == payload) continue;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((fixed.size() + 2) >> 8)).append(char((fixed.size() + 2) & 0xFF)).append(fixed);
+    jpeg.replace(qsizetype(at), qsizetype(len), segment);
   }
 }
 

@@ -105,6 +105,20 @@ class Tiff {
   bool ok_ = false;
 };
 
+// The main picture's Orientation made 1 and its EXIF pixel size made width x height, the size of
+// the pixels written with the block (whatever it said before: a size that was already wrong is
+// put right). Both sizes or neither: a value too large for its field leaves the pair as it was.
+void SetUprightAndSize(Tiff& t, size_t ifd0, int width, int height) {
+  const size_t orientation = t.Find(ifd0, kTagOrientation);
+  if (orientation) t.SetValue(orientation, 1);
+  uint32_t exifAt = 0;
+  if (!t.Value(t.Find(ifd0, kTagExifIfd), &exifAt)) return;
+  const size_t ex = t.Find(exifAt, kTagPixelX), ey = t.Find(exifAt, kTagPixelY);
+  uint32_t px = 0, py = 0;
+  if (t.Value(ex, &px) && t.Value(ey, &py) && t.SetValue(ex, uint32_t(width)) && !t.SetValue(ey, uint32_t(height)))
+    t.SetValue(ex, px);
+}
+
 // The eight ops as matrices on centred screen coordinates (x right, y down): where a stored
 // pixel's offset from the centre goes.
 struct Mat {
@@ -514,7 +528,7 @@ bool OpTrimsEdges(int op, int width, int height, int mcuWidth, int mcuHeight) {
   }
 }
 
-QByteArray ExifAfterTurn(const QByteArray& tiff, int op, int oldWidth, int oldHeight, int newWidth, int newHeight,
+QByteArray ExifAfterTurn(const QByteArray& tiff, int op, int newWidth, int newHeight,
                          const std::function<QByteArray(const QByteArray&)>& turnThumbnail) {
   QByteArray out = tiff;
   out.detach();
@@ -523,24 +537,7 @@ QByteArray ExifAfterTurn(const QByteArray& tiff, int op, int oldWidth, int oldHe
   const size_t ifd0 = t.U32(4);
   if (t.Entries(ifd0) == 0) return tiff;
 
-  const size_t orientation = t.Find(ifd0, kTagOrientation);
-  if (orientation) t.SetValue(orientation, 1);
-
-  // The pixel dimensions describe the stored picture: they follow it when they did so before,
-  // else they are exchanged when its axes are.
-  const size_t exifIfd = t.Find(ifd0, kTagExifIfd);
-  uint32_t exifAt = 0;
-  if (t.Value(exifIfd, &exifAt)) {
-    const size_t ex = t.Find(exifAt, kTagPixelX), ey = t.Find(exifAt, kTagPixelY);
-    uint32_t px = 0, py = 0;
-    if (t.Value(ex, &px) && t.Value(ey, &py)) {
-      uint32_t nx = px, ny = py;
-      if (px == uint32_t(oldWidth) && py == uint32_t(oldHeight)) nx = uint32_t(newWidth), ny = uint32_t(newHeight);
-      else if (OpSwapsAxes(op)) std::swap(nx, ny);
-      // Both or neither: a value too large for its field leaves the pair as it was.
-      if (t.SetValue(ex, nx) && !t.SetValue(ey, ny)) t.SetValue(ex, px);
-    }
-  }
+  SetUprightAndSize(t, ifd0, newWidth, newHeight);
 
   const size_t link0 = t.NextLink(ifd0);
   const size_t ifd1 = t.U32(link0);
@@ -591,18 +588,7 @@ QByteArray ExifAfterEdit(const QByteArray& tiff, int newWidth, int newHeight) {
   if (!t.Ok()) return tiff;
   const size_t ifd0 = t.U32(4);
   if (t.Entries(ifd0) == 0) return tiff;
-  const size_t orientation = t.Find(ifd0, kTagOrientation);
-  if (orientation) t.SetValue(orientation, 1);
-  const size_t exifIfd = t.Find(ifd0, kTagExifIfd);
-  uint32_t exifAt = 0;
-  if (t.Value(exifIfd, &exifAt)) {
-    const size_t ex = t.Find(exifAt, kTagPixelX), ey = t.Find(exifAt, kTagPixelY);
-    uint32_t px = 0, py = 0;
-    if (t.Value(ex, &px) && t.Value(ey, &py)) {
-      // Both or neither: a value too large for its field leaves the pair as it was.
-      if (t.SetValue(ex, uint32_t(newWidth)) && !t.SetValue(ey, uint32_t(newHeight))) t.SetValue(ex, px);
-    }
-  }
+  SetUprightAndSize(t, ifd0, newWidth, newHeight);
   // The thumbnail shows the picture before the edit: its directory is unlinked, its bytes blanked.
   const size_t link0 = t.NextLink(ifd0);
   const size_t ifd1 = t.U32(link0);

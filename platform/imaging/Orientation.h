@@ -82,12 +82,12 @@ inline bool OpSwapsAxes(int op) { return op == kOpTranspose || op == kOpTransver
 // (MCUs) are mcuWidth x mcuHeight: the edges that would have to move to the left or the top.
 bool OpTrimsEdges(int op, int width, int height, int mcuWidth, int mcuHeight);
 
-// The EXIF block of a file whose pixels were transformed by op, from oldWidth x oldHeight to
-// newWidth x newHeight: Orientation 1, the EXIF pixel dimensions following the pixels, and the
-// embedded JPEG thumbnail turned by turnThumbnail (which returns the turned thumbnail, or empty
-// when it cannot); a thumbnail that cannot be turned or put back is removed. Everything else is
-// kept byte for byte. A block that cannot be read is returned unchanged.
-QByteArray ExifAfterTurn(const QByteArray& tiff, int op, int oldWidth, int oldHeight, int newWidth, int newHeight,
+// The EXIF block of a file whose pixels were transformed by op into newWidth x newHeight:
+// Orientation 1, the EXIF pixel size set to newWidth x newHeight (whatever it said before), and
+// the embedded JPEG thumbnail turned by turnThumbnail (which returns the turned thumbnail, or
+// empty when it cannot); a thumbnail that cannot be turned or put back is removed. Everything
+// else is kept byte for byte. A block that cannot be read is returned unchanged.
+QByteArray ExifAfterTurn(const QByteArray& tiff, int op, int newWidth, int newHeight,
                          const std::function<QByteArray(const QByteArray&)>& turnThumbnail);
 
 // The EXIF block of a file whose picture was rewritten upright at newWidth x newHeight (a crop,

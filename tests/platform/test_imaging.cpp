@@ -1011,10 +1011,9 @@ QByteArray TurboTransform(const QByteArray& jpeg, int code) {
   const HeaderInfo after = ProbeJpeg(reinterpret_cast<const uint8_t*>(result.constData()), size_t(result.size()), false);
   if (info.exifOffset < 0 || after.exifOffset < 0) return result;
   const QByteArray tiff = result.mid(qsizetype(after.exifOffset), after.exifLength);
-  const QByteArray fixed = ExifAfterTurn(tiff, op, info.width, info.height, after.width, after.height,
-                                         [op](const QByteArray& thumbnail) {
-                                           return TurboTurn(thumbnail, op, false, nullptr, TJXOPT_COPYNONE);
-                                         });
+  const QByteArray fixed = ExifAfterTurn(tiff, op, after.width, after.height, [op](const QByteArray& thumbnail) {
+    return TurboTurn(thumbnail, op, false, nullptr, TJXOPT_COPYNONE);
+  });
   const int length = 2 + 6 + int(fixed.size());
   QByteArray out = result.left(qsizetype(after.exifOffset));
   out[out.size() - 8] = char(length >> 8);
