@@ -249,12 +249,24 @@ HeaderInfo Walk(Source& s, bool requireEnd) {
       if (!(nf == 1 || nf == 3 || nf == 4)) Fail(errors::kUnsupported);
       if (len < 8 + 3 * nf) Fail(errors::kBadData);
       int maxH = 1, maxV = 1;
+      int hs[4] = {1, 1, 1, 1}, vs[4] = {1, 1, 1, 1};
       for (int i = 0; i < nf; ++i) {
         uint8_t comp[3];
         if (s.Read(segStart + 6 + 3 * i, comp, 3) != 3) Fail(errors::kBadData);
         int h = comp[1] >> 4, v = comp[1] & 15;
         if (h < 1 || h > 4 || v < 1 || v > 4) Fail(errors::kBadData);
         maxH = std::max(maxH, h), maxV = std::max(maxV, v);
+        hs[i] = h, vs[i] = v;
+      }
+      // As libjpeg sizes a component's coefficient array: its blocks across and down, rounded up
+      // to whole sampling units; a lone component has one block per unit.
+      info.coefficientBytes = 0;
+      for (int i = 0; i < nf; ++i) {
+        const int h = nf == 1 ? 1 : hs[i], v = nf == 1 ? 1 : vs[i];
+        const int mh = nf == 1 ? 1 : maxH, mv = nf == 1 ? 1 : maxV;
+        const int64_t across = (int64_t(width) * h + 8 * mh - 1) / (8 * mh);
+        const int64_t down = (int64_t(height) * v + 8 * mv - 1) / (8 * mv);
+        info.coefficientBytes += ((across + h - 1) / h * h) * ((down + v - 1) / v * v) * 64 * 2;
       }
       // A single component is coded in 8 x 8 blocks whatever its sampling factors say.
       info.mcuWidth = nf == 1 ? 8 : 8 * maxH;

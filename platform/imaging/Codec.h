@@ -73,6 +73,9 @@ struct HeaderInfo {
   int orientation = 1;     // the EXIF Orientation, 1..8 (1 when there is none)
   int mcuWidth = 8;        // the size of the blocks the picture is coded in
   int mcuHeight = 8;
+  // The bytes of the picture's DCT coefficients, as a decoder holds them whole (for a lossless
+  // turn): what a worker that turns it needs, from the header alone.
+  int64_t coefficientBytes = 0;
   // The picture's size as it is shown, upright by its orientation.
   int shownWidth() const { return orientation >= 5 ? height : width; }
   int shownHeight() const { return orientation >= 5 ? width : height; }

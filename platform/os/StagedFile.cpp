@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -36,9 +35,11 @@ bool IsStagingName(const char* name, const char* kind) {
 }
 
 // Removes those of the names in dir that are staging files of kind (any when null), that nobody
-// holds, are ours and were last written at least minAgeSeconds ago. names: as read from dir, or
-// null to read dir here.
-int RemoveUnheldStaging(const QString& dir, const std::vector<QByteArray>* names, const char* kind, int minAgeSeconds) {
+// holds and are ours. names: as read from dir, or null to read dir here. The lock tells a
+// leftover from work in progress by its maker, alive or gone, not by its age: the kernel lets it
+// go with the maker's last descriptor, however the maker ended (SIGKILL included), and a pid
+// used again by another process holds nothing.
+int RemoveUnheldStaging(const QString& dir, const std::vector<QByteArray>* names, const char* kind) {
   const int dirFd = ::open(PathBytes(dir.isEmpty() ? QStringLiteral(".") : dir).constData(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return 0;
@@ -57,16 +58,14 @@ int RemoveUnheldStaging(const QString& dir, const std::vector<QByteArray>* names
       if (IsStagingName(e->d_name, kind)) candidates.emplace_back(e->d_name);
   }
   int removed = 0;
-  const time_t now = ::time(nullptr);
   for (const QByteArray& name : candidates) {
     const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat held, named;
-    // Held by a live staging (its lock), too young, not made by this user, or no longer the
-    // file of that name: leave it. Where the file system has no locks the flock fails and
-    // nothing is taken.
+    // Held by a live staging (its lock), not made by this user, or no longer the file of that
+    // name: leave it. Where the file system has no locks the flock fails and nothing is taken.
     const bool stale = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-                       now - held.st_mtim.tv_sec >= minAgeSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                        ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                        named.st_dev == held.st_dev && named.st_ino == held.st_ino;
     if (stale && ::unlinkat(dirFd, name.constData(), 0) == 0) ++removed;
@@ -298,17 +297,15 @@ bool ReplaceFileWriting(const QString& path, const std::function<bool(StagedFile
   return ok;
 }
 
-int RemoveStagingLeftovers(const QString& dir, int minAgeSeconds) {
-  return RemoveUnheldStaging(dir, nullptr, nullptr, minAgeSeconds);
-}
+int RemoveStagingLeftovers(const QString& dir) { return RemoveUnheldStaging(dir, nullptr, nullptr); }
 
-int RemoveStagingLeftovers(const QString& dir, const std::vector<QByteArray>& names, int minAgeSeconds) {
+int RemoveStagingLeftovers(const QString& dir, const std::vector<QByteArray>& names) {
   // A folder without leftovers, the usual case, is not even opened.
   if (std::none_of(names.begin(), names.end(), [](const QByteArray& n) { return IsStagingName(n.constData(), nullptr); }))
     return 0;
-  return RemoveUnheldStaging(dir, &names, nullptr, minAgeSeconds);
+  return RemoveUnheldStaging(dir, &names, nullptr);
 }
 
-int RemoveStaleStaging(const QString& dir, const char* kind) { return RemoveUnheldStaging(dir, nullptr, kind, 0); }
+int RemoveStaleStaging(const QString& dir, const char* kind) { return RemoveUnheldStaging(dir, nullptr, kind); }
 
 }  // namespace os

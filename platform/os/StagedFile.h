@@ -109,13 +109,14 @@ bool ReplaceFileWriting(const QString& path, const std::function<bool(StagedFile
 QString ShortName(const QString& name, int maxBytes);
 
 // Removes the staging files a killed run left in dir: names of the staging form that no process
-// holds and that were last written at least minAgeSeconds ago. Returns how many were removed.
-// Never fails: what cannot be looked at is left alone.
-int RemoveStagingLeftovers(const QString& dir, int minAgeSeconds = 60);
+// holds, whatever their age (a run that ended holds none; a live one holds each of its files for
+// as long as it exists, see above). Returns how many were removed. Never fails: what cannot be
+// looked at is left alone.
+int RemoveStagingLeftovers(const QString& dir);
 // The same over the names a reading of dir has just found (its dot-files, as the system gave
 // them), without reading dir again: a listing of the folder passes the names it saw. Names not
 // of the staging form are passed over.
-int RemoveStagingLeftovers(const QString& dir, const std::vector<QByteArray>& names, int minAgeSeconds = 60);
+int RemoveStagingLeftovers(const QString& dir, const std::vector<QByteArray>& names);
 
 // What a writer calls at the start of its run: removes the staging files of its own kind in dir
 // that no live run holds, whatever their age: the leftovers of a killed run of the same writer,

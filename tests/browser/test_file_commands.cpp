@@ -22,6 +22,7 @@
 #include "browser/modViews.h"
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/os/StagedFile.h"
 #include "platform/registry/Reg.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/Twips.h"
@@ -725,7 +726,8 @@ TEST_F(FileCommandsTest, TheLongestNamesAreRotatedCopiedMovedAndDeleted) {
 
 TEST_F(FileCommandsTest, ListingAFolderRemovesTheStagingLeftOverByAKilledRun) {
   WriteFiles(2);
-  // Left by a killed run two minutes ago, and one a running program may be writing right now.
+  // Left by a killed run two minutes ago and by one killed a moment ago, and one a running
+  // writer holds right now.
   const QString old = Dir() + ".a.jpg.lumora-turn-4k2x", fresh = Dir() + ".b.jpg.lumora-part-9q";
   ASSERT_TRUE(jpegfiles::Write(old, "half a turn"));
   ASSERT_TRUE(jpegfiles::Write(fresh, "half a copy"));
@@ -734,10 +736,12 @@ TEST_F(FileCommandsTest, ListingAFolderRemovesTheStagingLeftOverByAKilledRun) {
   t[0].tv_sec -= 120;
   t[1] = t[0];
   ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(old).constData(), t, 0), 0);
+  os::StagedFile live(Dir() + "a.jpg", "turn");
+  ASSERT_TRUE(live.IsOpen());
 
   Open();
   EXPECT_EQ(Listed(), QStringList({"a.jpg", "b.jpg"}));
-  EXPECT_EQ(jpegfiles::Entries(Dir()), QStringList({".b.jpg.lumora-part-9q", "a.jpg", "b.jpg"}));
+  EXPECT_EQ(jpegfiles::Entries(Dir()), QStringList({QFileInfo(live.Path()).fileName(), "a.jpg", "b.jpg"}));
 }
 
 TEST(WallpaperSize, FollowsTheLongerSideAndTheShareOfTheScreen) {

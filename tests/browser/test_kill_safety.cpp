@@ -116,7 +116,7 @@ TEST_F(KillSafetyTest, RotateKilledAnywhereLeavesEveryFileBeforeOrAfter) {
   RecordProperty("rounds_killed_midway", mixed);
 }
 
-TEST_F(KillSafetyTest, StagingLeftByAKilledRunIsCleanedWhenTheFolderIsListedAgain) {
+TEST_F(KillSafetyTest, StagingLeftByAKilledRunGoesAtTheRerunWhateverItsAge) {
   QTemporaryDir tmp;
   const QString dir = tmp.path() + "/album";
   QDir().mkpath(dir);
@@ -135,15 +135,53 @@ TEST_F(KillSafetyTest, StagingLeftByAKilledRunIsCleanedWhenTheFolderIsListedAgai
     for (const QString& e : jpegfiles::Entries(dir)) leftBehind += names.contains(e) ? 0 : 1;
   }
   if (leftBehind == 0) GTEST_SKIP() << "no kill fell while a turn was staged";
-  // Young leftovers may belong to a run still going: they stay.
-  EXPECT_EQ(os::RemoveStagingLeftovers(dir), 0);
-  // A minute later nobody holds them: they go, and only the pictures are left.
-  EXPECT_EQ(os::RemoveStagingLeftovers(dir, 0), leftBehind);
+  // The rerun, started at once: the leftovers are seconds old, and nobody holds them.
+  Victim rerun;
+  ASSERT_TRUE(rerun.Start({"rotate", dir, "5"}));
+  ASSERT_GE(rerun.Finish(), 0);
   QStringList left = jpegfiles::Entries(dir);
   left.sort();
   QStringList expected = names;
   expected.sort();
   EXPECT_EQ(left, expected);
+}
+
+// A staging file held by a live writer stays through a rerun and a listing; once its writer is
+// killed, the next listing or run removes it at once.
+TEST_F(KillSafetyTest, StagingOfALiveWriterStaysAndGoesOnceItIsKilled) {
+  QTemporaryDir tmp;
+  const QString dir = tmp.path() + "/album";
+  QDir().mkpath(dir);
+  Restore(dir);
+  const auto staging = [&] {
+    QStringList s;
+    for (const QString& e : jpegfiles::Entries(dir))
+      if (!names.contains(e)) s << e;
+    return s;
+  };
+  Victim live, killed;
+  ASSERT_TRUE(live.Start({"stage", dir, names[1]}));
+  ASSERT_TRUE(killed.Start({"stage", dir, names[2]}));
+  const QStringList both = staging();
+  ASSERT_EQ(both.size(), 2);
+  killed.KillAfter(0);
+  ASSERT_EQ(staging(), both);  // its file is left as a killed run leaves it
+
+  Victim rerun;
+  ASSERT_TRUE(rerun.Start({"rotate", dir, "5"}));
+  ASSERT_GE(rerun.Finish(), 0);
+  const QStringList afterRerun = staging();
+  ASSERT_EQ(afterRerun.size(), 1);
+  EXPECT_TRUE(afterRerun[0].startsWith("." + names[1] + ".lumora-turn-")) << afterRerun[0].toStdString();
+  EXPECT_EQ(os::RemoveStagingLeftovers(dir), 0);
+  EXPECT_EQ(staging(), afterRerun);
+
+  // Killed, its writer holds it no more: the next listing takes it.
+  ::kill(static_cast<pid_t>(live.process.processId()), SIGKILL);
+  live.process.waitForFinished(30000);
+  EXPECT_EQ(staging(), afterRerun);
+  EXPECT_EQ(os::RemoveStagingLeftovers(dir), 1);
+  EXPECT_TRUE(staging().isEmpty());
 }
 
 TEST_F(KillSafetyTest, MoveKilledAnywhereLosesNoFile) {

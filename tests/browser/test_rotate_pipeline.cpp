@@ -8,7 +8,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <ostream>
+#include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include "../platform/TmpfsMount.h"
 #include "JpegFiles.h"
@@ -256,5 +260,69 @@ TEST_F(RotatePipelineTest, FullDiskLeavesEveryOriginalByteForByte) {
   EXPECT_TRUE(errors.contains("Disk full")) << errors.join(", ").toStdString();
   EXPECT_TRUE(StagingLeft(vol.Path()).isEmpty()) << StagingLeft(vol.Path()).join(' ').toStdString();
 }
+
+// A nearly full disk: ten files, room for the turn of about one at a time (each turn frees its
+// original when it is put in place). Every file that fits alone is turned, though the workers
+// write several at once and meet the full disk; a file too large to fit even alone fails with
+// "Disk full" and stays as it was; nothing is left staged.
+struct NearlyFullCase {
+  const char* name;
+  int tooLarge;  // the index of a file that cannot fit alone, or -1
+};
+void PrintTo(const NearlyFullCase& c, std::ostream* os) { *os << c.name; }
+
+class NearlyFullDiskTest : public RotatePipelineTest, public ::testing::WithParamInterface<NearlyFullCase> {};
+
+TEST_P(NearlyFullDiskTest, EveryFileThatFitsAloneIsTurned) {
+  TmpfsMount vol(QStringLiteral("size=4m"));
+  REQUIRE_TMPFS(vol);
+  QStringList paths;
+  long long largest = 0;
+  for (int i = 0; i < 10; ++i) {
+    const QString p = vol.Path() + QString("/near%1.jpg").arg(i);
+    const bool large = i == GetParam().tooLarge;
+    const QByteArray data = large ? jpegfiles::Make(640, 480, i, true, 98) : jpegfiles::Make(224, 224, i, true, 95);
+    ASSERT_TRUE(jpegfiles::Write(p, data));
+    originals << data;
+    paths << p;
+    if (!large) largest = std::max<long long>(largest, data.size());
+  }
+  // Room for one and a half of the small files' turns: less than a large one.
+  struct statvfs fs;
+  ASSERT_EQ(::statvfs(QFile::encodeName(vol.Path()).constData(), &fs), 0);
+  const long long room = largest * 3 / 2 + 4096;
+  const long long fill = (long long)fs.f_bavail * (long long)fs.f_bsize - room;
+  ASSERT_GT(fill, 0);
+  {
+    QFile filler(vol.Path() + "/filler.bin");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    ASSERT_EQ(filler.write(QByteArray(int(fill), 'z')), fill);
+  }
+  if (GetParam().tooLarge >= 0) {
+    ASSERT_GT(originals[GetParam().tooLarge].size(), room);
+  }
+
+  QStringList results;
+  {
+    RotatePipeline pipeline(paths, imaging::kTransformRotate90, 4);
+    for (int i = 0; i < paths.size(); ++i) {
+      const RotatePipeline::Result r = pipeline.Commit(i);
+      results << (r.ok ? QStringLiteral("ok") : r.error);
+    }
+  }
+  QStringList expected;
+  for (int i = 0; i < paths.size(); ++i) expected << (i == GetParam().tooLarge ? "Disk full" : "ok");
+  EXPECT_EQ(results, expected);
+  for (int i = 0; i < paths.size(); ++i) {
+    const QByteArray turned = imaging::LosslessTransform(originals[i], imaging::kTransformRotate90);
+    EXPECT_EQ(Read(paths[i]), i == GetParam().tooLarge ? originals[i] : turned) << i;
+  }
+  EXPECT_TRUE(StagingLeft(vol.Path()).isEmpty()) << StagingLeft(vol.Path()).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NearlyFullDiskTest,
+                         ::testing::Values(NearlyFullCase{"AllFitAlone", -1}, NearlyFullCase{"FirstTooLarge", 0},
+                                           NearlyFullCase{"MiddleTooLarge", 4}, NearlyFullCase{"LastTooLarge", 9}),
+                         [](const ::testing::TestParamInfo<NearlyFullCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -220,25 +220,27 @@ TEST_F(StagedFileTest, TheLongestValidNamesGetShortStagingNames) {
   EXPECT_LE(Enc(os::ShortName(a, 96)).size(), 96);
 }
 
-TEST_F(StagedFileTest, LeftoversOfAKilledRunAreRemovedButLiveYoungAndForeignFilesStay) {
-  // A killed run: staging files nobody holds, written two minutes ago.
+TEST_F(StagedFileTest, LeftoversOfAKilledRunAreRemovedWhateverTheirAgeButLiveAndForeignFilesStay) {
+  // A killed run: staging files nobody holds, written two minutes ago, and one just written.
   const QStringList dead = {".a.jpg.lumora-turn-k2j4", ".b.jpg.lumora-part-9zz", ".c.jpg.lumora-save-1"};
   WriteAged(dead, "dead", 120);
-  // A fresh one (a run that may have just begun), a held one of a live run, however old, and
-  // the user's own files, hidden or not.
   ASSERT_TRUE(WriteFile(Path(".d.jpg.lumora-turn-abc"), "young"));
+  // A held one of a live run, old or just begun, and the user's own files, hidden or not.
   os::StagedFile live(Path("e.jpg"), "turn");
   ASSERT_TRUE(live.Write("in progress", 11));
   SetAge(live.Path(), 600);
+  os::StagedFile begun(Path("f.jpg"), "turn");
+  ASSERT_TRUE(begun.IsOpen());
   const QStringList own = {"a.jpg", ".hidden", ".notes.lumora-turn", ".x.lumora-Turn-1", "lumora-turn-1"};
   WriteAged(own, "user", 600);
 
-  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path()), 3);
+  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path()), 4);
   QStringList expected = own;
-  expected << ".d.jpg.lumora-turn-abc" << QFileInfo(live.Path()).fileName();
+  expected << QFileInfo(live.Path()).fileName() << QFileInfo(begun.Path()).fileName();
   expected.sort();
   EXPECT_EQ(AllEntries(tmp.path()), expected);
   // Once its run is over, the held one goes too.
+  begun.Discard();
   ASSERT_TRUE(live.Commit());
   EXPECT_EQ(ReadFile(Path("e.jpg")), "in progress");
   EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path()), 0);
@@ -276,8 +278,8 @@ TEST_F(StagedFileTest, AWriterRemovesOnlyItsOwnUnheldStagingFilesWhateverTheirAg
 }
 
 TEST_F(StagedFileTest, LeftoversAmongTheNamesAListingFoundAreRemovedAndNoOtherFile) {
-  // Two leftovers a listing passed, one it did not (written after it read the folder, say), a
-  // young one, the user's own dot-files, and a name that has gone since the listing.
+  // Three leftovers a listing passed (one just written), one it did not (written after it read
+  // the folder, say), the user's own dot-files, and a name that has gone since the listing.
   const QStringList dead = {".a.jpg.lumora-turn-k2j4", ".b.jpg.lumora-part-9zz", ".c.jpg.lumora-save-1"};
   WriteAged(dead, "dead", 120);
   ASSERT_TRUE(WriteFile(Path(".d.jpg.lumora-turn-abc"), "young"));
@@ -287,19 +289,22 @@ TEST_F(StagedFileTest, LeftoversAmongTheNamesAListingFoundAreRemovedAndNoOtherFi
                                   Enc(".gone.jpg.lumora-turn-1")};
   for (const QString& n : own) seen.push_back(Enc(n));
 
-  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path(), seen), 2);
+  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path(), seen), 3);
   QStringList expected = own;
-  expected << dead[2] << ".d.jpg.lumora-turn-abc";
+  expected << dead[2];
   expected.sort();
   EXPECT_EQ(AllEntries(tmp.path()), expected);
   // Nothing of the staging form among the names, or no folder: nothing is looked at.
-  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path(), {Enc(".hidden")}, 0), 0);
-  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path(), {}, 0), 0);
-  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path() + "/no such folder", {Enc(dead[2])}, 0), 0);
+  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path(), {Enc(".hidden")}), 0);
+  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path(), {}), 0);
+  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path() + "/no such folder", {Enc(dead[2])}), 0);
   EXPECT_TRUE(QFile::exists(Path(dead[2])));
-  // The age still counts: a young leftover among the names stays until the limit allows it.
-  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path(), {Enc(".d.jpg.lumora-turn-abc")}), 0);
-  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path(), {Enc(".d.jpg.lumora-turn-abc")}, 0), 1);
+  // A live run's file among the names stays, however old.
+  os::StagedFile live(Path("g.jpg"), "turn");
+  ASSERT_TRUE(live.IsOpen());
+  SetAge(live.Path(), 600);
+  EXPECT_EQ(os::RemoveStagingLeftovers(tmp.path(), {Enc(QFileInfo(live.Path()).fileName()), Enc(dead[2])}), 1);
+  EXPECT_TRUE(QFile::exists(live.Path()));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 //
 //   file_ops_victim rotate <dir> <code>     lossless turns through the rotate pipeline, in order
 //   file_ops_victim move <dir> <destination>
+//   file_ops_victim stage <dir> <name>      stages a turn of <dir>/<name> (a staging file written
+//                                           and held, as a turn in flight holds it) and keeps it
+//                                           until its standard input ends, then discards it
 //
 // It prints "go" when the operation starts and "done <milliseconds>" when it has finished.
 
@@ -10,18 +13,30 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 #include "browser/RotatePipeline.h"
 #include "platform/os/FileTransfer.h"
+#include "platform/os/StagedFile.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() != 4) {
-    std::fprintf(stderr, "usage: %s rotate <dir> <code> | move <dir> <destination>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s rotate <dir> <code> | move <dir> <destination> | stage <dir> <name>\n", argv[0]);
     return 2;
   }
   const QString dir = QDir(args[2]).absolutePath() + '/';
+  if (args[1] == "stage") {
+    os::StagedFile staged(dir + args[3], "turn");
+    if (!staged.IsOpen() || !staged.Write("in progress", 11)) return 1;
+    std::printf("go\n");
+    std::fflush(stdout);
+    for (std::string line; std::getline(std::cin, line);) {
+    }
+    return 0;
+  }
   QStringList paths;
   for (const QString& name : QDir(dir).entryList({"*.jpg"}, QDir::Files, QDir::Name)) paths << dir + name;
 
