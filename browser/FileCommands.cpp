@@ -45,7 +45,7 @@ QVector<int> KeptThumbnails(const QStringList& selectedEntries, const QVector<QS
 }
 
 QString FailureStatus(const QString& verb, const QStringList& fileNames) {
-  return verb + " failed: " + os::ShownNameList(fileNames, 5) + QStringLiteral("  ");
+  return verb + " failed: " + os::ShownNameLine(fileNames, 5) + QStringLiteral("  ");
 }
 
 QString VolumeRootOf(const QString& directory) {

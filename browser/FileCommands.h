@@ -25,8 +25,8 @@ QSize WallpaperSize(int w, int h, double percentOfScreen, float SW, float SH, fl
 // file's own picture, and no view is taken twice.
 QVector<int> KeptThumbnails(const QStringList& selectedEntries, const QVector<QString>& viewFileNames);
 
-// "Delete failed: a.jpg, b.jpg  " (at most five names, then how many more), each name as
-// os::ShownName shows it.
+// "Delete failed: a.jpg / b.jpg  " (at most five names, then how many more), each name as
+// os::ShownName shows it, in the one line of a status bar (os::ShownNameLine).
 QString FailureStatus(const QString& verb, const QStringList& fileNames);
 
 // Where the destination dialog of move and copy starts: the top folder of the volume that holds

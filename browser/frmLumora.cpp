@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,6 +30,7 @@
 #include "platform/ui/WindowPlacement.h"
 #include "platform/ui/UiService.h"
 #include "shell/Command.h"
+#include "shell/IgnoreErrors.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsMousePointer.h"
 #include "shell/frmAbout.h"
@@ -597,7 +599,16 @@ void frmLumora::mnuContents_Click() {
   bool started = false;
   try {
     path = modFile::QualifyPath(AppPath()) + "Help";
-    started = os::Os().StartProgram(path, {});
+    // The help program hands the page to the desktop's opener and ends; when no browser could
+    // take it (or the page is gone) it ends with a failure, which comes back here after the
+    // start, and the user is told where the page is.
+    const QString page = QDir::cleanPath(modFile::QualifyPath(AppPath()) + "../share/lumora/help/index.html");
+    started = os::Os().StartWatchedProgram(path, {}, [page] {
+      IgnoreErrors([&] {
+        ui::MsgBox("Unable to open the help page in a web browser.\r\n\r\nThe help page is " + os::ShownName(page) + ".",
+                   ui::Buttons::OK, ui::Icon::Exclamation);
+      });
+    });
   } catch (...) {
     started = false;
   }

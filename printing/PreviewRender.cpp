@@ -355,7 +355,7 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
     in.control->DrawPicture(in.view->CurrentImage().Picture(), Length(x), Length(y), Length(pl.Width),
                             Length(pl.Height), 10, true);
   if (in.showFilename && in.showFilename())
-    in.control->DrawTextBox(pl.FileName, Length(x), Length(y), Length(pl.Width), Length(pl.Height),
+    in.control->DrawTextBox(os::ShownName(pl.FileName), Length(x), Length(y), Length(pl.Width), Length(pl.Height),
                             true, false, false);
 }
 

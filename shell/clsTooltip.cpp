@@ -1,5 +1,6 @@
 #include "shell/clsTooltip.h"
 
+#include "platform/os/FileName.h"
 #include "platform/ui/Balloon.h"
 #include "shell/RuntimeError.h"
 
@@ -31,7 +32,8 @@ void clsTooltip::Create(bool bCenter, int32_t lDelay, int32_t lVisible) {
     DestroyWindow();
     if (!parent_) return;
     // The tool area is the control's area now; it is not updated when the control is resized.
-    window_ = new ui::BalloonWindow(parent_, parent_->rect(), title_, text_, bCenter, lDelay, lVisible);
+    // The title is a file's name: it shows the way every name is shown.
+    window_ = new ui::BalloonWindow(parent_, parent_->rect(), os::ShownName(title_), text_, bCenter, lDelay, lVisible);
   });
 }
 

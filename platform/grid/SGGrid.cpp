@@ -15,6 +15,7 @@
 #include "platform/grid/ColumnWidths.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/TextAdvances.h"
+#include "platform/os/FileName.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Twips.h"
 
@@ -380,10 +381,12 @@ SGGrid::SGGrid(QWidget* parent) : QWidget(parent) {
 
 SGGrid::~SGGrid() = default;
 
-QString SGGrid::GridCaption() const { return caption_->text(); }
+QString SGGrid::GridCaption() const { return captionText_; }
 
 void SGGrid::SetGridCaption(const QString& caption) {
-  caption_->setText(caption);
+  // The caption is often a folder's path: it shows the way every name is shown.
+  captionText_ = caption;
+  caption_->setText(os::ShownName(caption));
   caption_->setVisible(!caption.isEmpty());
 }
 

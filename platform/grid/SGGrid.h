@@ -351,6 +351,7 @@ class SGGrid : public QWidget {
   bool Mouse(QWidget* source, QMouseEvent* event);
 
   QLabel* caption_;
+  QString captionText_;  // as given; caption_ shows it as a name is shown
   QTableView* view_;
   GridModel* model_;
   ColumnWidths* widths_;

@@ -53,6 +53,24 @@ void AppendUtf8(QByteArray& out, char32_t cp) {
 
 QString Hex(unsigned v) { return QStringLiteral("\\x") + QString::number(v, 16).toUpper().rightJustified(2, '0'); }
 
+// A character that would change how the text around it reads rather than show itself: the C0
+// and C1 controls and DEL; the bidi marks, embeddings, overrides and isolates, which turn the
+// rest of a name (and the names after it in one message) around; the zero-width characters,
+// which hide in a name that looks like another; and the line and paragraph separators, which
+// Qt lays out as real line breaks.
+bool Disguising(char16_t u) {
+  if (u < 0x20 || u == 0x7F) return true;
+  if (u < 0x80) return false;
+  return u <= 0x9F || u == 0x061C || (u >= 0x200B && u <= 0x200F) || (u >= 0x2028 && u <= 0x202E) ||
+         u == 0x2060 || (u >= 0x2066 && u <= 0x2069) || u == 0xFEFF;
+}
+
+// A code point above the bytes' range: "\uHHHH", so that the character U+0085 and the lone byte
+// 0x85 of a name that is not UTF-8 never show alike.
+QString CodePoint(unsigned v) {
+  return QStringLiteral("\\u") + QString::number(v, 16).toUpper().rightJustified(4, '0');
+}
+
 }  // namespace
 
 QString PathText(const char* bytes, qsizetype size) {
@@ -152,7 +170,7 @@ QString ShownName(const QString& path) {
   // handed back sharing their data, which keeps long lists of texts cheap to show.
   const bool asItStands = std::none_of(path.cbegin(), path.cend(), [](QChar c) {
     const char16_t u = c.unicode();
-    return u < 0x20 || u == 0x7F || QChar::isSurrogate(u);
+    return Disguising(u) || QChar::isSurrogate(u);
   });
   if (asItStands) return path;
   QString out;
@@ -167,8 +185,10 @@ QString ShownName(const QString& path) {
       out += Hex(u - kEscapeBase);
     } else if (QChar::isSurrogate(u)) {
       out += QChar(QChar::ReplacementCharacter);
-    } else if (u < 0x20 || u == 0x7F) {
+    } else if (u < 0x80 && Disguising(u)) {
       out += Hex(u);
+    } else if (Disguising(u)) {
+      out += CodePoint(u);
     } else {
       out += path[i];
     }
@@ -183,11 +203,23 @@ QStringList ShownNames(const QStringList& paths) {
   return out;
 }
 
-QString ShownNameList(const QStringList& paths, qsizetype most) {
+namespace {
+
+QString ShownNamesJoined(const QStringList& paths, qsizetype most, const QString& between, const QString& beforeMore) {
   const qsizetype shown = std::min(std::max<qsizetype>(most, 1), paths.size());
-  QString text = ShownNames(paths.mid(0, shown)).join(QStringLiteral(", "));
-  if (paths.size() > shown) text += QStringLiteral(" and %1 more").arg(paths.size() - shown);
+  QString text = ShownNames(paths.mid(0, shown)).join(between);
+  if (paths.size() > shown) text += beforeMore + QStringLiteral("and %1 more").arg(paths.size() - shown);
   return text;
+}
+
+}  // namespace
+
+QString ShownNameList(const QStringList& paths, qsizetype most) {
+  return ShownNamesJoined(paths, most, QStringLiteral("\r\n"), QStringLiteral("\r\n"));
+}
+
+QString ShownNameLine(const QStringList& names, qsizetype most) {
+  return ShownNamesJoined(names, most, QStringLiteral(" / "), QStringLiteral(" "));
 }
 
 bool StatPath(const QString& path, struct stat* st) {

@@ -29,14 +29,19 @@ QByteArray PathBytes(const QString& path);
 // taking memory from the heap.
 qsizetype PathBytesInto(const QString& path, char* buffer, qsizetype capacity);
 
-// The name as a person reads it: every byte that is not UTF-8 and every control character
-// shown as "\xHH", the rest as it stands.
+// The name as a person reads it: every character that would change how the text around it
+// reads is shown as an escape: a byte that is not UTF-8, a C0 control and DEL as "\xHH"; a C1
+// control, a bidi mark, embedding, override or isolate, a zero-width character and the line and
+// paragraph separators as "\uHHHH" (the character's code point). The rest stands as it is.
 QString ShownName(const QString& path);
 QStringList ShownNames(const QStringList& paths);
-// Names for one line of a message or of the status bar: the first `most` shown as above and
-// joined by ", ", then " and N more" for the rest, so that a long list stays one short line.
+// Names for a message: the first `most` shown as above, one a line (a name may hold ", " and
+// would read as two), then a line "and N more" for the rest, so that a long list stays short.
 // Names already shown pass unchanged (showing is idempotent).
 QString ShownNameList(const QStringList& paths, qsizetype most);
+// The same in one line, for a status bar: the names are separated by " / ", which no file name
+// can hold, so no name reads as two.
+QString ShownNameLine(const QStringList& names, qsizetype most);
 
 // The file tests through the exact bytes. stat follows links.
 bool StatPath(const QString& path, struct stat* st);

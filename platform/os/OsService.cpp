@@ -1,5 +1,6 @@
 #include "platform/os/OsService.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <algorithm>
 #include <cerrno>
@@ -87,13 +88,23 @@ pid_t Spawn(const QString& program, const QStringList& arguments, int outFd, boo
 }  // namespace
 
 bool RealOsService::StartProgram(const QString& program, const QStringList& arguments) {
+  return StartWatchedProgram(program, arguments, nullptr);
+}
+
+bool RealOsService::StartWatchedProgram(const QString& program, const QStringList& arguments,
+                                        std::function<void()> failed) {
   const pid_t pid = Spawn(program, arguments, -1, true);
   if (pid < 0) return false;
-  // Detached: nobody waits for it but this thread, which only keeps it from staying a zombie.
-  std::thread([pid] {
+  // Detached: nobody waits for it but this thread, which keeps it from staying a zombie and
+  // hands its failure to the application's events.
+  std::thread([pid, failed = std::move(failed)]() mutable {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (succeeded || !failed) return;
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, std::move(failed), Qt::QueuedConnection);
   }).detach();
   return true;
 }

@@ -155,6 +155,14 @@ int32_t VSPrinter::PrinterDialog(int32_t which) {
   if (which != 0 && which != 1) RaiseError(errInvalidPropertyValue);
   std::unique_ptr<QPrinter> before = MakePrinter();
   std::unique_ptr<QPrinter> printer = MakePrinter();
+  // The dialogs show the layout's own units, and for points they show the locale's (millimetres
+  // in most of the world); the print window measures in inches, so its dialogs do too. The layout
+  // it is compared with is given the same units, so that margins left alone stay as they were.
+  for (QPrinter* p : {before.get(), printer.get()}) {
+    QPageLayout layout = p->pageLayout();
+    layout.setUnits(QPageLayout::Inch);
+    p->setPageLayout(layout);
+  }
   ui::PrinterDialogRequest request;
   request.printer = printer.get();
   request.pageSetup = which == 1;

@@ -33,6 +33,7 @@
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "shell/modStartup.h"
+#include "support/DisguisedNames.h"
 #include "support/Fakes.h"
 #include "support/HeldWorkers.h"
 
@@ -445,7 +446,7 @@ TEST_F(FileCommandsTest, CopyLeavesTheListAndNamesFailures) {
   ASSERT_EQ(s.ui.folderRequests.size(), 1u);
   EXPECT_EQ(s.ui.folderRequests[0].prompt, "Copy: Select destination directory");
   EXPECT_EQ(s.ui.messages[0].text, "Are you sure you want to copy the selected file(s) to " + kCrLf + Dir() + "?");
-  EXPECT_EQ(StatusText(), "Copy failed: a.jpg, b.jpg  ");
+  EXPECT_EQ(StatusText(), "Copy failed: a.jpg / b.jpg  ");
   EXPECT_EQ(Read(Dir() + "a.jpg"), contents["a.jpg"]);
   EXPECT_EQ(jpegfiles::Entries(Dir()), QStringList({"a.jpg", "b.jpg"}));
   EXPECT_EQ(Listed(), QStringList({"a.jpg", "b.jpg"}));
@@ -856,10 +857,38 @@ TEST(KeptThumbnails, MatchesByNameWhateverTheGridOrder) {
     EXPECT_EQ(fileCommands::KeptThumbnails(c.selected, c.views), c.expected) << c.selected.join(",").toStdString();
 }
 
+// A name that would turn its line round or write a line of its own shows escaped in the rotate
+// error's question and in the file list, and the question keeps its own lines.
+class DisguisedNameCommandsTest : public FileCommandsTest,
+                                  public testing::WithParamInterface<testing_support::DisguisedName> {};
+
+TEST_P(DisguisedNameCommandsTest, TheRotateErrorAndTheListShowTheNameEscaped) {
+  const testing_support::DisguisedName& n = GetParam();
+  WriteFiles(1);
+  ASSERT_TRUE(jpegfiles::Write(Dir() + n.name, testing_support::DamageScanData(jpegfiles::Make(640, 480, 7, true))));
+  frmLumora* f = Open();
+  SetRegistry("General", "Confirm Rotate", false);
+  ASSERT_EQ(f->lstFiles->ListCount(), 2);
+  EXPECT_EQ(f->lstFiles->List(1), n.name);
+  EXPECT_EQ(f->lstFiles->item(1)->text(), n.shown);
+  Select({0, 1});
+  s.ui.answers = {ui::Answer::Yes};
+  f->mnuRotateRight_Click();
+  ASSERT_EQ(s.ui.messages.size(), 1u);
+  EXPECT_EQ(s.ui.messages[0].text, "Unable to Right rotate " + Dir() + n.shown + "." + kCrLf + "Image data is damaged." +
+                                       kCrLf + kCrLf + "Continue?");
+  EXPECT_EQ(StatusText(), "Rotate Right complete  ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DisguisedNameCommandsTest, testing::ValuesIn(testing_support::DisguisedNames()),
+                         testing_support::DisguisedNameLabel);
+
 TEST(FailureStatus, NamesAtMostFiveFiles) {
   EXPECT_EQ(fileCommands::FailureStatus("Move", {"a.jpg"}), "Move failed: a.jpg  ");
   EXPECT_EQ(fileCommands::FailureStatus("Delete", {"1", "2", "3", "4", "5", "6", "7"}),
-            "Delete failed: 1, 2, 3, 4, 5 and 2 more  ");
+            "Delete failed: 1 / 2 / 3 / 4 / 5 and 2 more  ");
+  // A name that holds the separator of a plain list stays one name.
+  EXPECT_EQ(fileCommands::FailureStatus("Copy", {"zz.jpg, beach.jpg", "c.jpg"}), "Copy failed: zz.jpg, beach.jpg / c.jpg  ");
 }
 
 }  // namespace

@@ -21,7 +21,9 @@
 #include "exiflist/frmList.h"
 #include "exiflist/frmPrintList.h"
 #include "maskedit/test_control_support.h"
+#include "platform/os/FileName.h"
 #include "platform/os/OsService.h"
+#include "platform/ui/Toolbar.h"
 #include "printing/frmPrintImages.h"
 #include "publish/frmPublish.h"
 #include "rename/frmRename.h"
@@ -45,13 +47,16 @@ namespace {
 
 const QString kBin = QStringLiteral(LUMORA_BIN_DIR);
 
-// A stand-in for the desktop's xdg-open that writes its arguments, one a line, to `record`.
-QString StubOpener(const QString& folder, const QString& record) {
+// A stand-in for the desktop's xdg-open that writes its arguments, one a line, to `record`, and
+// ends with `exitCode` (xdg-open ends with 3 when no browser is there to open a page).
+QString StubOpener(const QString& folder, const QString& record, int exitCode = 0) {
   QDir().mkpath(folder);
   const QString path = folder + "/xdg-open";
   QFile f(path);
   f.open(QIODevice::WriteOnly);
-  f.write(("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + "'\n").toUtf8());
+  f.write(("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + "'\nexit " +
+           QString::number(exitCode) + "\n")
+              .toUtf8());
   f.close();
   f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
   return folder;
@@ -202,6 +207,26 @@ void ExpectDescribed(const QString& page, const WindowOnPage& w) {
   if (!w.window->findChildren<QMenuBar*>().isEmpty() || !w.popups.isEmpty()) {
     EXPECT_GT(items, 0);
   }
+  // The buttons of a toolbar are named in a table of the section, in the toolbar's order: no
+  // button left out and none that the window lacks. The main window's and the editor's buttons
+  // change their tips with what is shown, and their sections describe them in their own way.
+  const QString form = QString::fromLatin1(w.form);
+  if (form == QLatin1String("frmLumora") || form == QLatin1String("frmEdit")) return;
+  for (const ui::Toolbar* bar : w.window->findChildren<ui::Toolbar*>()) {
+    QStringList tips;
+    for (int i = 1; i <= bar->Count(); ++i) {
+      const ui::ToolbarButton* b = bar->Button(i);
+      if (b->Style() == 0 && !b->ToolTipText().isEmpty()) tips << b->ToolTipText();
+    }
+    EXPECT_FALSE(tips.isEmpty()) << name.toStdString() << ": a toolbar without buttons";
+    const qsizetype at = section.indexOf(QLatin1String("<th>Toolbar button</th>"));
+    ASSERT_GE(at, 0) << name.toStdString() << ": its toolbar is not described";
+    const QString table = section.mid(at, section.indexOf(QLatin1String("</table>"), at) - at);
+    QStringList rows;
+    for (auto it = QRegularExpression(QStringLiteral("<tr><td>([^<]*)</td>")).globalMatch(table); it.hasNext();)
+      rows << it.next().captured(1);
+    EXPECT_EQ(rows, tips) << name.toStdString();
+  }
 }
 
 // The windows of the program by their headers: every frm*.h of the source tree.
@@ -238,14 +263,20 @@ TEST_F(HelpPage, DescribesEveryWindowWithItsMenusShortcutsAndTabs) {
   auto fullScreen = std::make_unique<frmFullScreen>();
   auto slideShow = std::make_unique<frmSlideShow>();
   auto settings = std::make_unique<frmLumoraSettings>();
-  auto favoriteDirectories = std::make_unique<frmFavoriteDirectories>();
   auto publish = std::make_unique<frmPublish>();
   auto list = std::make_unique<frmList>();
   auto printImages = std::make_unique<frmPrintImages>();
+  // Their toolbars as opening them fills them.
+  publish->SetToolBar();
+  list->SetToolBar();
+  printImages->SetToolBar();
   auto about = std::make_unique<frmAbout>();
   auto error = std::make_unique<frmError>();
   auto progress = std::make_unique<frmProgress>();
-  // The rename window as the main window opens it, and the favorite settings manager over it.
+  // The favorite directories manager and the rename window as the main window opens them, and the
+  // favorite settings manager over the rename window.
+  frmFavoriteDirectories::Entry();
+  ASSERT_NE(frmFavoriteDirectories::Form(), nullptr);
   frmRename::Entry();
   ASSERT_NE(frmRename::Form(), nullptr);
   frmFavoriteSettings::Entry(frmRename::Form()->FavoriteTool(), QStringLiteral("Rename"));
@@ -275,7 +306,7 @@ TEST_F(HelpPage, DescribesEveryWindowWithItsMenusShortcutsAndTabs) {
       {"frmSlideShow", "slideshow", "slide show", slideShow.get(), {}},
       {"frmQuickView", "quickview", "", &quickView, {}},
       {"frmLumoraSettings", "settings", "", settings.get(), {}},
-      {"frmFavoriteDirectories", "favorite-directories", "", favoriteDirectories.get(), {}},
+      {"frmFavoriteDirectories", "favorite-directories", "", frmFavoriteDirectories::Form(), {}},
       {"frmFavoriteSettings", "favorite-settings", "", frmFavoriteSettings::Form(), {}},
       {"frmRename", "rename", "", frmRename::Form(), {}},
       {"frmPublish", "publish", "", publish.get(), {}},
@@ -303,6 +334,7 @@ TEST_F(HelpPage, DescribesEveryWindowWithItsMenusShortcutsAndTabs) {
   frmPrintList::Unload();
   frmFavoriteSettings::Unload();
   frmRename::Unload();
+  frmFavoriteDirectories::Unload();
   frmHistogram::Unload();
   frmZoom::Unload();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -377,5 +409,71 @@ TEST_F(HelpPage, HelpContentsStartsTheHelpProgramBesideTheProgram) {
   os::SetOs(recording);
   qputenv("PATH", oldPath);
 }
+
+TEST_F(HelpPage, WhenNoBrowserOpensThePageAMessageSaysWhereItIs) {
+  // The real launch service and the help program as built; the opener finds no browser.
+  QTemporaryDir t;
+  const QString record = t.path() + "/opened.txt";
+  const QString stub = StubOpener(t.path() + "/stub", record, 3);
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", (stub + ":").toUtf8() + oldPath);
+  os::OsService* recording = os::SetOs(nullptr);
+  SetAppPathForTesting(kBin);
+  frmLumora* f = Window();
+  f->mnuContents->trigger();
+  const bool told = QTest::qWaitFor([&] { return !s.ui.messages.empty(); }, 10000);
+  os::SetOs(recording);
+  qputenv("PATH", oldPath);
+  ASSERT_TRUE(told);
+  const QString page = QFileInfo(kBin + "/../share/lumora/help/index.html").canonicalFilePath();
+  EXPECT_EQ(ReadAll(record), page + "\n");
+  ASSERT_EQ(s.ui.messages.size(), 1u);
+  EXPECT_EQ(s.ui.messages[0].text,
+            "Unable to open the help page in a web browser.\r\n\r\nThe help page is " + os::ShownName(page) + ".");
+  EXPECT_EQ(s.ui.messages[0].icon, ui::Icon::Exclamation);
+}
+
+// How Help > Contents ends with the launch service: the help program does not start, it starts
+// and opens the page, or it starts and no browser takes the page. The program's folder holds a
+// character that would turn the message round: the page's place is shown escaped.
+struct HelpLaunch {
+  const char* label;
+  bool starts;
+  bool succeeds;
+  const char* message;  // with %1 for the program's folder as shown, "" for none
+};
+
+void PrintTo(const HelpLaunch& c, std::ostream* os) { *os << c.label; }
+
+class HelpLaunchTest : public MainWindowTest, public testing::WithParamInterface<HelpLaunch> {};
+
+TEST_P(HelpLaunchTest, SaysWhatWentWrongAndWhereThePageIs) {
+  const HelpLaunch& c = GetParam();
+  const QString root = QString::fromUtf8("/opt/lu\xe2\x80\xae" "aromul");
+  const QString shownRoot = QStringLiteral("/opt/lu\\u202Earomul");
+  SetAppPathForTesting(root + "/bin");
+  s.os.startResult = c.starts;
+  s.os.programSucceeds = c.succeeds;
+  Window()->mnuContents->trigger();
+  // A failure after the start comes among the events.
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents();
+  ASSERT_EQ(s.os.programs, QStringList{root + "/bin/Help"});
+  if (*c.message == '\0') {
+    EXPECT_TRUE(s.ui.messages.empty()) << s.ui.MessageTexts().join("\n").toStdString();
+  } else {
+    ASSERT_EQ(s.ui.messages.size(), 1u);
+    EXPECT_EQ(s.ui.messages[0].text, QString::fromUtf8(c.message).arg(shownRoot));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launches, HelpLaunchTest,
+    testing::Values(HelpLaunch{"does_not_start", false, true, "Unable to open %1/bin/Help"},
+                    HelpLaunch{"opens_the_page", true, true, ""},
+                    HelpLaunch{"no_browser", true, false,
+                               "Unable to open the help page in a web browser.\r\n\r\n"
+                               "The help page is %1/share/lumora/help/index.html."}),
+    [](const testing::TestParamInfo<HelpLaunch>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "TempDir.h"
 #include <QThread>
 #include <fcntl.h>
+#include <ostream>
 #include <set>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -129,7 +131,84 @@ TEST(FileName, ShownFormMarksBytesThatAreNotTextAndControlCharacters) {
   for (const Case& c : cases) EXPECT_EQ(os::ShownName(os::PathText(c.bytes)), c.shown) << c.bytes.toHex().toStdString();
 }
 
-TEST(FileName, AListOfNamesShowsEachNameAndCountsWhatItLeavesOff) {
+// Every character that would change how the text around a name reads, one case for each class
+// and for the characters just outside each range, which stand as they are.
+struct DisguiseCase {
+  const char* what;
+  char16_t codePoint;
+  const char* shown;  // how "a<character>b.jpg" shows
+};
+
+void PrintTo(const DisguiseCase& c, std::ostream* os) { *os << c.what; }
+
+class ShownFormOfACharacter : public testing::TestWithParam<DisguiseCase> {};
+
+TEST_P(ShownFormOfACharacter, EscapesWhatWouldChangeTheTextAroundIt) {
+  const DisguiseCase& c = GetParam();
+  QByteArray bytes = "a";
+  // Its UTF-8 bytes as the system gives them (a decoder of UTF-32 would take U+FEFF for a mark).
+  bytes += QString(QChar(c.codePoint)).toUtf8();
+  bytes += "b.jpg";
+  const QString name = os::PathText(bytes);
+  const QString shown = os::ShownName(name);
+  EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+  // Showing is idempotent: a message that shows a shown name again shows the same.
+  EXPECT_EQ(os::ShownName(shown), shown);
+  // The same name, in a list, stays what it shows alone.
+  EXPECT_EQ(os::ShownNameList({name}, 5), shown);
+  EXPECT_EQ(os::ShownNameLine({name}, 5), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachClass, ShownFormOfACharacter,
+    testing::Values(DisguiseCase{"C0_line_feed", 0x0A, "a\\x0Ab.jpg"}, DisguiseCase{"C0_escape", 0x1B, "a\\x1Bb.jpg"},
+                    DisguiseCase{"DEL", 0x7F, "a\\x7Fb.jpg"}, DisguiseCase{"C1_first", 0x80, "a\\u0080b.jpg"},
+                    DisguiseCase{"C1_next_line", 0x85, "a\\u0085b.jpg"}, DisguiseCase{"C1_last", 0x9F, "a\\u009Fb.jpg"},
+                    DisguiseCase{"after_C1_no_break_space", 0xA0, "a\u00A0b.jpg"},
+                    DisguiseCase{"arabic_letter_mark", 0x061C, "a\\u061Cb.jpg"},
+                    DisguiseCase{"before_ALM_arabic_semicolon", 0x061B, "a\u061Bb.jpg"},
+                    DisguiseCase{"before_zero_width_hair_space", 0x200A, "a\u200Ab.jpg"},
+                    DisguiseCase{"zero_width_space", 0x200B, "a\\u200Bb.jpg"},
+                    DisguiseCase{"zero_width_non_joiner", 0x200C, "a\\u200Cb.jpg"},
+                    DisguiseCase{"zero_width_joiner", 0x200D, "a\\u200Db.jpg"},
+                    DisguiseCase{"left_to_right_mark", 0x200E, "a\\u200Eb.jpg"},
+                    DisguiseCase{"right_to_left_mark", 0x200F, "a\\u200Fb.jpg"},
+                    DisguiseCase{"before_separators_dash", 0x2027, "a\u2027b.jpg"},
+                    DisguiseCase{"line_separator", 0x2028, "a\\u2028b.jpg"},
+                    DisguiseCase{"paragraph_separator", 0x2029, "a\\u2029b.jpg"},
+                    DisguiseCase{"left_to_right_embedding", 0x202A, "a\\u202Ab.jpg"},
+                    DisguiseCase{"right_to_left_embedding", 0x202B, "a\\u202Bb.jpg"},
+                    DisguiseCase{"pop_directional_formatting", 0x202C, "a\\u202Cb.jpg"},
+                    DisguiseCase{"left_to_right_override", 0x202D, "a\\u202Db.jpg"},
+                    DisguiseCase{"right_to_left_override", 0x202E, "a\\u202Eb.jpg"},
+                    DisguiseCase{"after_overrides_narrow_space", 0x202F, "a\u202Fb.jpg"},
+                    DisguiseCase{"word_joiner", 0x2060, "a\\u2060b.jpg"},
+                    DisguiseCase{"after_word_joiner_function", 0x2061, "a\u2061b.jpg"},
+                    DisguiseCase{"left_to_right_isolate", 0x2066, "a\\u2066b.jpg"},
+                    DisguiseCase{"right_to_left_isolate", 0x2067, "a\\u2067b.jpg"},
+                    DisguiseCase{"first_strong_isolate", 0x2068, "a\\u2068b.jpg"},
+                    DisguiseCase{"pop_directional_isolate", 0x2069, "a\\u2069b.jpg"},
+                    DisguiseCase{"after_isolates", 0x206A, "a\u206Ab.jpg"},
+                    DisguiseCase{"byte_order_mark", 0xFEFF, "a\\uFEFFb.jpg"},
+                    DisguiseCase{"before_byte_order_mark", 0xFEFE, "a\uFEFEb.jpg"},
+                    DisguiseCase{"arabic_letter_stands", 0x0627, "a\u0627b.jpg"}),
+    [](const testing::TestParamInfo<DisguiseCase>& info) { return std::string(info.param.what); });
+
+TEST(FileName, TheLoneByteAndTheControlCharacterOfOneNumberShowApart) {
+  // 0x85 alone is a byte that is not UTF-8; U+0085 (C2 85) is the C1 control NEL.
+  EXPECT_EQ(os::ShownName(os::PathText(B("a\x85.jpg"))), "a\\x85.jpg");
+  EXPECT_EQ(os::ShownName(os::PathText(B("a\xc2\x85.jpg"))), "a\\u0085.jpg");
+}
+
+TEST(FileName, ANameThatTurnsTheTextAroundShowsInItsOwnOrder) {
+  // "holiday_<RLO>gnp.hcaeb.jpg" would read "holiday_gpj.beach.png", and turn every later name of
+  // a message around with it.
+  const QString name = QString::fromUtf8("holiday_\xe2\x80\xaegnp.hcaeb.jpg");
+  EXPECT_EQ(os::ShownName(name), "holiday_\\u202Egnp.hcaeb.jpg");
+  EXPECT_EQ(os::ShownNameList({name, "next.jpg"}, 5), "holiday_\\u202Egnp.hcaeb.jpg\r\nnext.jpg");
+}
+
+TEST(FileName, AListOfNamesShowsEachNameOnItsOwnLineAndCountsWhatItLeavesOff) {
   const QString bell = os::PathText(B("ring\x07.jpg"));
   struct Case {
     QStringList names;
@@ -138,15 +217,32 @@ TEST(FileName, AListOfNamesShowsEachNameAndCountsWhatItLeavesOff) {
   } cases[] = {
       {{}, 5, ""},
       {{"a.jpg"}, 5, "a.jpg"},
-      {{bell, os::PathText(B("caf\xe9.jpg"))}, 5, "ring\\x07.jpg, caf\\xE9.jpg"},
-      {{"1", "2", "3", "4", "5"}, 5, "1, 2, 3, 4, 5"},
-      {{"1", "2", "3", "4", "5", "6", bell}, 5, "1, 2, 3, 4, 5 and 2 more"},
-      {{"1", "2"}, 0, "1 and 1 more"},
+      {{bell, os::PathText(B("caf\xe9.jpg"))}, 5, "ring\\x07.jpg\r\ncaf\\xE9.jpg"},
+      // One name that holds ", " stays one line.
+      {{"zz.jpg, beach.jpg", "c.jpg"}, 5, "zz.jpg, beach.jpg\r\nc.jpg"},
+      {{"1", "2", "3", "4", "5"}, 5, "1\r\n2\r\n3\r\n4\r\n5"},
+      {{"1", "2", "3", "4", "5", "6", bell}, 5, "1\r\n2\r\n3\r\n4\r\n5\r\nand 2 more"},
+      {{"1", "2"}, 0, "1\r\nand 1 more"},
       // A name already shown is shown the same.
       {{os::ShownName(bell)}, 1, "ring\\x07.jpg"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(os::ShownNameList(c.names, c.most), c.shown) << c.names.join("|").toStdString() << " " << c.most;
+}
+
+TEST(FileName, ALineOfNamesSeparatesThemByWhatNoNameHolds) {
+  struct Case {
+    QStringList names;
+    qsizetype most;
+    QString shown;
+  } cases[] = {
+      {{"a.jpg"}, 5, "a.jpg"},
+      {{"zz.jpg, beach.jpg", "c.jpg"}, 5, "zz.jpg, beach.jpg / c.jpg"},
+      {{"1", "2", "3", "4", "5", "6", "7"}, 5, "1 / 2 / 3 / 4 / 5 and 2 more"},
+      {{QString::fromUtf8("a\xe2\x80\xa8" "b.jpg")}, 5, "a\\u2028b.jpg"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(os::ShownNameLine(c.names, c.most), c.shown) << c.names.join("|").toStdString() << " " << c.most;
 }
 
 TEST(FileName, FileTestsReachTheFileOfThoseBytes) {

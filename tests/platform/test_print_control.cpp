@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLocale>
 #include <QPageLayout>
+#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <functional>
@@ -173,6 +176,35 @@ TEST_F(PrintControl, DialogOkTakesTheChoiceAndCancelKeepsEverything) {
   EXPECT_EQ(v.OutputFileName(), pdf);
   EXPECT_EQ(sb.ui.printerDialogRequests, (std::vector<bool>{true, true, false}));
   EXPECT_EQ(ErrorOf([&] { v.PrinterDialog(2); }), errInvalidPropertyValue);
+}
+
+TEST_F(PrintControl, TheDialogsMeasureInInchesAndMarginsLeftAloneStayAsTheyWere) {
+  // Qt's dialogs show a layout in points in the locale's units, which are millimetres in most
+  // of the world; the print window measures in inches, and so do its dialogs.
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  VSPrinter v;
+  v.SetMarginLeft(1000.5);
+  v.SetMarginTop(1440);
+  for (int which : {1, 0}) {
+    SCOPED_TRACE(which);
+    QPageLayout::Unit handed = QPageLayout::Point;
+    QString unitShown;
+    sb.ui.printerDialogs.push_back([&](QPrinter& p) {
+      handed = p.pageLayout().units();
+      // The page setup dialog Qt shows, made on the printer it is handed.
+      QPageSetupDialog dialog(&p);
+      if (const QComboBox* units = dialog.findChild<QComboBox*>(QStringLiteral("unitCombo")))
+        unitShown = units->currentData().value<QPageLayout::Unit>() == QPageLayout::Inch ? "inch" : units->currentText();
+      return true;
+    });
+    EXPECT_EQ(v.PrinterDialog(which), 1);
+    EXPECT_EQ(handed, QPageLayout::Inch);
+    EXPECT_EQ(unitShown, "inch");
+    EXPECT_EQ(v.MarginLeft(), 1000.5);
+    EXPECT_EQ(v.MarginTop(), 1440);
+  }
+  QLocale::setDefault(before);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/ui/StatusBar.h"
 #include "publish/PublishFixture.h"
 #include "shell/frmProgress.h"
+#include "support/DisguisedNames.h"
 
 using namespace publish_testing;
 
@@ -249,7 +250,7 @@ TEST_F(PublishRun, ClashingNamesAreLeftOutWithOneWarning) {
   f->mnuPublish_Click();
   ASSERT_EQ(sb.ui.messages.size(), 1u);
   EXPECT_EQ(sb.ui.messages[0].text.toStdString(), "These files are left out:\r\n\r\nPublished under the same name as "
-                                                  "another file, or over a listed file:\r\nx.jpg, x.JPG");
+                                                  "another file, or over a listed file:\r\nx.jpg\r\nx.JPG");
   const QString warning = sb.ui.messages[0].text;
   // Left out for their names, not for what they hold: the next run looks at them again.
   for (int r : {1, 2}) {
@@ -456,5 +457,38 @@ TEST_F(PublishRun, ExploreCreatesAMissingFolderOnYesOnly) {
   ASSERT_EQ(sb.os.urls.size(), 1u);
   EXPECT_EQ(Status(), QStringLiteral("Explore destination directory  "));
 }
+
+// Names that would turn the report round or write lines of their own are listed escaped, one a
+// line, with a name that holds ", " as one name.
+class DisguisedNamePublishRun : public PublishRun,
+                                public testing::WithParamInterface<testing_support::DisguisedName> {};
+
+TEST_P(DisguisedNamePublishRun, TheLeftOutReportListsEachNameEscapedOnItsOwnLine) {
+  const testing_support::DisguisedName& n = GetParam();
+  const QString upper = n.name.chopped(4) + ".JPG";
+  Photo(n.name, 64, 48);
+  Photo(upper, 48, 64);
+  Photo("zz.jpg, beach.jpg", 64, 48);
+  Photo("zz.JPG, beach.jpg", 48, 64);
+  const QString out = dir.path() + "/k/";
+  QDir().mkpath(out);
+  ASSERT_NE(OpenOver({n.name, upper, "zz.jpg, beach.jpg", "zz.JPG, beach.jpg"}, out), nullptr);
+  PlainCopies();
+  SetRegistry("General", "Confirm Publish", false);
+  f->mnuPublish_Click();
+  ASSERT_EQ(sb.ui.messages.size(), 1u);
+  const QStringList lines = sb.ui.messages[0].text.split("\r\n");
+  ASSERT_EQ(lines.size(), 7) << sb.ui.messages[0].text.toStdString();
+  EXPECT_EQ(lines.mid(0, 3), (QStringList{"These files are left out:", "",
+                                          "Published under the same name as another file, or over a listed file:"}));
+  QStringList listed = lines.mid(3);
+  std::sort(listed.begin(), listed.end());
+  QStringList expected{n.shown, n.shown.chopped(4) + ".JPG", "zz.jpg, beach.jpg", "zz.JPG, beach.jpg"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DisguisedNamePublishRun, testing::ValuesIn(testing_support::DisguisedNames()),
+                         testing_support::DisguisedNameLabel);
 
 }  // namespace

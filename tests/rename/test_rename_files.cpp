@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include "platform/TmpfsMount.h"
@@ -17,6 +18,7 @@
 #include "rename/RenameFixture.h"
 #include "shell/EventStep.h"
 #include "shell/modRegistry.h"
+#include "support/DisguisedNames.h"
 #include "support/GridWidths.h"
 
 using namespace rename_testing;
@@ -476,5 +478,35 @@ TEST_F(RenameFilesTest, AfterALongRunTheCellsAndColumnWidthsAreThoseOfTheRowsAsW
   EXPECT_GE(testing_support::ShownWidth(r->sggRename, names), proposedBefore);
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }
+
+// A name that would turn its line round or write a line of its own shows escaped in the grid,
+// in the question of its failure and in the status line.
+class DisguisedNameRenameTest : public RenameFilesTest,
+                                public testing::WithParamInterface<testing_support::DisguisedName> {};
+
+TEST_P(DisguisedNameRenameTest, TheGridTheRenameErrorAndTheStatusShowTheNameEscaped) {
+  const testing_support::DisguisedName& n = GetParam();
+  modRegistry::SetRegistry("General", "Confirm Rename", false);
+  frmRename* r = OpenWith({n.name}, "n<0>");
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(Column(r->sggRename, "Files To Rename"), QStringList{n.name});
+  const QTableView* view = r->sggRename->findChild<QTableView*>();
+  ASSERT_NE(view, nullptr);
+  QStringList cells;
+  for (int c = 0; c < view->model()->columnCount(); ++c) cells << view->model()->index(0, c).data().toString();
+  EXPECT_TRUE(cells.contains(n.shown)) << cells.join("|").toStdString();
+  EXPECT_FALSE(cells.join("|").contains(n.name)) << cells.join("|").toStdString();
+  // The proposed name is taken after the preview.
+  ASSERT_TRUE(testing_support::WriteFile(Dir() + "n1.jpg", "taken"));
+  s.ui.messages.clear();
+  s.ui.answers = {ui::Answer::Yes};
+  r->mnuRename_Click();
+  ASSERT_EQ(s.ui.messages.size(), 1u);
+  EXPECT_EQ(s.ui.messages[0].text, "Unable to rename " + n.shown + "." + kCrLf + "File exists." + kCrLf + kCrLf + "Continue?");
+  EXPECT_EQ(RenameStatus(r), "Rename failed: " + n.shown + "  ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DisguisedNameRenameTest, testing::ValuesIn(testing_support::DisguisedNames()),
+                         testing_support::DisguisedNameLabel);
 
 }  // namespace

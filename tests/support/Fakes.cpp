@@ -1,5 +1,6 @@
 #include "Fakes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -92,6 +93,13 @@ QStringList ScriptedUi::MessageTexts() const {
 
 RecordingOs::RecordingOs() { previous_ = os::SetOs(this); }
 RecordingOs::~RecordingOs() { os::SetOs(previous_ == this ? nullptr : previous_); }
+
+bool RecordingOs::StartWatchedProgram(const QString& program, const QStringList& arguments,
+                                      std::function<void()> failed) {
+  if (!StartProgram(program, arguments)) return false;
+  if (!programSucceeds && failed) QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(failed), Qt::QueuedConnection);
+  return true;
+}
 
 ErrorRecorder::ErrorRecorder() {
   frmError::SetHandler([this](const QString& s) { reports << s; });

@@ -77,10 +77,15 @@ class RecordingOs : public os::OsService {
     programArguments.push_back(arguments);
     return startResult;
   }
+  // A started program ends as `programSucceeds` says; its failure reaches the caller among the
+  // events, as the real service hands it over.
+  bool StartWatchedProgram(const QString& program, const QStringList& arguments,
+                           std::function<void()> failed) override;
   std::vector<QUrl> urls;
   QStringList programs;
   std::vector<QStringList> programArguments;
   bool startResult = true;
+  bool programSucceeds = true;
   bool openResult = true;
 
  private:
