@@ -3,7 +3,10 @@
 // the time given, sends it random but valid input through the X server itself (the XTEST
 // extension): clicks on visible widgets and menu items, double clicks, drags, the wheel, keys
 // (Enter, Esc, Tab, arrows, F-keys, Ctrl and Alt combinations, typed text), and the shortcut keys
-// of the commands of the window in front (the managers, the folder searches, the tools). Every
+// of the commands of the window in front (the managers, the folder searches, the tools), and the
+// window manager's own requests: a close of any top-level window (as its close box sends it),
+// more often while a job of the program runs (a load, a command: the pointer is busy), Alt+Tab,
+// and the activation of any top-level window, a disabled owner of an open tool included. Every
 // question, input box and file, folder, colour or printer dialog is answered at random, with
 // files and folders inside the work folder only; nothing is launched. Each one is first made
 // over the window the real dialog would be made over, as the real one is, so a dialog asked over
@@ -11,6 +14,11 @@
 //
 // It ends with counts: the actions, each window opened (by class) and each question and dialog
 // (by kind, the window it was asked over and, for the dialogs, their prompt or caption).
+//
+// Most runs start the program on the folder given. Some start it, as a user would from a file
+// manager, on one large photo or on a large folder (made once in the work folder, so that the
+// first load takes a while), and most of those close the main window through the window manager
+// while that first load still runs.
 //
 //   lumora_monkey --seed N --seconds S --folder <album/> --work <dir>
 //
@@ -41,9 +49,11 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -51,8 +61,10 @@
 #include <pthread.h>
 #include <random>
 #include <thread>
+#include <unistd.h>
 
 #include "browser/frmLumora.h"
+#include "platform/imaging/Codec.h"
 #include "platform/os/FileName.h"
 #include "platform/os/OsService.h"
 #include "platform/ui/Application.h"
@@ -249,7 +261,34 @@ class XInput {
   }
   void Flush() { xcb_flush(c_); }
 
+  // The window manager's requests of a pager or a close box (EWMH, source "pager", so that no
+  // focus-stealing rule of the window manager refuses them): it closes the window by the
+  // program's own protocol (WM_DELETE_WINDOW), or activates and raises it.
+  void CloseWindow(uint32_t window) { Request(window, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2, 0}); }
+  void ActivateWindow(uint32_t window) { Request(window, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0}); }
+
  private:
+  void Request(uint32_t window, const char* name, std::initializer_list<uint32_t> data) {
+    xcb_atom_t& atom = atoms_[name];
+    if (!atom) {
+      xcb_intern_atom_reply_t* r =
+          xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+      if (!r) return;
+      atom = r->atom;
+      free(r);
+    }
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = window;
+    e.type = atom;
+    int i = 0;
+    for (uint32_t d : data) e.data.data32[i++] = d;
+    xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&e));
+  }
+
+  std::map<std::string, xcb_atom_t> atoms_;
   xcb_connection_t* c_ = nullptr;
   xcb_window_t root_ = 0;
   uint8_t min_ = 8;
@@ -278,13 +317,17 @@ uint32_t KeySymOf(int key) {
 
 class Monkey : public QObject {
  public:
-  Monkey(XInput& x, double seconds) : x_(x), seconds_(seconds) {
+  // `closeAtStart`: the number of passes of events, once the main window shows during start-up,
+  // after which the window manager is asked to close it; -1 for never.
+  Monkey(XInput& x, double seconds, int closeAtStart) : x_(x), seconds_(seconds), closeAtStart_(closeAtStart) {
     qApp->installEventFilter(this);
     clock_.start();
     connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
     timer_.start(60);
   }
   long Actions() const { return actions_; }
+  // Whether the program's start-up (its first load included) is still under way.
+  void SetStartingUp(bool on) { startingUp_ = on; }
 
   // Each window as it is shown, by class: what the run reached.
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -415,9 +458,66 @@ class Monkey : public QObject {
       // The window manager closes the window; the main window seldom, as it ends the run.
       if (window == frmLumora::Loaded() && !Chance(0.05)) return;
       Press(kF4, {kAlt});
-      ++g_counts["window manager closes"];
+      ++g_counts["window manager closes by Alt+F4"];
     }
     ++g_counts["keys"];
+  }
+
+  // A program's job runs (a load, a command): it shows the busy pointer while it does.
+  static bool JobRuns() { return QApplication::overrideCursor() != nullptr; }
+
+  QList<QWidget*> ManagedWindows() {
+    QList<QWidget*> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (Candidate(w) && w->windowType() != Qt::Popup && w->windowHandle()) windows << w;
+    return windows;
+  }
+
+  void CloseThroughWindowManager(QWidget* w, const char* when) {
+    x_.CloseWindow(uint32_t(w->windowHandle()->winId()));
+    const QString what = QStringLiteral("window manager closes %1%2").arg(w->metaObject()->className(), QLatin1String(when));
+    ++g_counts[what.toStdString()];
+    Record(what);
+  }
+
+  // The close box of any window, whether or not it is in front or enabled; the main window
+  // seldom, as it ends the run, but more often during a job, where a close must wait for it.
+  void CloseAny(bool duringJob) {
+    QList<QWidget*> windows = ManagedWindows();
+    QWidget* main = frmLumora::Loaded();
+    if (windows.size() > 1 && !Chance(duringJob ? 0.15 : 0.03)) windows.removeAll(main);
+    else if (windows.size() == 1 && windows.front() == main && !Chance(duringJob ? 0.15 : 0.03)) return;
+    if (windows.isEmpty()) return;
+    CloseThroughWindowManager(PickOf(windows), duringJob ? " during a job" : "");
+  }
+
+  // Another window in front: Alt+Tab through the window manager's list, or the activation of a
+  // window as a taskbar or a click on it asks it, a disabled one (the owner of an open tool or
+  // manager, the main window during a load) as often as any.
+  void Switch() {
+    if (Chance(0.5)) {
+      const int tabs = 1 + Pick(3);
+      x_.Key(kAlt, true);
+      for (int i = 0; i < tabs; ++i) {
+        x_.Key(kTab, true);
+        x_.Key(kTab, false);
+      }
+      x_.Key(kAlt, false);
+      ++g_counts["Alt+Tab"];
+      Record(QStringLiteral("Alt+Tab x%1").arg(tabs));
+      return;
+    }
+    const QList<QWidget*> windows = ManagedWindows();
+    QList<QWidget*> disabled;
+    for (QWidget* w : windows)
+      if (!w->isEnabled()) disabled << w;
+    if (windows.isEmpty()) return;
+    QWidget* w = !disabled.isEmpty() && Chance(0.5) ? PickOf(disabled) : PickOf(windows);
+    x_.ActivateWindow(uint32_t(w->windowHandle()->winId()));
+    const QString what =
+        QStringLiteral("window manager activates %1%2").arg(w->metaObject()->className(), w->isEnabled() ? "" : " (disabled)");
+    ++g_counts[what.toStdString()];
+    Record(what);
   }
 
   // The shortcut of one of the window's enabled commands (its menus' items included), pressed.
@@ -450,19 +550,41 @@ class Monkey : public QObject {
       Finish("the time is up");
       return;
     }
+    if (CloseAtStart()) return;
     QWidget* window = TargetWindow();
     if (!window) return;
-    // A main window that is the only thing open takes most of the time: menus and keys first.
-    const int kind = Pick(100);
-    if (kind < 10) {
-      if (!Shortcut(window)) Keys(window);
-    } else if (kind < 45) Click(window, 1);
-    else if (kind < 52) Click(window, 2);
-    else if (kind < 82) Keys(window);
-    else if (kind < 90) Drag(window);
-    else Wheel(window);
+    if (JobRuns() && Chance(0.04)) {
+      CloseAny(true);
+    } else {
+      // A main window that is the only thing open takes most of the time: menus and keys first.
+      const int kind = Pick(100);
+      if (kind < 10) {
+        if (!Shortcut(window)) Keys(window);
+      } else if (kind < 44) Click(window, 1);
+      else if (kind < 51) Click(window, 2);
+      else if (kind < 80) Keys(window);
+      else if (kind < 87) Drag(window);
+      else if (kind < 94) Wheel(window);
+      else if (kind < 98) Switch();
+      else CloseAny(false);
+    }
     x_.Flush();
     ++actions_;
+  }
+
+  // During start-up, once the main window shows: its close, after the planned passes of events,
+  // asked again every few passes while start-up goes on (the window manager takes a request
+  // only for a window it has framed). True when it was asked now.
+  bool CloseAtStart() {
+    if (!startingUp_ || closeAtStart_ < 0) return false;
+    QWidget* main = frmLumora::Loaded();
+    if (!main || !main->isVisible() || !main->windowHandle()) return false;
+    const int pass = startPasses_++ - closeAtStart_;
+    if (pass < 0 || pass % 10 != 0) return false;
+    CloseThroughWindowManager(main, JobRuns() ? " during start-up's load" : " during start-up");
+    x_.Flush();
+    ++actions_;
+    return true;
   }
 
  public:
@@ -478,10 +600,62 @@ class Monkey : public QObject {
  private:
   XInput& x_;
   double seconds_;
+  int closeAtStart_;
+  bool startingUp_ = false;
+  int startPasses_ = 0;
   QElapsedTimer clock_;
   QTimer timer_;
   long actions_ = 0;
 };
+
+// ----------------------------------------------------------------------------------------------
+// Large starts: made once in the work folder and kept for the later runs of the same work folder.
+
+// A photo of fine noise over a gradient: about as costly to decode as a detailed photo of its size.
+bool WriteNoisePhoto(const QString& path, int width, int height) {
+  if (QFileInfo(path).size() > 0) return true;
+  QImage picture(width, height, QImage::Format_RGB32);
+  uint32_t state = 0x9E3779B9u;
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const int noise = int(state >> 27);
+      line[x] = qRgb(x * 223 / width + noise, y * 223 / height + noise, (x + y) * 223 / (width + height) + noise);
+    }
+  }
+  const QByteArray jpeg = imaging::EncodeJpeg(picture, 92);
+  QFile out(path + ".part");
+  if (jpeg.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size()) return false;
+  out.close();
+  return QFile::rename(path + ".part", path);
+}
+
+// One 54-megapixel photo.
+QString LargePhoto() {
+  QDir().mkpath(g_work + "/large");
+  const QString path = g_work + "/large/large.jpg";
+  if (!WriteNoisePhoto(path, 9000, 6000)) {
+    std::fprintf(stderr, "monkey: cannot write %s\n", qPrintable(path));
+    return QString();
+  }
+  return path;
+}
+
+// A folder of 120 six-megapixel photos: names of one file, so that it costs its size only once.
+QString LargeFolder() {
+  QDir().mkpath(g_work + "/large/folder");
+  const QString source = g_work + "/large/source.jpg";
+  if (!WriteNoisePhoto(source, 3000, 2000)) {
+    std::fprintf(stderr, "monkey: cannot write %s\n", qPrintable(source));
+    return QString();
+  }
+  for (int i = 1; i <= 120; ++i) {
+    const QString name = g_work + QStringLiteral("/large/folder/photo_%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+    if (!QFileInfo::exists(name)) (void)::link(os::PathBytes(source).constData(), os::PathBytes(name).constData());
+  }
+  return g_work + "/large/folder/";
+}
 
 // ----------------------------------------------------------------------------------------------
 // The hang watch: the user-interface thread beats every 100 ms while it takes events.
@@ -544,6 +718,20 @@ int main(int argc, char** argv) {
   QuietOs quiet;
   os::SetOs(&quiet);
 
+  // What the program is started on, and whether its first load is closed. The large files are
+  // made before the hang watch begins: making them is no work of the program's.
+  QString start = folder;
+  int closeAtStart = -1;
+  const int how = Pick(100);
+  if (how < 15) start = LargePhoto();
+  else if (how < 30) start = LargeFolder();
+  if (start.isEmpty()) return 2;
+  if (start != folder) {
+    if (Chance(0.85)) closeAtStart = Pick(30);
+    std::fprintf(stderr, "monkey: started on %s%s\n", qPrintable(start), closeAtStart >= 0 ? ", closed during its first load" : "");
+    ++g_counts[start.endsWith('/') ? "runs on a large folder" : "runs on a large photo"];
+  }
+
   g_uiThread = pthread_self();
   g_lastBeat = NowMs();
   QTimer beat;
@@ -551,8 +739,10 @@ int main(int argc, char** argv) {
   beat.start(100);
   std::thread(WatchForHangs).detach();
 
-  Monkey monkey(x, seconds);
-  modStartup::Main(modStartup::JoinArguments({folder}));
+  Monkey monkey(x, seconds, closeAtStart);
+  monkey.SetStartingUp(true);
+  modStartup::Main(modStartup::JoinArguments({start}));
+  monkey.SetStartingUp(false);
   if (frmLumora::Loaded() && frmLumora::Loaded()->isVisible()) app.exec();
   monkey.Finish("the program ended");
   return 0;
