@@ -168,8 +168,8 @@ enum TransformCode { kTransformRotate90 = 5, kTransformRotate270 = 7 };
 // the turn combined with the EXIF Orientation, which becomes 1; the edge blocks that cannot turn
 // are trimmed; a progressive file stays progressive. The markers (EXIF, comments, ICC profile)
 // are kept, the EXIF block brought in line (pixel dimensions, its thumbnail turned the same
-// way or removed) and the XMP packet too (orientation and pixel size, XmpAfterRewrite). Bytes after the picture's end marker (a phone's appended video) follow the
-// turned picture unchanged. A file whose data are damaged or end early (see JpegDamage) is refused with
+// way or removed) and the XMP packet too (orientation and pixel size, XmpAfterRewrite). Bytes
+// after the picture's end marker (a phone's appended video) follow the turned picture unchanged. A file whose data are damaged or end early (see JpegDamage) is refused with
 // that description. The result replaces target atomically: written to a temporary file beside
 // it, flushed, renamed over it, keeping the source file's permissions. Any failure leaves target
 // untouched.

@@ -134,7 +134,7 @@ QByteArray SpliceSegments(const QByteArray& encoded, const QByteArray& kept, int
 namespace {
 
 // The properties of an XMP packet that say how the picture lies and how large it is, with the
-// value each takes for an upright picture of width x height (0: the orientation, 1).
+// value each takes for an upright picture of width x height; size marks the pixel sizes.
 struct XmpField {
   const char* name;
   int value;

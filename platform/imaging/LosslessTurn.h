@@ -32,7 +32,8 @@ bool BlocksEncodable(const JCOEF* coeffs, size_t blocks);
 // Sets the EXIF pixel size (PixelXDimension, PixelYDimension) in the TIFF block tiff[0, length)
 // to width x height where the block holds them, in place, as TurboJPEG's turn does for a file
 // that opens with its EXIF block: each entry becomes one LONG holding the size's low 16 bits. A
-// block that cannot be read that far is left alone.
+// block that cannot be read that far is left alone. Only for a turn that copies the markers as
+// they are: where the metadata are brought in line, ExifAfterTurn alone sets the size.
 void SetExifPixelSizeInPlace(JOCTET* tiff, size_t length, JDIMENSION width, JDIMENSION height);
 
 // The decoder's coefficient arrays (what jpeg_read_coefficients fills) in memory mapped for the
