@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
     QApplication::sendEvent(v, &move);
     times.push_back(t.nsecsElapsed() / 1e9);
   }
-  std::sort(times.begin(), times.end());
-  Report("zoom-window redraw at magnification 10 on a pointer move (median of 400)", times[times.size() / 2], "budget",
-         0.002);
+  // Every move is seen: the slowest redraw is the one that lags behind the hand.
+  Report("zoom-window redraw at magnification 10 on a pointer move (slowest of 400)",
+         *std::max_element(times.begin(), times.end()), "budget", 0.002);
   frmEdit::Unload();
   return 0;
 }

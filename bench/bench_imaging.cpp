@@ -105,8 +105,9 @@ int main(int argc, char** argv) {
     });
     Report("lossless rotate 12MP", ours, "jpegtran -rotate 90 -copy all, one process per file", jpegtran);
 
-    // Beside the floor, the turn alone on the file already in memory, nothing written: per
-    // file, one file at a time as the command turns one.
+    // Beside the floor, what any turn must do of the file already in memory (its coefficients
+    // read and written back unturned by the bench's own libjpeg calls), nothing written to disk:
+    // per file, one file at a time as the command turns one.
     DecodeFloor floor(1);
     std::vector<QByteArray> all;
     for (const QString& f : files) all.push_back(imaging::ReadWholeFile(f));
@@ -124,7 +125,8 @@ int main(int argc, char** argv) {
           }
           return total / double(files.size());
         },
-        [&] { return floor.Transform(all, imaging::kTransformRotate90) / double(files.size()); });
+        [&] { return floor.CopyCoefficients(all) / double(files.size()); },
+        QStringLiteral("libjpeg floor (the coefficients read and written back unturned, in memory)"));
   }
 
   // The EXIF record of 200 files.
@@ -150,11 +152,12 @@ int main(int argc, char** argv) {
   // The header probe per file, against its budget of 0.2 ms.
   if (wanted("GetImageInfo header per file")) {
     imaging::ImageObject o;
-    const double total = MedianSeconds(5, [&] {
+    // The slowest of the runs over the files: the user waits for each list read whole.
+    const double total = SlowestSeconds(5, [&] {
       int w, h, k;
       for (const QString& f : many) o.Utilities().GetImageInfo(f, w, h, k);
     });
-    Report("GetImageInfo header per file", total / many.size(), "budget", 0.0002);
+    Report("GetImageInfo header per file (slowest of 5 runs over 200 files)", total / many.size(), "budget", 0.0002);
   }
   return 0;
 }

@@ -73,14 +73,15 @@ int main(int argc, char** argv) {
     po.SetViewer(nullptr);
     viewer.PrintToPdf(out, 600);
   });
-  // The layout alone (rows into pages), the part the print object itself does.
-  const double layout = imaging_bench::MedianSeconds(5, [&] {
+  // The layout alone (rows into pages), the part the print object itself does: the user waits
+  // for every one, so the slowest counts.
+  const double layout = imaging_bench::SlowestSeconds(5, [&] {
     po.SetViewer(&viewer);
     po.Render();
     po.SetViewer(nullptr);
   });
   const QString job = QStringLiteral("list print %1x17 to pdf").arg(rows);
-  const QString layoutJob = QStringLiteral("list print %1x17 layout only").arg(rows);
+  const QString layoutJob = QStringLiteral("list print %1x17 layout only (slowest of 5)").arg(rows);
   const imaging_bench::Conversion calc = imaging_bench::SofficeConversion(
       work.path() + "/profile", "pdf", work.path() + "/calc", work.path() + "/list.csv", head.fileName());
   // The pages are laid out before the preview shows them: the answer to the print command.

@@ -36,8 +36,9 @@ void LayoutLines() {
       {"print layout 999 duplicates of 1000 rows (page limit)", {4, 6, 0.25, 999, 0, 0, 0, 1}},
   };
   for (const Job& j : jobs) {
-    const double ours = MedianSeconds(5, [&] { PageTemplate::BuildTemplate(letter, j.settings, thousand); });
-    ReportBudget(j.name, ours, kAnswerBudget);
+    // The user waits for every layout: the slowest counts.
+    const double ours = SlowestSeconds(5, [&] { PageTemplate::BuildTemplate(letter, j.settings, thousand); });
+    ReportBudget(QString::fromLatin1(j.name) + " (slowest of 5)", ours, kAnswerBudget);
   }
 }
 

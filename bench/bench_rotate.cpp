@@ -2,11 +2,16 @@
 // every core, committed one by one in order, each file synced and renamed into place) beside what
 // a user would otherwise run, `jpegtran -rotate 90 -copy all`, one process per file: one after
 // another, and as many at once as there are cores (as `xargs -P` runs them). Then the same loop
-// beside the in-process floor: the same lossless turn (the program's own, edge blocks trimmed,
-// markers copied) of every picture, on as many kept threads as the loop's workers, the pictures
-// read before the timing, nothing written. The two cost almost the same processor time (the loop adds
-// the reading, the writing and its checks), so a load that changes between two runs would let
-// either win: they run in pairs, back to back, and the pair of the median ratio is printed.
+// beside a floor that owes nothing to the program's code: the same files read and their
+// coefficients read and written back unturned by the bench's own libjpeg calls
+// (jpeg_read_coefficients, jpeg_write_coefficients), on as many threads as there are cores,
+// nothing written to disk: what any lossless turn of them must pay. The two cost almost the same
+// processor time, so a load that changes between two runs would let either win: they run in
+// pairs, back to back, and the pair of the median ratio is printed.
+// Memory is measured as the program runs: its main window open on the folder, with its view.
+// The peak of a run of 4:2:0 files and of 4:2:2 files (whose coefficients take a third more) on
+// every core, and of 4:2:0 files with 16 workers (a machine of many cores), and what the process
+// still holds once the program's own delay for giving memory back has passed.
 // LUMORA_BENCH_ONLY=word runs only the lines whose job holds that word (to profile one of them).
 
 #include <QCoreApplication>
@@ -20,10 +25,14 @@
 #include <vector>
 
 #include "browser/RotatePipeline.h"
+#include "browser/frmLumora.h"
 #include "platform/imaging/Codec.h"
 #include "platform/os/Memory.h"
+#include "platform/ui/Application.h"
+#include "support/AnsweringUi.h"
 #include "support/DecodeFloor.h"
 #include "support/ImagingBenchSupport.h"
+#include "support/MainWindowBench.h"
 #include "support/PeakMemory.h"
 
 namespace {
@@ -32,7 +41,7 @@ constexpr int kFiles = 50;
 constexpr int kWidth = 4000, kHeight = 3000;
 
 // A photograph-like picture: smooth gradients with fine texture, so the file has a camera's size.
-QByteArray MakePicture(int seed) {
+QByteArray MakePicture(int seed, imaging_bench::Chroma chroma = imaging_bench::Chroma::k420) {
   std::vector<unsigned char> px(size_t(kWidth) * kHeight * 3);
   unsigned int state = 12345u + unsigned(seed) * 7919u;
   for (int y = 0; y < kHeight; ++y) {
@@ -45,7 +54,7 @@ QByteArray MakePicture(int seed) {
       row[x * 3 + 2] = static_cast<unsigned char>(((x + y) / 24 + seed) + n);
     }
   }
-  return imaging_bench::EncodeRgbJpeg(px, kWidth, kHeight, 92);
+  return imaging_bench::EncodeRgbJpeg(px, kWidth, kHeight, 92, chroma);
 }
 
 double Seconds(std::chrono::steady_clock::time_point a) {
@@ -55,26 +64,31 @@ double Seconds(std::chrono::steady_clock::time_point a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  QTemporaryDir config;
+  imaging_bench::PrepareEnvironment(config.path());
+  ui::Application app(argc, argv);  // the program's own application object, as it runs
+  imaging_bench::PrepareProgram(config.path());
+  imaging_bench::AnsweringUi answers;
+  ui::SetUi(&answers);
   const int cores = imaging_bench::Cores();
   QTemporaryDir tmp;
-  const QString ours = tmp.path() + "/ours/", theirs = tmp.path() + "/theirs/", out = tmp.path() + "/out/";
-  QDir().mkpath(ours);
-  QDir().mkpath(theirs);
-  QDir().mkpath(out);
+  const QString ours = tmp.path() + "/ours/", theirs = tmp.path() + "/theirs/", out = tmp.path() + "/out/",
+                sampled422 = tmp.path() + "/ours422/";
+  for (const QString& dir : {ours, theirs, out, sampled422}) QDir().mkpath(dir);
 
-  QStringList ourPaths, theirPaths;
+  QStringList ourPaths, theirPaths, paths422;
   qint64 bytes = 0;
+  const auto write = [](const QString& path, const QByteArray& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+  };
   for (int i = 0; i < kFiles; ++i) {
     const QByteArray data = MakePicture(i);
     bytes += data.size();
     const QString name = QString("IMG_%1.jpg").arg(i, 4, 10, QChar('0'));
-    for (const QString& dir : {ours, theirs}) {
-      QFile f(dir + name);
-      if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) {
-        std::fprintf(stderr, "cannot write the bench files\n");
-        return 1;
-      }
+    if (!write(ours + name, data) || !write(theirs + name, data)) {
+      std::fprintf(stderr, "cannot write the bench files\n");
+      return 1;
     }
     ourPaths << ours + name;
     theirPaths << theirs + name;
@@ -86,17 +100,20 @@ int main(int argc, char** argv) {
     jpegtran.push_back({"jpegtran", "-rotate", "90", "-copy", "all", "-outfile",
                         (out + QFileInfo(path).fileName()).toStdString(), path.toStdString()});
 
+  // The program as it runs: its main window on the folder, with its view.
+  (void)imaging_bench::OpenWindow(ours);
+
   // Ours: the rotate loop as the main window runs it: per file the header check, then the commit
   // of the turn the workers made ahead, in order. Seconds, or -1 when a turn failed. Each run
-  // turns the files on by a quarter: the same work again.
-  auto rotateAll = [&] {
+  // turns the files on by a quarter: the same work again. threads 0: one worker per core.
+  auto rotate = [&](const QStringList& paths, int threads) {
     const auto start = std::chrono::steady_clock::now();
     int failed = 0;
     {
-      RotatePipeline pipeline(ourPaths, imaging::kTransformRotate90);
-      for (int i = 0; i < kFiles; ++i) {
+      RotatePipeline pipeline(paths, imaging::kTransformRotate90, threads);
+      for (int i = 0; i < int(paths.size()); ++i) {
         try {
-          imaging::ProbeJpegFile(ourPaths[i], true);
+          imaging::ProbeJpegFile(paths[i], true);
         } catch (const imaging::ImagingError&) {
           ++failed;
           pipeline.Discard(i);
@@ -108,6 +125,7 @@ int main(int argc, char** argv) {
     if (failed) std::fprintf(stderr, "%d turns failed\n", failed);
     return failed ? -1.0 : Seconds(start);
   };
+  auto rotateAll = [&] { return rotate(ourPaths, 0); };
 
   const QString only = qEnvironmentVariable("LUMORA_BENCH_ONLY");
   const QString job = QString("rotate %1x12MP (%2 MB) on %3 cores").arg(kFiles).arg(double(bytes) / 1e6, 0, 'f', 0).arg(cores);
@@ -134,42 +152,51 @@ int main(int argc, char** argv) {
                           parallel);
   }
 
-  // Beside the floor, by turns with it. The floor turns the pictures as they are before its run,
-  // read into memory first: the turns alone.
+  // Beside the floor, by turns with it.
   constexpr int kPairs = 9;
   const QString batchJob = QString("batch rotate %1x12MP").arg(kFiles);
   if (!only.isEmpty() && !batchJob.contains(only)) return 0;
   // Alone, one run first as the lines above would have made: the pairs all find the page cache
   // and the allocator as a rotate already run leaves them.
   if (ourTime < 0 && rotateAll() < 0) return 1;
-  // Memory: one run measured before the floor's threads exist, the process's peak through it and
-  // what it still holds once the batch has ended and given its memory back.
+  // Memory: each run measured before the floor's threads exist, from what the process holds
+  // once the program's own delay after the last batch has passed and it has given back what the
+  // batch freed (the program's own timer: nothing forces it), as a user who turns a second
+  // folder finds it.
   {
-    os::WaitForBatchWorkToEnd();
-    const double before = imaging_bench::ResidentMegabytes();
-    imaging_bench::ResetPeak();
-    if (rotateAll() < 0) return 1;
-    const double peak = imaging_bench::PeakMegabytes();
-    os::WaitForBatchWorkToEnd();
+    for (int i = 0; i < kFiles; ++i) {
+      const QString path = sampled422 + QString("IMG_%1.jpg").arg(i, 4, 10, QChar('0'));
+      if (!write(path, MakePicture(i, imaging_bench::Chroma::k422))) return 1;
+      paths422 << path;
+    }
+    const auto peakOf = [&](const QStringList& paths, int threads, double* before) {
+      os::WaitForGiveBack();
+      QCoreApplication::processEvents();
+      if (before) *before = imaging_bench::ResidentMegabytes();
+      imaging_bench::ResetPeak();
+      if (rotate(paths, threads) < 0) return -1.0;
+      return imaging_bench::PeakMegabytes();
+    };
+    double before = 0;
+    const double peak = peakOf(ourPaths, 0, &before);
+    os::WaitForGiveBack();
     const double after = imaging_bench::ResidentMegabytes();
+    const double peak422 = peakOf(paths422, 0, nullptr);
+    const double peak16 = peakOf(ourPaths, 16, nullptr);
+    if (peak < 0 || peak422 < 0 || peak16 < 0) return 1;
     imaging_bench::ReportPeak(batchJob, peak, 400);
+    imaging_bench::ReportPeak(batchJob + " 4:2:2", peak422, 400);
+    imaging_bench::ReportPeak(batchJob, "at 16 workers", peak16, 400);
     imaging_bench::ReportKept(batchJob, after - before, 50);
   }
   imaging_bench::DecodeFloor floor(cores);
   const bool ok = imaging_bench::ReportBesideFloor(
-      batchJob, kPairs, rotateAll,
-      [&] {
-        std::vector<QByteArray> pictures;
-        for (const QString& path : ourPaths) {
-          QFile f(path);
-          if (!f.open(QIODevice::ReadOnly)) return -1.0;
-          pictures.push_back(f.readAll());
-        }
-        return floor.Transform(pictures, imaging::kTransformRotate90);
-      },
-      QString("in-process floor (the same turns of the pictures in memory on %1 threads, nothing written; "
-              "the pair of the median ratio of %2 run back to back)")
+      batchJob, kPairs, rotateAll, [&] { return floor.CopyCoefficients(ourPaths); },
+      QString("libjpeg floor (the files read, their coefficients read and written back unturned by "
+              "jpeg_read_coefficients / jpeg_write_coefficients into memory on %1 threads; the pair of the median "
+              "ratio of %2 run back to back)")
           .arg(cores)
           .arg(kPairs));
+  imaging_bench::UnloadWindow();
   return ok ? 0 : 1;
 }

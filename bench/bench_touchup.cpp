@@ -63,8 +63,10 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();  // the repaints of the view and the chart
   };
   for (int i = 0; i < 5; ++i) step();  // the first write copies the picture off the loaded one
-  const double brush = MedianSeconds(41, step);
-  ReportBudget("touch-up brush step size 25 with repaint and histogram 12MP in 1920x1080", brush, kFrameBudget);
+  // Every step is a frame the user sees: the slowest is the one that stutters.
+  const double brush = SlowestSeconds(41, step);
+  ReportBudget("touch-up brush step size 25 with repaint and histogram 12MP in 1920x1080 (slowest of 41)", brush,
+               kFrameBudget);
   f->Form_KeyUp(17, 0);
 
   // A fill of a picture not counted yet: each run loads a fresh copy (not timed), then fills.
@@ -78,8 +80,7 @@ int main(int argc, char** argv) {
     frmHistogram::Form()->LoadHistogram();
     fills.push_back(t.nsecsElapsed() / 1e9);
   }
-  std::sort(fills.begin(), fills.end());
-  ReportBudget("histogram fill 12MP", fills[fills.size() / 2], kFrameBudget);
+  ReportBudget("histogram fill 12MP (slowest of 7)", *std::max_element(fills.begin(), fills.end()), kFrameBudget);
   modRegistry::SetRegistry("Save", "Exit Confirm", 0);
   frmEdit::Unload();
   return 0;

@@ -38,6 +38,14 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// A budget line's figure: the user feels every run, so the slowest one counts.
+double Slowest(const std::vector<double>& v) { return v.empty() ? -1 : *std::max_element(v.begin(), v.end()); }
+
+// "<job> (slowest of N)".
+QString SlowestOf(const char* job, const std::vector<double>& v) {
+  return QStringLiteral("%1 (slowest of %2)").arg(QLatin1String(job)).arg(v.size());
+}
+
 // Runs `whenUp` at the first pass of the event loop at which `up` holds, while `open` (a modal
 // call) runs.
 void WhileOpen(const std::function<bool()>& up, const std::function<void()>& whenUp, const std::function<void()>& open) {
@@ -168,7 +176,7 @@ int main(int argc, char** argv) {
                 },
                 [&] { frmFullScreen::Entry("", &mainImage); });
     }
-    ReportBudget("full screen from the main view's picture 12MP", Median(passed), kAnswerBudget);
+    ReportBudget(SlowestOf("full screen from the main view's picture 12MP", passed), Slowest(passed), kAnswerBudget);
   }
 
   // The slide show, its timers fired by hand.
@@ -211,9 +219,9 @@ int main(int argc, char** argv) {
               },
               [] { frmSlideShow::ShowModal(); });
     frmSlideShow::TimerFactory = {};
-    ReportBudget("slide show change of slide 12MP", Median(change), kFrameBudget);
-    Report("slide show Space while the next picture decodes", Median(space), "budget", 0.050);
-    Report("slide show Esc while the next picture decodes", Median(esc), "budget", 0.050);
+    ReportBudget(SlowestOf("slide show change of slide 12MP", change), Slowest(change), kFrameBudget);
+    Report(SlowestOf("slide show Space while the next picture decodes", space), Slowest(space), "budget", 0.050);
+    Report(SlowestOf("slide show Esc while the next picture decodes", esc), Slowest(esc), "budget", 0.050);
   }
   return 0;
 }

@@ -3,6 +3,11 @@
 #include "platform/imaging/Codec.h"
 
 #include <turbojpeg.h>
+// jpeglib.h needs size_t and FILE declared first.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <QFile>
 #include <algorithm>
@@ -66,6 +71,7 @@ struct DecodeFloor::Worker {
   tjhandle decoder = nullptr;
   Buffer in;
   Buffer out;  // decoded pixels
+  Buffer coded;  // a file written back
   ~Worker() {
     if (decoder) tjDestroy(decoder);
   }
@@ -187,19 +193,60 @@ std::vector<QByteArray> EncodedNames(const QStringList& files) {
   return paths;
 }
 
-// The lossless turn by a quarter (transform code 5 or 7) of the JPEG data[0, size) as the
-// program makes it (imaging::LosslessTransformTo: the edge blocks trimmed, the markers copied,
-// the turned blocks made as the encoder reads them), its bytes taken by nothing: nothing is
-// written. TurboJPEG's own turn (tjTransform) is no floor of it: it holds the whole turned
-// picture besides the source's and is slower than the program's whole loop.
-bool TurnPicture(const unsigned char* data, unsigned long size, int code) {
-  try {
-    imaging::LosslessTransformTo(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)), code,
-                                 [](const char*, size_t) { return true; });
-    return true;
-  } catch (const imaging::ImagingError&) {
-    return false;
+struct LibjpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+void ThrowBack(j_common_ptr c) { std::longjmp(reinterpret_cast<LibjpegError*>(c->err)->jump, 1); }
+
+// The JPEG data[0, size) read to coefficients and written back unturned into *written (room
+// bytes; a longer copy goes to a buffer of libjpeg's own, put in *written), as libjpeg lets any
+// program do it: the work a lossless turn cannot do without. False when libjpeg refused. Apart
+// from its caller, so that nothing of the caller's lives across the jump back.
+[[gnu::noinline]] bool Transcode(const unsigned char* data, unsigned long size, unsigned char** written,
+                                 unsigned long* room) {
+  jpeg_decompress_struct in;
+  jpeg_compress_struct copy;
+  // One error handler for both: a failure of either jumps back here.
+  LibjpegError err;
+  in.err = copy.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = ThrowBack;
+  jpeg_create_decompress(&in);
+  jpeg_create_compress(&copy);
+  volatile bool ok = false;  // set after the jump's point: kept in memory across a jump back
+  if (setjmp(err.jump) == 0) {
+    jpeg_mem_src(&in, data, size);
+    for (int m = 0; m < 16; ++m) jpeg_save_markers(&in, JPEG_APP0 + m, 0xFFFF);
+    jpeg_save_markers(&in, JPEG_COM, 0xFFFF);
+    jpeg_read_header(&in, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&in);
+    jpeg_mem_dest(&copy, written, room);
+    jpeg_copy_critical_parameters(&in, &copy);
+    jpeg_write_coefficients(&copy, coefficients);
+    for (jpeg_saved_marker_ptr m = in.marker_list; m; m = m->next)
+      // JFIF and Adobe markers are written by the compressor itself.
+      if (!(m->marker == JPEG_APP0 && m->data_length >= 5 && std::memcmp(m->data, "JFIF", 5) == 0) &&
+          !(m->marker == JPEG_APP0 + 14 && m->data_length >= 5 && std::memcmp(m->data, "Adobe", 5) == 0))
+        jpeg_write_marker(&copy, m->marker, m->data, m->data_length);
+    jpeg_finish_compress(&copy);
+    jpeg_finish_decompress(&in);
+    ok = true;
   }
+  jpeg_destroy_compress(&copy);
+  jpeg_destroy_decompress(&in);
+  return ok;
+}
+
+bool CopyPicture(const unsigned char* data, unsigned long size, Buffer& out) {
+  // Room for the copy: libjpeg's standard tables may code it a little longer than the source.
+  unsigned long room = size * 2 + (1u << 20);
+  unsigned char* buffer = out.Reserve(room);
+  if (!buffer) return false;
+  unsigned char* written = buffer;
+  const bool ok = Transcode(data, size, &written, &room);
+  if (written != buffer) std::free(written);
+  return ok;
 }
 
 }  // namespace
@@ -220,18 +267,19 @@ double DecodeFloor::Decode(const QStringList& files, int scaleDenom) {
   });
 }
 
-double DecodeFloor::Transform(const QStringList& files, int code) {
+double DecodeFloor::CopyCoefficients(const QStringList& files) {
   const std::vector<QByteArray> paths = EncodedNames(files);
   return Run(paths.size(), [&](size_t i, Worker& w) {
     unsigned long size = 0;
-    return ReadWhole(paths[i], w.in, &size) && TurnPicture(w.in.data(), size, code);
+    return ReadWhole(paths[i], w.in, &size) && CopyPicture(w.in.data(), size, w.coded);
   });
 }
 
-double DecodeFloor::Transform(const std::vector<QByteArray>& pictures, int code) {
-  return Run(pictures.size(), [&](size_t i, Worker&) {
+double DecodeFloor::CopyCoefficients(const std::vector<QByteArray>& pictures) {
+  return Run(pictures.size(), [&](size_t i, Worker& w) {
     const QByteArray& p = pictures[i];
-    return TurnPicture(reinterpret_cast<const unsigned char*>(p.constData()), static_cast<unsigned long>(p.size()), code);
+    return CopyPicture(reinterpret_cast<const unsigned char*>(p.constData()), static_cast<unsigned long>(p.size()),
+                       w.coded);
   });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The in-process floor of a decode-bound job: the same files decoded by TurboJPEG (or turned by
-// the program's own turn) alone, with nothing else around it. No window, no queue, no order to keep, no scaling to a
+// The in-process floor of a decode-bound job: the same files decoded by TurboJPEG (or their
+// coefficients copied by libjpeg, for a lossless turn) alone, with nothing else around it. No window, no queue, no order to keep, no scaling to a
 // view, no writing: one work item per file handed to the next free worker, each worker with its
 // own TurboJPEG handle and its own buffers kept from file to file and from run to run. The
 // workers are started once, with the floor, and wait between runs, so that no run pays for
@@ -31,12 +31,13 @@ class DecodeFloor {
   // Seconds for one run of decoding every file once at 1/scaleDenom (1, 2, 4 or 8) through
   // TurboJPEG's DCT scaling into 32-bit pixels; -1 when a file could not be read or decoded.
   double Decode(const QStringList& files, int scaleDenom);
-  // The same for the lossless turn by a quarter (transform code 5 clockwise, 7 anticlockwise),
-  // the program's own turn of each file in memory alone (no TurboJPEG turn does the same work):
-  // nothing is written.
-  double Transform(const QStringList& files, int code);
-  // The same turn of pictures already in memory: the turns alone, nothing read, nothing written.
-  double Transform(const std::vector<QByteArray>& pictures, int code);
+  // What every lossless turn of the files must do, whatever its own way of turning, by the
+  // bench's own libjpeg calls: each file read whole, its coefficients read
+  // (jpeg_read_coefficients) and written back unturned (jpeg_write_coefficients, its APPn and
+  // COM markers copied) into memory the worker keeps. Nothing is written to disk. Seconds.
+  double CopyCoefficients(const QStringList& files);
+  // The same of pictures already in memory: nothing read.
+  double CopyCoefficients(const std::vector<QByteArray>& pictures);
 
  private:
   struct Worker;

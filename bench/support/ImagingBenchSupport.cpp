@@ -27,11 +27,12 @@ extern char** environ;
 
 namespace imaging_bench {
 
-QByteArray EncodeRgbJpeg(const std::vector<unsigned char>& pixels, int width, int height, int quality) {
+QByteArray EncodeRgbJpeg(const std::vector<unsigned char>& pixels, int width, int height, int quality, Chroma chroma) {
   tjhandle t = tjInitCompress();
   unsigned char* out = nullptr;
   unsigned long size = 0;
-  const int rc = tjCompress2(t, pixels.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, quality, 0);
+  const int rc = tjCompress2(t, pixels.data(), width, 0, height, TJPF_RGB, &out, &size,
+                             chroma == Chroma::k422 ? TJSAMP_422 : TJSAMP_420, quality, 0);
   tjDestroy(t);
   QByteArray jpeg = rc == 0 ? QByteArray(reinterpret_cast<const char*>(out), qsizetype(size)) : QByteArray();
   tjFree(out);
@@ -239,6 +240,17 @@ double MedianSeconds(int runs, const std::function<void()>& f) {
   return t[t.size() / 2];
 }
 
+double SlowestSeconds(int runs, const std::function<void()>& f) {
+  double slowest = 0;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    f();
+    slowest = std::max(slowest, timer.nsecsElapsed() / 1e9);
+  }
+  return slowest;
+}
+
 double BestSeconds(int runs, const std::function<double()>& f) {
   double best = -1;
   for (int i = 0; i < runs; ++i) {
@@ -269,8 +281,12 @@ void Report(const QString& job, double ours, const QString& tool, double theirs)
 void ReportBudget(const QString& job, double ours, double budget) { Report(job, ours, QStringLiteral("budget"), budget); }
 
 void ReportFloor(const QString& job, double ours, const QString& floor, double floorSeconds) {
-  if (floorSeconds * (1.0 - kFloorNoise) > ours) PrintLine(job, ours, floor, floorSeconds, QStringLiteral("floor invalid"));
-  else Report(job, ours, floor, floorSeconds);
+  if (floorSeconds * (1.0 - kFloorNoise) > ours)
+    PrintLine(job, ours, floor, floorSeconds, QStringLiteral("floor invalid"));
+  else if (floorSeconds > ours)
+    PrintLine(job, ours, floor, floorSeconds, QStringLiteral("tie (the floor within a twentieth of ours)"));
+  else
+    Report(job, ours, floor, floorSeconds);
 }
 
 void QuietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& text) {

@@ -13,8 +13,13 @@
 
 namespace imaging_bench {
 
-// RGB pixels encoded as a 4:2:0 JPEG of the given quality; empty when TurboJPEG refuses them.
-QByteArray EncodeRgbJpeg(const std::vector<unsigned char>& pixels, int width, int height, int quality);
+// How the colour of a JPEG is sampled: 4:2:0 (half across and down, as most cameras write it) or
+// 4:2:2 (half across only: larger coefficient arrays for the same picture).
+enum class Chroma { k420, k422 };
+// RGB pixels encoded as a JPEG of the given quality (4:2:0 unless chroma says otherwise); empty
+// when TurboJPEG refuses them.
+QByteArray EncodeRgbJpeg(const std::vector<unsigned char>& pixels, int width, int height, int quality,
+                         Chroma chroma = Chroma::k420);
 
 // A 12-megapixel (4000 x 3000) photo-like JPEG of about 3 MB, different for each seed, with a
 // camera's EXIF block (Orientation as given: 6 is a portrait shot of a phone).
@@ -69,6 +74,10 @@ double MedianSeconds(int runs, const std::function<void()>& f);
 // The lowest of runs results of f (seconds, below 0 for a failed run); -1 when every run failed.
 double BestSeconds(int runs, const std::function<double()>& f);
 
+// Wall time in seconds of the slowest of runs calls of f: what a budget line times where the
+// user feels every run (a step, a frame, an answer), so that the worst one met is the figure.
+double SlowestSeconds(int runs, const std::function<void()>& f);
+
 // Prints one line: "<job>: ours X s, <tool> Y s, ratio R".
 void Report(const QString& job, double ours, const QString& tool, double theirs);
 
@@ -84,8 +93,9 @@ void ReportBudget(const QString& job, double ours, double budget);
 
 // The same beside a floor, a lower bound of the job's work. Where the job's own steps around the
 // floor's work overlap with it on other cores, the two take the same time and either may win a
-// run by the noise of a shared machine; a floor more than kFloorNoise slower than ours bounds
-// nothing, and the line then says "floor invalid" where the ratio would stand.
+// run by the noise of a shared machine. A floor slower than ours is never set in a ratio: within
+// kFloorNoise of ours the line says "tie (the floor within a twentieth of ours)" where the ratio
+// would stand, and a floor slower than that bounds nothing: "floor invalid".
 constexpr double kFloorNoise = 0.05;
 void ReportFloor(const QString& job, double ours, const QString& floor, double floorSeconds);
 

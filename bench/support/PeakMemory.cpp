@@ -32,6 +32,10 @@ void ReportPeak(const QString& job, double oursMb, double budgetMb) {
   ReportMemory(job + QStringLiteral(" peak memory"), oursMb, "", budgetMb);
 }
 
+void ReportPeak(const QString& job, const QString& condition, double oursMb, double budgetMb) {
+  ReportMemory(job + QStringLiteral(" peak memory ") + condition, oursMb, "", budgetMb);
+}
+
 double ResidentMegabytes() {
   std::ifstream statm("/proc/self/statm");
   long size = 0, resident = 0;

@@ -12,6 +12,9 @@ void ResetPeak();
 double PeakMegabytes();
 // Prints one line: "<job> peak memory: ours X MB, budget B MB, ratio R".
 void ReportPeak(const QString& job, double oursMb, double budgetMb);
+// The same with the condition of the measure after "peak memory": "<job> peak memory <condition>:
+// ours X MB, ...".
+void ReportPeak(const QString& job, const QString& condition, double oursMb, double budgetMb);
 // The resident memory now, in MB; -1 when unknown.
 double ResidentMegabytes();
 // Prints one line: "<job> memory kept after: ours X MB above the start, budget B MB, ratio R".

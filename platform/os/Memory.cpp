@@ -71,6 +71,7 @@ void GiveBackLocked(Batches& b) {
   b.marks.clear();
   ::malloc_trim(0);
   if (b.keeping) ::mallopt(M_TRIM_THRESHOLD, kKeepUpTo);
+  b.ended.notify_all();  // for WaitForGiveBack
 }
 
 }  // namespace
@@ -125,6 +126,12 @@ void WaitForBatchWorkToEnd() {
   std::unique_lock<std::mutex> lock(b.m);
   b.ended.wait(lock, [&] { return b.running == 0; });
   if (b.pending) GiveBackLocked(b);
+}
+
+void WaitForGiveBack() {
+  Batches& b = State();
+  std::unique_lock<std::mutex> lock(b.m);
+  b.ended.wait(lock, [&] { return b.running == 0 && !b.pending; });
 }
 
 }  // namespace os

@@ -34,5 +34,9 @@ void MarkThreadHeapForGiveBack();
 // Waits until no batch work is under way and gives back at once what it freed (for tests and
 // benchmarks, which measure what is kept after a batch; the program itself never waits for it).
 void WaitForBatchWorkToEnd();
+// Waits until no batch work is under way and what the last one freed has been given back by the
+// program's own timer, after its delay (for benchmarks, which measure what a user finds kept a
+// while after a batch: nothing is given back sooner than the program would).
+void WaitForGiveBack();
 
 }  // namespace os
