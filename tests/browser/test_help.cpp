@@ -225,7 +225,7 @@ void ExpectDescribed(const QString& page, const WindowOnPage& w) {
     QStringList rows;
     for (auto it = QRegularExpression(QStringLiteral("<tr><td>([^<]*)</td>")).globalMatch(table); it.hasNext();)
       rows << it.next().captured(1);
-    EXPECT_EQ(rows, tips) << name.toStdString();
+    EXPECT_EQ(rows.join(" | ").toStdString(), tips.join(" | ").toStdString()) << name.toStdString();
   }
 }
 
