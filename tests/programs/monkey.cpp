@@ -5,7 +5,7 @@
 // (Enter, Esc, Tab, arrows, F-keys, Ctrl and Alt combinations, typed text), and the shortcut keys
 // of the commands of the window in front (the managers, the folder searches, the tools), and the
 // window manager's own requests: a close of any top-level window (as its close box sends it),
-// more often while a job of the program runs (a load, a command: the pointer is busy), Alt+Tab,
+// more often while a job of the program runs (a load, a command) and lets events run, Alt+Tab,
 // and the activation of any top-level window, a disabled owner of an open tool included. Every
 // question, input box and file, folder, colour or printer dialog is answered at random, with
 // files and folders inside the work folder only; nothing is launched. Each one is first made
@@ -463,8 +463,10 @@ class Monkey : public QObject {
     ++g_counts["keys"];
   }
 
-  // A program's job runs (a load, a command): it shows the busy pointer while it does.
-  static bool JobRuns() { return QApplication::overrideCursor() != nullptr; }
+  // A job of the program runs (a load, a command, start-up's first load) and lets events run
+  // inside it: this step's own delivery is nested in another's, or start-up is under way. (The
+  // busy pointer tells it less surely: a window's activation puts the pointer back.)
+  bool JobRuns() const { return ui::DeliveryDepth() > 1 || startingUp_; }
 
   QList<QWidget*> ManagedWindows() {
     QList<QWidget*> windows;
@@ -581,7 +583,7 @@ class Monkey : public QObject {
     if (!main || !main->isVisible() || !main->windowHandle()) return false;
     const int pass = startPasses_++ - closeAtStart_;
     if (pass < 0 || pass % 10 != 0) return false;
-    CloseThroughWindowManager(main, JobRuns() ? " during start-up's load" : " during start-up");
+    CloseThroughWindowManager(main, " during start-up");
     x_.Flush();
     ++actions_;
     return true;
