@@ -28,6 +28,9 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -669,16 +672,24 @@ long long NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Set once the sanitizer has begun a report: it stops the thread for as long as it takes to write
+// it, which is no hang of the program's, and an abort in the middle would cut the report short.
+std::atomic<bool> g_reporting{false};
+
+void PrintLastActions() {
+  // Not waited for: the sanitizer may have stopped the thread that holds it.
+  std::unique_lock<std::mutex> lock(g_actionsLock, std::try_to_lock);
+  if (!lock.owns_lock()) return;
+  for (const std::string& a : g_actions) std::fprintf(stderr, "monkey:   %s\n", a.c_str());
+  std::fflush(stderr);
+}
+
 void WatchForHangs() {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    if (NowMs() - g_lastBeat.load() > 10000) {
+    if (NowMs() - g_lastBeat.load() > 10000 && !g_reporting) {
       std::fprintf(stderr, "monkey: HANG: the user-interface thread took no events for over 10 s; the last actions:\n");
-      {
-        std::lock_guard<std::mutex> lock(g_actionsLock);
-        for (const std::string& a : g_actions) std::fprintf(stderr, "monkey:   %s\n", a.c_str());
-      }
-      std::fflush(stderr);
+      PrintLastActions();
       // The sanitizer prints where the thread stands; symbolising takes a while on a busy machine.
       pthread_kill(g_uiThread, SIGABRT);
       std::this_thread::sleep_for(std::chrono::seconds(60));
@@ -688,6 +699,17 @@ void WatchForHangs() {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's hook, called as it begins a report.
+extern "C" void __asan_on_error() { g_reporting = true; }
+
+// After a sanitizer's report, before the process ends: what the monkey did last.
+void SayLastActions() {
+  std::fprintf(stderr, "monkey: the last actions before the report:\n");
+  PrintLastActions();
+}
+#endif
 
 int main(int argc, char** argv) {
   ui::Application app(argc, argv);  // as the program's own main: windows unloaded in a handler go safely
@@ -734,6 +756,9 @@ int main(int argc, char** argv) {
     ++g_counts[start.endsWith('/') ? "runs on a large folder" : "runs on a large photo"];
   }
 
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_set_death_callback(SayLastActions);
+#endif
   g_uiThread = pthread_self();
   g_lastBeat = NowMs();
   QTimer beat;
