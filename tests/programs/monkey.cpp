@@ -486,12 +486,13 @@ class Monkey : public QObject {
   }
 
   // The close box of any window, whether or not it is in front or enabled; the main window
-  // seldom, as it ends the run, but more often during a job, where a close must wait for it.
+  // seldom, as it ends the run (sessions that close it during start-up's load are made for
+  // that), a little more often during a job, where a close must wait for the job.
   void CloseAny(bool duringJob) {
     QList<QWidget*> windows = ManagedWindows();
     QWidget* main = frmLumora::Loaded();
-    if (windows.size() > 1 && !Chance(duringJob ? 0.15 : 0.03)) windows.removeAll(main);
-    else if (windows.size() == 1 && windows.front() == main && !Chance(duringJob ? 0.15 : 0.03)) return;
+    if (windows.size() > 1 && !Chance(duringJob ? 0.06 : 0.03)) windows.removeAll(main);
+    else if (windows.size() == 1 && windows.front() == main && !Chance(duringJob ? 0.06 : 0.03)) return;
     if (windows.isEmpty()) return;
     CloseThroughWindowManager(PickOf(windows), duringJob ? " during a job" : "");
   }
