@@ -64,10 +64,9 @@ void ExpectWhole(QGroupBox* frame, const QString& shotName, size_t atLeast) {
   const std::vector<Caption> captions = CaptionsIn(frame);
   EXPECT_GE(captions.size(), atLeast);
   // The screen is read once it shows the frame as the window paints it. A single read at any
-  // moment may catch a part of it that another window (the progress window of the listing, a
-  // frame the window manager redraws) uncovered after the window last painted: on a loaded
-  // machine the window manager takes its turn late, and the window repaints that part only in
-  // a later pass of events.
+  // moment may catch a part of it still under a window the window manager has yet to take away,
+  // or uncovered after the window last painted: on a loaded machine the window manager takes
+  // its turn late, and the window repaints that part only in a later pass of events.
   const QImage painted = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QRect onScreen(frame->mapToGlobal(QPoint(0, 0)), frame->size());
   QImage shot;
