@@ -5,7 +5,7 @@
 // (Enter, Esc, Tab, arrows, F-keys, Ctrl and Alt combinations, typed text), and the shortcut keys
 // of the commands of the window in front (the managers, the folder searches, the tools), and the
 // window manager's own requests: a close of any top-level window (as its close box sends it),
-// more often while a job of the program runs (a load, a command: the pointer is busy), Alt+Tab,
+// more often while a job of the program runs (a load, a command) and lets events run, Alt+Tab,
 // and the activation of any top-level window, a disabled owner of an open tool included. Every
 // question, input box and file, folder, colour or printer dialog is answered at random, with
 // files and folders inside the work folder only; nothing is launched. Each one is first made
@@ -28,6 +28,9 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -463,8 +466,10 @@ class Monkey : public QObject {
     ++g_counts["keys"];
   }
 
-  // A program's job runs (a load, a command): it shows the busy pointer while it does.
-  static bool JobRuns() { return QApplication::overrideCursor() != nullptr; }
+  // A job of the program runs (a load, a command, start-up's first load) and lets events run
+  // inside it: this step's own delivery is nested in another's, or start-up is under way. (The
+  // busy pointer tells it less surely: a window's activation puts the pointer back.)
+  bool JobRuns() const { return ui::DeliveryDepth() > 1 || startingUp_; }
 
   QList<QWidget*> ManagedWindows() {
     QList<QWidget*> windows;
@@ -481,12 +486,13 @@ class Monkey : public QObject {
   }
 
   // The close box of any window, whether or not it is in front or enabled; the main window
-  // seldom, as it ends the run, but more often during a job, where a close must wait for it.
+  // seldom, as it ends the run (sessions that close it during start-up's load are made for
+  // that), a little more often during a job, where a close must wait for the job.
   void CloseAny(bool duringJob) {
     QList<QWidget*> windows = ManagedWindows();
     QWidget* main = frmLumora::Loaded();
-    if (windows.size() > 1 && !Chance(duringJob ? 0.15 : 0.03)) windows.removeAll(main);
-    else if (windows.size() == 1 && windows.front() == main && !Chance(duringJob ? 0.15 : 0.03)) return;
+    if (windows.size() > 1 && !Chance(duringJob ? 0.06 : 0.03)) windows.removeAll(main);
+    else if (windows.size() == 1 && windows.front() == main && !Chance(duringJob ? 0.06 : 0.03)) return;
     if (windows.isEmpty()) return;
     CloseThroughWindowManager(PickOf(windows), duringJob ? " during a job" : "");
   }
@@ -581,7 +587,7 @@ class Monkey : public QObject {
     if (!main || !main->isVisible() || !main->windowHandle()) return false;
     const int pass = startPasses_++ - closeAtStart_;
     if (pass < 0 || pass % 10 != 0) return false;
-    CloseThroughWindowManager(main, JobRuns() ? " during start-up's load" : " during start-up");
+    CloseThroughWindowManager(main, " during start-up");
     x_.Flush();
     ++actions_;
     return true;
@@ -667,16 +673,24 @@ long long NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Set once the sanitizer has begun a report: it stops the thread for as long as it takes to write
+// it, which is no hang of the program's, and an abort in the middle would cut the report short.
+std::atomic<bool> g_reporting{false};
+
+void PrintLastActions() {
+  // Not waited for: the sanitizer may have stopped the thread that holds it.
+  std::unique_lock<std::mutex> lock(g_actionsLock, std::try_to_lock);
+  if (!lock.owns_lock()) return;
+  for (const std::string& a : g_actions) std::fprintf(stderr, "monkey:   %s\n", a.c_str());
+  std::fflush(stderr);
+}
+
 void WatchForHangs() {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    if (NowMs() - g_lastBeat.load() > 10000) {
+    if (NowMs() - g_lastBeat.load() > 10000 && !g_reporting) {
       std::fprintf(stderr, "monkey: HANG: the user-interface thread took no events for over 10 s; the last actions:\n");
-      {
-        std::lock_guard<std::mutex> lock(g_actionsLock);
-        for (const std::string& a : g_actions) std::fprintf(stderr, "monkey:   %s\n", a.c_str());
-      }
-      std::fflush(stderr);
+      PrintLastActions();
       // The sanitizer prints where the thread stands; symbolising takes a while on a busy machine.
       pthread_kill(g_uiThread, SIGABRT);
       std::this_thread::sleep_for(std::chrono::seconds(60));
@@ -686,6 +700,17 @@ void WatchForHangs() {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's hook, called as it begins a report.
+extern "C" void __asan_on_error() { g_reporting = true; }
+
+// After a sanitizer's report, before the process ends: what the monkey did last.
+void SayLastActions() {
+  std::fprintf(stderr, "monkey: the last actions before the report:\n");
+  PrintLastActions();
+}
+#endif
 
 int main(int argc, char** argv) {
   ui::Application app(argc, argv);  // as the program's own main: windows unloaded in a handler go safely
@@ -732,6 +757,9 @@ int main(int argc, char** argv) {
     ++g_counts[start.endsWith('/') ? "runs on a large folder" : "runs on a large photo"];
   }
 
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_set_death_callback(SayLastActions);
+#endif
   g_uiThread = pthread_self();
   g_lastBeat = NowMs();
   QTimer beat;

@@ -63,10 +63,16 @@ std::vector<Caption> CaptionsIn(QGroupBox* frame) {
 void ExpectWhole(QGroupBox* frame, const QString& shotName, size_t atLeast) {
   const std::vector<Caption> captions = CaptionsIn(frame);
   EXPECT_GE(captions.size(), atLeast);
-  // Painted now, on this connection to the server, before the screen is read.
-  frame->window()->repaint();
-  const QImage shot = GrabScreen();
+  // The screen is read once it shows the frame as the window paints it. A single read at any
+  // moment may catch a part of it still under a window the window manager has yet to take away,
+  // or uncovered after the window last painted: on a loaded machine the window manager takes
+  // its turn late, and the window repaints that part only in a later pass of events.
+  const QImage painted = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRect onScreen(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+  QImage shot;
+  const bool shown = WaitForScreen([&](const QImage& screen) { return screen.copy(onScreen) == painted; }, kPatienceMs, &shot);
   SaveShot(shot, shotName);
+  EXPECT_TRUE(shown) << "the screen never showed the frame as the window paints it";
   for (const Caption& c : captions) {
     SCOPED_TRACE(c.text.toStdString());
     EXPECT_LE(c.needed, c.box.width());
