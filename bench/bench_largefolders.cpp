@@ -135,20 +135,21 @@ int main(int argc, char** argv) {
     ReportBesideFloor(QStringLiteral("grid %1 files").arg(count), 1, [&] { return GridRun(f); },
                       [&] { return floor.Decode(paths, denom); });
     ReportPeak(QStringLiteral("grid %1 files").arg(count), peak, 300);
-    // The median of three grids' longest pauses, each made while every core is kept busy, over
-    // the grid before as the program's event loop leaves it once a command has returned (painted:
-    // a window whose thousands of views still wait for their first paint pays for that when
-    // they are let go).
-    std::vector<double> pauses;
+    // The longest pause of three grids, each made while every core is kept busy, over the grid
+    // before as the program's event loop leaves it once a command has returned (painted: a
+    // window whose thousands of views still wait for their first paint pays for that when they
+    // are let go). The longest, not the median: a user feels the worst pause, not a typical one.
+    constexpr int kPauseRuns = 3;
+    double longest = 0;
     {
       BusyCores busy(Cores());
-      for (int run = 0; run < 3; ++run) {
+      for (int run = 0; run < kPauseRuns; ++run) {
         QCoreApplication::processEvents();
-        pauses.push_back(LongestPauseMs([&] { (void)GridRun(f); }));
+        longest = std::max(longest, LongestPauseMs([&] { (void)GridRun(f); }));
       }
     }
-    std::sort(pauses.begin(), pauses.end());
-    ReportPause(QStringLiteral("grid %1 files").arg(count), pauses[1], 50);
+    ReportPause(QStringLiteral("grid %1 files").arg(count),
+                QStringLiteral("longest of %1, a busy loop per core").arg(kPauseRuns), longest, 50);
     UnloadWindow();
     malloc_trim(0);
   }

@@ -367,18 +367,26 @@ void ThumbnailMode(bool bLoad) {
           else if (v) v->show();
         }
         const bool sightNowFilled = valid && ThumbnailCount == lastInSight;
-        // No pass after the last file: the progress window closes right after the loop, which
-        // enables the whole window again and repaints it, so whatever a last pass painted would
-        // be painted over at once.
-        if (sightNowFilled || events.Due()) {
+        // A pass after the last file too: what the loop did since the last pass, the closing of
+        // the progress window (which enables the whole window again, each of its thousands of
+        // views) and the settling of the grid are three pieces of work, each of which alone
+        // comes near what a user feels; in one piece they would freeze the window for longer.
+        if (sightNowFilled || events.Due() || j + 1 == paths.size()) {
           showProgress();
           events.Step(true);
         }
       }
       loader->Cancel();
+      const bool cancelled = CancelRequested;
       progress.reset();
+      // The window, enabled again, is painted before the grid settles. An Esc in this pass comes
+      // after the last file: it cancels nothing.
+      if (!cancelled) {
+        events.Step(true);
+        CancelRequested = false;
+      }
 
-      if (CancelRequested) {
+      if (cancelled) {
         f->SetStatus(QStringLiteral("Thumbnails cancelled  "));
         ImageLoaded = false;
       } else {

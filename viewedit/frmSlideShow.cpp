@@ -11,6 +11,7 @@
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageObject.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Twips.h"
@@ -325,7 +326,8 @@ void frmSlideShow::StartFill() {
   fillIndex_ = index;
   fillRunning_ = true;
   IgnoreErrors([&] { objBuffer->Eraser().ClearImage(imaging::kNoUndo); });
-  fillWatcher_->setFuture(QtConcurrent::run([job]() mutable {
+  fillWatcher_->setFuture(QtConcurrent::run(&os::WorkerPool(), [job]() mutable {
+    os::LowerThisThread();
     try {
       job.picture = DecodeForScreen(job.path, job.screen);
       job.ok = !job.picture.isNull();

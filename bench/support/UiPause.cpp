@@ -47,9 +47,9 @@ double LongestPauseMs(const std::function<void()>& job) {
   return std::chrono::duration<double, std::milli>(longest).count();
 }
 
-void ReportPause(const QString& job, double oursMs, double budgetMs) {
-  std::printf("%s longest UI pause: ours %.0f ms, budget %.0f ms, ratio %.2f\n", qPrintable(job), oursMs, budgetMs,
-              budgetMs > 0 ? oursMs / budgetMs : 0);
+void ReportPause(const QString& job, const QString& how, double oursMs, double budgetMs) {
+  std::printf("%s longest UI pause (%s): ours %.0f ms, budget %.0f ms, ratio %.2f\n", qPrintable(job), qPrintable(how),
+              oursMs, budgetMs, budgetMs > 0 ? oursMs / budgetMs : 0);
   std::fflush(stdout);
 }
 

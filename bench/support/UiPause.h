@@ -27,7 +27,8 @@ class BusyCores {
 // Milliseconds of the longest pause of events on this thread while job runs.
 double LongestPauseMs(const std::function<void()>& job);
 
-// Prints one line: "<job> longest UI pause: ours X ms, budget B ms, ratio R".
-void ReportPause(const QString& job, double oursMs, double budgetMs);
+// Prints one line: "<job> longest UI pause (<how>): ours X ms, budget B ms, ratio R", where how
+// says which of the runs ours is and what the machine did meanwhile.
+void ReportPause(const QString& job, const QString& how, double oursMs, double budgetMs);
 
 }  // namespace imaging_bench

@@ -4,18 +4,12 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/imaging/ImageObject.h"
+#include "platform/os/ThreadPriority.h"
 
 namespace imaging {
-namespace {
-// How much nicer the decoding thread is than the process.
-constexpr int kLowerBy = 5;
-}  // namespace
 
 struct DecodeAhead::State {
   std::mutex m;
@@ -33,8 +27,7 @@ DecodeAhead::DecodeAhead(const QString& path, int scale) : path_(path), state_(s
   // spare the two decodes run side by side; when it has none, what the caller does meanwhile
   // (the reduced picture the user sees first) keeps the processor first.
   std::thread([s, path, scale] {
-    const id_t self = id_t(::syscall(SYS_gettid));
-    ::setpriority(PRIO_PROCESS, self, ::getpriority(PRIO_PROCESS, self) + kLowerBy);
+    os::LowerThisThread();
     QImage picture;
     std::exception_ptr error;
     try {

@@ -20,6 +20,7 @@
 
 #include "platform/imaging/ImageObject.h"
 #include "platform/imaging/PictureMemory.h"
+#include "platform/os/ThreadPriority.h"
 
 namespace imaging {
 namespace {
@@ -75,7 +76,15 @@ void RunBands(ImageObject& o, int height, const QString& task, const std::functi
   const int threads = std::max(1, FilterPool().maxThreadCount());
   const int bands = std::max(1, std::min(height, std::max(32, threads * 4)));
   auto shared = std::make_shared<Shared>();
+  // A worker that starts once the bands are over (a busy machine gives the lowered workers a
+  // core late) leaves at once: the caller waits only for the workers inside the bands.
   auto work = [shared, bands, height, &body] {
+    os::LowerThisThread();
+    {
+      std::lock_guard<std::mutex> lock(shared->m);
+      if (shared->stop.load()) return;
+      ++shared->running;
+    }
     for (;;) {
       if (shared->stop.load()) break;
       const int b = shared->next.fetch_add(1);
@@ -96,8 +105,8 @@ void RunBands(ImageObject& o, int height, const QString& task, const std::functi
     std::shared_ptr<Shared> shared;
     ~Finish() {
       // Whatever happened, no worker touches the pictures once this returns.
-      shared->stop = true;
       std::unique_lock<std::mutex> lock(shared->m);
+      shared->stop = true;
       shared->cv.wait(lock, [&] { return shared->running == 0; });
       lock.unlock();
       raise(100, task);
@@ -107,10 +116,6 @@ void RunBands(ImageObject& o, int height, const QString& task, const std::functi
   Finish finish{raise, task, shared};
   if (cancelled) Fail(kCancelled);
   const int workers = std::min(threads, bands);
-  {
-    std::lock_guard<std::mutex> lock(shared->m);
-    shared->running = workers;
-  }
   for (int i = 0; i < workers; ++i) FilterPool().start(work);
   // One event per band completed, in order, also when the bands ran ahead of the events (so that
   // the caller sees the whole course and may cancel at any point of it); while a band takes
@@ -355,35 +360,20 @@ std::array<int64_t, 256> Utilities::ComputeHistogram(const ImageObject& image, i
     const int h = p.height(), w = p.width();
     const int bands = std::max(1, std::min(h, 4 * std::max(1, FilterPool().maxThreadCount())));
     std::vector<Counts> partial(size_t(bands), Counts{});
-    std::atomic<int> next{0};
-    std::mutex m;
-    std::condition_variable cv;
-    int finished = 0;
-    const int workers = std::min(bands, std::max(1, FilterPool().maxThreadCount()));
-    auto work = [&] {
-      for (int b; (b = next.fetch_add(1)) < bands;) {
-        Counts& c = partial[size_t(b)];
-        const int y0 = int(int64_t(h) * b / bands), y1 = int(int64_t(h) * (b + 1) / bands);
-        for (int y = y0; y < y1; ++y) {
-          const QRgb* in = reinterpret_cast<const QRgb*>(p.constScanLine(y));
-          for (int x = 0; x < w; ++x) {
-            const QRgb v = in[x];
-            ++c[0][(v >> 16) & 0xFF];
-            ++c[1][(v >> 8) & 0xFF];
-            ++c[2][v & 0xFF];
-          }
+    // This thread counts too: it never waits for a helper that has not had a core yet.
+    os::WorkTogether(FilterPool(), FilterPool().maxThreadCount() - 1, bands, [&](int b) {
+      Counts& c = partial[size_t(b)];
+      const int y0 = int(int64_t(h) * b / bands), y1 = int(int64_t(h) * (b + 1) / bands);
+      for (int y = y0; y < y1; ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(p.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+          const QRgb v = in[x];
+          ++c[0][(v >> 16) & 0xFF];
+          ++c[1][(v >> 8) & 0xFF];
+          ++c[2][v & 0xFF];
         }
       }
-      std::lock_guard<std::mutex> lock(m);
-      ++finished;
-      cv.notify_all();
-    };
-    for (int i = 1; i < workers; ++i) FilterPool().start(work);
-    work();
-    {
-      std::unique_lock<std::mutex> lock(m);
-      cv.wait(lock, [&] { return finished == workers; });
-    }
+    });
     Counts total{};
     for (const Counts& c : partial)
       for (size_t ch = 0; ch < 3; ++ch)

@@ -3,11 +3,11 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "platform/os/ThreadPriority.h"
 
 namespace imaging {
 namespace {
@@ -327,30 +327,9 @@ bool WalkAll(const Plan& p, size_t mcus, std::vector<McuRecord>& all, size_t& en
     stretches[size_t(i)].limit = usable * size_t(i + 1) / size_t(count);
   }
   const size_t expected = mcus / size_t(count) + mcus / 8 + 16;
-  if (count > 1) {
-    // Held by the workers too, so that the last one's notice never touches freed memory.
-    struct Done {
-      std::mutex m;
-      std::condition_variable cv;
-      int count = 0;
-    };
-    auto done = std::make_shared<Done>();
-    for (int i = 1; i < count; ++i) {
-      auto work = [&p, &stretches, expected, done, i] {
-        WalkStretch(p, stretches[size_t(i)], expected);
-        std::lock_guard<std::mutex> lock(done->m);
-        ++done->count;
-        done->cv.notify_all();
-      };
-      // With no thread free (another cut on the pool), the stretch is walked here.
-      if (!WalkPool().tryStart(work)) work();
-    }
-    WalkStretch(p, stretches[0], expected);
-    std::unique_lock<std::mutex> lock(done->m);
-    done->cv.wait(lock, [&] { return done->count == count - 1; });
-  } else {
-    WalkStretch(p, stretches[0], expected);
-  }
+  // This thread walks every stretch no helper has begun.
+  os::WorkTogether(WalkPool(), count - 1, count,
+                   [&](int i) { WalkStretch(p, stretches[size_t(i)], expected); });
 
   all.clear();
   all.reserve(mcus);

@@ -1,5 +1,6 @@
 #include "platform/imaging/Orientation.h"
 #include "platform/imaging/ReducedCopy.h"
+#include "platform/os/ThreadPriority.h"
 
 #include <algorithm>
 #include <atomic>
@@ -281,14 +282,22 @@ namespace {
 // The helper thread kept for the band writers of the process, waiting between pictures: a
 // thread started and joined for every picture cost the decoding thread a fifth of a millisecond
 // a load. A writer that finds it taken (two large decodes at once) starts a thread of its own.
+// The user-interface thread and the workers each have one: a thread starts at its maker's
+// priority, and the user-interface thread must not wait for a helper made by a lowered worker.
 class KeptHelper {
  public:
-  // The helper, now this caller's until Release; null while another writer has it.
+  // The calling thread's helper, now this caller's until Release; null while another writer has it.
   static KeptHelper* Take() {
-    // Never destroyed: its thread waits on it for the rest of the process.
-    static KeptHelper* const kept = new KeptHelper;
+    KeptHelper* const kept = os::OnMainThread() ? Made<0>() : Made<1>();
     bool free = false;
     return kept->taken_.compare_exchange_strong(free, true, std::memory_order_acquire) ? kept : nullptr;
+  }
+  // Made by the first caller of its kind, and never destroyed: its thread waits on it for the
+  // rest of the process.
+  template <int kind>
+  static KeptHelper* Made() {
+    static KeptHelper* const kept = new KeptHelper;
+    return kept;
   }
   // Runs job(arg) on the helper thread.
   void Start(void (*job)(void*), void* arg) {

@@ -32,6 +32,7 @@ struct Batches {
   int running = 0;
   bool pending = false;  // the last batch has ended and its memory is not given back yet
   bool giver = false;    // the thread that gives it back is started
+  bool givingBack = false;  // a give-back is under way, outside m
   std::chrono::steady_clock::time_point due;
   std::atomic<unsigned> generation{0};  // counts the give-backs; a thread marks its heap once in each
   std::vector<void*> marks;  // a block in the heap of each thread that worked since the last
@@ -45,9 +46,12 @@ Batches& State() {
 
 thread_local unsigned markedGeneration = ~0u;
 
-void GiveBackLocked(Batches& b);
+void GiveBack(std::unique_lock<std::mutex>& lock, Batches& b);
 
-// Gives back what the last batch freed once the grace has passed without a new batch.
+// Gives back what the last batch freed once the grace has passed without a new batch. This
+// thread keeps the program's priority: the give-back holds each heap's own lock while it returns
+// that heap's pages, the main thread's heap among them, and a lowered thread would keep the
+// user-interface thread waiting there for a core.
 void GiveBackWhenDue() {
   Batches& b = State();
   std::unique_lock<std::mutex> lock(b.m);
@@ -55,23 +59,31 @@ void GiveBackWhenDue() {
     b.wake.wait(lock, [&] { return b.pending && b.running == 0; });
     if (b.wake.wait_until(lock, b.due, [&] { return !b.pending || b.running > 0; })) continue;
     if (std::chrono::steady_clock::now() < b.due) continue;  // a later batch ended meanwhile
-    GiveBackLocked(b);
+    GiveBack(lock, b);
   }
 }
 
-// m held.
-void GiveBackLocked(Batches& b) {
+// Called and returns with m held, which it lets go while the memory goes back: a batch that
+// begins meanwhile (the user-interface thread starts one) does not wait for that.
+void GiveBack(std::unique_lock<std::mutex>& lock, Batches& b) {
   b.pending = false;
   ++b.generation;
+  std::vector<void*> marks;
+  marks.swap(b.marks);
+  const bool keeping = b.keeping;
+  b.givingBack = true;
+  lock.unlock();
   // While the threshold is low, freeing a mark gives its heap's free top back (without the
   // policy the allocator gives tops back by itself); the free blocks inside the heaps, and the
   // main heap's top, go back through malloc_trim.
-  if (b.keeping) ::mallopt(M_TRIM_THRESHOLD, 0);
-  for (void* p : b.marks) std::free(p);
-  b.marks.clear();
+  if (keeping) ::mallopt(M_TRIM_THRESHOLD, 0);
+  for (void* p : marks) std::free(p);
+  marks.clear();
   ::malloc_trim(0);
-  if (b.keeping) ::mallopt(M_TRIM_THRESHOLD, kKeepUpTo);
-  b.ended.notify_all();  // for WaitForGiveBack
+  if (keeping) ::mallopt(M_TRIM_THRESHOLD, kKeepUpTo);
+  lock.lock();
+  b.givingBack = false;
+  b.ended.notify_all();
 }
 
 }  // namespace
@@ -91,6 +103,13 @@ BatchWork::BatchWork() {
   Batches& b = State();
   std::lock_guard<std::mutex> lock(b.m);
   ++b.running;
+  if (!b.giver) {
+    b.giver = true;
+    // Started by the thread that begins a batch, not by the worker that may end it last, so that
+    // it has the program's priority (a thread starts at its maker's). It waits on the state,
+    // which is never destroyed, to the program's very end.
+    std::thread(GiveBackWhenDue).detach();
+  }
   b.wake.notify_all();
 }
 
@@ -100,11 +119,6 @@ BatchWork::~BatchWork() {
   if (--b.running > 0) return;
   b.pending = true;
   b.due = std::chrono::steady_clock::now() + kGrace;
-  if (!b.giver) {
-    b.giver = true;
-    // It waits on the state, which is never destroyed, to the program's very end.
-    std::thread(GiveBackWhenDue).detach();
-  }
   b.wake.notify_all();
   b.ended.notify_all();
 }
@@ -112,26 +126,32 @@ BatchWork::~BatchWork() {
 void MarkThreadHeapForGiveBack() {
   Batches& b = State();
   if (markedGeneration == b.generation.load(std::memory_order_relaxed)) return;
-  std::lock_guard<std::mutex> lock(b.m);
-  if (markedGeneration == b.generation) return;
-  // Allocated by this thread, so from its own heap; kept until the next give-back.
-  if (void* p = std::malloc(kMark)) {
-    b.marks.push_back(p);
-    markedGeneration = b.generation;
+  // Allocated by this thread, so from its own heap, and before the lock is taken: a worker holds
+  // it only for a step of constant time. Kept until the next give-back.
+  void* p = std::malloc(kMark);
+  if (!p) return;
+  {
+    std::lock_guard<std::mutex> lock(b.m);
+    if (markedGeneration != b.generation) {
+      b.marks.push_back(p);
+      markedGeneration = b.generation;
+      p = nullptr;
+    }
   }
+  std::free(p);
 }
 
 void WaitForBatchWorkToEnd() {
   Batches& b = State();
   std::unique_lock<std::mutex> lock(b.m);
-  b.ended.wait(lock, [&] { return b.running == 0; });
-  if (b.pending) GiveBackLocked(b);
+  b.ended.wait(lock, [&] { return b.running == 0 && !b.givingBack; });
+  if (b.pending) GiveBack(lock, b);
 }
 
 void WaitForGiveBack() {
   Batches& b = State();
   std::unique_lock<std::mutex> lock(b.m);
-  b.ended.wait(lock, [&] { return b.running == 0 && !b.pending; });
+  b.ended.wait(lock, [&] { return b.running == 0 && !b.pending && !b.givingBack; });
 }
 
 }  // namespace os

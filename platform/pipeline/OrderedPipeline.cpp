@@ -6,6 +6,8 @@
 #include <sched.h>
 #include <thread>
 
+#include "platform/os/ThreadPriority.h"
+
 namespace pipeline {
 namespace detail {
 
@@ -15,6 +17,10 @@ namespace {
 // are busy, so tasks never wait behind each other here (each pipeline bounds its own workers).
 // Idle threads stay for the next task; at the end of the program the tasks running finish, the
 // ones not started are dropped and every thread is joined.
+// The threads run below the user-interface thread (os::LowerThisThread). They hold this pool's
+// lock and a pipeline's only for steps of constant time (taking a task, claiming an item, putting
+// its result in its slot), never across a task or an item's work, so that the consumer's Take,
+// Skip and Cancel wait for a worker only where Take waits for its own item's result.
 class WorkerPool {
  public:
   ~WorkerPool() {
@@ -33,18 +39,32 @@ class WorkerPool {
     std::unique_lock<std::mutex> lock(m_);
     if (stopping_) return;
     tasks_.push_back(std::move(task));
-    if (idle_ >= int(tasks_.size())) {
+    if (idle_ + starting_ >= int(tasks_.size())) {
       // Woken after the lock is released, the thread finds it free.
       lock.unlock();
       wake_.notify_one();
-    } else {
-      threads_.emplace_back([this] { Loop(); });
+      return;
     }
+    // Started outside the lock, which the user-interface thread takes to hand work over: the
+    // caller may be a lowered worker, and a thread's start is a system call it could be put
+    // aside in.
+    ++starting_;
+    lock.unlock();
+    std::thread thread([this] { Loop(); });
+    lock.lock();
+    if (stopping_) {
+      lock.unlock();
+      thread.join();
+      return;
+    }
+    threads_.push_back(std::move(thread));
   }
 
  private:
   void Loop() {
+    os::LowerThisThread();
     std::unique_lock<std::mutex> lock(m_);
+    --starting_;
     for (;;) {
       ++idle_;
       wake_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
@@ -64,6 +84,7 @@ class WorkerPool {
   std::deque<std::function<void()>> tasks_;
   std::vector<std::thread> threads_;
   int idle_ = 0;
+  int starting_ = 0;  // threads started for a task that have not begun to look for one
   bool stopping_ = false;
 };
 

@@ -8,7 +8,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <deque>
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include <zlib.h>
 
 #include "platform/imaging/Codec.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/print/PreviewDocument.h"
 #include "platform/print/PrintOutput.h"
 
@@ -958,14 +959,9 @@ struct PdfWriter::Impl {
       std::vector<const PreviewItem*> pictures;
       for (const PreviewItem& it : r.items)
         if (it.kind == PreviewItem::Picture && (!it.picture.isNull() || !it.packed.isEmpty())) pictures.push_back(&it);
-      std::vector<Picture> ready;
-      if (pictures.size() > 1) {
-        const QList<Picture> done =
-            QtConcurrent::blockingMapped<QList<Picture>>(pictures.begin(), pictures.end(), &Impl::Prepare);
-        ready.assign(done.begin(), done.end());
-      } else if (pictures.size() == 1) {
-        ready.push_back(Prepare(pictures[0]));
-      }
+      std::vector<Picture> ready(pictures.size());
+      os::WorkTogether(os::WorkerPool(), os::WorkerPool().maxThreadCount() - 1, int(pictures.size()),
+                       [&](int i) { ready[size_t(i)] = Prepare(pictures[size_t(i)]); });
       size_t next = 0;
       for (const PreviewItem& it : r.items) {
         const QRectF box = map(it.box);
@@ -988,7 +984,10 @@ struct PdfWriter::Impl {
     const int contentObj = Reserve();
     // The page's drawing is compressed on a worker thread while the next pages are made; the
     // objects' order in the file does not matter, their offsets are in the table.
-    pending.push_back(Pending{contentObj, QtConcurrent::run(&Deflate, std::move(pg.content))});
+    pending.push_back(Pending{contentObj, QtConcurrent::run(&os::WorkerPool(), [content = std::move(pg.content)] {
+                                         os::LowerThisThread();
+                                         return Deflate(content);
+                                       })});
     while (pending.size() > 4) WritePending();
     const int pageObj = Reserve();
     QByteArray page = "<</Type /Page /Parent ";

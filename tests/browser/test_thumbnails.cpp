@@ -249,10 +249,11 @@ TEST_F(ThumbnailModeTest, EightFilesGiveTheBarAndTheStatusOfEach) {
 }
 
 // A long grid lets events run after its first file, once the views in sight are all placed (the
-// first screen shows at once), and then only when they are due, with no pass after its last file
-// (the window is enabled and repainted as the progress window closes): its status text and its bar
-// are set for those passes alone, the one text and value that can show, and not for each file
-// between them (each would relayout the window and repaint the bar for nothing).
+// first screen shows at once), then only when they are due, and after its last file (so that the
+// closing of the progress window and the settling of the grid come in pieces of their own): its
+// status text and its bar are set for those passes alone, the one text and value that can show,
+// and not for each file between them (each would relayout the window and repaint the bar for
+// nothing).
 TEST_F(ThumbnailModeTest, ALongGridSetsItsStatusAndBarOnlyWhenEventsRun) {
   const int n = EventStep::kItemsOneByOne + 1;
   for (int i = 1; i <= n; ++i) WriteJpeg(QStringLiteral("m_%1.jpg").arg(i, 3, 10, QLatin1Char('0')), 64, 48);
@@ -280,9 +281,10 @@ TEST_F(ThumbnailModeTest, ALongGridSetsItsStatusAndBarOnlyWhenEventsRun) {
   ASSERT_LT(inSight, n);
   const QString all = QString::number(n);
   EXPECT_EQ(statuses.join('|').toStdString(),
-            ("Thumbnailing file 1/" + all + "  |Thumbnailing file " + QString::number(inSight) + "/" + all + "  ")
+            ("Thumbnailing file 1/" + all + "  |Thumbnailing file " + QString::number(inSight) + "/" + all +
+             "  |Thumbnailing file " + all + "/" + all + "  ")
                 .toStdString());
-  EXPECT_EQ(bar, (std::vector<int>{1, int(std::lround(100.0 * inSight / n))}));
+  EXPECT_EQ(bar, (std::vector<int>{1, int(std::lround(100.0 * inSight / n)), 100}));
   EXPECT_EQ(StatusText(), "Thumbnail complete  ");
 }
 

@@ -228,6 +228,50 @@ TEST(OrderedPipeline, CancelReturnsWithoutWaitingForBlockedWorkAndNothingMoreSta
   EXPECT_EQ(ledger.Started(), before);
 }
 
+// The workers run below the consumer (the user-interface thread): a worker in the middle of an
+// item holds nothing the consumer takes, so taking, looking at and skipping the other items never
+// waits for that work.
+TEST(OrderedPipeline, AWorkerStalledInsideAnItemHoldsNothingTheConsumerWaitsFor) {
+  Ledger ledger;
+  Gate gate;
+  OrderedPipeline<Result> p(
+      8,
+      [&](int i) {
+        ledger.Start(i);
+        if (i == 1) gate.Wait();  // stalled in the middle of its work
+        return Result(&ledger, i);
+      },
+      2, 4);
+  ASSERT_TRUE(ledger.WaitFor([&] { return ledger.started.size() == 4 && ledger.alive == 3; }));
+  std::mutex m;
+  std::condition_variable cv;
+  bool returned = false;
+  std::vector<int> taken, seen;
+  std::thread consumer([&] {
+    p.VisitReady([&](int i, const Result&) { seen.push_back(i); });
+    taken.push_back(p.Take(0).Value());
+    taken.push_back(p.Take(2).Value());  // passes the stalled item over
+    p.Skip(3);
+    (void)p.IsCancelled();
+    std::lock_guard<std::mutex> lock(m);
+    returned = true;
+    cv.notify_all();
+  });
+  bool inTime = false;
+  {
+    std::unique_lock<std::mutex> lock(m);
+    inTime = cv.wait_for(lock, std::chrono::seconds(20), [&] { return returned; });
+  }
+  gate.Open();
+  consumer.join();
+  EXPECT_TRUE(inTime) << "the consumer waited for the stalled work";
+  EXPECT_EQ(taken, (std::vector<int>{0, 2}));
+  EXPECT_EQ(seen, (std::vector<int>{0, 2, 3}));
+  p.Cancel();
+  p.WaitForWorkers();
+  EXPECT_EQ(ledger.Alive(), 0);
+}
+
 TEST(OrderedPipeline, TheConsumersOwnWorkRunsWhileItWaits) {
   Ledger ledger;
   Gate gate;
@@ -264,6 +308,8 @@ TEST(OrderedPipeline, AWaitGivenUpEndsAtOnceAndLeavesTheItemToTake) {
         return Result(&ledger, i);
       },
       1, 2);
+  // Being worked before the wait (a lowered worker on a loaded machine may get a core late).
+  ASSERT_TRUE(ledger.WaitFor([&] { return ledger.started.size() == 1; }));
   int calls = 0;
   EXPECT_THROW(p.Take(0, [&] { return ++calls < 3; }), pipeline::Cancelled);
   EXPECT_EQ(calls, 3);
