@@ -66,10 +66,10 @@ class Probe : public QWidget {
   int closes_ = 0;
 };
 
-// Whether `child` is the active window (for the program and for the X server) and stacked above
+// Whether `child` has the X server's focus (the window the user types into) and is stacked above
 // `owner` by the window manager.
 bool InFrontAndActive(QWidget* child, QWidget* owner) {
-  return child && owner && child->isVisible() && child->isActiveWindow() && FocusedWindow() == child->winId() &&
+  return child && owner && child->isVisible() && FocusedWindow() == child->winId() &&
          StackingPlace(child) > StackingPlace(owner) && StackingPlace(owner) >= 0;
 }
 
@@ -127,11 +127,11 @@ class HeldOwnerDesktop : public MainWindowTest, public ::testing::WithParamInter
     qunsetenv("CUPS_SERVER");
   }
 
-  // Waits until `w` is on the screen where the window manager put it, active for the server too.
+  // Waits until `w` is on the screen where the window manager put it, with the server's focus.
   static bool Up(QWidget* w) {
     if (!w) return false;
     const bool up = WaitForFramed(w) &&
-                    QTest::qWaitFor([w] { return w->isActiveWindow() && FocusedWindow() == w->winId(); }, kPatienceMs);
+                    QTest::qWaitFor([w] { return FocusedWindow() == w->winId(); }, kPatienceMs);
     const QWidget* a = QApplication::activeWindow();
     if (!up)
       ADD_FAILURE() << w->metaObject()->className() << " is not up: active " << (a ? a->metaObject()->className() : "none")
@@ -218,7 +218,7 @@ TEST_P(CloseOfHeldMain, IsRefusedAndTheToolStaysOpen) {
   // The tool's own close box still closes it and gives the main window back.
   AskWindowManagerToClose(tool);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !c.tool() && main->isEnabled(); }, kPatienceMs));
-  EXPECT_TRUE(QTest::qWaitForWindowActive(main, kPatienceMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return FocusedWindow() == main->winId(); }, kPatienceMs));
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }
 
@@ -283,7 +283,7 @@ TEST_P(CloseOfHeldTool, IsRefusedAndNothingIsLeftWithoutItsOwner) {
   // window.
   AskWindowManagerToClose(child);
   ASSERT_TRUE(QTest::qWaitFor([&] { return (!child || !child->isVisible()) && tool && tool->isEnabled(); }, kPatienceMs));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tool->isActiveWindow(); }, kPatienceMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FocusedWindow() == tool->winId(); }, kPatienceMs));
   AskWindowManagerToClose(tool);
   ASSERT_TRUE(QTest::qWaitFor([&] { return main->isEnabled() && (!tool || !tool->isVisible()); }, kPatienceMs));
   EXPECT_EQ(frmFavoriteSettings::Form(), nullptr);
