@@ -111,7 +111,7 @@ void frmPrintList::EntrySteps(grid::SGGrid& sgg) {
   }
   sgg.PrintObject().SetViewer(nullptr);
 
-  if (list_) ui::SetOwnerWindow(this, list_);
+  if (list_) ui::SetHoldingOwner(this, list_);
   show();
   raise();
   activateWindow();

@@ -148,7 +148,7 @@ void frmFavoriteSettings::Entry(IFavoriteTool& frmForm, const QString& sFormName
     f->SetStatusBar();
     f->ActiveSizerMain->SizerOptionA = 5;
     f->AddFavoritesColumns();
-    ui::SetOwnerWindow(f, f->callerForm_);
+    ui::SetHoldingOwner(f, f->callerForm_);
     f->show();
     f->raise();
     f->activateWindow();

@@ -16,36 +16,6 @@ ToolWindowBase::ToolWindowBase(int widthTwips, int heightTwips, OnClose onClose)
   resize(ui::TwipsToPixelsX(widthTwips), ui::TwipsToPixelsY(heightTwips));
 }
 
-namespace {
-
-// Passes an activation of the main window on to the tool window that holds it.
-class MainActivationWatch : public QObject {
- public:
-  explicit MainActivationWatch(QWidget* tool) : QObject(tool), tool_(tool) {}
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::WindowActivate && watched == MainForm && MainForm && !MainForm->isEnabled() &&
-        tool_->isVisible() && tool_->isEnabled() && !QApplication::activeModalWidget() &&
-        !QApplication::activePopupWidget()) {
-      tool_->raise();
-      tool_->activateWindow();
-    }
-    return false;
-  }
-
- private:
-  QWidget* tool_;  // the parent: the watch goes with it
-};
-
-}  // namespace
-
-void ToolWindowBase::WatchMainActivation(bool on) {
-  delete mainWatch_.data();
-  if (!on || !MainForm) return;
-  mainWatch_ = new MainActivationWatch(this);
-  MainForm->installEventFilter(mainWatch_);
-}
-
 ToolWindowBase::~ToolWindowBase() {
   // Destroyed while open (not closed): the main window must not stay disabled.
   if (holding_) GiveBack();
@@ -60,15 +30,13 @@ ToolWindowBase* ToolWindowBase::HandOver(const char* label, QPointer<ToolWindowB
     slot->slot_ = &slot;
     slot->phrases_ = phrases;
     slot->holding_ = true;
-    slot->WatchMainActivation(true);
+    ui::SetHoldingOwner(slot, MainForm, !slot->MainWindowClosesThrough());
     if (show) modForms::ShowOwnedByMain(slot);
-    else ui::SetOwnerWindow(slot, MainForm);
   });
   if (ok) return slot;
   // A window half opened is taken away with the main window given back.
   if (slot) {
     slot->holding_ = false;
-    slot->WatchMainActivation(false);
     if (slot->onClose_ == OnClose::Unload) slot->Unloaded();
     else slot->hide();
   }
@@ -78,7 +46,6 @@ ToolWindowBase* ToolWindowBase::HandOver(const char* label, QPointer<ToolWindowB
 
 void ToolWindowBase::GiveBack() {
   holding_ = false;
-  WatchMainActivation(false);
   Guard((QByteArray(metaObject()->className()) + ".Form_Unload").constData(),
         [&] { modForms::ExitToolMode(phrases_.exited); });
 }

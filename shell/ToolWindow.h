@@ -41,6 +41,11 @@ class ToolWindowBase : public QWidget {
   // open and nothing of the close happens (a question answered Cancel). A failure here is
   // reported and the close goes on.
   virtual bool Form_QueryUnload() { return true; }
+  // Whether the window manager's close of the main window still reaches it while this window
+  // holds it. Every other tool window is modal to the main window, which is inert under it (the
+  // close is refused, an activation comes to the tool window); the editor answers such a close
+  // itself, asking whether to save the picture, as the main window's closing closes it.
+  virtual bool MainWindowClosesThrough() const { return false; }
 
   void closeEvent(QCloseEvent* event) override;
 
@@ -59,17 +64,11 @@ class ToolWindowBase : public QWidget {
 
  private:
   void GiveBack();
-  // While the window holds the main window, an activation of the disabled main window is passed
-  // on to it: the window manager gives the focus back to the main window when a question asked
-  // over it closes, which would leave the window just opened behind it.
-  void WatchMainActivation(bool on);
-
   ToolPhrases phrases_;
   OnClose onClose_;
   bool holding_ = false;
   // The slot of the one instance that HandOver filled.
   QPointer<ToolWindowBase>* slot_ = nullptr;
-  QPointer<QObject> mainWatch_;
 };
 
 template <class F>

@@ -110,7 +110,7 @@ void frmProgress::Entry(QWidget* frmForm, const QString& sTaskName, bool bCancel
 
     if (f->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != bTopMost)
       f->setWindowFlag(Qt::WindowStaysOnTopHint, bTopMost);
-    ui::SetOwnerWindow(f, frmForm);
+    ui::SetOwnerWindow(f, ui::ShownOwner(frmForm));
     f->show();
     f->raise();
     f->activateWindow();

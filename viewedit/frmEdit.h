@@ -70,6 +70,7 @@ class frmEdit : public ToolWindow<frmEdit> {
   // Asks about unsaved changes; false keeps the window open. The tool-window base asks it once
   // on every way of closing.
   bool Form_QueryUnload() override;
+  bool MainWindowClosesThrough() const override { return true; }
 
   // Touch-up (frmEditTouchUp.cpp). The window sees every key before its controls do.
   void Form_KeyDown(int KeyCode, int Shift);

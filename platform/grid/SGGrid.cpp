@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -26,6 +27,23 @@ SGGrid* Live(const QPointer<SGGrid>& g) {
   if (!g) throw GridError("The grid no longer exists");
   return g.data();
 }
+
+// Draws the cells. A cell's own text colour (a link's blue) holds while the grid can be used; a
+// disabled grid (its window held by the window it opened) draws every text in the disabled
+// colour, as every other control of the window shows that it takes no input.
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->state & QStyle::State_Enabled) return;
+    // The cell's colour was set for every colour group; the disabled one is the view's own again.
+    const QPalette& own = option->widget ? option->widget->palette() : option->palette;
+    option->palette.setBrush(QPalette::Disabled, QPalette::Text, own.brush(QPalette::Disabled, QPalette::Text));
+  }
+};
 
 // The grid's view. A click makes the clicked cell the current one, and the view would scroll
 // the current cell into view: a cell wider than the view would be scrolled to its left edge,
@@ -351,6 +369,7 @@ SGGrid::SGGrid(QWidget* parent) : QWidget(parent) {
   model_ = new GridModel(this);
   model_->baseFont = view_->font();
   view_->setModel(MakeShownRows());
+  view_->setItemDelegate(new CellDelegate(view_));
   widths_ = new ColumnWidths(view_, model_, [view](QStyleOptionViewItem* option) { view->ItemOption(option); });
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -9,6 +11,7 @@
 #include <QSet>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -533,4 +536,40 @@ TEST(Grid, AppendedRowsOutOfSightRepaintNothingShown) {
           << c.what;
     }
   }
+}
+
+namespace {
+
+// Pixels of the image within `tolerance` of `colour` in every channel.
+int PixelsNear(const QImage& image, const QColor& colour, int tolerance) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor p = image.pixelColor(x, y);
+      if (std::abs(p.red() - colour.red()) <= tolerance && std::abs(p.green() - colour.green()) <= tolerance &&
+          std::abs(p.blue() - colour.blue()) <= tolerance)
+        ++n;
+    }
+  return n;
+}
+
+}  // namespace
+
+TEST(Grid, ACellsOwnTextColourGivesWayToTheDisabledColourWhileTheGridIsDisabled) {
+  Fixture f({"WWWWWWWWWWWW.jpg"});
+  QTableView* v = f.g->View();
+  f.g->CellByIndex(1, 0).Style().SetForeColor(0xFF0000);  // a link's blue
+  const QColor blue(0, 0, 255);
+  const QColor disabledText = v->palette().color(QPalette::Disabled, QPalette::Text);
+  ASSERT_NE(disabledText, blue);
+  const QRect cell = v->visualRect(v->model()->index(0, 0));
+  const auto shot = [&] { return v->viewport()->grab(cell).toImage(); };
+
+  ASSERT_GT(PixelsNear(shot(), blue, 40), 0) << "the enabled cell is drawn in its own colour";
+  f.window.setEnabled(false);
+  const QImage disabled = shot();
+  EXPECT_EQ(PixelsNear(disabled, blue, 40), 0) << "the disabled cell keeps its own colour";
+  EXPECT_GT(PixelsNear(disabled, disabledText, 16), 0) << "the disabled cell's text is not drawn";
+  f.window.setEnabled(true);
+  EXPECT_GT(PixelsNear(shot(), blue, 40), 0) << "enabled again, the cell is in its own colour again";
 }

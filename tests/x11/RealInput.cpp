@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -39,7 +40,60 @@ uint8_t KeyCodeOf(uint32_t keysym) {
   return code;
 }
 
+xcb_atom_t Atom(const char* name) {
+  xcb_connection_t* c = Connection();
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+  const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+  free(r);
+  return atom;
+}
+
+// A request to the window manager about one of its windows (the root window's client message of
+// the window manager specification), sent as a pager sends it.
+void AskWindowManager(const char* message, const QWidget* window, std::initializer_list<uint32_t> data) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window) return;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = xcb_window_t(window->winId());
+  e.type = Atom(message);
+  int i = 0;
+  for (uint32_t d : data) e.data.data32[i++] = d;
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&e));
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// The source of the requests: 2, a pager, which the window manager obeys without second guesses.
+constexpr uint32_t kFromPager = 2;
+
 }  // namespace
+
+void AskWindowManagerToClose(const QWidget* window) {
+  AskWindowManager("_NET_CLOSE_WINDOW", window, {XCB_CURRENT_TIME, kFromPager});
+}
+
+void AskWindowManagerToActivate(const QWidget* window) {
+  AskWindowManager("_NET_ACTIVE_WINDOW", window, {kFromPager, XCB_CURRENT_TIME, uint32_t(XCB_NONE)});
+}
+
+int StackingPlace(const QWidget* window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window) return -1;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, Atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 0, 1024), nullptr);
+  if (!r) return -1;
+  const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+  const int count = xcb_get_property_value_length(r) / int(sizeof(xcb_window_t));
+  int place = -1;
+  for (int i = 0; i < count; ++i)
+    if (ids[i] == xcb_window_t(window->winId())) place = i;
+  free(r);
+  return place;
+}
 
 void MovePointer(QPoint global) { Fake(XCB_MOTION_NOTIFY, 0, int16_t(global.x()), int16_t(global.y())); }
 

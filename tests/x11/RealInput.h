@@ -22,6 +22,7 @@ inline constexpr uint32_t kKeyDelete = 0xffff;
 inline constexpr uint32_t kKeyF4 = 0xffc1;
 inline constexpr uint32_t kKeyControl = 0xffe3;
 inline constexpr uint32_t kKeyAlt = 0xffe9;
+inline constexpr uint32_t kKeyTab = 0xff09;
 
 // The pointer to `global` (screen pixels).
 void MovePointer(QPoint global);
@@ -43,6 +44,15 @@ void TapKeyHeld(uint32_t keysym, std::initializer_list<uint32_t> held);
 void CloseByWindowManager(const QWidget* window);
 // The window that has the X server's input focus now (a round trip to the server).
 uint32_t FocusedWindow();
+// The window manager asked to close the window, as a pager or `wmctrl -c` asks it: it sends the
+// window the same request as its close box and Alt+F4.
+void AskWindowManagerToClose(const QWidget* window);
+// The window manager asked to activate the window, as a pager or `wmctrl -a` asks it (a click on
+// the window's task button): it raises the window and gives it the focus, as Alt+Tab does.
+void AskWindowManagerToActivate(const QWidget* window);
+// Where the window is in the window manager's stacking order, bottom first (its list of the
+// windows it manages); -1 when it is not in it.
+int StackingPlace(const QWidget* window);
 // The centre of `widget` on the screen.
 QPoint CentreOf(const QWidget* widget);
 

@@ -4,6 +4,7 @@
 // answered leaves the tool window in front and active, not the main window it holds. Built with
 // the address sanitizer, a dialog made over a destroyed window ends the test with its report.
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -44,6 +45,10 @@ class RealDialogs {
   };
   std::vector<Answered> answered;
 
+  // The question box or dialog up now, or nullptr. A tool window is modal too (to the window it
+  // holds), and is no dialog to answer.
+  static QWidget* Dialog() { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); }
+
   // What is up now, for a failure's message.
   static std::string Up() {
     QWidget* m = QApplication::activeModalWidget();
@@ -54,7 +59,7 @@ class RealDialogs {
 
  private:
   void AnswerWhatIsUp() {
-    QWidget* m = QApplication::activeModalWidget();
+    QWidget* m = Dialog();
     if (!m || m == last_ || !m->isVisible() || !m->isActiveWindow()) return;
     last_ = m;
     QWidget* over = m->parentWidget() ? m->parentWidget()->window() : nullptr;
@@ -116,7 +121,7 @@ TEST_F(DialogOwnerDesktop, AQuestionAfterTheManagersFolderSearchIsMadeOverAWindo
 
   // Ctrl+F: its folder search asks for the folder to start from; Esc in that dialog.
   TapKeyHeld('f', {kKeyControl});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.answered.size() == 1 && !QApplication::activeModalWidget(); }, kPatienceMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.answered.size() == 1 && !RealDialogs::Dialog(); }, kPatienceMs));
   EXPECT_TRUE(dialogs.answered[0].kind.contains("FileDialog")) << dialogs.answered[0].kind.toStdString();
   EXPECT_EQ(dialogs.answered[0].over.data(), m.data()) << "the folder dialog is over the manager";
 
@@ -133,7 +138,7 @@ TEST_F(DialogOwnerDesktop, AQuestionAfterTheManagersFolderSearchIsMadeOverAWindo
   const size_t before = dialogs.answered.size();
   TapKey(kKeyDelete);
   ASSERT_TRUE(
-      QTest::qWaitFor([&] { return dialogs.answered.size() > before && !QApplication::activeModalWidget(); }, kPatienceMs))
+      QTest::qWaitFor([&] { return dialogs.answered.size() > before && !RealDialogs::Dialog(); }, kPatienceMs))
       << RealDialogs::Up() << "; " << s.errors.reports.join("\n").toStdString();
   const RealDialogs::Answered& question = dialogs.answered[before];
   EXPECT_EQ(question.kind, "QMessageBox");
@@ -154,7 +159,7 @@ TEST_F(DialogOwnerDesktop, TheEditorOpenedOverTheDamagedWarningIsInFrontAndActiv
 
   // Ctrl+E: the editor opens on the damaged picture and warns; Esc answers the warning.
   TapKeyHeld('e', {kKeyControl});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.answered.empty() && !QApplication::activeModalWidget(); }, kPatienceMs))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.answered.empty() && !RealDialogs::Dialog(); }, kPatienceMs))
       << RealDialogs::Up() << "; editor " << (frmEdit::Form() ? "open" : "not open") << "; "
       << s.errors.reports.join("\n").toStdString();
   ASSERT_TRUE(dialogs.answered[0].text.contains("The picture is damaged")) << dialogs.answered[0].text.toStdString();

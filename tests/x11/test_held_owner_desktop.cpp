@@ -1,0 +1,335 @@
+// The windows that hold the window that opened them until they close (a tool window over the main
+// window, a favorites manager over its tool, the list's print preview over the list), on a desktop
+// with the window manager's own requests. The window manager's close of a held window is refused:
+// the program goes on with both windows open, and nothing is left behind over a window that has
+// gone. An activation of a held window (a pager's, a click on it, Alt+Tab) leaves the window that
+// holds it active and in front of it.
+#include <QCloseEvent>
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "RealInput.h"
+#include "X11Session.h"
+#include "browser/BrowserFixture.h"
+#include "exiflist/frmList.h"
+#include "exiflist/frmPrintList.h"
+#include "maskedit/test_control_support.h"
+#include "platform/grid/SGGrid.h"
+#include "printing/frmPrintImages.h"
+#include "publish/frmPublish.h"
+#include "rename/frmRename.h"
+#include "settings/frmFavoriteDirectories.h"
+#include "settings/frmFavoriteSettings.h"
+#include "shell/frmProgress.h"
+
+using namespace browser_testing;
+using namespace x11_testing;
+
+namespace {
+
+// A window of the test's own that nothing holds and that never takes the focus. A close asked
+// of the window manager for it after a request about another window arrives only once the window
+// manager has dealt with that request and the program has taken what it was sent for it: the
+// window manager takes requests in the order they come, and the program its events. The probe
+// refuses its closes and counts them.
+class Probe : public QWidget {
+ public:
+  Probe() : QWidget(nullptr, Qt::Window | Qt::WindowDoesNotAcceptFocus) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(QStringLiteral("probe"));
+    resize(60, 40);
+    move(1180, 940);
+  }
+  bool Show() {
+    show();
+    return WaitForFramed(this);
+  }
+  // Waits until the window manager has dealt with every request made before.
+  bool Echo() {
+    const int before = closes_;
+    AskWindowManagerToClose(this);
+    return QTest::qWaitFor([&] { return closes_ > before; }, kPatienceMs);
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    ++closes_;
+    e->ignore();
+  }
+
+ private:
+  int closes_ = 0;
+};
+
+// Whether `child` has the X server's focus (the window the user types into) and is stacked above
+// `owner` by the window manager.
+bool InFrontAndActive(QWidget* child, QWidget* owner) {
+  return child && owner && child->isVisible() && FocusedWindow() == child->winId() &&
+         StackingPlace(child) > StackingPlace(owner) && StackingPlace(owner) >= 0;
+}
+
+std::string Describe(QWidget* child, QWidget* owner) {
+  const QWidget* a = QApplication::activeWindow();
+  return std::string("active: ") + (a ? a->metaObject()->className() : "none") + ", stacking: child " +
+         std::to_string(child ? StackingPlace(child) : -1) + " owner " + std::to_string(owner ? StackingPlace(owner) : -1);
+}
+
+class HeldOwnerDesktop;
+
+// One window over the window it holds, and how the test opens them.
+struct HeldCase {
+  const char* name;
+  // Opens the pair from the main window, shown and active; the holding window is returned.
+  std::function<QWidget*(HeldOwnerDesktop&)> open;
+  // The window that holds the main window: the tool itself, or the tool under its manager or
+  // preview.
+  std::function<QWidget*()> tool;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldOwnerDesktop : public MainWindowTest, public ::testing::WithParamInterface<HeldCase> {
+ public:
+  frmLumora* main = nullptr;
+  Probe probe;
+
+  // The main window listing three photos, all selected, framed and active.
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    ASSERT_EQ(velmira_test::ComponentRegistry::Register(velmira_test::LibraryPath()), component::S_OK);
+    qputenv("CUPS_SERVER", QFile::encodeName(cups.path() + "/no-server.sock"));
+    ASSERT_TRUE(probe.Show());
+    WriteMany(3);
+    main = Open();
+    main->activateWindow();
+    ASSERT_TRUE(WaitForFramed(main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, kPatienceMs));
+    main->mnuSelectAll->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !modViews::IsLayoutBusy() && main->mnuRename->isEnabled(); }, kPatienceMs));
+  }
+
+  void TearDown() override {
+    if (frmFavoriteSettings::Form()) frmFavoriteSettings::Unload();
+    if (frmPrintList::Form()) frmPrintList::Form()->close();
+    if (frmFavoriteDirectories::Form()) frmFavoriteDirectories::Unload();
+    frmRename::Unload();
+    frmPublish::Unload();
+    frmList::Unload();
+    delete frmPrintImages::Form();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MainWindowTest::TearDown();
+    qunsetenv("CUPS_SERVER");
+  }
+
+  // Waits until `w` is on the screen where the window manager put it, with the server's focus.
+  static bool Up(QWidget* w) {
+    if (!w) return false;
+    const bool up = WaitForFramed(w) &&
+                    QTest::qWaitFor([w] { return FocusedWindow() == w->winId(); }, kPatienceMs);
+    const QWidget* a = QApplication::activeWindow();
+    if (!up)
+      ADD_FAILURE() << w->metaObject()->className() << " is not up: active " << (a ? a->metaObject()->className() : "none")
+                    << ", focus " << FocusedWindow() << " (it is " << w->winId() << ")";
+    return up;
+  }
+
+  // The main window's command, and the tool window it opens once up.
+  template <class F>
+  F* Tool(QAction* command) {
+    command->trigger();
+    F* f = F::Form();
+    return Up(f) ? f : nullptr;
+  }
+
+  // The tool's Favorites > Manage..., and the manager once up.
+  template <class F>
+  static QWidget* Manager(F* tool) {
+    if (!tool) return nullptr;
+    tool->mnuManage_Click();
+    frmFavoriteSettings* m = frmFavoriteSettings::Form();
+    return m && Up(m) && QTest::qWaitFor([m] { return m->Activated(); }, kPatienceMs) ? m : nullptr;
+  }
+
+
+ private:
+  velmira_test::ComponentRegistry components;
+  QTemporaryDir cups;
+};
+
+const HeldCase kOverMain[] = {
+    {"Rename", [](HeldOwnerDesktop& t) -> QWidget* { return t.Tool<frmRename>(t.main->mnuRename); },
+     [] { return static_cast<QWidget*>(frmRename::Form()); }},
+    {"Publish", [](HeldOwnerDesktop& t) -> QWidget* { return t.Tool<frmPublish>(t.main->mnuPublish); },
+     [] { return static_cast<QWidget*>(frmPublish::Form()); }},
+    {"FavoriteDirectories",
+     [](HeldOwnerDesktop& t) -> QWidget* {
+       QWidget* m = t.Tool<frmFavoriteDirectories>(t.main->mnuManage);
+       return m && QTest::qWaitFor([] { return !frmFavoriteDirectories::Form()->Busy(); }, kPatienceMs) ? m : nullptr;
+     },
+     [] { return static_cast<QWidget*>(frmFavoriteDirectories::Form()); }},
+};
+
+// A manager or a preview over a tool window, which holds the main window.
+const HeldCase kOverTool[] = {
+    {"PrintUnderItsManager",
+     [](HeldOwnerDesktop& t) { return HeldOwnerDesktop::Manager(t.Tool<frmPrintImages>(t.main->mnuPrint)); },
+     [] { return static_cast<QWidget*>(frmPrintImages::Form()); }},
+    {"PublishUnderItsManager",
+     [](HeldOwnerDesktop& t) { return HeldOwnerDesktop::Manager(t.Tool<frmPublish>(t.main->mnuPublish)); },
+     [] { return static_cast<QWidget*>(frmPublish::Form()); }},
+    {"ListUnderItsPreview",
+     [](HeldOwnerDesktop& t) -> QWidget* {
+       frmList* list = t.Tool<frmList>(t.main->mnuList);
+       if (!list || !QTest::qWaitFor([list] { return list->sggList->RowCount() == 3; }, kPatienceMs)) return nullptr;
+       list->mnuPrint_Click();
+       frmPrintList* p = frmPrintList::Form();
+       return HeldOwnerDesktop::Up(p) ? p : nullptr;
+     },
+     [] { return static_cast<QWidget*>(frmList::Form()); }},
+};
+
+// ---- the window manager's close of the held main window ---------------------------------------
+
+class CloseOfHeldMain : public HeldOwnerDesktop {};
+
+TEST_P(CloseOfHeldMain, IsRefusedAndTheToolStaysOpen) {
+  const HeldCase& c = GetParam();
+  QPointer<QWidget> tool = c.open(*this);
+  ASSERT_TRUE(tool);
+  ASSERT_FALSE(main->isEnabled());
+
+  QPointer<frmLumora> alive = main;
+  AskWindowManagerToClose(main);
+  ASSERT_TRUE(probe.Echo());
+  ASSERT_EQ(frmLumora::Loaded(), main) << "the program ended";
+  ASSERT_TRUE(alive && main->isVisible()) << "the main window was closed";
+  ASSERT_TRUE(tool) << "the tool window was closed";
+  EXPECT_TRUE(tool->isVisible());
+  EXPECT_EQ(c.tool(), tool.data());
+  EXPECT_FALSE(main->isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return InFrontAndActive(tool, main); }, kPatienceMs)) << Describe(tool, main);
+
+  // The tool's own close box still closes it and gives the main window back.
+  AskWindowManagerToClose(tool);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !c.tool() && main->isEnabled(); }, kPatienceMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return FocusedWindow() == main->winId(); }, kPatienceMs));
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, CloseOfHeldMain, ::testing::ValuesIn(kOverMain),
+                         [](const ::testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
+
+// The favorite-directories manager's folder search: the close arrives while the search runs, in
+// one of the passes of events it lets run with its progress window open over the manager.
+TEST_F(HeldOwnerDesktop, TheCloseOfTheMainWindowDuringTheManagersFolderSearchIsRefused) {
+  QDir(Dir()).mkpath(QStringLiteral("a/b/c"));
+  QDir(Dir()).mkpath(QStringLiteral("d/e"));
+  QPointer<frmFavoriteDirectories> m = Tool<frmFavoriteDirectories>(main->mnuManage);
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m->Busy(); }, kPatienceMs));
+
+  bool during = false, echoed = false, mainStayed = false;
+  QTimer inSearch;
+  QObject::connect(&inSearch, &QTimer::timeout, [&] {
+    if (!m || !m->Busy() || !frmProgress::Form() || during) return;
+    during = true;
+    inSearch.stop();
+    AskWindowManagerToClose(main);
+    echoed = probe.Echo();
+    mainStayed = frmLumora::Loaded() == main && main->isVisible() && m && m->isVisible();
+  });
+  inSearch.start(0);
+  s.ui.folders.push_back(Dir());
+  m->mnuFindJPGs_Click();
+  inSearch.stop();
+
+  ASSERT_TRUE(during) << "the search ran no events";
+  ASSERT_TRUE(echoed);
+  EXPECT_TRUE(mainStayed) << "the close went through during the search";
+  ASSERT_TRUE(m);
+  EXPECT_EQ(frmLumora::Loaded(), main);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !m->Busy() && InFrontAndActive(m, main); }, kPatienceMs)) << Describe(m, main);
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+// ---- the window manager's close of a tool held by its manager or preview ----------------------
+
+class CloseOfHeldTool : public HeldOwnerDesktop {};
+
+TEST_P(CloseOfHeldTool, IsRefusedAndNothingIsLeftWithoutItsOwner) {
+  const HeldCase& c = GetParam();
+  QPointer<QWidget> child = c.open(*this);
+  ASSERT_TRUE(child);
+  QPointer<QWidget> tool = c.tool();
+  ASSERT_TRUE(tool);
+  ASSERT_FALSE(tool->isEnabled());
+
+  AskWindowManagerToClose(tool);
+  ASSERT_TRUE(probe.Echo());
+  ASSERT_TRUE(tool) << "the tool window was unloaded";
+  EXPECT_TRUE(tool->isVisible()) << "the tool window was closed under its " << child->metaObject()->className();
+  ASSERT_TRUE(child);
+  EXPECT_TRUE(child->isVisible());
+  EXPECT_FALSE(main->isEnabled()) << "the main window was given back with the tool window's child open";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return InFrontAndActive(child, tool); }, kPatienceMs)) << Describe(child, tool);
+
+  // The child closes, then the tool: each gives its owner back, and nothing stays over the main
+  // window.
+  AskWindowManagerToClose(child);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (!child || !child->isVisible()) && tool && tool->isEnabled(); }, kPatienceMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FocusedWindow() == tool->winId(); }, kPatienceMs));
+  AskWindowManagerToClose(tool);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main->isEnabled() && (!tool || !tool->isVisible()); }, kPatienceMs));
+  EXPECT_EQ(frmFavoriteSettings::Form(), nullptr);
+  EXPECT_TRUE(!frmPrintList::Form() || !frmPrintList::Form()->isVisible());
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, CloseOfHeldTool, ::testing::ValuesIn(kOverTool),
+                         [](const ::testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
+
+// ---- the activation of a held window ----------------------------------------------------------
+
+class ActivationOfHeldWindow : public HeldOwnerDesktop {};
+
+TEST_P(ActivationOfHeldWindow, LeavesTheWindowThatHoldsItInFrontAndActive) {
+  const HeldCase& c = GetParam();
+  QPointer<QWidget> child = c.open(*this);
+  ASSERT_TRUE(child);
+  QPointer<QWidget> tool = c.tool();
+  ASSERT_TRUE(tool);
+  ASSERT_TRUE(WaitForFramed(tool));
+
+  // The child beside its owner, so that a part of the owner is in sight to click.
+  const QRect owner = PlaceOnServer(tool);
+  child->move(owner.center().x(), owner.top() + 40);
+  ASSERT_TRUE(WaitForFramed(child));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return InFrontAndActive(child, tool); }, kPatienceMs)) << Describe(child, tool);
+  const QPoint ownerInSight(owner.left() + owner.width() / 6, owner.center().y());
+  ASSERT_FALSE(PlaceOnServer(child).adjusted(-8, -40, 8, 8).contains(ownerInSight));
+
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"a pager's activation", [&] { AskWindowManagerToActivate(tool); }},
+      {"a click", [&] { ClickAt(ownerInSight); }},
+      {"Alt+Tab", [&] { TapKeyHeld(kKeyTab, {kKeyAlt}); }},
+      {"the main window's activation", [&] { AskWindowManagerToActivate(main); }},
+  };
+  for (const auto& [way, act] : ways) {
+    act();
+    ASSERT_TRUE(probe.Echo()) << way;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return InFrontAndActive(child, tool); }, kPatienceMs))
+        << way << ": " << Describe(child, tool);
+  }
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, ActivationOfHeldWindow, ::testing::ValuesIn(kOverTool),
+                         [](const ::testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
