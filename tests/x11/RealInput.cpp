@@ -131,27 +131,6 @@ void TapKeyHeld(uint32_t keysym, std::initializer_list<uint32_t> held) {
     if (const uint8_t code = KeyCodeOf(*it)) Fake(XCB_KEY_RELEASE, code);
 }
 
-void CloseByWindowManager(const QWidget* window) {
-  xcb_connection_t* c = Connection();
-  if (!c || !window) return;
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  const char name[] = "_NET_CLOSE_WINDOW";
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-  if (!atom) return;
-  xcb_client_message_event_t message{};
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = xcb_window_t(window->winId());
-  message.type = atom->atom;
-  message.data.data32[0] = XCB_CURRENT_TIME;
-  message.data.data32[1] = 2;  // from a pager or a tool such as wmctrl: the user's own request
-  free(atom);
-  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                 reinterpret_cast<const char*>(&message));
-  // The round trip makes sure the server has passed the request on before the test goes on.
-  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-}
-
 uint32_t FocusedWindow() {
   xcb_connection_t* c = Connection();
   if (!c) return 0;

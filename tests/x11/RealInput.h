@@ -38,10 +38,6 @@ void ClickAt(QPoint global);
 void TapKey(uint32_t keysym);
 // A key symbol's key down and up while the modifier keys `held` are held down (Ctrl+G).
 void TapKeyHeld(uint32_t keysym, std::initializer_list<uint32_t> held);
-// Asks the window manager to close `window`, as its close box or `wmctrl -c` does: the window
-// manager sends the program its request to close the window (WM_DELETE_WINDOW), which reaches the
-// program whenever it next takes its events. The window must be framed by the window manager.
-void CloseByWindowManager(const QWidget* window);
 // The window that has the X server's input focus now (a round trip to the server).
 uint32_t FocusedWindow();
 // The window manager asked to close the window, as a pager or `wmctrl -c` asks it: it sends the

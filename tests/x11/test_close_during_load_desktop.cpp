@@ -53,7 +53,7 @@ class CloseDuringLoadDesktop : public browser_testing::MainWindowTest {
   // or (as it did before) was carried out at once.
   bool CloseMainNow() {
     if (!main || !WaitForFramed(main)) return false;
-    CloseByWindowManager(main);
+    AskWindowManagerToClose(main);
     return QTest::qWaitFor([this] { return !main || ui::CloseWaiting(main) || !main->isVisible(); }, kPatienceMs);
   }
 
@@ -133,7 +133,7 @@ TEST_F(CloseDuringLoadDesktop, TheEditorsLoad) {
       main,
       [&] {
         asked = true;
-        CloseByWindowManager(main);
+        AskWindowManagerToClose(main);
         frmEdit::Entry(path, nullptr);
         editor = frmEdit::Form();
         loaded = editor && !editor->ImgXEdit->IsEmpty();
