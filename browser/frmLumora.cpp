@@ -478,10 +478,12 @@ void frmLumora::Form_Unload() {
     }
     // Every other window, hidden ones included, from the last loaded down, each with its own
     // unload handling.
-    const QWidgetList windows = QApplication::topLevelWidgets();
+    // Held weakly: closing one window (the editor) takes the windows it owns with it.
+    QVector<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) windows.append(w);
     for (qsizetype i = windows.size() - 1; i >= 0; --i) {
       QWidget* w = windows[i];
-      if (w == this || qobject_cast<QMenu*>(w) || w->objectName() == objectName()) continue;
+      if (!w || w == this || qobject_cast<QMenu*>(w) || w->objectName() == objectName()) continue;
       w->close();
     }
   });

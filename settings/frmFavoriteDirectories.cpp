@@ -273,10 +273,13 @@ void frmFavoriteDirectories::LoadFavoritesList() {
       ProgressScope progress(this, QStringLiteral("Loading Favorites"), false, false);
       SetStatus(QStringLiteral("Loading favorite directories  "));
       // The favorites as the main window loaded them: each item keeps its folder's exact path.
-      frmLumora* main = frmLumora::Loaded();
-      const int n = main ? int(main->mnuFavorites.size()) - 1 : 0;
+      // Taken before the loop, whose passes of events may rebuild the main window's menu.
+      QStringList favorites;
+      if (frmLumora* main = frmLumora::Loaded())
+        for (int i = 1; i < int(main->mnuFavorites.size()); ++i) favorites << main->FavoriteCaption(i);
+      const int n = int(favorites.size());
       for (int i = 1; i <= n; ++i) {
-        const int id = AppendRow(main->FavoriteCaption(i), false);
+        const int id = AppendRow(favorites[i - 1], false);
         RowStatistics(search, id, files, bytes);
         frmProgress::SetValue(Percent(i, n));
       }

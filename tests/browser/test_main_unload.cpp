@@ -37,4 +37,38 @@ TEST_F(MainWindowTest, ClosedInsideItsOwnCommandItOutlivesTheCommand) {
   EXPECT_EQ(frmLumora::Loaded(), nullptr);
 }
 
+// A window whose closing takes another window with it, as the editor takes its zoom and
+// histogram windows.
+class TakesPartner : public QWidget {
+ public:
+  QPointer<QWidget> partner;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    delete partner.data();
+    QWidget::closeEvent(event);
+  }
+};
+
+// The main window closes every other window as it goes. One of them closing may destroy others
+// that were still to be closed: each is closed only while it still exists.
+TEST_F(MainWindowTest, ClosingTheOtherWindowsCopesWithOnesThatTakeOthersWithThem) {
+  Write("a.jpg");
+  frmLumora* f = Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  // Each takes the other: whichever the main window closes first, the second is gone by then.
+  auto* first = new TakesPartner;
+  auto* second = new TakesPartner;
+  first->partner = second;
+  second->partner = first;
+  QPointer<QWidget> a(first), b(second);
+  first->show();
+  second->show();
+  f->close();
+  EXPECT_TRUE(QTest::qWaitFor([] { return frmLumora::Loaded() == nullptr; }, 5000));
+  EXPECT_TRUE(a.isNull() || b.isNull()) << "closing one did not take the other";
+  delete a.data();
+  delete b.data();
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -239,6 +240,35 @@ TEST(DirectoryStatisticsTexts, TheFolderOfAFileKeepsItsNameExactly) {
 }
 
 // ---- loading ---------------------------------------------------------------------------------
+
+// The manager loads its rows in a loop that lets events run; one of those events may rebuild the
+// main window's Favorites menu (here: cut to its first item). The rows are the favorites as they
+// were when the loading began, never an item read past the menu's new end.
+TEST_F(FavoritesTest, TheMenuRebuiltWhileTheRowsLoadChangesNothingOfTheLoading) {
+  const QString a = Folder("a"), b = Folder("b"), c = Folder("c");
+  for (const QString& folder : {a, b, c}) {
+    File(folder + "one.jpg", 1000);
+    AddFavorite(folder);
+  }
+  frmLumora* f = Window();
+  bool cut = false;
+  ProgressWatch watch;
+  // At the loading's first progress the menu is cut: the next passes of events see it short.
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, f, [&] {
+    if (cut || watch.values.isEmpty()) return;
+    while (f->mnuFavorites.size() > 2) delete f->mnuFavorites.takeLast();
+    cut = true;
+  });
+  timer.start();
+  Manager* m = OpenManager();
+  timer.stop();
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(cut) << "no events ran while the rows loaded";
+  EXPECT_EQ(RowPaths(m), (QStringList{a, b, c}));
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
 
 TEST_F(FavoritesTest, RowsShowCountsSizesAndDatesAndMissingFoldersOnLightYellow) {
   const QString a = Folder("a"), gone = Folder("gone"), big = Folder("big");
