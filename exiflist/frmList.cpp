@@ -56,6 +56,7 @@
 #include "shell/modViewsListGrids.h"
 #include "shell/modViewsValidImage.h"
 #include "viewedit/frmQuickView.h"
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -365,7 +366,10 @@ void frmList::Entry() {
   frmList* f = Open({"List mode  ", "List exited  "}, false);
   if (!f) return;
   QPointer<frmList> form(f);
-  const bool ok = Guard("frmList.Entry", [&] { form->EntrySteps(); });
+  const bool ok = Guard("frmList.Entry", [&] {
+    ui::JobScope job(form);  // the first load is the window's own job: a close waits for it
+    form->EntrySteps();
+  });
   if (!ok && form && !form->isVisible()) delete form.data();
 }
 

@@ -37,6 +37,7 @@
 #include "shell/modForms.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -314,7 +315,10 @@ void frmPrintImages::Entry() {
   frmPrintImages* f = Open({"Print mode  ", "Print exited  "}, false);
   if (!f) return;
   f->entering_ = true;
-  const bool ok = Guard("frmPrintImages.Entry", [f] { f->Opening(); });
+  const bool ok = Guard("frmPrintImages.Entry", [f] {
+    ui::JobScope job(f);  // the first load is the window's own job: a close waits for it
+    f->Opening();
+  });
   f->entering_ = false;
   // A failure before the window showed would leave the main window disabled for good: closing
   // the hidden window gives it back with the exit phrase.

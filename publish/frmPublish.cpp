@@ -35,6 +35,7 @@
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "shell/modViewsListGrids.h"
+#include "platform/ui/Application.h"
 
 using publishrules::Slider;
 
@@ -274,7 +275,10 @@ void frmPublish::Entry() {
     delete f;
     return;
   }
-  if (Form() == f) f->LoadPublishList(std::move(reads));
+  if (Form() == f) {
+    ui::JobScope job(f);  // the first load is the window's own job: a close waits for it
+    f->LoadPublishList(std::move(reads));
+  }
 }
 
 void frmPublish::Load() {

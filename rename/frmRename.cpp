@@ -57,6 +57,7 @@
 #include "shell/modRegistry.h"
 #include "shell/modViewsListGrids.h"
 #include "viewedit/frmQuickView.h"
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -263,7 +264,10 @@ void frmRename::Entry() {
     f->cmdPreview->setToolTip(QStringLiteral("Propose New Filenames"));
     modForms::ShowOwnedByMain(f);
     shown = true;
-    f->LoadRenameList();
+    {
+      ui::JobScope job(f);  // the first load is the window's own job: a close waits for it
+      f->LoadRenameList();
+    }
     f->cmdPreview_Click();
   });
   // A window that failed before it was shown would hold the main window disabled unseen.

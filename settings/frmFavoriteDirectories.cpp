@@ -37,6 +37,7 @@
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "shell/modViewsListGrids.h"
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -132,7 +133,10 @@ void frmFavoriteDirectories::Entry() {
       f->AddFavoritesColumns();
     }
     modForms::ShowOwnedByMain(f);
-    if (fresh) f->LoadFavoritesList();
+    if (fresh) {
+      ui::JobScope job(f);  // the first load is the window's own job: a close waits for it
+      f->LoadFavoritesList();
+    }
   });
 }
 

@@ -152,6 +152,7 @@ void frmFavoriteSettings::Entry(IFavoriteTool& frmForm, const QString& sFormName
     f->show();
     f->raise();
     f->activateWindow();
+    ui::JobScope job(f);  // the first load is the window's own job: a close waits for it
     f->LoadFavoritesList();
   });
   // A window half opened is taken away; its destruction gives the caller back.

@@ -9,6 +9,8 @@
 #include <QTableView>
 #include <QLocale>
 #include <QPushButton>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <fcntl.h>
@@ -267,6 +269,39 @@ TEST_F(FavoritesTest, TheMenuRebuiltWhileTheRowsLoadChangesNothingOfTheLoading) 
   ASSERT_TRUE(m);
   ASSERT_TRUE(cut) << "no events ran while the rows loaded";
   EXPECT_EQ(RowPaths(m), (QStringList{a, b, c}));
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+// The window manager's close of the manager while its first load runs (the load lets events
+// run) waits for the load: the rows are all read, and then the manager closes as asked, writing
+// the favorites it loaded.
+TEST_F(FavoritesTest, AWindowManagersCloseDuringTheFirstLoadWaitsForIt) {
+  const QString a = Folder("a"), b = Folder("b"), c = Folder("c");
+  for (const QString& folder : {a, b, c}) {
+    File(folder + "one.jpg", 1000);
+    AddFavorite(folder);
+  }
+  ProgressWatch watch;
+  QPointer<Manager> closed;
+  bool asked = false;
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, Window(), [&] {
+    Manager* m = Manager::Form();
+    if (asked || !m || watch.tasks.isEmpty()) return;
+    closed = m;
+    QCoreApplication::postEvent(m->windowHandle(), new QCloseEvent);
+    asked = true;
+  });
+  timer.start();
+  s.ui.answers.push_back(ui::Answer::No);  // should the closing ask about checked rows
+  Manager::Entry();
+  timer.stop();
+  ASSERT_TRUE(asked) << "no events ran while the rows loaded";
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(RowPaths(closed), (QStringList{a, b, c}));
+  EXPECT_TRUE(QTest::qWaitFor([] { return Manager::Form() == nullptr; }, 5000)) << "the close was lost";
+  EXPECT_EQ(MenuPaths(), (QStringList{a, b, c}));
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }
 
