@@ -48,8 +48,8 @@ xcb_atom_t Atom(const char* name) {
   return atom;
 }
 
-// A request to the window manager about one of its windows (the root window's client message of
-// the window manager specification), sent as a pager sends it.
+// A request to the window manager about one of its windows (a client message to the root
+// window, as EWMH defines it), sent as a pager sends it.
 void AskWindowManager(const char* message, const QWidget* window, std::initializer_list<uint32_t> data) {
   xcb_connection_t* c = Connection();
   if (!c || !window) return;
