@@ -3,7 +3,6 @@
 // the bands complete (so the caller's window stays live and its Cancel answers at once) and
 // commits the copy only when every band is done.
 
-#include <QThread>
 #include <QtGlobal>
 #include <QThreadPool>
 #include <algorithm>
@@ -50,12 +49,7 @@ inline uint8_t ByteOf(double v) {
 }
 
 QThreadPool& FilterPool() {
-  static QThreadPool* pool = [] {
-    auto* p = new QThreadPool();
-    p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-    p->setExpiryTimeout(30000);
-    return p;
-  }();
+  static QThreadPool* pool = os::NewWorkerPool();
   return *pool;
 }
 

@@ -46,14 +46,15 @@ int ThisThreadNiceness() {
   return ::getpriority(PRIO_PROCESS, ThisThreadId());
 }
 
+QThreadPool* NewWorkerPool() {
+  auto* p = new QThreadPool();
+  p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+  p->setExpiryTimeout(30000);
+  return p;
+}
+
 QThreadPool& WorkerPool() {
-  // Never destroyed: tasks may still run at the program's end, after the statics.
-  static QThreadPool* pool = [] {
-    auto* p = new QThreadPool();
-    p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-    p->setExpiryTimeout(30000);
-    return p;
-  }();
+  static QThreadPool* pool = NewWorkerPool();
   return *pool;
 }
 

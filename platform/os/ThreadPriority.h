@@ -40,6 +40,10 @@ int ThisThreadNiceness();
 // thread itself (the bands of a large picture converted or scaled), whose threads must not be
 // lowered. Its tasks call LowerThisThread first.
 QThreadPool& WorkerPool();
+// A pool of the same kind for one sort of work that must not queue behind the others (the
+// filters' bands): a thread a core, kept a while between batches. Never destroyed, as tasks may
+// still run at the program's end, after the statics.
+QThreadPool* NewWorkerPool();
 
 // Works items 0..count-1, each once, on the calling thread and on up to `helpers` tasks of pool
 // (lowered), and returns once all are worked. The calling thread takes every item no helper has

@@ -392,38 +392,41 @@ TEST(HelpPageText, SaysOfNoWindowThatItIsUnfinished) {
     EXPECT_FALSE(text.contains(QLatin1String(phrase))) << phrase;
 }
 
-TEST_F(HelpPage, HelpContentsStartsTheHelpProgramBesideTheProgram) {
-  // The real launch service, the help program as built, and a recording opener.
+// The real launch service and the help program as built, with a recording opener first on the
+// PATH that ends with `exitCode`; the recording service and the PATH come back at the end.
+struct RealLaunch {
+  explicit RealLaunch(int exitCode) {
+    qputenv("PATH", (StubOpener(t.path() + "/stub", record, exitCode) + ":").toUtf8() + oldPath);
+    recording = os::SetOs(nullptr);
+    SetAppPathForTesting(kBin);
+  }
+  ~RealLaunch() {
+    os::SetOs(recording);
+    qputenv("PATH", oldPath);
+  }
   QTemporaryDir t;
   const QString record = t.path() + "/opened.txt";
-  const QString stub = StubOpener(t.path() + "/stub", record);
   const QByteArray oldPath = qgetenv("PATH");
-  qputenv("PATH", (stub + ":").toUtf8() + oldPath);
-  os::OsService* recording = os::SetOs(nullptr);
-  SetAppPathForTesting(kBin);
+  os::OsService* recording = nullptr;
+};
+
+TEST_F(HelpPage, HelpContentsStartsTheHelpProgramBesideTheProgram) {
+  RealLaunch launch(0);
+  const QString& record = launch.record;
   frmLumora* f = Window();
   f->mnuContents->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, 10000));
   EXPECT_EQ(ReadAll(record), QFileInfo(kBin + "/../share/lumora/help/index.html").canonicalFilePath() + "\n");
   EXPECT_TRUE(s.ui.messages.empty()) << s.ui.MessageTexts().join("\n").toStdString();
-  os::SetOs(recording);
-  qputenv("PATH", oldPath);
 }
 
 TEST_F(HelpPage, WhenNoBrowserOpensThePageAMessageSaysWhereItIs) {
-  // The real launch service and the help program as built; the opener finds no browser.
-  QTemporaryDir t;
-  const QString record = t.path() + "/opened.txt";
-  const QString stub = StubOpener(t.path() + "/stub", record, 3);
-  const QByteArray oldPath = qgetenv("PATH");
-  qputenv("PATH", (stub + ":").toUtf8() + oldPath);
-  os::OsService* recording = os::SetOs(nullptr);
-  SetAppPathForTesting(kBin);
+  // The opener finds no browser.
+  RealLaunch launch(3);
+  const QString& record = launch.record;
   frmLumora* f = Window();
   f->mnuContents->trigger();
   const bool told = QTest::qWaitFor([&] { return !s.ui.messages.empty(); }, 10000);
-  os::SetOs(recording);
-  qputenv("PATH", oldPath);
   ASSERT_TRUE(told);
   const QString page = QFileInfo(kBin + "/../share/lumora/help/index.html").canonicalFilePath();
   EXPECT_EQ(ReadAll(record), page + "\n");

@@ -19,30 +19,14 @@
 #include <utility>
 #include <vector>
 
+#include "support/Gate.h"
 #include "platform/pipeline/OrderedPipeline.h"
 
 namespace {
 
 using pipeline::OrderedPipeline;
 
-// A gate the test opens; work waits at it.
-class Gate {
- public:
-  void Open() {
-    std::lock_guard<std::mutex> lock(m_);
-    open_ = true;
-    cv_.notify_all();
-  }
-  void Wait() {
-    std::unique_lock<std::mutex> lock(m_);
-    cv_.wait(lock, [&] { return open_; });
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool open_ = false;
-};
+using testing_support::Gate;
 
 // Counts what the workers did, and the results still alive.
 struct Ledger {
@@ -243,9 +227,7 @@ TEST(OrderedPipeline, AWorkerStalledInsideAnItemHoldsNothingTheConsumerWaitsFor)
       },
       2, 4);
   ASSERT_TRUE(ledger.WaitFor([&] { return ledger.started.size() == 4 && ledger.alive == 3; }));
-  std::mutex m;
-  std::condition_variable cv;
-  bool returned = false;
+  Gate returned;
   std::vector<int> taken, seen;
   std::thread consumer([&] {
     p.VisitReady([&](int i, const Result&) { seen.push_back(i); });
@@ -253,15 +235,9 @@ TEST(OrderedPipeline, AWorkerStalledInsideAnItemHoldsNothingTheConsumerWaitsFor)
     taken.push_back(p.Take(2).Value());  // passes the stalled item over
     p.Skip(3);
     (void)p.IsCancelled();
-    std::lock_guard<std::mutex> lock(m);
-    returned = true;
-    cv.notify_all();
+    returned.Open();
   });
-  bool inTime = false;
-  {
-    std::unique_lock<std::mutex> lock(m);
-    inTime = cv.wait_for(lock, std::chrono::seconds(20), [&] { return returned; });
-  }
+  const bool inTime = returned.WaitFor(std::chrono::seconds(20));
   gate.Open();
   consumer.join();
   EXPECT_TRUE(inTime) << "the consumer waited for the stalled work";

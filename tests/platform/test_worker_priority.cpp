@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/Gate.h"
 #include "platform/os/ThreadPriority.h"
 #include "platform/pipeline/OrderedPipeline.h"
 
@@ -30,24 +31,7 @@ int WorkerNiceness() {
   return std::min(os::ThisThreadNiceness() + os::kWorkerNiceness, 19);
 }
 
-// A gate the test opens; a task waits at it.
-class Gate {
- public:
-  void Open() {
-    std::lock_guard<std::mutex> lock(m_);
-    open_ = true;
-    cv_.notify_all();
-  }
-  void Wait() {
-    std::unique_lock<std::mutex> lock(m_);
-    cv_.wait(lock, [&] { return open_; });
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool open_ = false;
-};
+using testing_support::Gate;
 
 TEST(WorkerPriority, TheMainThreadIsNeverLowered) {
   const int before = os::ThisThreadNiceness();
@@ -116,24 +100,16 @@ TEST(WorkTogether, TheCallerDoesNotWaitForHelpersThatHaveNotBegun) {
   pool.start([&] { held.Wait(); });  // the pool's one thread, taken
   constexpr int kItems = 8;
   std::atomic<int> worked{0}, onCaller{0};
-  std::mutex m;
-  std::condition_variable cv;
-  bool returned = false;
+  Gate returned;
   std::thread caller([&] {
     const auto me = std::this_thread::get_id();
     os::WorkTogether(pool, 3, kItems, [&](int) {
       ++worked;
       if (std::this_thread::get_id() == me) ++onCaller;
     });
-    std::lock_guard<std::mutex> lock(m);
-    returned = true;
-    cv.notify_all();
+    returned.Open();
   });
-  bool inTime = false;
-  {
-    std::unique_lock<std::mutex> lock(m);
-    inTime = cv.wait_for(lock, std::chrono::seconds(20), [&] { return returned; });
-  }
+  const bool inTime = returned.WaitFor(std::chrono::seconds(20));
   held.Open();
   caller.join();
   pool.waitForDone();
