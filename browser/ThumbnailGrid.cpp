@@ -231,13 +231,28 @@ void SettlePictures() {
       v->update();
     }
   }
+  // Each shown over the hidden ones (see RaiseShown), before it shows: raised once shown, it
+  // would be painted twice.
   for (int k = 1; k <= n; ++k) {
     imaging::ImageView* v = f->imgXThumbnail[k];
-    if (v && v->isHidden() && v->geometry().intersects(band)) v->show();
+    if (v && v->isHidden() && v->geometry().intersects(band)) {
+      v->raise();
+      v->show();
+    }
   }
   for (int k = 1; k <= n; ++k) {
     imaging::ImageView* v = f->imgXThumbnail[k];
     if (v && !v->IsEmpty() && !v->IsParked() && !v->geometry().intersects(band)) v->Park();
+  }
+}
+
+void RaiseShown() {
+  frmLumora* f = frmLumora::Loaded();
+  if (!f) return;
+  const int n = std::min<int>(ThumbnailCount, int(f->imgXThumbnail.size()) - 1);
+  for (int k = 1; k <= n; ++k) {
+    imaging::ImageView* v = f->imgXThumbnail[k];
+    if (v && !v->isHidden()) v->raise();
   }
 }
 

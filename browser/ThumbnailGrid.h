@@ -74,6 +74,10 @@ int LastInSightAtTop(int columns, double side);
 // sight. Runs whenever the grid scrolls or is laid out again; nothing else about a view changes
 // (highlight, turn, name, place).
 void SettlePictures();
+// Stacks the shown views over the hidden ones. Painting a view looks at every sibling stacked
+// above it, and a grid made views near sight first and thousands of hidden ones after: with the
+// shown ones on top each paint looks at a few siblings, not at the whole grid.
+void RaiseShown();
 
 // ---- for the commands that change files -------------------------------------------------------
 

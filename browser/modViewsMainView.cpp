@@ -367,24 +367,25 @@ void ThumbnailMode(bool bLoad) {
           else if (v) v->show();
         }
         const bool sightNowFilled = valid && ThumbnailCount == lastInSight;
-        // A pass after the last file too: what the loop did since the last pass, the closing of
-        // the progress window (which enables the whole window again, each of its thousands of
-        // views) and the settling of the grid are three pieces of work, each of which alone
-        // comes near what a user feels; in one piece they would freeze the window for longer.
+        // A pass after the last file too: what the loop did since the last pass is one of the
+        // pieces the end of the grid is cut into (below).
         if (sightNowFilled || events.Due() || j + 1 == paths.size()) {
           showProgress();
           events.Step(true);
         }
       }
+      // The end is cut into pieces, with a pass of events after each: the views in sight are
+      // stacked over the thousands hidden below them and painted again; the progress window
+      // closes, which enables the whole window again, each of its thousands of views; and the
+      // grid settles. In one piece they would freeze the window for longer than a user bears.
+      // An Esc in these passes comes after the last file: it cancels nothing.
       loader->Cancel();
       const bool cancelled = CancelRequested;
+      ThumbnailGrid::RaiseShown();
+      if (!cancelled) events.Step(true);
       progress.reset();
-      // The window, enabled again, is painted before the grid settles. An Esc in this pass comes
-      // after the last file: it cancels nothing.
-      if (!cancelled) {
-        events.Step(true);
-        CancelRequested = false;
-      }
+      if (!cancelled) events.Step(true);
+      CancelRequested = cancelled;
 
       if (cancelled) {
         f->SetStatus(QStringLiteral("Thumbnails cancelled  "));

@@ -23,8 +23,9 @@
 
 class EventStep {
  public:
-  // The longest a loop goes without letting events run.
-  static constexpr qint64 kEveryMs = 20;
+  // The longest a loop goes without letting events run: a fifth of the pause a user feels, for
+  // on a machine whose every core is busy the thread may then wait as long again for a core.
+  static constexpr qint64 kEveryMs = 10;
 
   // Loops of up to this many items let events run after each one.
   static constexpr int kItemsOneByOne = 100;

@@ -60,15 +60,13 @@ QScrollBar* ImageView::Bar(Qt::Orientation orientation) {
   return bar;
 }
 
-// A view looks the same enabled or not. Its window is disabled while a long operation runs,
-// which reaches every one of a grid's thousands of views (and each view made meanwhile), and the
-// base class answers each change by building the view's accessible interface to report it: that
-// is left to a time when assistive technology is listening.
+// A view looks the same enabled or not, so a change of it paints nothing. Its window is disabled
+// while a long operation runs, which reaches every one of a grid's thousands of views (and each
+// view made meanwhile): the base class would repaint each view in sight as the window comes back,
+// and build each view's accessible interface to report the change, which is left to a time when
+// assistive technology is listening.
 void ImageView::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::EnabledChange && !QAccessible::isActive()) {
-    update();
-    return;
-  }
+  if (event->type() == QEvent::EnabledChange && !QAccessible::isActive()) return;
   QWidget::changeEvent(event);
 }
 

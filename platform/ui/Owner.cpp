@@ -35,14 +35,22 @@ const char* const kHoldsProperty = "lumoraHoldsOwner";
 
 bool Holds(const QWidget* window) { return window->property(kHoldsProperty).toBool(); }
 
+// Every window ever set to hold its owner, held weakly. Looked through on each activation: the
+// application's list of top-level widgets is found by walking every widget of the program, a
+// grid's thousands of views among them.
+QList<QPointer<QWidget>>& HoldingWindows() {
+  static QList<QPointer<QWidget>> windows;
+  return windows;
+}
+
 // The shown window that holds `window`, and the one that holds that in turn, down to the last:
 // the window a user can use. Nullptr when nothing holds it.
 QWidget* Holder(QWidget* window) {
   QWidget* found = nullptr;
   for (QWidget* held = window; held;) {
     QWidget* next = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w != held && w->isVisible() && Holds(w) && OwnerWindow(w) == held) next = w;
+    for (QWidget* w : HoldingWindows())
+      if (w && w != held && w->isWindow() && w->isVisible() && Holds(w) && OwnerWindow(w) == held) next = w;
     if (next) found = next;
     held = next;
   }
@@ -84,6 +92,9 @@ void SetHoldingOwner(QWidget* window, QWidget* owner, bool modal) {
     qApp->installEventFilter(watch);
   }
   window->setProperty(kHoldsProperty, owner != nullptr);
+  QList<QPointer<QWidget>>& holding = HoldingWindows();
+  holding.removeAll(QPointer<QWidget>());
+  if (owner && !holding.contains(window)) holding.append(window);
   // Qt applies a window's modality as it is shown; a shown window keeps the one it has.
   if (!window->isVisible()) window->setWindowModality(owner && modal ? Qt::WindowModal : Qt::NonModal);
   SetOwnerWindow(window, owner);

@@ -642,6 +642,35 @@ TEST_F(FarThumbnailsTest, PicturesFarBelowAreParkedAndComeBackWhenScrolledTo) {
   ExpectNear(shown.pixel(75, 75), Colour(2), "drawn");
 }
 
+// Shown views are stacked over the hidden ones, after a grid is made and as scrolling shows
+// more: painting a view looks at every sibling stacked above it, which must not be the
+// thousands of hidden views of a long grid.
+TEST_F(FarThumbnailsTest, ShownViewsAreStackedOverTheHiddenOnes) {
+  frmLumora* f = Grid();
+  const auto expectShownOnTop = [&](const char* when) {
+    bool shownSeen = false;
+    int shown = 0;
+    for (QObject* child : f->imgXThumbnail[0]->parentWidget()->children()) {
+      auto* v = qobject_cast<imaging::ImageView*>(child);
+      if (!v || v == f->imgXThumbnail[0]) continue;
+      if (v->isHidden()) {
+        EXPECT_FALSE(shownSeen) << when << ": hidden " << v->objectName().toStdString() << " over a shown view";
+      } else {
+        shownSeen = true;
+        ++shown;
+      }
+    }
+    return shown;
+  };
+  const int shownAtTop = expectShownOnTop("made");
+  EXPECT_EQ(shownAtTop, 18);
+  ASSERT_TRUE(Thumb(kTurned)->isHidden());
+  QScrollBar* bar = f->vsvThumbs->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  ASSERT_FALSE(Thumb(kTurned)->isHidden());
+  EXPECT_GT(expectShownOnTop("scrolled"), shownAtTop);
+}
+
 // A grid made again over one scrolled to its end starts from its top: each view shows its own
 // file of the new selection, and only the views far below the top are parked.
 TEST_F(FarThumbnailsTest, AGridMadeAgainOverAScrolledOneStartsFromItsTop) {

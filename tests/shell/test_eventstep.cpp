@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CadenceCase{"long_loop_a_moment_apart",
                     1000,
-                    {{0, false, true}, {10, false, false}, {kEvery - 11, false, false}, {1, false, true},
+                    {{0, false, true}, {kEvery / 2, false, false}, {kEvery - kEvery / 2 - 1, false, false}, {1, false, true},
                      {kEvery - 1, false, false}, {1, false, true}, {100, false, true}, {0, false, false}}},
         CadenceCase{"unknown_length_like_a_long_loop", 0, {{0, false, true}, {kEvery - 1, false, false}, {kEvery, false, true}}},
         CadenceCase{"last_item_runs_at_once", 1000, {{0, false, true}, {1, false, false}, {0, true, true}}},
