@@ -304,15 +304,21 @@ void ThumbnailMode(bool bLoad) {
       ui::ListBox* lst = f->lstFiles;
       const int selected = lst->SelCount();
 
-      // The selected files' decodes start before the progress window is drawn; the loop below
-      // takes the pictures in list order. Not before the set-up above: until the loop's first
-      // pass of events, that set-up holds the window, and it ends sooner on a core it does not
-      // share with every worker.
+      // The progress window, and the window with its grid emptied, are painted in a pass of
+      // events of their own, before the grid's set-up: in one piece with it (and with the
+      // letting go of the grid before, thousands of views) they would hold the window for
+      // longer than a user bears.
+      std::optional<ProgressScope> progress;
+      if (selected > 1) {
+        progress.emplace(f, QStringLiteral("Thumbnailing Files"), true, false);
+        EventStep().Step(true);
+      }
+
+      // The selected files' decodes; the loop below takes the pictures in list order. Not
+      // before the set-up above: until a pass of events, that set-up holds the window, and it
+      // ends sooner on a core it does not share with every worker.
       const QStringList paths = SelectedPaths();
       const std::unique_ptr<browser::ThumbnailLoader> loader = StartDecodes(paths, shape);
-
-      std::optional<ProgressScope> progress;
-      if (selected > 1) progress.emplace(f, QStringLiteral("Thumbnailing Files"), true, false);
 
       // The status text and the bar are set just before events run, when they can be painted: a
       // text or value set for each file between two passes would relayout the window and
