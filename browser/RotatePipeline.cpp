@@ -96,9 +96,7 @@ void RotatePipeline::Finish(const pipeline::WhileWaiting& whileWaiting) {
   committedFolders_.clear();
 }
 
-long long RotatePipeline::TurnBytes(const QString& path) {
-  struct stat st;
-  const long long size = ::stat(os::PathBytes(path).constData(), &st) == 0 ? st.st_size : 0;
+long long RotatePipeline::TurnBytes(const QString& path, long long size) {
   try {
     return size + imaging::ProbeJpegFile(path, false).coefficientBytes;
   } catch (const imaging::ImagingError&) {
@@ -110,19 +108,21 @@ RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code, bool 
                                              const std::function<bool()>& giveUp) {
   Turned out;
   QString error;
+  // The file as the turn finds it: a change after this is found at the commit, which then turns
+  // what the file holds by then.
+  struct stat st;
+  const bool known = ::stat(os::PathBytes(path).constData(), &st) == 0;
+  if (known) {
+    out.size = st.st_size;
+    out.mtimeNs = MtimeNs(st);
+    out.inode = st.st_ino;
+  }
   pipeline::ByteBudget::Share memory;
   if (budget) {
-    memory = budget->Take(TurnBytes(path), giveUp);
+    memory = budget->Take(TurnBytes(path, known ? st.st_size : 0), giveUp);
     if (!memory.Held() && giveUp && giveUp()) throw pipeline::Cancelled();
   }
   try {
-    struct stat st;
-    const bool known = ::stat(os::PathBytes(path).constData(), &st) == 0;
-    if (known) {
-      out.size = st.st_size;
-      out.mtimeNs = MtimeNs(st);
-      out.inode = st.st_ino;
-    }
     const QByteArray source = imaging::ReadWholeFile(path);
     // A hidden name that no listing of "*.jpg" shows, reserved so nothing else is replaced.
     out.staged = os::StagedFile(path, "turn");

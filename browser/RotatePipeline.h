@@ -86,9 +86,9 @@ class RotatePipeline {
   };
   static Turned Turn(const QString& path, int code, bool flush = false, pipeline::ByteBudget* budget = nullptr,
                      const std::function<bool()>& giveUp = {});
-  // The bytes a turn of the file holds while it runs, from its header: its coefficients and the
-  // file read whole (the file's size alone when its header cannot be read).
-  static long long TurnBytes(const QString& path);
+  // The bytes a turn of the file of `size` bytes holds while it runs, from its header: its
+  // coefficients and the file read whole (the size alone when its header cannot be read).
+  static long long TurnBytes(const QString& path, long long size);
   // The budget every rotate of the process shares: the bytes its turns in flight hold at most.
   static pipeline::ByteBudget& TurnBudget();
 

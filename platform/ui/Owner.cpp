@@ -31,11 +31,7 @@ void SetOwnerWindow(QWidget* window, QWidget* owner) {
 
 namespace {
 
-const char* const kHoldsProperty = "lumoraHoldsOwner";
-
-bool Holds(const QWidget* window) { return window->property(kHoldsProperty).toBool(); }
-
-// Every window ever set to hold its owner, held weakly. Looked through on each activation: the
+// The windows set to hold their owner, held weakly. Looked through on each activation: the
 // application's list of top-level widgets is found by walking every widget of the program, a
 // grid's thousands of views among them.
 QList<QPointer<QWidget>>& HoldingWindows() {
@@ -50,7 +46,7 @@ QWidget* Holder(QWidget* window) {
   for (QWidget* held = window; held;) {
     QWidget* next = nullptr;
     for (QWidget* w : HoldingWindows())
-      if (w && w != held && w->isWindow() && w->isVisible() && Holds(w) && OwnerWindow(w) == held) next = w;
+      if (w && w != held && w->isWindow() && w->isVisible() && OwnerWindow(w) == held) next = w;
     if (next) found = next;
     held = next;
   }
@@ -91,10 +87,9 @@ void SetHoldingOwner(QWidget* window, QWidget* owner, bool modal) {
     watch->setParent(qApp);
     qApp->installEventFilter(watch);
   }
-  window->setProperty(kHoldsProperty, owner != nullptr);
   QList<QPointer<QWidget>>& holding = HoldingWindows();
-  holding.removeAll(QPointer<QWidget>());
-  if (owner && !holding.contains(window)) holding.append(window);
+  holding.removeIf([window](const QPointer<QWidget>& w) { return !w || w == window; });
+  if (owner) holding.append(window);
   // Qt applies a window's modality as it is shown; a shown window keeps the one it has.
   if (!window->isVisible()) window->setWindowModality(owner && modal ? Qt::WindowModal : Qt::NonModal);
   SetOwnerWindow(window, owner);
