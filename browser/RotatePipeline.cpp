@@ -98,7 +98,7 @@ void RotatePipeline::Finish(const pipeline::WhileWaiting& whileWaiting) {
 
 long long RotatePipeline::TurnBytes(const QString& path, long long size) {
   try {
-    return size + imaging::ProbeJpegFile(path, false).coefficientBytes;
+    return size + imaging::TurnMemoryBytes(imaging::ProbeJpegFile(path, false), size);
   } catch (const imaging::ImagingError&) {
     return size;  // the turn refuses it with its own description
   }

@@ -1069,6 +1069,7 @@ struct TurnJob {
   bool inLine = false;
   const HeaderInfo* exifOf = nullptr;
   QByteArray exif;
+  size_t pictureEnd = 0;  // where the source's picture ends: just past its end-of-image marker
 
   explicit TurnJob(const ByteSink& sink) {
     std::memset(&out, 0, sizeof out);
@@ -1122,15 +1123,18 @@ bool LjTurn(TurnJob* job, int op, bool progressive) {
   if (!LjOpen(&ctx, true)) return false;
   j_decompress_ptr src = &ctx.cinfo;
   j_compress_ptr dst = &job->out;
-  job->coefficientMemory.Serve(src);
+  job->coefficientMemory.Serve(src, OpSwapsAxes(op));
   if (setjmp(ctx.err.jump)) return false;
   jvirt_barray_ptr* coefficients = jpeg_read_coefficients(src);
+  // The decoder has read the end-of-image marker (or the whole data, when it ends early).
+  job->pictureEnd = size_t(ctx.size - src->src->bytes_in_buffer);
+  job->coefficientMemory.PackLastStrips(src);
   dst->err = &ctx.err.pub;
   job->outCreated = true;
   jpeg_create_compress(dst);
   dst->dest = &job->destination.pub;
   jpeg_copy_critical_parameters(src, dst);
-  job->turned.SetUp(src, coefficients, dst, op);
+  job->turned.SetUp(src, coefficients, dst, op, &job->coefficientMemory);
   const jpeg_saved_marker_ptr first = src->marker_list;
   if (first && first->marker == JPEG_APP0 + 1 && StartsWith(first, "Exif\0\0", 6)) {
     dst->write_JFIF_header = FALSE;
@@ -1171,9 +1175,10 @@ bool LjTurn(TurnJob* job, int op, bool progressive) {
 // copied: the bytes TransformOp makes of it, from the source's coefficients alone (see
 // TurnedCoefficients). With exifOf, the metadata are brought in line as they are copied. Refused as
 // TransformOp refuses it: data that cannot be written again, data that end early or are damaged,
-// data that do not decode; errors::kCannotWrite when the sink does not take the bytes.
-void TurnWhole(const uint8_t* data, size_t size, int op, bool progressive, const HeaderInfo* exifOf,
-               const ByteSink& sink) {
+// data that do not decode; errors::kCannotWrite when the sink does not take the bytes. Where the
+// picture ends in data: what follows its end-of-image marker is not part of it.
+size_t TurnWhole(const uint8_t* data, size_t size, int op, bool progressive, const HeaderInfo* exifOf,
+                 const ByteSink& sink) {
   TurnJob job(sink);
   job.source.data = reinterpret_cast<const unsigned char*>(data);
   job.source.size = static_cast<unsigned long>(size);
@@ -1186,7 +1191,25 @@ void TurnWhole(const uint8_t* data, size_t size, int op, bool progressive, const
   if (!ok) Fail(errors::kBadData);
   if (job.source.err.truncated) Fail(errors::kTruncated);
   if (job.source.err.corrupt) Fail(errors::kDamaged);
+  return std::min(job.pictureEnd, size);
 }
+
+}  // namespace
+
+int64_t TurnMemoryBytes(const HeaderInfo& info, int64_t fileBytes) {
+  if (info.progressive) return info.coefficientBytes;
+  const int64_t blocks = info.coefficientBytes / int64_t(sizeof(JBLOCK));
+  // The packed rows' mappings, and the strips and places' mapping, end in a part-filled huge page.
+  constexpr int64_t kMappingEnds = int64_t(4) << 20;
+  // A coefficient that is not zero takes at least three bits of a file coded with the standard
+  // tables (a code of two bits or more, a bit or more of its value): two bytes held per three
+  // bits. Tables made for the picture can code one in two bits, but only for content no
+  // photograph has.
+  const int64_t packed = blocks * int64_t(sizeof(uint64_t) + sizeof(uint32_t)) + std::max<int64_t>(fileBytes, 0) * 16 / 3;
+  return std::min(info.coefficientBytes, packed) + kMappingEnds;
+}
+
+namespace {
 
 bool CodeIsClockwise(int code) {
   if (code == kTransformRotate90) return true;
@@ -1221,15 +1244,14 @@ size_t PictureEnd(const uint8_t* data, size_t size, size_t from) {
 // The turn of the picture as shown, into sink: the stored pixels get the turn combined with the
 // orientation, and the EXIF block is brought in line with them. What follows the picture's end
 // (phones append a video or other data there, found by their distance from the file's end) is
-// kept after the turned picture byte for byte.
+// kept after the turned picture byte for byte: the decoder stops at the picture's end-of-image
+// marker, and what it leaves follows.
 void Transform(const uint8_t* data, size_t size, int code, const ByteSink& sink) {
   TuneAllocatorOnce();
   const bool clockwise = CodeIsClockwise(code);
   const HeaderInfo info = ProbeJpeg(data, size, true);
   const int op = TurnOpForShown(info.orientation, clockwise);
-  size_t end = PictureEnd(data, size, size_t(info.scanOffset));
-  if (end == 0) end = size;
-  TurnWhole(data, end, op, info.progressive, &info, sink);
+  const size_t end = TurnWhole(data, size, op, info.progressive, &info, sink);
   if (end < size && !sink(reinterpret_cast<const char*>(data + end), size - end)) Fail(errors::kCannotWrite);
 }
 

@@ -180,6 +180,12 @@ QByteArray LosslessTransform(const QByteArray& jpeg, int code);
 // turned file is held; write returns false when it could not take the bytes, which ends the turn
 // with errors::kCannotWrite (after bytes may have been taken).
 void LosslessTransformTo(const QByteArray& jpeg, int code, const std::function<bool(const char*, size_t)>& write);
+
+// The bytes a lossless turn of the picture holds besides its file's, from its header and the
+// file's size: a progressive picture's coefficients whole; a sequential picture's packed (a
+// mask and a place per block, two bytes per coefficient that is not zero, of which a file holds
+// at most one per three bits), never more than whole.
+int64_t TurnMemoryBytes(const HeaderInfo& info, int64_t fileBytes);
 // The lossless turn by op (a TurnOp) of the stored picture alone, as the transforms above make
 // it: edge blocks trimmed, every marker copied as it is (no EXIF brought in line, nothing after
 // the picture's end kept), progressive when the source is; refused as they refuse it. For tests.

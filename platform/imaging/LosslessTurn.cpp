@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstdint>
+#include <mutex>
 #include <sys/mman.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 #include <jerror.h>
 
 #include "platform/imaging/Orientation.h"
+#include "platform/os/Memory.h"
 
 namespace imaging {
 
@@ -83,16 +90,276 @@ namespace {
 thread_local MappedBlockArrays* tServing = nullptr;
 
 constexpr size_t kHugePage = size_t(2) << 20;
+// The packed rows go into chunks of this size, which batch work keeps a few of between turns:
+// mapped afresh for every picture, their pages would be faulted in and cleared again each time,
+// which costs a turn much of its time where page faults are dear.
+constexpr size_t kChunk = size_t(8) << 20;
+constexpr size_t kCachedChunks = 6;
+
+// bytes (a multiple of huge pages) of fresh memory starting on a huge page; nullptr when none is
+// given.
+uint8_t* MapAligned(size_t bytes) {
+  void* map = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) return nullptr;
+  auto* start = static_cast<uint8_t*>(map);
+  auto* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(map) + kHugePage - 1) & ~(kHugePage - 1));
+  if (base > start) ::munmap(start, size_t(base - start));
+  if (start + kHugePage > base) ::munmap(base + bytes, size_t(start + kHugePage - base));
+  ::madvise(base, bytes, MADV_HUGEPAGE);
+  return base;
+}
+
+// The chunks kept for the next turn while batch work runs; given back with the rest of its
+// memory.
+class ChunkCache {
+ public:
+  static ChunkCache& Get() {
+    static ChunkCache* cache = [] {
+      auto* c = new ChunkCache;  // used by workers to the program's very end
+      os::AddBatchCache([] { Get().Drain(); });
+      return c;
+    }();
+    return *cache;
+  }
+  // A chunk, and whether it was used before (its bytes are then not zero).
+  uint8_t* Take(bool* used) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (!free_.empty()) {
+        uint8_t* chunk = free_.back();
+        free_.pop_back();
+        *used = true;
+        return chunk;
+      }
+    }
+    *used = false;
+    return MapAligned(kChunk);
+  }
+  void Give(uint8_t* chunk) {
+    if (os::BatchWorkRunning()) {
+      std::lock_guard<std::mutex> lock(m_);
+      if (free_.size() < kCachedChunks) {
+        free_.push_back(chunk);
+        return;
+      }
+    }
+    ::munmap(chunk, kChunk);
+  }
+  void Drain() {
+    std::vector<uint8_t*> chunks;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      chunks.swap(free_);
+    }
+    for (uint8_t* chunk : chunks) ::munmap(chunk, kChunk);
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<uint8_t*> free_;
+};
+// A packed block: its mask, then at most every coefficient.
+constexpr size_t kMostPackedBlock = sizeof(uint64_t) + sizeof(JBLOCK);
+
+// Packed blocks are read and written 16 bytes at a time: a mapping keeps this much room after
+// the last block.
+constexpr size_t kSlack = 16;
+
+// Coefficients baseline coding can write: AC within -1023..1023, DC within -1024..1023.
+inline bool Encodable(JCOEF value, int k) { return unsigned(value + (k ? 1023 : 1024)) <= (k ? 2046u : 2047u); }
+
+// Packs a row of blocks from `out` on (each block's mask of the coefficients that are not zero,
+// then those coefficients) and clears them; each block's place from `start` goes to offsets, one
+// every stride.
+// False in *encodable once a coefficient baseline coding cannot write was seen. Where the row
+// ends.
+uint8_t* PackRowPlain(JBLOCKROW blocks, JDIMENSION count, uint8_t* start, uint8_t* out, uint32_t* offsets,
+                      size_t stride, bool* encodable) {
+  for (JDIMENSION b = 0; b < count; ++b) {
+    JCOEF* block = blocks[b];
+    offsets[b * stride] = uint32_t(out - start);
+    uint64_t mask = 0;
+    for (int k = 0; k < DCTSIZE2; ++k) mask |= uint64_t(block[k] != 0) << k;
+    std::memcpy(out, &mask, sizeof mask);
+    out += sizeof mask;
+    while (mask) {
+      const int k = std::countr_zero(mask);
+      mask &= mask - 1;
+      if (!Encodable(block[k], k)) *encodable = false;
+      std::memcpy(out, block + k, sizeof(JCOEF));
+      out += sizeof(JCOEF);
+    }
+    std::memset(block, 0, sizeof(JBLOCK));
+  }
+  return out;
+}
+
+// Unpacks the block at from into to (zero where from is nullptr), each coefficient k put at
+// place[k] and negated where sign[place[k]] is all ones.
+void UnpackBlockPlain(const uint8_t* from, const uint8_t* place, const JCOEF* sign, JCOEF* to) {
+  std::memset(to, 0, sizeof(JBLOCK));
+  if (!from) return;
+  uint64_t mask;
+  std::memcpy(&mask, from, sizeof mask);
+  from += sizeof mask;
+  while (mask) {
+    const int k = std::countr_zero(mask);
+    mask &= mask - 1;
+    JCOEF value;
+    std::memcpy(&value, from, sizeof value);
+    from += sizeof value;
+    const int t = place[k];
+    to[t] = JCOEF((value ^ sign[t]) - sign[t]);
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define LUMORA_PACK_SSSE3 1
+
+// Byte shuffles for a row of eight coefficients by its mask of those that are not zero: compress
+// gathers them to the front, expand puts them back in place (0x80: a zero).
+struct RowShuffles {
+  uint8_t compress[256][16];
+  uint8_t expand[256][16];
+};
+
+constexpr RowShuffles MakeRowShuffles() {
+  RowShuffles t{};
+  for (int m = 0; m < 256; ++m) {
+    int n = 0;
+    for (int j = 0; j < 8; ++j) {
+      t.expand[m][2 * j] = t.expand[m][2 * j + 1] = 0x80;
+      if (m & (1 << j)) {
+        t.compress[m][2 * n] = uint8_t(2 * j);
+        t.compress[m][2 * n + 1] = uint8_t(2 * j + 1);
+        t.expand[m][2 * j] = uint8_t(2 * n);
+        t.expand[m][2 * j + 1] = uint8_t(2 * n + 1);
+        ++n;
+      }
+    }
+    for (int j = n; j < 8; ++j) t.compress[m][2 * j] = t.compress[m][2 * j + 1] = 0x80;
+  }
+  return t;
+}
+
+alignas(64) constexpr RowShuffles kRowShuffles = MakeRowShuffles();
+
+// Per row of a block (byte i of the result), the coefficients that are not zero in it and the
+// rows before it, from the block's mask: every row's place at once (the sums shifted up a row),
+// so that the rows are packed and unpacked side by side rather than each waiting for the count
+// of the one before.
+inline uint64_t RowSums(uint64_t mask) {
+  uint64_t c = mask - ((mask >> 1) & 0x5555555555555555u);
+  c = (c & 0x3333333333333333u) + ((c >> 2) & 0x3333333333333333u);
+  c = (c + (c >> 4)) & 0x0F0F0F0F0F0F0F0Fu;  // per row its count
+  return c * 0x0101010101010101u;
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+__attribute__((target("ssse3"))) uint8_t* PackRowSsse3(JBLOCKROW blocks, JDIMENSION count, uint8_t* start,
+                                                        uint8_t* out, uint32_t* offsets, size_t stride,
+                                                        bool* encodable) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i high = _mm_set1_epi16(1023);
+  // Below these is out of range: -1024 is a DC's (lane 0 of the first row) and no AC's.
+  const __m128i lowFirst = _mm_setr_epi16(-1024, -1023, -1023, -1023, -1023, -1023, -1023, -1023);
+  const __m128i low = _mm_set1_epi16(-1023);
+  __m128i bad = zero;
+  for (JDIMENSION b = 0; b < count; ++b) {
+    JCOEF* block = blocks[b];
+    offsets[b * stride] = uint32_t(out - start);
+    __m128i row[8];
+    uint64_t mask = 0;
+    for (int i = 0; i < 8; i += 2) {
+      row[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
+      row[i + 1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * i + 8));
+      const __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(row[i], zero), _mm_cmpeq_epi16(row[i + 1], zero));
+      mask |= uint64_t(~unsigned(_mm_movemask_epi8(zeros)) & 0xFFFFu) << (8 * i);
+      bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi16(row[i], high), _mm_cmpgt_epi16(row[i + 1], high)));
+      bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmplt_epi16(row[i], i == 0 ? lowFirst : low),
+                                           _mm_cmplt_epi16(row[i + 1], low)));
+    }
+    std::memcpy(out, &mask, sizeof mask);
+    out += sizeof mask;
+    if (mask) {
+      const uint64_t sums = RowSums(mask), starts = sums << 8;
+      for (int i = 0; i < 8; ++i) {
+        const unsigned m = unsigned(mask >> (8 * i)) & 0xFFu;
+        const __m128i packed =
+            _mm_shuffle_epi8(row[i], _mm_load_si128(reinterpret_cast<const __m128i*>(kRowShuffles.compress[m])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * ((starts >> (8 * i)) & 0xFFu)), packed);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * i), zero);
+      }
+      out += 2 * (sums >> 56);
+    }
+  }
+  if (_mm_movemask_epi8(bad)) *encodable = false;
+  return out;
+}
+
+__attribute__((target("ssse3"))) inline void Transpose8x8(__m128i r[8]) {
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  r[0] = _mm_unpacklo_epi64(b0, b4);
+  r[1] = _mm_unpackhi_epi64(b0, b4);
+  r[2] = _mm_unpacklo_epi64(b1, b5);
+  r[3] = _mm_unpackhi_epi64(b1, b5);
+  r[4] = _mm_unpacklo_epi64(b2, b6);
+  r[5] = _mm_unpackhi_epi64(b2, b6);
+  r[6] = _mm_unpacklo_epi64(b3, b7);
+  r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// UnpackBlockPlain for a block turned whole (transposed or not), eight coefficients at a time.
+__attribute__((target("ssse3"))) inline void UnpackBlockSsse3(const uint8_t* from, bool transpose, const JCOEF* sign,
+                                                               JCOEF* to) {
+  __m128i r[8];
+  uint64_t mask = 0;
+  if (from) {
+    std::memcpy(&mask, from, sizeof mask);
+    from += sizeof mask;
+  }
+  if (!mask) {
+    for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8 * i), _mm_setzero_si128());
+    return;
+  }
+  const uint64_t starts = RowSums(mask) << 8;
+  for (int i = 0; i < 8; ++i) {
+    const unsigned m = unsigned(mask >> (8 * i)) & 0xFFu;
+    r[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * ((starts >> (8 * i)) & 0xFFu))),
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(kRowShuffles.expand[m])));
+  }
+  if (transpose) Transpose8x8(r);
+  for (int i = 0; i < 8; ++i) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sign + 8 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8 * i), _mm_sub_epi16(_mm_xor_si128(r[i], s), s));
+  }
+}
+#endif
 
 }  // namespace
 
 MappedBlockArrays::~MappedBlockArrays() {
   if (tServing == this) tServing = nullptr;
-  if (map_) ::munmap(map_, mapSize_);
+  for (const Mapping& m : maps_) {
+    if (m.chunk) ChunkCache::Get().Give(m.base);
+    else ::munmap(m.base, m.size);
+  }
 }
 
-void MappedBlockArrays::Serve(j_decompress_ptr src) {
+void MappedBlockArrays::Serve(j_decompress_ptr src, bool byColumns) {
   tServing = this;
+  byColumns_ = byColumns;
   inheritedRequest_ = src->mem->request_virt_barray;
   inheritedRealize_ = src->mem->realize_virt_arrays;
   inheritedAccess_ = src->mem->access_virt_barray;
@@ -107,45 +374,121 @@ MappedBlockArrays::Array* MappedBlockArrays::Find(jvirt_barray_ptr array) {
   return nullptr;
 }
 
+const MappedBlockArrays::PackedRows* MappedBlockArrays::Packed(jvirt_barray_ptr array) const {
+  for (int i = 0; i < count_; ++i)
+    if (reinterpret_cast<jvirt_barray_ptr>(const_cast<Array*>(&arrays_[i])) == array)
+      return arrays_[i].packed ? &arrays_[i].view : nullptr;
+  return nullptr;
+}
+
+uint8_t* MappedBlockArrays::Map(size_t bytes, bool zeroed, size_t* mapped) {
+  if (bytes <= kChunk) {
+    bool used = false;
+    uint8_t* chunk = ChunkCache::Get().Take(&used);
+    if (!chunk) return nullptr;
+    maps_.push_back({chunk, kChunk, true});
+    if (used && zeroed) std::memset(chunk, 0, bytes);
+    if (mapped) *mapped = kChunk;
+    return chunk;
+  }
+  bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  uint8_t* base = MapAligned(bytes);
+  if (!base) return nullptr;
+  maps_.push_back({base, bytes, false});
+  if (mapped) *mapped = bytes;
+  return base;
+}
+
 jvirt_barray_ptr MappedBlockArrays::Request(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION blocksPerRow,
                                             JDIMENSION rows, JDIMENSION maxAccess) {
   MappedBlockArrays* self = tServing;
   // Only the picture's arrays, asked for before any is made, are served here.
-  if (!self || self->map_ || pool != JPOOL_IMAGE || self->count_ == MAX_COMPONENTS)
+  if (!self || self->realized_ || pool != JPOOL_IMAGE || self->count_ == MAX_COMPONENTS)
     return self ? self->inheritedRequest_(cinfo, pool, preZero, blocksPerRow, rows, maxAccess) : nullptr;
   Array& a = self->arrays_[self->count_++];
   a.blocksPerRow = blocksPerRow;
   a.rows = rows;
+  a.maxAccess = std::max<JDIMENSION>(1, std::min(maxAccess, rows));
   return reinterpret_cast<jvirt_barray_ptr>(&a);
 }
 
 void MappedBlockArrays::Realize(j_common_ptr cinfo) {
   MappedBlockArrays* self = tServing;
   self->inheritedRealize_(cinfo);
-  if (self->map_ || self->count_ == 0) return;
-  // The row pointers first, then the blocks, all in one mapping.
-  size_t pointers = 0, blocks = 0;
+  if (self->realized_ || self->count_ == 0) return;
+  self->realized_ = true;
+  // Packed where each block is filled once, in order of rows.
+  const bool packed = cinfo->is_decompressor && !reinterpret_cast<j_decompress_ptr>(cinfo)->progressive_mode;
+  // Whole: the row pointers, then the blocks. Packed: the strips' row pointers, the strips, then
+  // per row its packed bytes and per block its place in them. All in one mapping.
+  size_t pointers = 0, blocks = 0, rowData = 0, offsets = 0;
   for (int i = 0; i < self->count_; ++i) {
     const Array& a = self->arrays_[i];
-    pointers += size_t(a.rows);
-    blocks += size_t(a.rows) * a.blocksPerRow;
+    const JDIMENSION rows = packed ? a.maxAccess : a.rows;
+    pointers += rows;
+    blocks += size_t(rows) * a.blocksPerRow;
+    if (packed) {
+      rowData += a.rows;
+      offsets += size_t(a.rows) * a.blocksPerRow;
+    }
   }
-  const size_t pointerBytes = (pointers * sizeof(JBLOCKROW) + sizeof(JBLOCK) - 1) / sizeof(JBLOCK) * sizeof(JBLOCK);
-  const size_t bytes = pointerBytes + blocks * sizeof(JBLOCK);
-  // Mapped a huge page larger, to start on a huge page boundary.
-  void* map = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (map == MAP_FAILED) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
-  self->map_ = map;
-  self->mapSize_ = bytes + kHugePage;
-  auto* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(map) + kHugePage - 1) & ~(kHugePage - 1));
-  ::madvise(base, bytes, MADV_HUGEPAGE);
+  auto round = [](size_t bytes) { return (bytes + sizeof(JBLOCK) - 1) / sizeof(JBLOCK) * sizeof(JBLOCK); };
+  const size_t pointerBytes = round(pointers * sizeof(JBLOCKROW)), blockBytes = blocks * sizeof(JBLOCK),
+               rowDataBytes = round(rowData * sizeof(const uint8_t*));
+  // Zero but for the places of the packed blocks, each written before it is read.
+  uint8_t* base = self->Map(pointerBytes + blockBytes + rowDataBytes + offsets * sizeof(uint32_t), !packed);
+  if (!base) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  if (packed) std::memset(base, 0, pointerBytes + blockBytes + rowDataBytes);
+  self->used_ += pointerBytes + blockBytes + rowDataBytes + offsets * sizeof(uint32_t);
   auto* rowPointer = reinterpret_cast<JBLOCKROW*>(base);
   auto* block = reinterpret_cast<JBLOCKROW>(base + pointerBytes);
+  auto* rowAt = reinterpret_cast<const uint8_t**>(base + pointerBytes + blockBytes);
+  auto* offsetAt = reinterpret_cast<uint32_t*>(base + pointerBytes + blockBytes + rowDataBytes);
   for (int i = 0; i < self->count_; ++i) {
     Array& a = self->arrays_[i];
+    a.packed = packed;
     a.rowPointers = rowPointer;
-    for (JDIMENSION r = 0; r < a.rows; ++r, block += a.blocksPerRow) *rowPointer++ = block;
+    const JDIMENSION rows = packed ? a.maxAccess : a.rows;
+    for (JDIMENSION r = 0; r < rows; ++r, block += a.blocksPerRow) *rowPointer++ = block;
+    if (packed) {
+      a.rowData = rowAt;
+      a.offsets = offsetAt;
+      a.view = {a.blocksPerRow, a.rows, rowAt, offsetAt, true, self->byColumns_};
+      rowAt += a.rows;
+      offsetAt += size_t(a.rows) * a.blocksPerRow;
+    }
   }
+}
+
+void MappedBlockArrays::PackStrip(j_common_ptr cinfo, Array& a) {
+  const size_t most = size_t(a.blocksPerRow) * kMostPackedBlock + kSlack;
+  for (JDIMENSION i = 0; i < a.stripRows; ++i) {
+    if (packRoom_ < most) {
+      packAt_ = Map(most, false, &packRoom_);
+      if (!packAt_) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    }
+    const JDIMENSION row = a.stripStart + i;
+    uint8_t* const start = packAt_;
+    uint32_t* offsets = a.view.byColumns ? a.offsets + row : a.offsets + size_t(row) * a.blocksPerRow;
+    const size_t stride = a.view.byColumns ? a.rows : 1;
+#ifdef LUMORA_PACK_SSSE3
+    uint8_t* const end =
+        HasSsse3() ? PackRowSsse3(a.rowPointers[i], a.blocksPerRow, start, start, offsets, stride, &a.view.encodable)
+                   : PackRowPlain(a.rowPointers[i], a.blocksPerRow, start, start, offsets, stride, &a.view.encodable);
+#else
+    uint8_t* const end = PackRowPlain(a.rowPointers[i], a.blocksPerRow, start, start, offsets, stride, &a.view.encodable);
+#endif
+    a.rowData[row] = start;
+    used_ += size_t(end - start);
+    packRoom_ -= size_t(end - start);
+    packAt_ = end;
+  }
+  a.stripRows = 0;
+}
+
+void MappedBlockArrays::PackLastStrips(j_decompress_ptr src) {
+  for (int i = 0; i < count_; ++i)
+    if (arrays_[i].packed) PackStrip(reinterpret_cast<j_common_ptr>(src), arrays_[i]);
 }
 
 JBLOCKARRAY MappedBlockArrays::Access(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION startRow,
@@ -154,7 +497,18 @@ JBLOCKARRAY MappedBlockArrays::Access(j_common_ptr cinfo, jvirt_barray_ptr array
   Array* a = self->Find(array);
   if (!a) return self->inheritedAccess_(cinfo, array, startRow, numRows, writable);
   if (!a->rowPointers || startRow > a->rows || numRows > a->rows - startRow) ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
-  return a->rowPointers + startRow;
+  if (!a->packed) return a->rowPointers + startRow;
+  // Packed: the decoder fills the strip an iMCU row at a time, going down; the strip it leaves is
+  // packed.
+  if (!writable || numRows > a->maxAccess) ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+  if (startRow != a->stripStart || a->stripRows == 0) {
+    if (startRow < a->stripStart + a->stripRows || (a->stripRows == 0 && startRow < a->stripStart))
+      ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    self->PackStrip(cinfo, *a);
+    a->stripStart = startRow;
+  }
+  a->stripRows = std::max(a->stripRows, numRows);
+  return a->rowPointers;
 }
 
 namespace {
@@ -177,12 +531,29 @@ constexpr SignMasks MakeSignMasks() {
 
 constexpr SignMasks kSignMasks = MakeSignMasks();
 
+// How many columns ahead a transposed band fetches the packed blocks it reads.
+constexpr JDIMENSION kFetchAhead = 8;
+// The turned rows are made in bands of up to this many rows, of up to this many bytes.
+constexpr size_t kBandRows = 16;
+constexpr size_t kBandBytes = size_t(1) << 20;
+
+// Where a source block's coefficient k goes in the turned block: [transposed].
+constexpr std::array<std::array<uint8_t, DCTSIZE2>, 2> kPlaces = [] {
+  std::array<std::array<uint8_t, DCTSIZE2>, 2> p{};
+  for (int k = 0; k < DCTSIZE2; ++k) {
+    p[0][size_t(k)] = uint8_t(k);
+    p[1][size_t(k)] = uint8_t(k % DCTSIZE * DCTSIZE + k / DCTSIZE);
+  }
+  return p;
+}();
+
 // x negated where the mask is all ones, as (x ^ m) - m; the same value -x gives, -32768 included.
 inline JCOEF Signed(JCOEF x, JCOEF m) { return JCOEF((x ^ m) - m); }
 
 }  // namespace
 
-void TurnedCoefficients::SetUp(j_decompress_ptr src, jvirt_barray_ptr* srcArrays, j_compress_ptr dst, int op) {
+void TurnedCoefficients::SetUp(j_decompress_ptr src, jvirt_barray_ptr* srcArrays, j_compress_ptr dst, int op,
+                               const MappedBlockArrays* memory) {
   transpose_ = OpSwapsAxes(op);
   const bool mirrorX = op == kOpHFlip || op == kOpTransverse || op == kOpRot90 || op == kOpRot180;
   const bool mirrorY = op == kOpVFlip || op == kOpTransverse || op == kOpRot180 || op == kOpRot270;
@@ -233,9 +604,19 @@ void TurnedCoefficients::SetUp(j_decompress_ptr src, jvirt_barray_ptr* srcArrays
     // The rows of the source's array: whole iMCU rows of its own sampling.
     const JDIMENSION sourceRows =
         (s.height_in_blocks + JDIMENSION(s.v_samp_factor) - 1) / JDIMENSION(s.v_samp_factor) * JDIMENSION(s.v_samp_factor);
-    c.source.resize(sourceRows);
-    c.strip.resize(size_t(d.v_samp_factor) * c.width * DCTSIZE2);
-    c.stripRows.resize(size_t(d.v_samp_factor));
+    c.packed = memory ? memory->Packed(srcArrays[ci]) : nullptr;
+    // Every coefficient of the source can be written, and so every turned one (a turn only moves
+    // them and negates AC coefficients).
+    c.knownEncodable = c.packed && c.packed->encodable;
+    c.source.resize(c.packed ? 0 : sourceRows);
+    c.sourceRows = sourceRows;
+    // A band of rows at a time, up to kBandRows of them within kBandBytes, so that a transposed
+    // band reads a run of adjacent blocks from each source row.
+    c.maxAccess = JDIMENSION(d.v_samp_factor);
+    const size_t rowBytes = std::max<size_t>(1, size_t(c.width) * sizeof(JBLOCK));
+    const JDIMENSION band = JDIMENSION(std::clamp<size_t>(kBandBytes / rowBytes, 1, kBandRows));
+    c.strip.resize(size_t(std::max(band, c.maxAccess)) * c.width * DCTSIZE2);
+    c.stripRows.resize(size_t(std::max(band, c.maxAccess)));
     for (size_t r = 0; r < c.stripRows.size(); ++r)
       c.stripRows[r] = reinterpret_cast<JBLOCKROW>(c.strip.data() + r * c.width * DCTSIZE2);
     // The compressor knows these arrays only by their address.
@@ -251,7 +632,9 @@ void TurnedCoefficients::SetUp(j_decompress_ptr src, jvirt_barray_ptr* srcArrays
     const JDIMENSION sourceCols =
         (s.width_in_blocks + JDIMENSION(s.h_samp_factor) - 1) / JDIMENSION(s.h_samp_factor) * JDIMENSION(s.h_samp_factor);
     const JDIMENSION needRows = transpose_ ? c.width : c.rows, needCols = transpose_ ? c.rows : c.width;
-    if (needRows > c.source.size() || needCols > sourceCols) ERREXIT(dst, JERR_BAD_VIRTUAL_ACCESS);
+    if (needRows > c.sourceRows || needCols > sourceCols ||
+        (c.packed && (c.packed->rows < c.sourceRows || c.packed->blocksPerRow < sourceCols)))
+      ERREXIT(dst, JERR_BAD_VIRTUAL_ACCESS);
     for (JDIMENSION r = 0; r < JDIMENSION(c.source.size()); ++r)
       c.source[r] = (*src->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(src), srcArrays[ci], r, 1, FALSE)[0];
   }
@@ -260,24 +643,57 @@ void TurnedCoefficients::SetUp(j_decompress_ptr src, jvirt_barray_ptr* srcArrays
   dst->mem->access_virt_barray = Access;
 }
 
-void TurnedCoefficients::MakeRow(const Component& c, JDIMENSION row, JBLOCKROW out) const {
-  const bool mirrorY = row < c.mirrorHeight;
+inline void TurnedCoefficients::MakeBlock(const Component& c, JDIMENSION row, JDIMENSION col, JCOEF* to) const {
+  const bool mirrorY = row < c.mirrorHeight, mirrorX = col < c.mirrorWidth;
   const JDIMENSION y = mirrorY ? c.mirrorHeight - 1 - row : row;
-  for (JDIMENSION col = 0; col < c.width; ++col) {
-    const bool mirrorX = col < c.mirrorWidth;
-    const JDIMENSION x = mirrorX ? c.mirrorWidth - 1 - col : col;
-    const JCOEF* mask = kSignMasks[mirrorX][mirrorY].data();
-    JCOEF* to = out[col];
-    if (transpose_) {
-      // The source block's column x of rows is the turned picture's row: block (x, y) in it.
-      const JCOEF* from = c.source[x][y];
-      for (int v = 0; v < DCTSIZE; ++v)
-        for (int u = 0; u < DCTSIZE; ++u) to[v * DCTSIZE + u] = Signed(from[u * DCTSIZE + v], mask[v * DCTSIZE + u]);
-    } else {
-      const JCOEF* from = c.source[y][x];
-      for (int k = 0; k < DCTSIZE2; ++k) to[k] = Signed(from[k], mask[k]);
+  const JDIMENSION x = mirrorX ? c.mirrorWidth - 1 - col : col;
+  const JCOEF* mask = kSignMasks[mirrorX][mirrorY].data();
+  if (c.packed) {
+    // The source block's coefficients, each put where the turn takes it.
+    const uint8_t* from = transpose_ ? c.packed->Block(x, y) : c.packed->Block(y, x);
+#ifdef LUMORA_PACK_SSSE3
+    if (HasSsse3()) {
+      UnpackBlockSsse3(from, transpose_, mask, to);
+      return;
+    }
+#endif
+    UnpackBlockPlain(from, kPlaces[transpose_].data(), mask, to);
+  } else if (transpose_) {
+    // The source block's column x of rows is the turned picture's row: block (x, y) in it.
+    const JCOEF* from = c.source[x][y];
+    for (int v = 0; v < DCTSIZE; ++v)
+      for (int u = 0; u < DCTSIZE; ++u) to[v * DCTSIZE + u] = Signed(from[u * DCTSIZE + v], mask[v * DCTSIZE + u]);
+  } else {
+    const JCOEF* from = c.source[y][x];
+    for (int k = 0; k < DCTSIZE2; ++k) to[k] = Signed(from[k], mask[k]);
+  }
+}
+
+void TurnedCoefficients::MakeRows(Component& c, JDIMENSION first, JDIMENSION count) const {
+  if (!transpose_) {
+    for (JDIMENSION i = 0; i < count; ++i)
+      for (JDIMENSION col = 0; col < c.width; ++col) MakeBlock(c, first + i, col, c.stripRows[i][col]);
+  } else {
+    // A turned column of the band is a run of adjacent blocks in one source row: made column by
+    // column, the source is read run after run. The rows come at places no prefetcher foresees,
+    // so the run a few columns on is fetched ahead.
+    const JDIMENSION last = first + count - 1;
+    const JDIMENSION y0 = first < c.mirrorHeight ? c.mirrorHeight - 1 - first : first;
+    const JDIMENSION y1 = last < c.mirrorHeight ? c.mirrorHeight - 1 - last : last;
+    for (JDIMENSION col = 0; col < c.width; ++col) {
+      if (c.packed && col + kFetchAhead < c.width) {
+        const JDIMENSION ahead = col + kFetchAhead;
+        const JDIMENSION x = ahead < c.mirrorWidth ? c.mirrorWidth - 1 - ahead : ahead;
+        const uint8_t* from = c.packed->Block(x, std::min(y0, y1));
+        const uint8_t* to = c.packed->Block(x, std::max(y0, y1));
+        if (from && to)
+          for (const uint8_t* p = from; p <= to + 64; p += 64) __builtin_prefetch(p);
+      }
+      for (JDIMENSION i = 0; i < count; ++i) MakeBlock(c, first + i, col, c.stripRows[i][col]);
     }
   }
+  c.bandStart = first;
+  c.bandRows = count;
 }
 
 JBLOCKARRAY TurnedCoefficients::Access(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION startRow,
@@ -290,28 +706,29 @@ JBLOCKARRAY TurnedCoefficients::Access(j_common_ptr cinfo, jvirt_barray_ptr arra
   const auto* d = reinterpret_cast<j_compress_ptr>(cinfo)->comp_info + (c - self->components_.data());
   // The compressor works out the same size; rows beyond the array or more than one iMCU row at
   // once are no access it makes.
-  if (d->width_in_blocks != c->width || numRows > c->stripRows.size() || startRow > c->rows ||
-      numRows > c->rows - startRow)
+  if (d->width_in_blocks != c->width || numRows > c->maxAccess || startRow > c->rows || numRows > c->rows - startRow)
     ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
-  for (JDIMENSION i = 0; i < numRows; ++i) {
-    const JDIMENSION row = startRow + i;
-    self->MakeRow(*c, row, c->stripRows[i]);
+  if (startRow < c->bandStart || startRow + numRows > c->bandStart + c->bandRows) {
+    const JDIMENSION count = std::min(JDIMENSION(c->stripRows.size()), c->rows - startRow);
+    self->MakeRows(*c, startRow, count);
     // Each row is checked once, the first time it is made (the first pass asks for them in order).
-    if (row == c->checked) {
-      if (!BlocksEncodable(c->stripRows[i][0], c->width)) {
+    for (JDIMENSION i = 0; i < count; ++i) {
+      if (startRow + i != c->checked) continue;
+      if (!c->knownEncodable && !BlocksEncodable(c->stripRows[i][0], c->width)) {
         self->unencodable_ = true;
         ERREXIT(cinfo, JERR_BAD_DCT_COEF);
       }
       ++c->checked;
     }
   }
-  return c->stripRows.data();
+  return c->stripRows.data() + (startRow - c->bandStart);
 }
 
 bool TurnedCoefficients::CheckRowsNotMade() {
   for (Component& c : components_) {
+    if (c.knownEncodable) continue;
     for (; !unencodable_ && c.checked < c.rows; ++c.checked) {
-      MakeRow(c, c.checked, c.stripRows[0]);
+      MakeRows(c, c.checked, 1);
       if (!BlocksEncodable(c.stripRows[0][0], c.width)) unencodable_ = true;
     }
   }

@@ -16,6 +16,7 @@
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -40,9 +41,15 @@ void SetExifPixelSizeInPlace(JOCTET* tiff, size_t length, JDIMENSION width, JDIM
 // one picture and unmapped with this object, instead of libjpeg's, which come from the heap of
 // the thread that decodes. Turned one after another on a worker, pictures of different sizes
 // leave that heap with holes that the next picture's arrays do not fit (what the thread holds
-// meanwhile sits between them), so it grows to far more than one picture's arrays. Fresh pages
-// come zeroed, as the decoder needs them, and as huge pages where the system gives them: few
-// faults to fill.
+// meanwhile sits between them), so it grows to far more than one picture's arrays. Pages are
+// mapped as huge pages where the system gives them: few faults to fill.
+//
+// A sequential picture (each component coded once, its block rows in order) is held packed: the
+// decoder fills a strip of one iMCU row per component, and each strip is packed as the decoder
+// moves past it, every block as the mask of its coefficients that are not zero followed by those
+// coefficients. Most coefficients of a photograph are zero, so the picture takes a third to a half
+// of what it takes whole, and the decoder writes into a strip that stays in the cache. A
+// progressive picture, whose scans come back to every block, is held whole.
 class MappedBlockArrays {
  public:
   MappedBlockArrays() = default;
@@ -53,12 +60,48 @@ class MappedBlockArrays {
   // Takes over the block arrays src asks for from here on (call it after the header is read and
   // before jpeg_read_coefficients). The decoder is to be used on this thread only, and one at a
   // time on it, while this object lives.
-  void Serve(j_decompress_ptr src);
+  // byColumns: the packed blocks will be read down columns (by a turn that transposes).
+  void Serve(j_decompress_ptr src, bool byColumns = false);
+
+  // Packs the strips the decoder filled last: call it once jpeg_read_coefficients has returned.
+  void PackLastStrips(j_decompress_ptr src);
+
+  // A component held packed: per block row its packed blocks (nullptr: a row the decoder never
+  // filled, all zero) and per block where it starts in its row's bytes.
+  struct PackedRows {
+    JDIMENSION blocksPerRow = 0, rows = 0;
+    const uint8_t* const* row = nullptr;
+    // [row * blocksPerRow + column], or [column * rows + row] byColumns: in the order they are read
+    const uint32_t* offset = nullptr;
+    bool encodable = true;  // every coefficient one that baseline coding can write
+    bool byColumns = false;
+    // The block at (row, column) in its packed form, or nullptr when it is all zero.
+    const uint8_t* Block(JDIMENSION r, JDIMENSION column) const {
+      if (!row[r]) return nullptr;
+      return row[r] + offset[byColumns ? size_t(column) * rows + r : size_t(r) * blocksPerRow + column];
+    }
+  };
+  // The packed rows of an array the decoder was given, or nullptr when it is held whole.
+  const PackedRows* Packed(jvirt_barray_ptr array) const;
+
+  // The bytes the arrays take so far: the whole arrays, or the strips, the places and the packed
+  // blocks (for tests).
+  size_t BytesUsed() const { return used_; }
 
  private:
   struct Array {
-    JDIMENSION blocksPerRow = 0, rows = 0;
-    JBLOCKARRAY rowPointers = nullptr;
+    JDIMENSION blocksPerRow = 0, rows = 0, maxAccess = 0;
+    JBLOCKARRAY rowPointers = nullptr;  // held whole: every row; packed: the strip's rows
+    bool packed = false;
+    JDIMENSION stripStart = 0, stripRows = 0;  // the rows the strip holds now (packed)
+    PackedRows view;
+    const uint8_t** rowData = nullptr;
+    uint32_t* offsets = nullptr;
+  };
+  struct Mapping {
+    uint8_t* base = nullptr;
+    size_t size = 0;
+    bool chunk = false;  // one of the chunks batch work keeps
   };
   static jvirt_barray_ptr Request(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION blocksPerRow,
                                   JDIMENSION rows, JDIMENSION maxAccess);
@@ -66,11 +109,20 @@ class MappedBlockArrays {
   static JBLOCKARRAY Access(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION startRow, JDIMENSION numRows,
                             boolean writable);
   Array* Find(jvirt_barray_ptr array);
+  // Memory of at least bytes (zero where zeroed), starting on a huge page, held until this object
+  // goes; its size in *mapped. nullptr when none is given.
+  uint8_t* Map(size_t bytes, bool zeroed, size_t* mapped = nullptr);
+  // Packs the strip's rows of a and clears them for the rows that follow.
+  void PackStrip(j_common_ptr cinfo, Array& a);
 
   Array arrays_[MAX_COMPONENTS];
   int count_ = 0;
-  void* map_ = nullptr;
-  size_t mapSize_ = 0;
+  bool realized_ = false;
+  bool byColumns_ = false;
+  size_t used_ = 0;
+  std::vector<Mapping> maps_;
+  uint8_t* packAt_ = nullptr;  // where the next packed row goes in the last mapping
+  size_t packRoom_ = 0;        // the bytes left there
   jvirt_barray_ptr (*inheritedRequest_)(j_common_ptr, int, boolean, JDIMENSION, JDIMENSION, JDIMENSION) = nullptr;
   void (*inheritedRealize_)(j_common_ptr) = nullptr;
   JBLOCKARRAY (*inheritedAccess_)(j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION, boolean) = nullptr;
@@ -87,7 +139,9 @@ class TurnedCoefficients {
   // quantisation tables for the picture turned by op (a TurnOp), trimmed as above, and takes over
   // dst's access to virtual block arrays. A single component gets 1 x 1 sampling. May raise a
   // libjpeg error (through dst's or src's error manager) but allocates nothing after one can.
-  void SetUp(j_decompress_ptr src, jvirt_barray_ptr* srcArrays, j_compress_ptr dst, int op);
+  // Arrays the decoder was served from memory (a packed one among them) are read from there.
+  void SetUp(j_decompress_ptr src, jvirt_barray_ptr* srcArrays, j_compress_ptr dst, int op,
+             const MappedBlockArrays* memory = nullptr);
 
   // The arrays for jpeg_write_coefficients(dst, ...): dst's memory manager makes their rows when
   // it is asked for them, for any rows and any number of times (what is written into them is not
@@ -106,14 +160,22 @@ class TurnedCoefficients {
     JDIMENSION rows = 0;    // its block rows, whole iMCU rows: what the compressor may ask for
     JDIMENSION mirrorWidth = 0, mirrorHeight = 0;  // the blocks that move mirrored (0: none)
     JDIMENSION checked = 0;  // rows 0 .. checked - 1 were checked for coefficients out of range
-    std::vector<JBLOCKROW> source;  // the source component's block rows
-    std::vector<JCOEF> strip;       // the rows last made, block after block
+    std::vector<JBLOCKROW> source;  // the source component's block rows, held whole
+    const MappedBlockArrays::PackedRows* packed = nullptr;  // or held packed
+    JDIMENSION sourceRows = 0;      // the source's block rows, whole iMCU rows
+    bool knownEncodable = false;    // every row it makes can be written: no need to check them
+    JDIMENSION maxAccess = 0;       // the most rows the compressor asks for at once
+    std::vector<JCOEF> strip;       // the band of rows last made, block after block
     std::vector<JBLOCKROW> stripRows;
+    JDIMENSION bandStart = 0, bandRows = 0;  // the rows the band holds
   };
 
   static JBLOCKARRAY Access(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION startRow, JDIMENSION numRows,
                             boolean writable);
-  void MakeRow(const Component& c, JDIMENSION row, JBLOCKROW out) const;
+  // The turned block at (row, col) of c.
+  void MakeBlock(const Component& c, JDIMENSION row, JDIMENSION col, JCOEF* to) const;
+  // Makes rows first .. first + count - 1 of c into its band.
+  void MakeRows(Component& c, JDIMENSION first, JDIMENSION count) const;
 
   bool transpose_ = false;
   std::vector<Component> components_;

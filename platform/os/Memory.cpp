@@ -37,6 +37,7 @@ struct Batches {
   std::atomic<unsigned> generation{0};  // counts the give-backs; a thread marks its heap once in each
   std::vector<void*> marks;  // a block in the heap of each thread that worked since the last
   bool keeping = false;      // KeepLargeBuffersInHeap was called
+  std::vector<void (*)()> caches;  // what AddBatchCache registered
 };
 
 Batches& State() {
@@ -71,8 +72,10 @@ void GiveBack(std::unique_lock<std::mutex>& lock, Batches& b) {
   std::vector<void*> marks;
   marks.swap(b.marks);
   const bool keeping = b.keeping;
+  const std::vector<void (*)()> caches = b.caches;
   b.givingBack = true;
   lock.unlock();
+  for (void (*giveBack)() : caches) giveBack();
   // While the threshold is low, freeing a mark gives its heap's free top back (without the
   // policy the allocator gives tops back by itself); the free blocks inside the heaps, and the
   // main heap's top, go back through malloc_trim.
@@ -139,6 +142,18 @@ void MarkThreadHeapForGiveBack() {
     }
   }
   std::free(p);
+}
+
+void AddBatchCache(void (*giveBack)()) {
+  Batches& b = State();
+  std::lock_guard<std::mutex> lock(b.m);
+  b.caches.push_back(giveBack);
+}
+
+bool BatchWorkRunning() {
+  Batches& b = State();
+  std::lock_guard<std::mutex> lock(b.m);
+  return b.running > 0;
 }
 
 void WaitForBatchWorkToEnd() {

@@ -27,6 +27,12 @@ class BatchWork {
   BatchWork& operator=(const BatchWork&) = delete;
 };
 
+// Registers a cache of the program's own that keeps memory for batch work's next item: giveBack
+// empties it whenever the memory of batch work is given back (see BatchWork).
+void AddBatchCache(void (*giveBack)());
+// Whether batch work is under way.
+bool BatchWorkRunning();
+
 // Called by a thread that works for batches before each item: leaves a mark in the heap the
 // thread allocates from, by which the end of the batch reaches that heap (once per batch).
 void MarkThreadHeapForGiveBack();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
+#include <cstdio>
+#include <jpeglib.h>
 #include <exiv2/exiv2.hpp>
 
 #include <QByteArray>
@@ -12,6 +14,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <cstdlib>
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -115,6 +118,80 @@ inline QByteArray PatchSize(QByteArray jpeg, int w, int h) {
       break;
     }
   }
+  return jpeg;
+}
+
+// A photograph-like picture, w x h: gradients under noise of the given amplitude (0: none), so
+// that most blocks keep some of their coefficients, more the louder the noise.
+inline std::vector<unsigned char> NoisyPattern(int w, int h, int noise, int channels = 3) {
+  std::vector<unsigned char> px(size_t(w) * h * channels);
+  uint32_t state = 12345u;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const int n = noise ? int((state >> 16) % uint32_t(noise)) : 0;
+      unsigned char* p = &px[(size_t(y) * w + x) * channels];
+      const int base[4] = {x / 16, y / 12 + x / 40, (x + y) / 24, (x * 3 + y) / 32};
+      for (int c = 0; c < channels; ++c) p[c] = static_cast<unsigned char>(base[c] + n);
+    }
+  }
+  return px;
+}
+
+// How libjpeg codes a picture beyond what TurboJPEG's encoder offers.
+struct LibjpegCoding {
+  int quality = 90;
+  int lumaH = 2, lumaV = 2;  // the first component's sampling (colour pictures)
+  bool grey = false;
+  bool optimised = false;         // Huffman tables made for the picture
+  bool scanPerComponent = false;  // sequential, one scan for each component
+  bool progressive = false;
+};
+
+// NoisyPattern(w, h, noise) coded by libjpeg as `how` says.
+inline QByteArray LibjpegJpeg(int w, int h, int noise, const LibjpegCoding& how) {
+  const int channels = how.grey ? 1 : 3;
+  const std::vector<unsigned char> px = NoisyPattern(w, h, noise, channels);
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = channels;
+  c.in_color_space = how.grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, how.quality, TRUE);
+  c.optimize_coding = how.optimised ? TRUE : FALSE;
+  if (!how.grey) {
+    c.comp_info[0].h_samp_factor = how.lumaH;
+    c.comp_info[0].v_samp_factor = how.lumaV;
+  }
+  jpeg_scan_info scans[3];
+  if (how.scanPerComponent) {
+    for (int i = 0; i < channels; ++i) {
+      scans[i] = jpeg_scan_info{};
+      scans[i].comps_in_scan = 1;
+      scans[i].component_index[0] = i;
+      scans[i].Ss = 0;
+      scans[i].Se = DCTSIZE2 - 1;
+    }
+    c.scan_info = scans;
+    c.num_scans = channels;
+  }
+  if (how.progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(&px[size_t(c.next_scanline) * size_t(w) * size_t(channels)]);
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  QByteArray jpeg(reinterpret_cast<const char*>(out), qsizetype(size));
+  jpeg_destroy_compress(&c);
+  std::free(out);
   return jpeg;
 }
 

@@ -985,6 +985,10 @@ std::vector<Source> Sources() {
          unsetenv("TJ_OPTIMIZE");
          return jpeg;
        }},
+      // Sequential, each component in a scan of its own: the decoder fills one array at a time.
+      {"one scan per component, 4:2:2",
+       [](int w, int h) { return fixtures::LibjpegJpeg(w, h, 16, {90, 2, 1, false, false, true}); }},
+      {"noisy, most coefficients kept", [](int w, int h) { return fixtures::LibjpegJpeg(w, h, 64, {98, 2, 2}); }},
       // The EXIF block first, before the JFIF block, holding a pixel size the turn changes.
       {"EXIF first", [](int w, int h) { return fixtures::InsertExifBlock(Encode(w, h, TJSAMP_420, 0), ExifPixelSize(w, h, false)); }},
       {"EXIF first, big-endian",
@@ -1043,11 +1047,29 @@ TEST(LosslessTurnTest, EveryOpGivesTurboJpegsBytesForEverySamplingAndSize) {
   }
 }
 
+// A camera-sized noisy picture: its coefficients fill several of the turn's chunks and its
+// turned rows many bands, odd sizes leave partial blocks at every edge.
+TEST(LosslessTurnTest, ALargeNoisyPictureGivesTurboJpegsBytesForEveryOp) {
+  const QByteArray jpeg = fixtures::LibjpegJpeg(3203, 2405, 64, {95, 2, 2});
+  // Packed, its coefficients take about three times its file: more than one chunk of 8 MB.
+  ASSERT_GT(jpeg.size(), 4 << 20);
+  for (const int op : {kOpRot90, kOpRot270, kOpRot180, kOpTransverse}) {
+    SCOPED_TRACE(kOpNames[op]);
+    const QByteArray expected = TurboTurn(jpeg, op, false);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(FirstDifference(LosslessTurnStored(jpeg, op), expected), -1);
+  }
+}
+
 TEST(LosslessTurnTest, TheFixturesHoldWhatTheirNamesSay) {
   // Restart markers, progressive scans and 4:4:0 sampling, as the table above relies on.
   EXPECT_TRUE(Encode(64, 48, TJSAMP_420, 0, "1").contains(QByteArray("\xFF\xDD", 2)));
   EXPECT_TRUE(Encode(64, 48, TJSAMP_422, 0, "3B").contains(QByteArray("\xFF\xD0", 2)));
   EXPECT_TRUE(Encode(64, 48, TJSAMP_444, TJFLAG_PROGRESSIVE).contains(QByteArray("\xFF\xC2", 2)));
+  // Three scans of one component each, none of them progressive.
+  const QByteArray scans = fixtures::LibjpegJpeg(64, 48, 16, {90, 2, 1, false, false, true});
+  EXPECT_EQ(scans.count(QByteArray("\xFF\xDA", 2)), 3);
+  EXPECT_TRUE(scans.contains(QByteArray("\xFF\xC0", 2)));
   const QByteArray v = Encode(64, 48, TJSAMP_440, 0);
   const qsizetype sof = v.indexOf(QByteArray("\xFF\xC0", 2));
   ASSERT_GE(sof, 0);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <ostream>
 #include <random>
@@ -17,6 +18,7 @@
 
 #include "ImagingFixtures.h"
 #include "platform/imaging/Codec.h"
+#include "platform/imaging/LosslessTurn.h"
 #include "platform/pipeline/ByteBudget.h"
 
 namespace {
@@ -72,6 +74,118 @@ INSTANTIATE_TEST_SUITE_P(
                       EstimateCase{"cmyk_odd", 333, 217, TJSAMP_444, TJPF_CMYK},
                       EstimateCase{"tiny", 1, 1, TJSAMP_420, TJPF_RGB}),
     [](const ::testing::TestParamInfo<EstimateCase>& i) { return std::string(i.param.name); });
+
+// The coefficients of a sequential picture, held packed, read back exactly as libjpeg decodes
+// them, for reading along rows and down columns, and take no more than the share its turn takes
+// from the budget; a progressive picture is held whole.
+struct PackCase {
+  const char* name;
+  int width, height, noise;
+  fixtures::LibjpegCoding how;
+  int cutTo = 0;  // the file cut to this many bytes (0: whole)
+};
+void PrintTo(const PackCase& c, std::ostream* os) { *os << c.name; }
+
+// The coefficients libjpeg decodes, per component block after block over its whole array.
+std::vector<std::vector<JCOEF>> LibjpegCoefficients(const QByteArray& jpeg) {
+  jpeg_decompress_struct d;
+  jpeg_error_mgr err;
+  d.err = jpeg_std_error(&err);
+  err.emit_message = [](j_common_ptr, int) {};
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&d, TRUE);
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&d);
+  std::vector<std::vector<JCOEF>> out;
+  for (int ci = 0; ci < d.num_components; ++ci) {
+    const jpeg_component_info& c = d.comp_info[ci];
+    const JDIMENSION h = d.num_components == 1 ? 1 : JDIMENSION(c.h_samp_factor), v = d.num_components == 1 ? 1 : JDIMENSION(c.v_samp_factor);
+    const JDIMENSION across = (c.width_in_blocks + h - 1) / h * h, down = (c.height_in_blocks + v - 1) / v * v;
+    std::vector<JCOEF> blocks;
+    for (JDIMENSION r = 0; r < down; ++r) {
+      JBLOCKROW row = d.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&d), arrays[ci], r, 1, FALSE)[0];
+      for (JDIMENSION b = 0; b < across; ++b) blocks.insert(blocks.end(), row[b], row[b] + DCTSIZE2);
+    }
+    out.push_back(std::move(blocks));
+  }
+  jpeg_destroy_decompress(&d);
+  return out;
+}
+
+// A packed block as its reader takes it: the mask of its coefficients that are not zero, then
+// those coefficients in order.
+std::vector<JCOEF> Unpacked(const uint8_t* packed) {
+  std::vector<JCOEF> block(DCTSIZE2, 0);
+  if (!packed) return block;
+  uint64_t mask;
+  std::memcpy(&mask, packed, sizeof mask);
+  const uint8_t* value = packed + sizeof mask;
+  for (int k = 0; k < DCTSIZE2; ++k) {
+    if (!(mask >> k & 1)) continue;
+    std::memcpy(&block[size_t(k)], value, sizeof(JCOEF));
+    value += sizeof(JCOEF);
+  }
+  return block;
+}
+
+class PackedCoefficients : public ::testing::TestWithParam<PackCase> {};
+
+TEST_P(PackedCoefficients, ReadBackAsLibjpegDecodesThemWithinTheTurnsShare) {
+  const PackCase& c = GetParam();
+  QByteArray jpeg = fixtures::LibjpegJpeg(c.width, c.height, c.noise, c.how);
+  if (c.cutTo) jpeg.truncate(c.cutTo);
+  const std::vector<std::vector<JCOEF>> expected = LibjpegCoefficients(jpeg);
+  const imaging::HeaderInfo info = imaging::ProbeJpeg(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), false);
+  for (const bool byColumns : {false, true}) {
+    SCOPED_TRACE(byColumns ? "read down columns" : "read along rows");
+    imaging::MappedBlockArrays memory;  // outlives the decoder
+    jpeg_decompress_struct d;
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    err.emit_message = [](j_common_ptr, int) {};
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&d, TRUE);
+    memory.Serve(&d, byColumns);
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&d);
+    memory.PackLastStrips(&d);
+    ASSERT_EQ(size_t(d.num_components), expected.size());
+    for (int ci = 0; ci < d.num_components; ++ci) {
+      const imaging::MappedBlockArrays::PackedRows* packed = memory.Packed(arrays[ci]);
+      if (c.how.progressive) {
+        EXPECT_EQ(packed, nullptr);
+        continue;
+      }
+      ASSERT_NE(packed, nullptr);
+      ASSERT_EQ(size_t(packed->rows) * packed->blocksPerRow * DCTSIZE2, expected[size_t(ci)].size());
+      size_t mismatches = 0;
+      for (JDIMENSION r = 0; r < packed->rows; ++r)
+        for (JDIMENSION b = 0; b < packed->blocksPerRow; ++b) {
+          const JCOEF* want = &expected[size_t(ci)][(size_t(r) * packed->blocksPerRow + b) * DCTSIZE2];
+          if (Unpacked(packed->Block(r, b)) != std::vector<JCOEF>(want, want + DCTSIZE2)) ++mismatches;
+        }
+      EXPECT_EQ(mismatches, 0u) << "component " << ci;
+    }
+    if (!c.how.progressive) {
+      EXPECT_LE(int64_t(memory.BytesUsed()), imaging::TurnMemoryBytes(info, jpeg.size()));
+      EXPECT_LT(int64_t(memory.BytesUsed()), info.coefficientBytes + 4 * (int64_t(1) << 20));
+    }
+    jpeg_destroy_decompress(&d);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PackedCoefficients,
+    ::testing::Values(
+        PackCase{"noisy_420", 1203, 805, 16, {95, 2, 2}},
+        PackCase{"loud_noise_444_quality_100", 403, 301, 256, {100, 1, 1}},
+        PackCase{"faint_noise_optimised_quality_100", 803, 605, 4, {100, 2, 2, false, true}},
+        PackCase{"flat_quality_50", 640, 480, 0, {50, 2, 2}},
+        PackCase{"grey_odd", 333, 251, 32, {90, 1, 1, true}},
+        PackCase{"422_scan_per_component", 517, 389, 16, {90, 2, 1, false, false, true}},
+        PackCase{"cut_short", 640, 480, 16, {90, 2, 2}, 30000},
+        PackCase{"progressive", 320, 240, 16, {90, 2, 2, false, false, false, true}}),
+    [](const ::testing::TestParamInfo<PackCase>& i) { return std::string(i.param.name); });
 
 // Many workers taking shares of every size: what is held at once never passes the budget,
 // except for a share larger than the whole, which is held alone; every share is granted.
