@@ -37,6 +37,9 @@ bool IsFullDisk(int err) { return err == ENOSPC || err == EDQUOT; }
 // desktop busy (the writing to disk overlaps the turns), while a window, its pictures and a
 // batch stay within a few hundred megabytes on a machine of any number of cores.
 constexpr long long kTurnBudgetBytes = 240LL << 20;
+// What a turn holds beyond its file and its coefficients: the turned rows it makes, the encoder's
+// buffers, the last huge pages of its memory.
+constexpr long long kTurnWorkingBytes = 4LL << 20;
 
 }  // namespace
 
@@ -135,10 +138,14 @@ RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code, bool 
     // turn runs to its end even when the writing failed, so that a file the turn refuses is
     // told as such before any trouble with the writing.
     bool written = out.staged.IsOpen();
-    imaging::LosslessTransformTo(source, code, [&](const char* bytes, size_t n) {
-      written = written && out.staged.Write(bytes, n);
-      return true;
-    });
+    imaging::LosslessTransformTo(
+        source, code,
+        [&](const char* bytes, size_t n) {
+          written = written && out.staged.Write(bytes, n);
+          return true;
+        },
+        // Read, the picture takes what it takes: the share gives back what its estimate held beyond.
+        [&](int64_t held) { memory.ShrinkTo(int64_t(source.size()) + held + kTurnWorkingBytes); });
     if (!written && IsFullDisk(out.staged.Error())) {
       out.staged.Discard();
       out.fullDisk = true;

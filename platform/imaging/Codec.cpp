@@ -1070,6 +1070,7 @@ struct TurnJob {
   const HeaderInfo* exifOf = nullptr;
   QByteArray exif;
   size_t pictureEnd = 0;  // where the source's picture ends: just past its end-of-image marker
+  const std::function<void(int64_t)>* held = nullptr;  // told the bytes held once the picture is read
 
   explicit TurnJob(const ByteSink& sink) {
     std::memset(&out, 0, sizeof out);
@@ -1129,6 +1130,7 @@ bool LjTurn(TurnJob* job, int op, bool progressive) {
   // The decoder has read the end-of-image marker (or the whole data, when it ends early).
   job->pictureEnd = size_t(ctx.size - src->src->bytes_in_buffer);
   job->coefficientMemory.PackLastStrips(src);
+  if (job->held && *job->held) (*job->held)(int64_t(job->coefficientMemory.BytesUsed()));
   dst->err = &ctx.err.pub;
   job->outCreated = true;
   jpeg_create_compress(dst);
@@ -1178,8 +1180,9 @@ bool LjTurn(TurnJob* job, int op, bool progressive) {
 // data that do not decode; errors::kCannotWrite when the sink does not take the bytes. Where the
 // picture ends in data: what follows its end-of-image marker is not part of it.
 size_t TurnWhole(const uint8_t* data, size_t size, int op, bool progressive, const HeaderInfo* exifOf,
-                 const ByteSink& sink) {
+                 const ByteSink& sink, const std::function<void(int64_t)>& held = {}) {
   TurnJob job(sink);
+  job.held = &held;
   job.source.data = reinterpret_cast<const unsigned char*>(data);
   job.source.size = static_cast<unsigned long>(size);
   job.inLine = exifOf != nullptr;
@@ -1246,12 +1249,13 @@ size_t PictureEnd(const uint8_t* data, size_t size, size_t from) {
 // (phones append a video or other data there, found by their distance from the file's end) is
 // kept after the turned picture byte for byte: the decoder stops at the picture's end-of-image
 // marker, and what it leaves follows.
-void Transform(const uint8_t* data, size_t size, int code, const ByteSink& sink) {
+void Transform(const uint8_t* data, size_t size, int code, const ByteSink& sink,
+               const std::function<void(int64_t)>& held = {}) {
   TuneAllocatorOnce();
   const bool clockwise = CodeIsClockwise(code);
   const HeaderInfo info = ProbeJpeg(data, size, true);
   const int op = TurnOpForShown(info.orientation, clockwise);
-  const size_t end = TurnWhole(data, size, op, info.progressive, &info, sink);
+  const size_t end = TurnWhole(data, size, op, info.progressive, &info, sink, held);
   if (end < size && !sink(reinterpret_cast<const char*>(data + end), size - end)) Fail(errors::kCannotWrite);
 }
 
@@ -1559,8 +1563,9 @@ QByteArray LosslessTransform(const QByteArray& jpeg, int code) {
   return Transform(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), code);
 }
 
-void LosslessTransformTo(const QByteArray& jpeg, int code, const std::function<bool(const char*, size_t)>& write) {
-  Transform(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), code, write);
+void LosslessTransformTo(const QByteArray& jpeg, int code, const std::function<bool(const char*, size_t)>& write,
+                         const std::function<void(int64_t)>& held) {
+  Transform(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), code, write, held);
 }
 
 QByteArray LosslessTurnStored(const QByteArray& jpeg, int op) {

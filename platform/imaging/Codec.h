@@ -179,7 +179,10 @@ QByteArray LosslessTransform(const QByteArray& jpeg, int code);
 // The same handed to write as it is made, a piece at a time and in order, so that no copy of the
 // turned file is held; write returns false when it could not take the bytes, which ends the turn
 // with errors::kCannotWrite (after bytes may have been taken).
-void LosslessTransformTo(const QByteArray& jpeg, int code, const std::function<bool(const char*, size_t)>& write);
+// held, when set, is told the bytes the turn holds besides the file's once it has read the
+// picture (TurnMemoryBytes foretells at most this).
+void LosslessTransformTo(const QByteArray& jpeg, int code, const std::function<bool(const char*, size_t)>& write,
+                         const std::function<void(int64_t)>& held = {});
 
 // The bytes a lossless turn of the picture holds besides its file's, from its header and the
 // file's size: a progressive picture's coefficients whole; a sequential picture's packed (a

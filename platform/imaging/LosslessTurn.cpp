@@ -94,7 +94,7 @@ constexpr size_t kHugePage = size_t(2) << 20;
 // mapped afresh for every picture, their pages would be faulted in and cleared again each time,
 // which costs a turn much of its time where page faults are dear.
 constexpr size_t kChunk = size_t(8) << 20;
-constexpr size_t kCachedChunks = 6;
+constexpr size_t kCachedChunks = 3;
 
 // bytes (a multiple of huge pages) of fresh memory starting on a huge page; nullptr when none is
 // given.
@@ -345,9 +345,50 @@ __attribute__((target("ssse3"))) inline void UnpackBlockSsse3(const uint8_t* fro
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8 * i), _mm_sub_epi16(_mm_xor_si128(r[i], s), s));
   }
 }
+
 #endif
 
+// Where a source block's coefficient k goes in the turned block: [transposed].
+constexpr std::array<std::array<uint8_t, DCTSIZE2>, 2> kPlaces = [] {
+  std::array<std::array<uint8_t, DCTSIZE2>, 2> p{};
+  for (int k = 0; k < DCTSIZE2; ++k) {
+    p[0][size_t(k)] = uint8_t(k);
+    p[1][size_t(k)] = uint8_t(k % DCTSIZE * DCTSIZE + k / DCTSIZE);
+  }
+  return p;
+}();
+
 }  // namespace
+
+namespace packing {
+
+bool FastAvailable() {
+#ifdef LUMORA_PACK_SSSE3
+  return HasSsse3();
+#else
+  return false;
+#endif
+}
+
+uint8_t* PackRow(JBLOCKROW blocks, JDIMENSION count, uint8_t* start, uint8_t* out, uint32_t* offsets, size_t stride,
+                 bool* encodable, bool fast) {
+#ifdef LUMORA_PACK_SSSE3
+  if (fast && HasSsse3()) return PackRowSsse3(blocks, count, start, out, offsets, stride, encodable);
+#endif
+  return PackRowPlain(blocks, count, start, out, offsets, stride, encodable);
+}
+
+void UnpackBlock(const uint8_t* from, bool transpose, const JCOEF* sign, JCOEF* to, bool fast) {
+#ifdef LUMORA_PACK_SSSE3
+  if (fast && HasSsse3()) {
+    UnpackBlockSsse3(from, transpose, sign, to);
+    return;
+  }
+#endif
+  UnpackBlockPlain(from, kPlaces[transpose].data(), sign, to);
+}
+
+}  // namespace packing
 
 MappedBlockArrays::~MappedBlockArrays() {
   if (tServing == this) tServing = nullptr;
@@ -471,13 +512,8 @@ void MappedBlockArrays::PackStrip(j_common_ptr cinfo, Array& a) {
     uint8_t* const start = packAt_;
     uint32_t* offsets = a.view.byColumns ? a.offsets + row : a.offsets + size_t(row) * a.blocksPerRow;
     const size_t stride = a.view.byColumns ? a.rows : 1;
-#ifdef LUMORA_PACK_SSSE3
     uint8_t* const end =
-        HasSsse3() ? PackRowSsse3(a.rowPointers[i], a.blocksPerRow, start, start, offsets, stride, &a.view.encodable)
-                   : PackRowPlain(a.rowPointers[i], a.blocksPerRow, start, start, offsets, stride, &a.view.encodable);
-#else
-    uint8_t* const end = PackRowPlain(a.rowPointers[i], a.blocksPerRow, start, start, offsets, stride, &a.view.encodable);
-#endif
+        packing::PackRow(a.rowPointers[i], a.blocksPerRow, start, start, offsets, stride, &a.view.encodable, true);
     a.rowData[row] = start;
     used_ += size_t(end - start);
     packRoom_ -= size_t(end - start);
@@ -532,20 +568,11 @@ constexpr SignMasks MakeSignMasks() {
 constexpr SignMasks kSignMasks = MakeSignMasks();
 
 // How many columns ahead a transposed band fetches the packed blocks it reads.
-constexpr JDIMENSION kFetchAhead = 8;
+constexpr JDIMENSION kFetchAhead = 4;
 // The turned rows are made in bands of up to this many rows, of up to this many bytes.
 constexpr size_t kBandRows = 16;
 constexpr size_t kBandBytes = size_t(1) << 20;
 
-// Where a source block's coefficient k goes in the turned block: [transposed].
-constexpr std::array<std::array<uint8_t, DCTSIZE2>, 2> kPlaces = [] {
-  std::array<std::array<uint8_t, DCTSIZE2>, 2> p{};
-  for (int k = 0; k < DCTSIZE2; ++k) {
-    p[0][size_t(k)] = uint8_t(k);
-    p[1][size_t(k)] = uint8_t(k % DCTSIZE * DCTSIZE + k / DCTSIZE);
-  }
-  return p;
-}();
 
 // x negated where the mask is all ones, as (x ^ m) - m; the same value -x gives, -32768 included.
 inline JCOEF Signed(JCOEF x, JCOEF m) { return JCOEF((x ^ m) - m); }
@@ -651,13 +678,7 @@ inline void TurnedCoefficients::MakeBlock(const Component& c, JDIMENSION row, JD
   if (c.packed) {
     // The source block's coefficients, each put where the turn takes it.
     const uint8_t* from = transpose_ ? c.packed->Block(x, y) : c.packed->Block(y, x);
-#ifdef LUMORA_PACK_SSSE3
-    if (HasSsse3()) {
-      UnpackBlockSsse3(from, transpose_, mask, to);
-      return;
-    }
-#endif
-    UnpackBlockPlain(from, kPlaces[transpose_].data(), mask, to);
+    packing::UnpackBlock(from, transpose_, mask, to, true);
   } else if (transpose_) {
     // The source block's column x of rows is the turned picture's row: block (x, y) in it.
     const JCOEF* from = c.source[x][y];

@@ -37,6 +37,21 @@ bool BlocksEncodable(const JCOEF* coeffs, size_t blocks);
 // they are: where the metadata are brought in line, ExifAfterTurn alone sets the size.
 void SetExifPixelSizeInPlace(JOCTET* tiff, size_t length, JDIMENSION width, JDIMENSION height);
 
+// The packed form of blocks (see MappedBlockArrays): each block the mask of its coefficients that
+// are not zero, then those coefficients in order. Fast: with the processor's vector instructions
+// where it has them (FastAvailable), giving the same bytes and blocks as the plain form.
+namespace packing {
+bool FastAvailable();
+// Packs count blocks to out on and clears them; block b's place from start goes to
+// offsets[b * stride]. *encodable becomes false when a coefficient is one baseline coding cannot
+// write. Where the packed blocks end; up to 16 bytes beyond may be written over.
+uint8_t* PackRow(JBLOCKROW blocks, JDIMENSION count, uint8_t* start, uint8_t* out, uint32_t* offsets, size_t stride,
+                 bool* encodable, bool fast);
+// The packed block at from (nullptr: all zero) into to, transposed or not, each coefficient then
+// negated where sign (64 masks, in to's order) is all ones. Reads up to 16 bytes beyond the block.
+void UnpackBlock(const uint8_t* from, bool transpose, const JCOEF* sign, JCOEF* to, bool fast);
+}  // namespace packing
+
 // The decoder's coefficient arrays (what jpeg_read_coefficients fills) in memory mapped for the
 // one picture and unmapped with this object, instead of libjpeg's, which come from the heap of
 // the thread that decodes. Turned one after another on a worker, pictures of different sizes

@@ -9,6 +9,7 @@
 // picture size, while small pictures still keep every core busy.
 
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,12 @@ class ByteBudget {
     Share(const Share&) = delete;
     Share& operator=(const Share&) = delete;
     bool Held() const { return budget_ != nullptr; }
+    // Gives back what the share holds beyond bytes (the work turned out to need less).
+    void ShrinkTo(int64_t bytes) {
+      if (!budget_ || bytes >= bytes_) return;
+      budget_->GiveBack(bytes_ - std::max<int64_t>(bytes, 0));
+      bytes_ = std::max<int64_t>(bytes, 0);
+    }
     void Release() {
       if (budget_) budget_->GiveBack(bytes_);
       budget_ = nullptr;

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <cstdio>
 #include <ostream>
+#include <algorithm>
+#include <array>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
@@ -187,6 +190,87 @@ INSTANTIATE_TEST_SUITE_P(
         PackCase{"progressive", 320, 240, 16, {90, 2, 2, false, false, false, true}}),
     [](const ::testing::TestParamInfo<PackCase>& i) { return std::string(i.param.name); });
 
+// Rows of blocks of every density, with coefficients baseline coding cannot write among them:
+// the plain and the fast packing give the same bytes and places, clear the blocks, tell the same
+// blocks unwritable, and every block unpacks in both forms to the source block moved and negated
+// as a turn asks.
+TEST(BlockPacking, ThePlainAndTheFastFormAgreeAndUnpackToTheTurnedBlock) {
+  if (!imaging::packing::FastAvailable()) GTEST_SKIP() << "no vector instructions for packing here";
+  std::mt19937 random{7};
+  struct RowCase {
+    const char* name;
+    int nonZero;  // coefficients that are not zero per block
+    int wide;     // of them, how many lie beyond what can be written (-1: a DC of -1024, which can)
+  };
+  const RowCase cases[] = {{"all zero", 0, 0},      {"one coefficient", 1, 0}, {"sparse", 5, 0},
+                           {"dense", 40, 0},        {"full", 64, 0},           {"a DC of -1024", 3, -1},
+                           {"a wide AC", 10, 1},    {"many wide", 64, 20}};
+  constexpr JDIMENSION kBlocks = 37;
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    using Block = std::array<JCOEF, DCTSIZE2>;
+    std::vector<Block> source(kBlocks);
+    for (Block& block : source) {
+      block.fill(JCOEF(0));
+      std::vector<int> places(DCTSIZE2);
+      std::iota(places.begin(), places.end(), 0);
+      std::shuffle(places.begin(), places.end(), random);
+      for (int i = 0; i < c.nonZero; ++i) {
+        JCOEF value = JCOEF(int(random() % 2047) - 1023);
+        if (value == 0) value = 1;
+        if (i < c.wide) value = JCOEF(random() % 2 ? 1024 + int(random() % 900) : -1024 - int(random() % 900));
+        block[size_t(places[size_t(i)])] = value;
+      }
+      if (c.wide < 0) block[0] = -1024;
+    }
+    bool expectEncodable = true;
+    for (const Block& block : source)
+      for (size_t k = 0; k < block.size(); ++k)
+        if (block[k] > 1023 || block[k] < (k ? -1023 : -1024)) expectEncodable = false;
+
+    std::vector<uint8_t> packed[2];
+    std::vector<uint32_t> offsets[2];
+    for (const bool fast : {false, true}) {
+      std::vector<Block> blocks = source;
+      std::vector<uint8_t>& out = packed[fast];
+      out.assign(kBlocks * (sizeof(uint64_t) + sizeof(JBLOCK)) + 16, 0xCD);
+      offsets[fast].assign(size_t(kBlocks) * 3, 0xFFFFFFFFu);
+      bool encodable = true;
+      uint8_t* end = imaging::packing::PackRow(reinterpret_cast<JBLOCKROW>(blocks.data()), kBlocks, out.data(), out.data(), offsets[fast].data(), 3,
+                                               &encodable, fast);
+      out.resize(size_t(end - out.data()));
+      EXPECT_EQ(encodable, expectEncodable) << (fast ? "fast" : "plain");
+      for (const Block& block : blocks) EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](JCOEF v) { return v == 0; }));
+      out.resize(out.size() + 16, 0);  // what the unpacking may read beyond the last block
+    }
+    EXPECT_EQ(packed[0], packed[1]);
+    EXPECT_EQ(offsets[0], offsets[1]);
+
+    for (const bool transpose : {false, true}) {
+      for (const int signs : {0, 1, 2}) {
+        // No negation, odd columns negated, every other coefficient negated.
+        std::array<JCOEF, DCTSIZE2> sign{};
+        for (int t = 0; t < DCTSIZE2; ++t) sign[size_t(t)] = JCOEF(signs == 1 ? -(t % 2) : signs == 2 ? -((t / 3) % 2) : 0);
+        for (JDIMENSION b = 0; b < kBlocks; ++b) {
+          std::array<JCOEF, DCTSIZE2> expected{};
+          for (int k = 0; k < DCTSIZE2; ++k) {
+            const int t = transpose ? k % DCTSIZE * DCTSIZE + k / DCTSIZE : k;
+            expected[size_t(t)] = sign[size_t(t)] ? JCOEF(-source[b][size_t(k)]) : source[b][size_t(k)];
+          }
+          for (const bool fast : {false, true}) {
+            std::array<JCOEF, DCTSIZE2> to;
+            to.fill(JCOEF(77));
+            imaging::packing::UnpackBlock(packed[0].data() + offsets[0][size_t(b) * 3], transpose, sign.data(), to.data(),
+                                          fast);
+            EXPECT_EQ(to, expected) << "block " << b << (transpose ? " transposed" : "") << " signs " << signs
+                                    << (fast ? " fast" : " plain");
+          }
+        }
+      }
+    }
+  }
+}
+
 // Many workers taking shares of every size: what is held at once never passes the budget,
 // except for a share larger than the whole, which is held alone; every share is granted.
 TEST(ByteBudget, HoldsNoMoreThanItsBytesAtOnceAndLetsAnOversizedShareRunAlone) {
@@ -218,6 +302,27 @@ TEST(ByteBudget, HoldsNoMoreThanItsBytesAtOnceAndLetsAnOversizedShareRunAlone) {
   EXPECT_EQ(overBudget.load(), 0);
   EXPECT_EQ(notAlone.load(), 0);
   EXPECT_GT(most.load(), 50);  // it did let several run at once
+  EXPECT_EQ(budget.Held(), 0);
+}
+
+// A share that turns out to need less gives the rest back at once: a worker waiting for it goes
+// on while the share is still held.
+TEST(ByteBudget, AShareShrunkLetsTheNextOneIn) {
+  pipeline::ByteBudget budget(100);
+  pipeline::ByteBudget::Share first = budget.Take(80);
+  std::atomic<bool> granted{false};
+  std::thread waiting([&] {
+    pipeline::ByteBudget::Share s = budget.Take(60);
+    granted = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(granted.load());
+  first.ShrinkTo(30);
+  waiting.join();  // granted while first is held
+  EXPECT_TRUE(granted.load());
+  first.ShrinkTo(50);  // a share never grows
+  EXPECT_EQ(budget.Held(), 30);
+  first.Release();
   EXPECT_EQ(budget.Held(), 0);
 }
 
