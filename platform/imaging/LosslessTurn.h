@@ -2,9 +2,10 @@
 // The lossless turn of a JPEG (the quarter turns and mirrors of TurnOp) done on its DCT
 // coefficients, for libjpeg's transcoding compressor (jpeg_write_coefficients). The turned
 // picture never exists whole: the compressor is given arrays whose block rows are made from the
-// source's coefficients each time it reads them, one strip of block rows per component. A turn
-// of a camera picture so holds the source's coefficients and a few hundred kilobytes, where a
-// turn into arrays of its own holds the coefficients twice.
+// source's coefficients each time it reads them, a band of up to 16 block rows per component. A
+// turn of a camera picture so holds the source's coefficients (packed, see MappedBlockArrays)
+// and a megabyte or so of turned rows, where a turn into arrays of its own holds the
+// coefficients whole twice.
 //
 // The block arithmetic: a block whose picture is transposed has its coefficient of horizontal
 // frequency u and vertical frequency v at (v, u); a block mirrored left to right has its
