@@ -37,9 +37,6 @@ bool IsFullDisk(int err) { return err == ENOSPC || err == EDQUOT; }
 // desktop busy (the writing to disk overlaps the turns), while a window, its pictures and a
 // batch stay within a few hundred megabytes on a machine of any number of cores.
 constexpr long long kTurnBudgetBytes = 240LL << 20;
-// What a turn holds beyond its file and its coefficients: the turned rows it makes, the encoder's
-// buffers, the last huge pages of its memory.
-constexpr long long kTurnWorkingBytes = 4LL << 20;
 
 }  // namespace
 
@@ -145,7 +142,7 @@ RotatePipeline::Turned RotatePipeline::Turn(const QString& path, int code, bool 
           return true;
         },
         // Read, the picture takes what it takes: the share gives back what its estimate held beyond.
-        [&](int64_t held) { memory.ShrinkTo(int64_t(source.size()) + held + kTurnWorkingBytes); });
+        [&](int64_t held) { memory.ShrinkTo(int64_t(source.size()) + held); });
     if (!written && IsFullDisk(out.staged.Error())) {
       out.staged.Discard();
       out.fullDisk = true;

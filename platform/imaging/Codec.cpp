@@ -1054,6 +1054,10 @@ void DestinationEnd(j_compress_ptr c) {
   if (d->pub.free_in_buffer < d->buffer.size()) Deliver(c, d->buffer.size() - d->pub.free_in_buffer);
 }
 
+// What a turn holds beyond its coefficients as they are counted: the turned rows it makes, the
+// encoder's buffers, the part-filled last huge pages of its memory.
+constexpr int64_t kTurnWorkingBytes = int64_t(4) << 20;
+
 // A lossless turn of a whole picture under way: the source's decoder, the compressor, the turned
 // arrays it reads and where it writes.
 struct TurnJob {
@@ -1130,7 +1134,7 @@ bool LjTurn(TurnJob* job, int op, bool progressive) {
   // The decoder has read the end-of-image marker (or the whole data, when it ends early).
   job->pictureEnd = size_t(ctx.size - src->src->bytes_in_buffer);
   job->coefficientMemory.PackLastStrips(src);
-  if (job->held && *job->held) (*job->held)(int64_t(job->coefficientMemory.BytesUsed()));
+  if (job->held && *job->held) (*job->held)(int64_t(job->coefficientMemory.BytesUsed()) + kTurnWorkingBytes);
   dst->err = &ctx.err.pub;
   job->outCreated = true;
   jpeg_create_compress(dst);
@@ -1202,14 +1206,12 @@ size_t TurnWhole(const uint8_t* data, size_t size, int op, bool progressive, con
 int64_t TurnMemoryBytes(const HeaderInfo& info, int64_t fileBytes) {
   if (info.progressive) return info.coefficientBytes;
   const int64_t blocks = info.coefficientBytes / int64_t(sizeof(JBLOCK));
-  // The packed rows' mappings, and the strips and places' mapping, end in a part-filled huge page.
-  constexpr int64_t kMappingEnds = int64_t(4) << 20;
   // A coefficient that is not zero takes at least three bits of a file coded with the standard
   // tables (a code of two bits or more, a bit or more of its value): two bytes held per three
   // bits. Tables made for the picture can code one in two bits, but only for content no
   // photograph has.
   const int64_t packed = blocks * int64_t(sizeof(uint64_t) + sizeof(uint32_t)) + std::max<int64_t>(fileBytes, 0) * 16 / 3;
-  return std::min(info.coefficientBytes, packed) + kMappingEnds;
+  return std::min(info.coefficientBytes, packed) + kTurnWorkingBytes;
 }
 
 namespace {

@@ -180,7 +180,7 @@ QByteArray LosslessTransform(const QByteArray& jpeg, int code);
 // turned file is held; write returns false when it could not take the bytes, which ends the turn
 // with errors::kCannotWrite (after bytes may have been taken).
 // held, when set, is told the bytes the turn holds besides the file's once it has read the
-// picture (TurnMemoryBytes foretells at most this).
+// picture: what TurnMemoryBytes foretold, now known.
 void LosslessTransformTo(const QByteArray& jpeg, int code, const std::function<bool(const char*, size_t)>& write,
                          const std::function<void(int64_t)>& held = {});
 

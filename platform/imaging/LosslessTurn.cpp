@@ -18,6 +18,14 @@
 
 namespace imaging {
 
+namespace {
+
+// Whether baseline coding can write value as coefficient k of a block: AC within -1023..1023,
+// DC within -1024..1023.
+inline bool Encodable(JCOEF value, int k) { return unsigned(value + (k ? 1023 : 1024)) <= (k ? 2046u : 2047u); }
+
+}  // namespace
+
 bool BlocksEncodable(const JCOEF* coeffs, size_t blocks) {
   const size_t count = blocks * DCTSIZE2;
   // Nearly always every coefficient lies within -1023..1023, which one pass over them all shows;
@@ -29,12 +37,9 @@ bool BlocksEncodable(const JCOEF* coeffs, size_t blocks) {
     hi = std::max(hi, coeffs[i]);
   }
   if (lo >= -1023 && hi <= 1023) return true;
-  for (size_t b = 0; b < count; b += DCTSIZE2) {
-    const JCOEF* block = coeffs + b;
-    unsigned bad = unsigned(block[0] + 1024) > 2047u;  // DC within -1024..1023
-    for (int k = 1; k < DCTSIZE2; ++k) bad |= unsigned(block[k] + 1023) > 2046u;  // AC within -1023..1023
-    if (bad) return false;
-  }
+  for (size_t b = 0; b < count; b += DCTSIZE2)
+    for (int k = 0; k < DCTSIZE2; ++k)
+      if (!Encodable(coeffs[b + size_t(k)], k)) return false;
   return true;
 }
 
@@ -164,9 +169,6 @@ constexpr size_t kMostPackedBlock = sizeof(uint64_t) + sizeof(JBLOCK);
 // Packed blocks are read and written 16 bytes at a time: a mapping keeps this much room after
 // the last block.
 constexpr size_t kSlack = 16;
-
-// Coefficients baseline coding can write: AC within -1023..1023, DC within -1024..1023.
-inline bool Encodable(JCOEF value, int k) { return unsigned(value + (k ? 1023 : 1024)) <= (k ? 2046u : 2047u); }
 
 // Packs a row of blocks from `out` on (each block's mask of the coefficients that are not zero,
 // then those coefficients) and clears them; each block's place from `start` goes to offsets, one
@@ -417,7 +419,7 @@ MappedBlockArrays::Array* MappedBlockArrays::Find(jvirt_barray_ptr array) {
 
 const MappedBlockArrays::PackedRows* MappedBlockArrays::Packed(jvirt_barray_ptr array) const {
   for (int i = 0; i < count_; ++i)
-    if (reinterpret_cast<jvirt_barray_ptr>(const_cast<Array*>(&arrays_[i])) == array)
+    if (static_cast<const void*>(&arrays_[i]) == static_cast<const void*>(array))
       return arrays_[i].packed ? &arrays_[i].view : nullptr;
   return nullptr;
 }
@@ -538,8 +540,7 @@ JBLOCKARRAY MappedBlockArrays::Access(j_common_ptr cinfo, jvirt_barray_ptr array
   // packed.
   if (!writable || numRows > a->maxAccess) ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
   if (startRow != a->stripStart || a->stripRows == 0) {
-    if (startRow < a->stripStart + a->stripRows || (a->stripRows == 0 && startRow < a->stripStart))
-      ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    if (startRow < a->stripStart + a->stripRows) ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
     self->PackStrip(cinfo, *a);
     a->stripStart = startRow;
   }
@@ -573,6 +574,8 @@ constexpr JDIMENSION kFetchAhead = 4;
 constexpr size_t kBandRows = 16;
 constexpr size_t kBandBytes = size_t(1) << 20;
 
+// Where v of a turned row or column comes from: mirrored within the first `span` (0: none).
+inline JDIMENSION Mirrored(JDIMENSION v, JDIMENSION span) { return v < span ? span - 1 - v : v; }
 
 // x negated where the mask is all ones, as (x ^ m) - m; the same value -x gives, -32768 included.
 inline JCOEF Signed(JCOEF x, JCOEF m) { return JCOEF((x ^ m) - m); }
@@ -671,10 +674,8 @@ void TurnedCoefficients::SetUp(j_decompress_ptr src, jvirt_barray_ptr* srcArrays
 }
 
 inline void TurnedCoefficients::MakeBlock(const Component& c, JDIMENSION row, JDIMENSION col, JCOEF* to) const {
-  const bool mirrorY = row < c.mirrorHeight, mirrorX = col < c.mirrorWidth;
-  const JDIMENSION y = mirrorY ? c.mirrorHeight - 1 - row : row;
-  const JDIMENSION x = mirrorX ? c.mirrorWidth - 1 - col : col;
-  const JCOEF* mask = kSignMasks[mirrorX][mirrorY].data();
+  const JDIMENSION y = Mirrored(row, c.mirrorHeight), x = Mirrored(col, c.mirrorWidth);
+  const JCOEF* mask = kSignMasks[col < c.mirrorWidth][row < c.mirrorHeight].data();
   if (c.packed) {
     // The source block's coefficients, each put where the turn takes it.
     const uint8_t* from = transpose_ ? c.packed->Block(x, y) : c.packed->Block(y, x);
@@ -698,13 +699,10 @@ void TurnedCoefficients::MakeRows(Component& c, JDIMENSION first, JDIMENSION cou
     // A turned column of the band is a run of adjacent blocks in one source row: made column by
     // column, the source is read run after run. The rows come at places no prefetcher foresees,
     // so the run a few columns on is fetched ahead.
-    const JDIMENSION last = first + count - 1;
-    const JDIMENSION y0 = first < c.mirrorHeight ? c.mirrorHeight - 1 - first : first;
-    const JDIMENSION y1 = last < c.mirrorHeight ? c.mirrorHeight - 1 - last : last;
+    const JDIMENSION y0 = Mirrored(first, c.mirrorHeight), y1 = Mirrored(first + count - 1, c.mirrorHeight);
     for (JDIMENSION col = 0; col < c.width; ++col) {
       if (c.packed && col + kFetchAhead < c.width) {
-        const JDIMENSION ahead = col + kFetchAhead;
-        const JDIMENSION x = ahead < c.mirrorWidth ? c.mirrorWidth - 1 - ahead : ahead;
+        const JDIMENSION x = Mirrored(col + kFetchAhead, c.mirrorWidth);
         const uint8_t* from = c.packed->Block(x, std::min(y0, y1));
         const uint8_t* to = c.packed->Block(x, std::max(y0, y1));
         if (from && to)

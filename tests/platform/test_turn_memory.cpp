@@ -89,15 +89,20 @@ struct PackCase {
 };
 void PrintTo(const PackCase& c, std::ostream* os) { *os << c.name; }
 
+// A decoder of jpeg with its header read, its warnings (a file cut short) kept quiet.
+void OpenQuietly(jpeg_decompress_struct* d, jpeg_error_mgr* err, const QByteArray& jpeg) {
+  d->err = jpeg_std_error(err);
+  err->emit_message = [](j_common_ptr, int) {};
+  jpeg_create_decompress(d);
+  jpeg_mem_src(d, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(d, TRUE);
+}
+
 // The coefficients libjpeg decodes, per component block after block over its whole array.
 std::vector<std::vector<JCOEF>> LibjpegCoefficients(const QByteArray& jpeg) {
   jpeg_decompress_struct d;
   jpeg_error_mgr err;
-  d.err = jpeg_std_error(&err);
-  err.emit_message = [](j_common_ptr, int) {};
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(&d, TRUE);
+  OpenQuietly(&d, &err, jpeg);
   jvirt_barray_ptr* arrays = jpeg_read_coefficients(&d);
   std::vector<std::vector<JCOEF>> out;
   for (int ci = 0; ci < d.num_components; ++ci) {
@@ -144,11 +149,7 @@ TEST_P(PackedCoefficients, ReadBackAsLibjpegDecodesThemWithinTheTurnsShare) {
     imaging::MappedBlockArrays memory;  // outlives the decoder
     jpeg_decompress_struct d;
     jpeg_error_mgr err;
-    d.err = jpeg_std_error(&err);
-    err.emit_message = [](j_common_ptr, int) {};
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&d, TRUE);
+    OpenQuietly(&d, &err, jpeg);
     memory.Serve(&d, byColumns);
     jvirt_barray_ptr* arrays = jpeg_read_coefficients(&d);
     memory.PackLastStrips(&d);
