@@ -33,10 +33,11 @@ int Workers(int threads, int count) {
 bool IsFullDisk(int err) { return err == ENOSPC || err == EDQUOT; }
 
 // The bytes every rotate's turns in flight hold at most between them. A turn of a 12-megapixel
-// photo holds 40 to 55 MB; this lets about five of them run at once, enough to keep the cores of a
-// desktop busy (the writing to disk overlaps the turns), while a window, its pictures and a
-// batch stay within a few hundred megabytes on a machine of any number of cores.
-constexpr long long kTurnBudgetBytes = 240LL << 20;
+// photo is granted about 35 MB while it reads the file and then holds 15 to 20; this lets eight
+// of them start at once, enough to keep the cores of a desktop busy (the writing to disk overlaps
+// the turns), while a window, its pictures and a batch stay within a few hundred megabytes on a
+// machine of any number of cores.
+constexpr long long kTurnBudgetBytes = 300LL << 20;
 
 }  // namespace
 

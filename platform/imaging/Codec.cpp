@@ -1206,11 +1206,12 @@ size_t TurnWhole(const uint8_t* data, size_t size, int op, bool progressive, con
 int64_t TurnMemoryBytes(const HeaderInfo& info, int64_t fileBytes) {
   if (info.progressive) return info.coefficientBytes;
   const int64_t blocks = info.coefficientBytes / int64_t(sizeof(JBLOCK));
-  // A coefficient that is not zero takes at least three bits of a file coded with the standard
-  // tables (a code of two bits or more, a bit or more of its value): two bytes held per three
-  // bits. Tables made for the picture can code one in two bits, but only for content no
-  // photograph has.
-  const int64_t packed = blocks * int64_t(sizeof(uint64_t) + sizeof(uint32_t)) + std::max<int64_t>(fileBytes, 0) * 16 / 3;
+  // Per block its mask, DC and place; an AC coefficient that is not zero takes at least three
+  // bits of a file coded with the standard tables (a code of two bits or more, a bit or more of
+  // its value): at most two bytes held per three bits. Tables made for the picture can code one
+  // in two bits, but only for content no photograph has.
+  const int64_t packed = blocks * int64_t(sizeof(uint64_t) + sizeof(JCOEF) + sizeof(uint32_t)) +
+                         std::max<int64_t>(fileBytes, 0) * 16 / 3;
   return std::min(info.coefficientBytes, packed) + kTurnWorkingBytes;
 }
 

@@ -163,33 +163,50 @@ class ChunkCache {
   std::mutex m_;
   std::vector<uint8_t*> free_;
 };
-// A packed block: its mask, then at most every coefficient.
-constexpr size_t kMostPackedBlock = sizeof(uint64_t) + sizeof(JBLOCK);
+// A packed block: a mask with a bit per coefficient, set for each AC coefficient that is not
+// zero and, in the place of the DC, for a block whose AC coefficients are written in 16 bits
+// (wide) rather than 8; then the DC in 16 bits; then those AC coefficients in order. Most AC
+// coefficients of a photograph are small: a block of them takes a byte each.
+constexpr uint64_t kWide = 1;
+constexpr size_t kPackedHead = sizeof(uint64_t) + sizeof(JCOEF);
+// At most: every AC coefficient wide.
+constexpr size_t kMostPackedBlock = kPackedHead + (DCTSIZE2 - 1) * sizeof(JCOEF);
 
 // Packed blocks are read and written 16 bytes at a time: a mapping keeps this much room after
 // the last block.
 constexpr size_t kSlack = 16;
 
-// Packs a row of blocks from `out` on (each block's mask of the coefficients that are not zero,
-// then those coefficients) and clears them; each block's place from `start` goes to offsets, one
-// every stride.
-// False in *encodable once a coefficient baseline coding cannot write was seen. Where the row
-// ends.
+// Whether an AC coefficient is written in 8 bits in a block that is not wide.
+inline bool Narrow(JCOEF value) { return value >= -128 && value <= 127; }
+
+// Packs a row of blocks from `out` on and clears them; each block's place from `start` goes to
+// offsets, one every stride. False in *encodable once a coefficient baseline coding cannot write
+// was seen. Where the row ends.
 uint8_t* PackRowPlain(JBLOCKROW blocks, JDIMENSION count, uint8_t* start, uint8_t* out, uint32_t* offsets,
                       size_t stride, bool* encodable) {
   for (JDIMENSION b = 0; b < count; ++b) {
     JCOEF* block = blocks[b];
     offsets[b * stride] = uint32_t(out - start);
     uint64_t mask = 0;
-    for (int k = 0; k < DCTSIZE2; ++k) mask |= uint64_t(block[k] != 0) << k;
-    std::memcpy(out, &mask, sizeof mask);
-    out += sizeof mask;
-    while (mask) {
-      const int k = std::countr_zero(mask);
-      mask &= mask - 1;
+    bool wide = false;
+    for (int k = 0; k < DCTSIZE2; ++k) {
       if (!Encodable(block[k], k)) *encodable = false;
-      std::memcpy(out, block + k, sizeof(JCOEF));
-      out += sizeof(JCOEF);
+      if (k == 0 || block[k] == 0) continue;
+      mask |= uint64_t(1) << k;
+      if (!Narrow(block[k])) wide = true;
+    }
+    if (wide) mask |= kWide;
+    std::memcpy(out, &mask, sizeof mask);
+    std::memcpy(out + sizeof mask, block, sizeof(JCOEF));
+    out += kPackedHead;
+    for (uint64_t ac = mask & ~kWide; ac; ac &= ac - 1) {
+      const int k = std::countr_zero(ac);
+      if (wide) {
+        std::memcpy(out, block + k, sizeof(JCOEF));
+        out += sizeof(JCOEF);
+      } else {
+        *out++ = uint8_t(int8_t(block[k]));
+      }
     }
     std::memset(block, 0, sizeof(JBLOCK));
   }
@@ -203,13 +220,20 @@ void UnpackBlockPlain(const uint8_t* from, const uint8_t* place, const JCOEF* si
   if (!from) return;
   uint64_t mask;
   std::memcpy(&mask, from, sizeof mask);
-  from += sizeof mask;
-  while (mask) {
-    const int k = std::countr_zero(mask);
-    mask &= mask - 1;
+  JCOEF dc;
+  std::memcpy(&dc, from + sizeof mask, sizeof dc);
+  to[place[0]] = JCOEF((dc ^ sign[place[0]]) - sign[place[0]]);
+  from += kPackedHead;
+  const bool wide = mask & kWide;
+  for (uint64_t ac = mask & ~kWide; ac; ac &= ac - 1) {
+    const int k = std::countr_zero(ac);
     JCOEF value;
-    std::memcpy(&value, from, sizeof value);
-    from += sizeof value;
+    if (wide) {
+      std::memcpy(&value, from, sizeof value);
+      from += sizeof value;
+    } else {
+      value = JCOEF(int8_t(*from++));
+    }
     const int t = place[k];
     to[t] = JCOEF((value ^ sign[t]) - sign[t]);
   }
@@ -246,6 +270,28 @@ constexpr RowShuffles MakeRowShuffles() {
 
 alignas(64) constexpr RowShuffles kRowShuffles = MakeRowShuffles();
 
+// The same for coefficients of a byte each: compress gathers the bytes of a row (its
+// coefficients packed into bytes) to the front, expand puts each in the high byte of its
+// coefficient, to be shifted down with its sign.
+constexpr RowShuffles MakeByteShuffles() {
+  RowShuffles t{};
+  for (int m = 0; m < 256; ++m) {
+    int n = 0;
+    for (int j = 0; j < 8; ++j) {
+      t.expand[m][2 * j] = t.expand[m][2 * j + 1] = 0x80;
+      if (m & (1 << j)) {
+        t.compress[m][n] = uint8_t(j);
+        t.expand[m][2 * j + 1] = uint8_t(n);
+        ++n;
+      }
+    }
+    for (int j = n; j < 16; ++j) t.compress[m][j] = 0x80;
+  }
+  return t;
+}
+
+alignas(64) constexpr RowShuffles kByteShuffles = MakeByteShuffles();
+
 // Per row of a block (byte i of the result), the coefficients that are not zero in it and the
 // rows before it, from the block's mask: every row's place at once (the sums shifted up a row),
 // so that the rows are packed and unpacked side by side rather than each waiting for the count
@@ -266,40 +312,56 @@ __attribute__((target("ssse3"))) uint8_t* PackRowSsse3(JBLOCKROW blocks, JDIMENS
                                                         uint8_t* out, uint32_t* offsets, size_t stride,
                                                         bool* encodable) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i high = _mm_set1_epi16(1023);
-  // Below these is out of range: -1024 is a DC's (lane 0 of the first row) and no AC's.
-  const __m128i lowFirst = _mm_setr_epi16(-1024, -1023, -1023, -1023, -1023, -1023, -1023, -1023);
-  const __m128i low = _mm_set1_epi16(-1023);
+  const __m128i acOnly = _mm_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i narrowHigh = _mm_set1_epi16(127), narrowLow = _mm_set1_epi16(-128);
+  const __m128i high = _mm_set1_epi16(1023), low = _mm_set1_epi16(-1023);
   __m128i bad = zero;
+  bool badDc = false;
   for (JDIMENSION b = 0; b < count; ++b) {
     JCOEF* block = blocks[b];
     offsets[b * stride] = uint32_t(out - start);
+    const JCOEF dc = block[0];
+    badDc |= !Encodable(dc, 0);
     __m128i row[8];
     uint64_t mask = 0;
+    __m128i most = zero, least = zero;  // of the AC coefficients
     for (int i = 0; i < 8; i += 2) {
       row[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
       row[i + 1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * i + 8));
-      const __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(row[i], zero), _mm_cmpeq_epi16(row[i + 1], zero));
+      const __m128i first = i == 0 ? _mm_and_si128(row[0], acOnly) : row[i];
+      const __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(row[i + 1], zero));
       mask |= uint64_t(~unsigned(_mm_movemask_epi8(zeros)) & 0xFFFFu) << (8 * i);
-      bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi16(row[i], high), _mm_cmpgt_epi16(row[i + 1], high)));
-      bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmplt_epi16(row[i], i == 0 ? lowFirst : low),
-                                           _mm_cmplt_epi16(row[i + 1], low)));
+      most = _mm_max_epi16(most, _mm_max_epi16(first, row[i + 1]));
+      least = _mm_min_epi16(least, _mm_min_epi16(first, row[i + 1]));
     }
-    std::memcpy(out, &mask, sizeof mask);
-    out += sizeof mask;
+    bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi16(most, high), _mm_cmplt_epi16(least, low)));
+    const bool wide =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(most, narrowHigh), _mm_cmplt_epi16(least, narrowLow))) != 0;
+    const uint64_t head = mask | (wide ? kWide : 0);
+    std::memcpy(out, &head, sizeof head);
+    std::memcpy(out + sizeof head, &dc, sizeof dc);
+    out += kPackedHead;
     if (mask) {
       const uint64_t sums = RowSums(mask), starts = sums << 8;
       for (int i = 0; i < 8; ++i) {
         const unsigned m = unsigned(mask >> (8 * i)) & 0xFFu;
-        const __m128i packed =
-            _mm_shuffle_epi8(row[i], _mm_load_si128(reinterpret_cast<const __m128i*>(kRowShuffles.compress[m])));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * ((starts >> (8 * i)) & 0xFFu)), packed);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * i), zero);
+        const size_t at = (starts >> (8 * i)) & 0xFFu;
+        if (wide) {
+          const __m128i packed =
+              _mm_shuffle_epi8(row[i], _mm_load_si128(reinterpret_cast<const __m128i*>(kRowShuffles.compress[m])));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * at), packed);
+        } else {
+          const __m128i packed = _mm_shuffle_epi8(_mm_packs_epi16(row[i], row[i]),
+                                                  _mm_load_si128(reinterpret_cast<const __m128i*>(kByteShuffles.compress[m])));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), packed);
+        }
       }
-      out += 2 * (sums >> 56);
+      out += (wide ? 2 : 1) * (sums >> 56);
     }
+    if (mask || dc)
+      for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * i), zero);
   }
-  if (_mm_movemask_epi8(bad)) *encodable = false;
+  if (badDc || _mm_movemask_epi8(bad)) *encodable = false;
   return out;
 }
 
@@ -326,21 +388,31 @@ __attribute__((target("ssse3"))) inline void Transpose8x8(__m128i r[8]) {
 __attribute__((target("ssse3"))) inline void UnpackBlockSsse3(const uint8_t* from, bool transpose, const JCOEF* sign,
                                                                JCOEF* to) {
   __m128i r[8];
-  uint64_t mask = 0;
+  uint64_t head = 0;
+  JCOEF dc = 0;
   if (from) {
-    std::memcpy(&mask, from, sizeof mask);
-    from += sizeof mask;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&dc, from + sizeof head, sizeof dc);
+    from += kPackedHead;
   }
+  const uint64_t mask = head & ~kWide;
   if (!mask) {
-    for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8 * i), _mm_setzero_si128());
-    return;
+    for (int i = 0; i < 8; ++i) r[i] = _mm_setzero_si128();
+  } else {
+    const uint64_t starts = RowSums(mask) << 8;
+    for (int i = 0; i < 8; ++i) {
+      const unsigned m = unsigned(mask >> (8 * i)) & 0xFFu;
+      const size_t at = (starts >> (8 * i)) & 0xFFu;
+      if (head & kWide)
+        r[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * at)),
+                                _mm_load_si128(reinterpret_cast<const __m128i*>(kRowShuffles.expand[m])));
+      else
+        r[i] = _mm_srai_epi16(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)),
+                                               _mm_load_si128(reinterpret_cast<const __m128i*>(kByteShuffles.expand[m]))),
+                              8);
+    }
   }
-  const uint64_t starts = RowSums(mask) << 8;
-  for (int i = 0; i < 8; ++i) {
-    const unsigned m = unsigned(mask >> (8 * i)) & 0xFFu;
-    r[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * ((starts >> (8 * i)) & 0xFFu))),
-                            _mm_load_si128(reinterpret_cast<const __m128i*>(kRowShuffles.expand[m])));
-  }
+  r[0] = _mm_insert_epi16(r[0], dc, 0);
   if (transpose) Transpose8x8(r);
   for (int i = 0; i < 8; ++i) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sign + 8 * i));

@@ -38,9 +38,10 @@ bool BlocksEncodable(const JCOEF* coeffs, size_t blocks);
 // they are: where the metadata are brought in line, ExifAfterTurn alone sets the size.
 void SetExifPixelSizeInPlace(JOCTET* tiff, size_t length, JDIMENSION width, JDIMENSION height);
 
-// The packed form of blocks (see MappedBlockArrays): each block the mask of its coefficients that
-// are not zero, then those coefficients in order. Fast: with the processor's vector instructions
-// where it has them (FastAvailable), giving the same bytes and blocks as the plain form.
+// The packed form of blocks (see MappedBlockArrays): each block the mask of its AC coefficients
+// that are not zero (and whether they take 16 bits rather than 8), its DC, then those AC
+// coefficients in order. Fast: with the processor's vector instructions where it has them
+// (FastAvailable), giving the same bytes and blocks as the plain form.
 namespace packing {
 bool FastAvailable();
 // Packs count blocks to out on and clears them; block b's place from start goes to
@@ -62,9 +63,10 @@ void UnpackBlock(const uint8_t* from, bool transpose, const JCOEF* sign, JCOEF* 
 //
 // A sequential picture (each component coded once, its block rows in order) is held packed: the
 // decoder fills a strip of one iMCU row per component, and each strip is packed as the decoder
-// moves past it, every block as the mask of its coefficients that are not zero followed by those
-// coefficients. Most coefficients of a photograph are zero, so the picture takes a third to a half
-// of what it takes whole, and the decoder writes into a strip that stays in the cache. A
+// moves past it, every block as the mask of its AC coefficients that are not zero, its DC, then
+// those coefficients, in a byte each where they all fit. Most coefficients of a photograph are
+// zero and the rest small, so the picture takes a quarter to a third of what it takes whole, and
+// the decoder writes into a strip that stays in the cache. A
 // progressive picture, whose scans come back to every block, is held whole.
 class MappedBlockArrays {
  public:

@@ -120,19 +120,12 @@ std::vector<std::vector<JCOEF>> LibjpegCoefficients(const QByteArray& jpeg) {
   return out;
 }
 
-// A packed block as its reader takes it: the mask of its coefficients that are not zero, then
-// those coefficients in order.
+// A packed block as the turn reads it, in place and unnegated (the plain form: the fast one is
+// checked against it below).
 std::vector<JCOEF> Unpacked(const uint8_t* packed) {
   std::vector<JCOEF> block(DCTSIZE2, 0);
-  if (!packed) return block;
-  uint64_t mask;
-  std::memcpy(&mask, packed, sizeof mask);
-  const uint8_t* value = packed + sizeof mask;
-  for (int k = 0; k < DCTSIZE2; ++k) {
-    if (!(mask >> k & 1)) continue;
-    std::memcpy(&block[size_t(k)], value, sizeof(JCOEF));
-    value += sizeof(JCOEF);
-  }
+  const std::vector<JCOEF> none(DCTSIZE2, 0);
+  imaging::packing::UnpackBlock(packed, false, none.data(), block.data(), false);
   return block;
 }
 
@@ -202,10 +195,25 @@ TEST(BlockPacking, ThePlainAndTheFastFormAgreeAndUnpackToTheTurnedBlock) {
     const char* name;
     int nonZero;  // coefficients that are not zero per block
     int wide;     // of them, how many lie beyond what can be written (-1: a DC of -1024, which can)
+    int most = 1023;  // the largest magnitude of the others
+    int edge = 0;     // a value every block holds (0: none)
+    int dc = 0;       // the DC of every block (0: as drawn)
   };
-  const RowCase cases[] = {{"all zero", 0, 0},      {"one coefficient", 1, 0}, {"sparse", 5, 0},
-                           {"dense", 40, 0},        {"full", 64, 0},           {"a DC of -1024", 3, -1},
-                           {"a wide AC", 10, 1},    {"many wide", 64, 20}};
+  // Small AC coefficients take a byte each, from -128 to 127; a block with one beyond takes two
+  // bytes for each. The DC always takes two.
+  const RowCase cases[] = {{"all zero", 0, 0},
+                           {"one coefficient", 1, 0},
+                           {"sparse", 5, 0},
+                           {"dense", 40, 0},
+                           {"full", 64, 0},
+                           {"a DC of -1024", 3, -1},
+                           {"a wide AC", 10, 1},
+                           {"many wide", 64, 20},
+                           {"small, down to -128", 20, 0, 127, -128, 1000},
+                           {"small, full, up to 127", 64, 0, 127, 127, -1024},
+                           {"small but one of 128", 20, 0, 127, 128, 300},
+                           {"small but one of -129", 20, 0, 127, -129},
+                           {"a DC alone", 0, 0, 1, 0, 5}};
   constexpr JDIMENSION kBlocks = 37;
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,13 +224,16 @@ TEST(BlockPacking, ThePlainAndTheFastFormAgreeAndUnpackToTheTurnedBlock) {
       std::vector<int> places(DCTSIZE2);
       std::iota(places.begin(), places.end(), 0);
       std::shuffle(places.begin(), places.end(), random);
+      if (c.edge && places[0] == 0) std::swap(places[0], places[1]);  // the edge is an AC coefficient
       for (int i = 0; i < c.nonZero; ++i) {
-        JCOEF value = JCOEF(int(random() % 2047) - 1023);
+        JCOEF value = JCOEF(int(random() % unsigned(2 * c.most + 1)) - c.most);
+        if (i == 0 && c.edge) value = JCOEF(c.edge);
         if (value == 0) value = 1;
         if (i < c.wide) value = JCOEF(random() % 2 ? 1024 + int(random() % 900) : -1024 - int(random() % 900));
         block[size_t(places[size_t(i)])] = value;
       }
       if (c.wide < 0) block[0] = -1024;
+      if (c.dc) block[0] = JCOEF(c.dc);
     }
     bool expectEncodable = true;
     for (const Block& block : source)
