@@ -186,8 +186,8 @@ void LosslessTransformTo(const QByteArray& jpeg, int code, const std::function<b
 
 // The bytes a lossless turn of the picture holds besides its file's, from its header and the
 // file's size: a progressive picture's coefficients whole; a sequential picture's packed (a
-// mask and a place per block, two bytes per coefficient that is not zero, of which a file holds
-// at most one per three bits), never more than whole.
+// mask, a DC and a place per block, at most two bytes per AC coefficient that is not zero, of
+// which a file holds at most one per three bits), never more than whole.
 int64_t TurnMemoryBytes(const HeaderInfo& info, int64_t fileBytes);
 // The lossless turn by op (a TurnOp) of the stored picture alone, as the transforms above make
 // it: edge blocks trimmed, every marker copied as it is (no EXIF brought in line, nothing after
