@@ -242,55 +242,34 @@ void UnpackBlockPlain(const uint8_t* from, const uint8_t* place, const JCOEF* si
 #if defined(__x86_64__) || defined(__i386__)
 #define LUMORA_PACK_SSSE3 1
 
-// Byte shuffles for a row of eight coefficients by its mask of those that are not zero: compress
-// gathers them to the front, expand puts them back in place (0x80: a zero).
+// Byte shuffles for a row of eight coefficients by its mask of those that are not zero, packed
+// in `bytes` bytes each (2: as they are; 1: a byte each, the row first narrowed to bytes):
+// compress gathers them to the front, expand puts each back in the top bytes of its place, for
+// a byte to be shifted down with its sign (0x80: a zero).
 struct RowShuffles {
   uint8_t compress[256][16];
   uint8_t expand[256][16];
 };
 
-constexpr RowShuffles MakeRowShuffles() {
+constexpr RowShuffles MakeRowShuffles(int bytes) {
   RowShuffles t{};
   for (int m = 0; m < 256; ++m) {
+    for (int i = 0; i < 16; ++i) t.compress[m][i] = t.expand[m][i] = 0x80;
     int n = 0;
     for (int j = 0; j < 8; ++j) {
-      t.expand[m][2 * j] = t.expand[m][2 * j + 1] = 0x80;
-      if (m & (1 << j)) {
-        t.compress[m][2 * n] = uint8_t(2 * j);
-        t.compress[m][2 * n + 1] = uint8_t(2 * j + 1);
-        t.expand[m][2 * j] = uint8_t(2 * n);
-        t.expand[m][2 * j + 1] = uint8_t(2 * n + 1);
-        ++n;
+      if (!(m & (1 << j))) continue;
+      for (int b = 0; b < bytes; ++b) {
+        t.compress[m][bytes * n + b] = uint8_t(bytes * j + b);
+        t.expand[m][2 * j + 2 - bytes + b] = uint8_t(bytes * n + b);
       }
+      ++n;
     }
-    for (int j = n; j < 8; ++j) t.compress[m][2 * j] = t.compress[m][2 * j + 1] = 0x80;
   }
   return t;
 }
 
-alignas(64) constexpr RowShuffles kRowShuffles = MakeRowShuffles();
-
-// The same for coefficients of a byte each: compress gathers the bytes of a row (its
-// coefficients packed into bytes) to the front, expand puts each in the high byte of its
-// coefficient, to be shifted down with its sign.
-constexpr RowShuffles MakeByteShuffles() {
-  RowShuffles t{};
-  for (int m = 0; m < 256; ++m) {
-    int n = 0;
-    for (int j = 0; j < 8; ++j) {
-      t.expand[m][2 * j] = t.expand[m][2 * j + 1] = 0x80;
-      if (m & (1 << j)) {
-        t.compress[m][n] = uint8_t(j);
-        t.expand[m][2 * j + 1] = uint8_t(n);
-        ++n;
-      }
-    }
-    for (int j = n; j < 16; ++j) t.compress[m][j] = 0x80;
-  }
-  return t;
-}
-
-alignas(64) constexpr RowShuffles kByteShuffles = MakeByteShuffles();
+alignas(64) constexpr RowShuffles kRowShuffles = MakeRowShuffles(2);
+alignas(64) constexpr RowShuffles kByteShuffles = MakeRowShuffles(1);
 
 // Per row of a block (byte i of the result), the coefficients that are not zero in it and the
 // rows before it, from the block's mask: every row's place at once (the sums shifted up a row),
@@ -342,21 +321,17 @@ __attribute__((target("ssse3"))) uint8_t* PackRowSsse3(JBLOCKROW blocks, JDIMENS
     std::memcpy(out + sizeof head, &dc, sizeof dc);
     out += kPackedHead;
     if (mask) {
+      const RowShuffles& shuffles = wide ? kRowShuffles : kByteShuffles;
+      const size_t width = wide ? 2 : 1;
       const uint64_t sums = RowSums(mask), starts = sums << 8;
       for (int i = 0; i < 8; ++i) {
         const unsigned m = unsigned(mask >> (8 * i)) & 0xFFu;
-        const size_t at = (starts >> (8 * i)) & 0xFFu;
-        if (wide) {
-          const __m128i packed =
-              _mm_shuffle_epi8(row[i], _mm_load_si128(reinterpret_cast<const __m128i*>(kRowShuffles.compress[m])));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * at), packed);
-        } else {
-          const __m128i packed = _mm_shuffle_epi8(_mm_packs_epi16(row[i], row[i]),
-                                                  _mm_load_si128(reinterpret_cast<const __m128i*>(kByteShuffles.compress[m])));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), packed);
-        }
+        const __m128i values = wide ? row[i] : _mm_packs_epi16(row[i], row[i]);
+        const __m128i packed =
+            _mm_shuffle_epi8(values, _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.compress[m])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + width * ((starts >> (8 * i)) & 0xFFu)), packed);
       }
-      out += (wide ? 2 : 1) * (sums >> 56);
+      out += width * (sums >> 56);
     }
     if (mask || dc)
       for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * i), zero);
@@ -399,17 +374,17 @@ __attribute__((target("ssse3"))) inline void UnpackBlockSsse3(const uint8_t* fro
   if (!mask) {
     for (int i = 0; i < 8; ++i) r[i] = _mm_setzero_si128();
   } else {
+    const bool wide = head & kWide;
+    const RowShuffles& shuffles = wide ? kRowShuffles : kByteShuffles;
+    const size_t width = wide ? 2 : 1;
+    // A byte lands in the high byte of its coefficient: shifted down with its sign.
+    const __m128i shift = _mm_cvtsi32_si128(wide ? 0 : 8);
     const uint64_t starts = RowSums(mask) << 8;
     for (int i = 0; i < 8; ++i) {
       const unsigned m = unsigned(mask >> (8 * i)) & 0xFFu;
-      const size_t at = (starts >> (8 * i)) & 0xFFu;
-      if (head & kWide)
-        r[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * at)),
-                                _mm_load_si128(reinterpret_cast<const __m128i*>(kRowShuffles.expand[m])));
-      else
-        r[i] = _mm_srai_epi16(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)),
-                                               _mm_load_si128(reinterpret_cast<const __m128i*>(kByteShuffles.expand[m]))),
-                              8);
+      const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + width * ((starts >> (8 * i)) & 0xFFu)));
+      r[i] = _mm_sra_epi16(_mm_shuffle_epi8(values, _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.expand[m]))),
+                           shift);
     }
   }
   r[0] = _mm_insert_epi16(r[0], dc, 0);
