@@ -340,29 +340,45 @@ __attribute__((target("ssse3"))) uint8_t* PackRowSsse3(JBLOCKROW blocks, JDIMENS
   return out;
 }
 
-__attribute__((target("ssse3"))) inline void Transpose8x8(__m128i r[8]) {
-  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+__attribute__((target("ssse3"))) inline void Transpose8x8(__m128i& r0, __m128i& r1, __m128i& r2, __m128i& r3,
+                                                          __m128i& r4, __m128i& r5, __m128i& r6, __m128i& r7) {
+  const __m128i a0 = _mm_unpacklo_epi16(r0, r1), a1 = _mm_unpackhi_epi16(r0, r1);
+  const __m128i a2 = _mm_unpacklo_epi16(r2, r3), a3 = _mm_unpackhi_epi16(r2, r3);
+  const __m128i a4 = _mm_unpacklo_epi16(r4, r5), a5 = _mm_unpackhi_epi16(r4, r5);
+  const __m128i a6 = _mm_unpacklo_epi16(r6, r7), a7 = _mm_unpackhi_epi16(r6, r7);
   const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
   const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
   const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
   const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  r[0] = _mm_unpacklo_epi64(b0, b4);
-  r[1] = _mm_unpackhi_epi64(b0, b4);
-  r[2] = _mm_unpacklo_epi64(b1, b5);
-  r[3] = _mm_unpackhi_epi64(b1, b5);
-  r[4] = _mm_unpacklo_epi64(b2, b6);
-  r[5] = _mm_unpackhi_epi64(b2, b6);
-  r[6] = _mm_unpacklo_epi64(b3, b7);
-  r[7] = _mm_unpackhi_epi64(b3, b7);
+  r0 = _mm_unpacklo_epi64(b0, b4);
+  r1 = _mm_unpackhi_epi64(b0, b4);
+  r2 = _mm_unpacklo_epi64(b1, b5);
+  r3 = _mm_unpackhi_epi64(b1, b5);
+  r4 = _mm_unpacklo_epi64(b2, b6);
+  r5 = _mm_unpackhi_epi64(b2, b6);
+  r6 = _mm_unpacklo_epi64(b3, b7);
+  r7 = _mm_unpackhi_epi64(b3, b7);
 }
 
-// UnpackBlockPlain for a block turned whole (transposed or not), eight coefficients at a time.
-__attribute__((target("ssse3"))) inline void UnpackBlockSsse3(const uint8_t* from, bool transpose, const JCOEF* sign,
-                                                               JCOEF* to) {
-  __m128i r[8];
+// Row i of a packed block's AC coefficients (those at from), each in its place: a byte lands in
+// the high byte of its coefficient and is shifted down with its sign (shift 8; 0 for 16 bits).
+__attribute__((target("ssse3"))) inline __m128i ExpandRow(const uint8_t* from, uint64_t mask, uint64_t starts, int i,
+                                                          const RowShuffles& shuffles, size_t width, __m128i shift) {
+  const unsigned m = unsigned(mask >> (8 * i)) & 0xFFu;
+  const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + width * ((starts >> (8 * i)) & 0xFFu)));
+  return _mm_sra_epi16(_mm_shuffle_epi8(values, _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.expand[m]))),
+                       shift);
+}
+
+__attribute__((target("ssse3"))) inline void StoreSigned(JCOEF* to, const JCOEF* sign, int i, __m128i row) {
+  const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sign + 8 * i));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8 * i), _mm_sub_epi16(_mm_xor_si128(row, s), s));
+}
+
+// UnpackBlockPlain for a block turned whole (transposed or not), eight coefficients at a time,
+// the rows held in registers throughout.
+template <bool kTranspose>
+__attribute__((target("ssse3"))) inline void UnpackBlockSsse3(const uint8_t* from, const JCOEF* sign, JCOEF* to) {
   uint64_t head = 0;
   JCOEF dc = 0;
   if (from) {
@@ -371,28 +387,32 @@ __attribute__((target("ssse3"))) inline void UnpackBlockSsse3(const uint8_t* fro
     from += kPackedHead;
   }
   const uint64_t mask = head & ~kWide;
-  if (!mask) {
-    for (int i = 0; i < 8; ++i) r[i] = _mm_setzero_si128();
-  } else {
+  __m128i r0 = _mm_setzero_si128(), r1 = r0, r2 = r0, r3 = r0, r4 = r0, r5 = r0, r6 = r0, r7 = r0;
+  if (mask) {
     const bool wide = head & kWide;
     const RowShuffles& shuffles = wide ? kRowShuffles : kByteShuffles;
     const size_t width = wide ? 2 : 1;
-    // A byte lands in the high byte of its coefficient: shifted down with its sign.
     const __m128i shift = _mm_cvtsi32_si128(wide ? 0 : 8);
     const uint64_t starts = RowSums(mask) << 8;
-    for (int i = 0; i < 8; ++i) {
-      const unsigned m = unsigned(mask >> (8 * i)) & 0xFFu;
-      const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + width * ((starts >> (8 * i)) & 0xFFu)));
-      r[i] = _mm_sra_epi16(_mm_shuffle_epi8(values, _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.expand[m]))),
-                           shift);
-    }
+    r0 = ExpandRow(from, mask, starts, 0, shuffles, width, shift);
+    r1 = ExpandRow(from, mask, starts, 1, shuffles, width, shift);
+    r2 = ExpandRow(from, mask, starts, 2, shuffles, width, shift);
+    r3 = ExpandRow(from, mask, starts, 3, shuffles, width, shift);
+    r4 = ExpandRow(from, mask, starts, 4, shuffles, width, shift);
+    r5 = ExpandRow(from, mask, starts, 5, shuffles, width, shift);
+    r6 = ExpandRow(from, mask, starts, 6, shuffles, width, shift);
+    r7 = ExpandRow(from, mask, starts, 7, shuffles, width, shift);
   }
-  r[0] = _mm_insert_epi16(r[0], dc, 0);
-  if (transpose) Transpose8x8(r);
-  for (int i = 0; i < 8; ++i) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sign + 8 * i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8 * i), _mm_sub_epi16(_mm_xor_si128(r[i], s), s));
-  }
+  r0 = _mm_insert_epi16(r0, dc, 0);
+  if constexpr (kTranspose) Transpose8x8(r0, r1, r2, r3, r4, r5, r6, r7);
+  StoreSigned(to, sign, 0, r0);
+  StoreSigned(to, sign, 1, r1);
+  StoreSigned(to, sign, 2, r2);
+  StoreSigned(to, sign, 3, r3);
+  StoreSigned(to, sign, 4, r4);
+  StoreSigned(to, sign, 5, r5);
+  StoreSigned(to, sign, 6, r6);
+  StoreSigned(to, sign, 7, r7);
 }
 
 #endif
@@ -430,7 +450,8 @@ uint8_t* PackRow(JBLOCKROW blocks, JDIMENSION count, uint8_t* start, uint8_t* ou
 void UnpackBlock(const uint8_t* from, bool transpose, const JCOEF* sign, JCOEF* to, bool fast) {
 #ifdef LUMORA_PACK_SSSE3
   if (fast && HasSsse3()) {
-    UnpackBlockSsse3(from, transpose, sign, to);
+    if (transpose) UnpackBlockSsse3<true>(from, sign, to);
+    else UnpackBlockSsse3<false>(from, sign, to);
     return;
   }
 #endif
