@@ -1128,7 +1128,7 @@ bool LjTurn(TurnJob* job, int op, bool progressive) {
   if (!LjOpen(&ctx, true)) return false;
   j_decompress_ptr src = &ctx.cinfo;
   j_compress_ptr dst = &job->out;
-  job->coefficientMemory.Serve(src, OpSwapsAxes(op));
+  job->coefficientMemory.Serve(src);
   if (setjmp(ctx.err.jump)) return false;
   jvirt_barray_ptr* coefficients = jpeg_read_coefficients(src);
   // The decoder has read the end-of-image marker (or the whole data, when it ends early).

@@ -180,13 +180,13 @@ constexpr size_t kSlack = 16;
 inline bool Narrow(JCOEF value) { return value >= -128 && value <= 127; }
 
 // Packs a row of blocks from `out` on and clears them; each block's place from `start` goes to
-// offsets, one every stride. False in *encodable once a coefficient baseline coding cannot write
+// offsets. False in *encodable once a coefficient baseline coding cannot write
 // was seen. Where the row ends.
 uint8_t* PackRowPlain(JBLOCKROW blocks, JDIMENSION count, uint8_t* start, uint8_t* out, uint32_t* offsets,
-                      size_t stride, bool* encodable) {
+                      bool* encodable) {
   for (JDIMENSION b = 0; b < count; ++b) {
     JCOEF* block = blocks[b];
-    offsets[b * stride] = uint32_t(out - start);
+    offsets[b] = uint32_t(out - start);
     uint64_t mask = 0;
     bool wide = false;
     for (int k = 0; k < DCTSIZE2; ++k) {
@@ -288,8 +288,7 @@ bool HasSsse3() {
 }
 
 __attribute__((target("ssse3"))) uint8_t* PackRowSsse3(JBLOCKROW blocks, JDIMENSION count, uint8_t* start,
-                                                        uint8_t* out, uint32_t* offsets, size_t stride,
-                                                        bool* encodable) {
+                                                        uint8_t* out, uint32_t* offsets, bool* encodable) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i acOnly = _mm_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1);
   const __m128i narrowHigh = _mm_set1_epi16(127), narrowLow = _mm_set1_epi16(-128);
@@ -298,7 +297,7 @@ __attribute__((target("ssse3"))) uint8_t* PackRowSsse3(JBLOCKROW blocks, JDIMENS
   bool badDc = false;
   for (JDIMENSION b = 0; b < count; ++b) {
     JCOEF* block = blocks[b];
-    offsets[b * stride] = uint32_t(out - start);
+    offsets[b] = uint32_t(out - start);
     const JCOEF dc = block[0];
     badDc |= !Encodable(dc, 0);
     __m128i row[8];
@@ -439,12 +438,12 @@ bool FastAvailable() {
 #endif
 }
 
-uint8_t* PackRow(JBLOCKROW blocks, JDIMENSION count, uint8_t* start, uint8_t* out, uint32_t* offsets, size_t stride,
+uint8_t* PackRow(JBLOCKROW blocks, JDIMENSION count, uint8_t* start, uint8_t* out, uint32_t* offsets,
                  bool* encodable, bool fast) {
 #ifdef LUMORA_PACK_SSSE3
-  if (fast && HasSsse3()) return PackRowSsse3(blocks, count, start, out, offsets, stride, encodable);
+  if (fast && HasSsse3()) return PackRowSsse3(blocks, count, start, out, offsets, encodable);
 #endif
-  return PackRowPlain(blocks, count, start, out, offsets, stride, encodable);
+  return PackRowPlain(blocks, count, start, out, offsets, encodable);
 }
 
 void UnpackBlock(const uint8_t* from, bool transpose, const JCOEF* sign, JCOEF* to, bool fast) {
@@ -468,9 +467,8 @@ MappedBlockArrays::~MappedBlockArrays() {
   }
 }
 
-void MappedBlockArrays::Serve(j_decompress_ptr src, bool byColumns) {
+void MappedBlockArrays::Serve(j_decompress_ptr src) {
   tServing = this;
-  byColumns_ = byColumns;
   inheritedRequest_ = src->mem->request_virt_barray;
   inheritedRealize_ = src->mem->realize_virt_arrays;
   inheritedAccess_ = src->mem->access_virt_barray;
@@ -564,7 +562,7 @@ void MappedBlockArrays::Realize(j_common_ptr cinfo) {
     if (packed) {
       a.rowData = rowAt;
       a.offsets = offsetAt;
-      a.view = {a.blocksPerRow, a.rows, rowAt, offsetAt, true, self->byColumns_};
+      a.view = {a.blocksPerRow, a.rows, rowAt, offsetAt, true};
       rowAt += a.rows;
       offsetAt += size_t(a.rows) * a.blocksPerRow;
     }
@@ -580,10 +578,8 @@ void MappedBlockArrays::PackStrip(j_common_ptr cinfo, Array& a) {
     }
     const JDIMENSION row = a.stripStart + i;
     uint8_t* const start = packAt_;
-    uint32_t* offsets = a.view.byColumns ? a.offsets + row : a.offsets + size_t(row) * a.blocksPerRow;
-    const size_t stride = a.view.byColumns ? a.rows : 1;
-    uint8_t* const end =
-        packing::PackRow(a.rowPointers[i], a.blocksPerRow, start, start, offsets, stride, &a.view.encodable, true);
+    uint8_t* const end = packing::PackRow(a.rowPointers[i], a.blocksPerRow, start, start,
+                                          a.offsets + size_t(row) * a.blocksPerRow, &a.view.encodable, true);
     a.rowData[row] = start;
     used_ += size_t(end - start);
     packRoom_ -= size_t(end - start);

@@ -45,9 +45,9 @@ void SetExifPixelSizeInPlace(JOCTET* tiff, size_t length, JDIMENSION width, JDIM
 namespace packing {
 bool FastAvailable();
 // Packs count blocks to out on and clears them; block b's place from start goes to
-// offsets[b * stride]. *encodable becomes false when a coefficient is one baseline coding cannot
+// offsets[b]. *encodable becomes false when a coefficient is one baseline coding cannot
 // write. Where the packed blocks end; up to 16 bytes beyond may be written over.
-uint8_t* PackRow(JBLOCKROW blocks, JDIMENSION count, uint8_t* start, uint8_t* out, uint32_t* offsets, size_t stride,
+uint8_t* PackRow(JBLOCKROW blocks, JDIMENSION count, uint8_t* start, uint8_t* out, uint32_t* offsets,
                  bool* encodable, bool fast);
 // The packed block at from (nullptr: all zero) into to, transposed or not, each coefficient then
 // negated where sign (64 masks, in to's order) is all ones. Reads up to 16 bytes beyond the block.
@@ -78,8 +78,7 @@ class MappedBlockArrays {
   // Takes over the block arrays src asks for from here on (call it after the header is read and
   // before jpeg_read_coefficients). The decoder is to be used on this thread only, and one at a
   // time on it, while this object lives.
-  // byColumns: the packed blocks will be read down columns (by a turn that transposes).
-  void Serve(j_decompress_ptr src, bool byColumns = false);
+  void Serve(j_decompress_ptr src);
 
   // Packs the strips the decoder filled last: call it once jpeg_read_coefficients has returned.
   void PackLastStrips(j_decompress_ptr src);
@@ -89,14 +88,14 @@ class MappedBlockArrays {
   struct PackedRows {
     JDIMENSION blocksPerRow = 0, rows = 0;
     const uint8_t* const* row = nullptr;
-    // [row * blocksPerRow + column], or [column * rows + row] byColumns: in the order they are read
+    // [row * blocksPerRow + column]: a turn that transposes reads a run of a row's places per
+    // turned column, one row after the next, a stride the processor fetches ahead.
     const uint32_t* offset = nullptr;
     bool encodable = true;  // every coefficient one that baseline coding can write
-    bool byColumns = false;
     // The block at (row, column) in its packed form, or nullptr when it is all zero.
     const uint8_t* Block(JDIMENSION r, JDIMENSION column) const {
       if (!row[r]) return nullptr;
-      return row[r] + offset[byColumns ? size_t(column) * rows + r : size_t(r) * blocksPerRow + column];
+      return row[r] + offset[size_t(r) * blocksPerRow + column];
     }
   };
   // The packed rows of an array the decoder was given, or nullptr when it is held whole.
@@ -136,7 +135,6 @@ class MappedBlockArrays {
   Array arrays_[MAX_COMPONENTS];
   int count_ = 0;
   bool realized_ = false;
-  bool byColumns_ = false;
   size_t used_ = 0;
   std::vector<Mapping> maps_;
   uint8_t* packAt_ = nullptr;  // where the next packed row goes in the last mapping

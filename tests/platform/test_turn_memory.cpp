@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EstimateCase>& i) { return std::string(i.param.name); });
 
 // The coefficients of a sequential picture, held packed, read back exactly as libjpeg decodes
-// them, for reading along rows and down columns, and take no more than the share its turn takes
-// from the budget; a progressive picture is held whole.
+// them, and take no more than the share its turn takes from the budget; a progressive picture is
+// held whole.
 struct PackCase {
   const char* name;
   int width, height, noise;
@@ -137,38 +137,35 @@ TEST_P(PackedCoefficients, ReadBackAsLibjpegDecodesThemWithinTheTurnsShare) {
   if (c.cutTo) jpeg.truncate(c.cutTo);
   const std::vector<std::vector<JCOEF>> expected = LibjpegCoefficients(jpeg);
   const imaging::HeaderInfo info = imaging::ProbeJpeg(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()), false);
-  for (const bool byColumns : {false, true}) {
-    SCOPED_TRACE(byColumns ? "read down columns" : "read along rows");
-    imaging::MappedBlockArrays memory;  // outlives the decoder
-    jpeg_decompress_struct d;
-    jpeg_error_mgr err;
-    OpenQuietly(&d, &err, jpeg);
-    memory.Serve(&d, byColumns);
-    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&d);
-    memory.PackLastStrips(&d);
-    ASSERT_EQ(size_t(d.num_components), expected.size());
-    for (int ci = 0; ci < d.num_components; ++ci) {
-      const imaging::MappedBlockArrays::PackedRows* packed = memory.Packed(arrays[ci]);
-      if (c.how.progressive) {
-        EXPECT_EQ(packed, nullptr);
-        continue;
+  imaging::MappedBlockArrays memory;  // outlives the decoder
+  jpeg_decompress_struct d;
+  jpeg_error_mgr err;
+  OpenQuietly(&d, &err, jpeg);
+  memory.Serve(&d);
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&d);
+  memory.PackLastStrips(&d);
+  ASSERT_EQ(size_t(d.num_components), expected.size());
+  for (int ci = 0; ci < d.num_components; ++ci) {
+    const imaging::MappedBlockArrays::PackedRows* packed = memory.Packed(arrays[ci]);
+    if (c.how.progressive) {
+      EXPECT_EQ(packed, nullptr);
+      continue;
+    }
+    ASSERT_NE(packed, nullptr);
+    ASSERT_EQ(size_t(packed->rows) * packed->blocksPerRow * DCTSIZE2, expected[size_t(ci)].size());
+    size_t mismatches = 0;
+    for (JDIMENSION r = 0; r < packed->rows; ++r)
+      for (JDIMENSION b = 0; b < packed->blocksPerRow; ++b) {
+        const JCOEF* want = &expected[size_t(ci)][(size_t(r) * packed->blocksPerRow + b) * DCTSIZE2];
+        if (Unpacked(packed->Block(r, b)) != std::vector<JCOEF>(want, want + DCTSIZE2)) ++mismatches;
       }
-      ASSERT_NE(packed, nullptr);
-      ASSERT_EQ(size_t(packed->rows) * packed->blocksPerRow * DCTSIZE2, expected[size_t(ci)].size());
-      size_t mismatches = 0;
-      for (JDIMENSION r = 0; r < packed->rows; ++r)
-        for (JDIMENSION b = 0; b < packed->blocksPerRow; ++b) {
-          const JCOEF* want = &expected[size_t(ci)][(size_t(r) * packed->blocksPerRow + b) * DCTSIZE2];
-          if (Unpacked(packed->Block(r, b)) != std::vector<JCOEF>(want, want + DCTSIZE2)) ++mismatches;
-        }
-      EXPECT_EQ(mismatches, 0u) << "component " << ci;
-    }
-    if (!c.how.progressive) {
-      EXPECT_LE(int64_t(memory.BytesUsed()), imaging::TurnMemoryBytes(info, jpeg.size()));
-      EXPECT_LT(int64_t(memory.BytesUsed()), info.coefficientBytes + 4 * (int64_t(1) << 20));
-    }
-    jpeg_destroy_decompress(&d);
+    EXPECT_EQ(mismatches, 0u) << "component " << ci;
   }
+  if (!c.how.progressive) {
+    EXPECT_LE(int64_t(memory.BytesUsed()), imaging::TurnMemoryBytes(info, jpeg.size()));
+    EXPECT_LT(int64_t(memory.BytesUsed()), info.coefficientBytes + 4 * (int64_t(1) << 20));
+  }
+  jpeg_destroy_decompress(&d);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,9 +243,9 @@ TEST(BlockPacking, ThePlainAndTheFastFormAgreeAndUnpackToTheTurnedBlock) {
       std::vector<Block> blocks = source;
       std::vector<uint8_t>& out = packed[fast];
       out.assign(kBlocks * (sizeof(uint64_t) + sizeof(JBLOCK)) + 16, 0xCD);
-      offsets[fast].assign(size_t(kBlocks) * 3, 0xFFFFFFFFu);
+      offsets[fast].assign(size_t(kBlocks), 0xFFFFFFFFu);
       bool encodable = true;
-      uint8_t* end = imaging::packing::PackRow(reinterpret_cast<JBLOCKROW>(blocks.data()), kBlocks, out.data(), out.data(), offsets[fast].data(), 3,
+      uint8_t* end = imaging::packing::PackRow(reinterpret_cast<JBLOCKROW>(blocks.data()), kBlocks, out.data(), out.data(), offsets[fast].data(),
                                                &encodable, fast);
       out.resize(size_t(end - out.data()));
       EXPECT_EQ(encodable, expectEncodable) << (fast ? "fast" : "plain");
@@ -272,7 +269,7 @@ TEST(BlockPacking, ThePlainAndTheFastFormAgreeAndUnpackToTheTurnedBlock) {
           for (const bool fast : {false, true}) {
             std::array<JCOEF, DCTSIZE2> to;
             to.fill(JCOEF(77));
-            imaging::packing::UnpackBlock(packed[0].data() + offsets[0][size_t(b) * 3], transpose, sign.data(), to.data(),
+            imaging::packing::UnpackBlock(packed[0].data() + offsets[0][b], transpose, sign.data(), to.data(),
                                           fast);
             EXPECT_EQ(to, expected) << "block " << b << (transpose ? " transposed" : "") << " signs " << signs
                                     << (fast ? " fast" : " plain");
