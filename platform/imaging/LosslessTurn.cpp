@@ -545,10 +545,17 @@ void MappedBlockArrays::Realize(j_common_ptr cinfo) {
   const size_t pointerBytes = round(pointers * sizeof(JBLOCKROW)), blockBytes = blocks * sizeof(JBLOCK),
                rowDataBytes = round(rowData * sizeof(const uint8_t*));
   // Zero but for the places of the packed blocks, each written before it is read.
-  uint8_t* base = self->Map(pointerBytes + blockBytes + rowDataBytes + offsets * sizeof(uint32_t), !packed);
+  const size_t bytes = pointerBytes + blockBytes + rowDataBytes + offsets * sizeof(uint32_t);
+  size_t mapped = 0;
+  uint8_t* base = self->Map(bytes, !packed, &mapped);
   if (!base) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
-  if (packed) std::memset(base, 0, pointerBytes + blockBytes + rowDataBytes);
-  self->used_ += pointerBytes + blockBytes + rowDataBytes + offsets * sizeof(uint32_t);
+  if (packed) {
+    std::memset(base, 0, pointerBytes + blockBytes + rowDataBytes);
+    // The packed rows begin in the rest of the mapping.
+    self->packAt_ = base + bytes;
+    self->packRoom_ = mapped - bytes;
+  }
+  self->used_ += bytes;
   auto* rowPointer = reinterpret_cast<JBLOCKROW*>(base);
   auto* block = reinterpret_cast<JBLOCKROW>(base + pointerBytes);
   auto* rowAt = reinterpret_cast<const uint8_t**>(base + pointerBytes + blockBytes);

@@ -71,9 +71,10 @@ TEST(KeptMemory, ABatchRotateGivesItsMemoryBackAtItsEnd) {
   for (int i = 0; i < 8; ++i)
     ASSERT_TRUE(fixtures::WriteBytes(dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i)), picture));
   const Figures f = RunHelper({QStringLiteral("rotate"), dir.path()});
-  // A turn of a 6-megapixel picture holds its coefficients twice, 18 MB each; without the
-  // give-back every worker's heap keeps at least that much.
-  EXPECT_GE(f.Used(), 36 * 1024L);
+  // Four turns of 6-megapixel pictures hold their files, their packed coefficients and the rows
+  // they make, well over 24 MB between them; without the give-back the workers' heaps and the
+  // chunks kept for the next turn would hold most of it.
+  EXPECT_GE(f.Used(), 24 * 1024L);
   EXPECT_LT(f.Kept(), 12 * 1024L);
   // Every file was turned.
   tjhandle t = tjInitDecompress();
