@@ -426,6 +426,23 @@ constexpr std::array<std::array<uint8_t, DCTSIZE2>, 2> kPlaces = [] {
   return p;
 }();
 
+// Unpackers of a block turned whole (transposed or not): Block(from, sign, to).
+struct PlainUnpack {
+  template <bool kTranspose>
+  static void Block(const uint8_t* from, const JCOEF* sign, JCOEF* to) {
+    UnpackBlockPlain(from, kPlaces[kTranspose].data(), sign, to);
+  }
+};
+
+#ifdef LUMORA_PACK_SSSE3
+struct FastUnpack {
+  template <bool kTranspose>
+  __attribute__((target("ssse3"))) static void Block(const uint8_t* from, const JCOEF* sign, JCOEF* to) {
+    UnpackBlockSsse3<kTranspose>(from, sign, to);
+  }
+};
+#endif
+
 }  // namespace
 
 namespace packing {
@@ -747,11 +764,7 @@ void TurnedCoefficients::SetUp(j_decompress_ptr src, jvirt_barray_ptr* srcArrays
 inline void TurnedCoefficients::MakeBlock(const Component& c, JDIMENSION row, JDIMENSION col, JCOEF* to) const {
   const JDIMENSION y = Mirrored(row, c.mirrorHeight), x = Mirrored(col, c.mirrorWidth);
   const JCOEF* mask = kSignMasks[col < c.mirrorWidth][row < c.mirrorHeight].data();
-  if (c.packed) {
-    // The source block's coefficients, each put where the turn takes it.
-    const uint8_t* from = transpose_ ? c.packed->Block(x, y) : c.packed->Block(y, x);
-    packing::UnpackBlock(from, transpose_, mask, to, true);
-  } else if (transpose_) {
+  if (transpose_) {
     // The source block's column x of rows is the turned picture's row: block (x, y) in it.
     const JCOEF* from = c.source[x][y];
     for (int v = 0; v < DCTSIZE; ++v)
@@ -762,25 +775,67 @@ inline void TurnedCoefficients::MakeBlock(const Component& c, JDIMENSION row, JD
   }
 }
 
-void TurnedCoefficients::MakeRows(Component& c, JDIMENSION first, JDIMENSION count) const {
-  if (!transpose_) {
-    for (JDIMENSION i = 0; i < count; ++i)
-      for (JDIMENSION col = 0; col < c.width; ++col) MakeBlock(c, first + i, col, c.stripRows[i][col]);
+template <bool kTranspose, class Unpack>
+inline void TurnedCoefficients::MakePackedRows(Component& c, JDIMENSION first, JDIMENSION count) const {
+  const MappedBlockArrays::PackedRows& packed = *c.packed;
+  // n blocks of the band from the turned block (row, col) on, along the row (transposed: down the
+  // column): a run of adjacent blocks in one source row, each put where the turn takes it.
+  const auto run = [&](JDIMENSION row, JDIMENSION col, JDIMENSION n) {
+    const JDIMENSION sourceRow = kTranspose ? Mirrored(col, c.mirrorWidth) : Mirrored(row, c.mirrorHeight);
+    const uint8_t* source = packed.row[sourceRow];
+    const uint32_t* places = packed.offset + size_t(sourceRow) * packed.blocksPerRow;
+    for (JDIMENSION k = 0; k < n; ++k, kTranspose ? ++row : ++col) {
+      const JDIMENSION column = kTranspose ? Mirrored(row, c.mirrorHeight) : Mirrored(col, c.mirrorWidth);
+      Unpack::template Block<kTranspose>(source ? source + places[column] : nullptr,
+                                         kSignMasks[col < c.mirrorWidth][row < c.mirrorHeight].data(),
+                                         c.stripRows[row - first][col]);
+    }
+  };
+  if constexpr (!kTranspose) {
+    for (JDIMENSION i = 0; i < count; ++i) run(first + i, 0, c.width);
   } else {
     // A turned column of the band is a run of adjacent blocks in one source row: made column by
     // column, the source is read run after run. The rows come at places no prefetcher foresees,
     // so the run a few columns on is fetched ahead.
     const JDIMENSION y0 = Mirrored(first, c.mirrorHeight), y1 = Mirrored(first + count - 1, c.mirrorHeight);
     for (JDIMENSION col = 0; col < c.width; ++col) {
-      if (c.packed && col + kFetchAhead < c.width) {
+      if (col + kFetchAhead < c.width) {
         const JDIMENSION x = Mirrored(col + kFetchAhead, c.mirrorWidth);
-        const uint8_t* from = c.packed->Block(x, std::min(y0, y1));
-        const uint8_t* to = c.packed->Block(x, std::max(y0, y1));
+        const uint8_t* from = packed.Block(x, std::min(y0, y1));
+        const uint8_t* to = packed.Block(x, std::max(y0, y1));
         if (from && to)
           for (const uint8_t* p = from; p <= to + 64; p += 64) __builtin_prefetch(p);
       }
-      for (JDIMENSION i = 0; i < count; ++i) MakeBlock(c, first + i, col, c.stripRows[i][col]);
+      run(first, col, count);
     }
+  }
+}
+
+#ifdef LUMORA_PACK_SSSE3
+// With the unpacking inlined, which needs the vector instructions where it runs.
+template <bool kTranspose>
+__attribute__((target("ssse3"), flatten)) void TurnedCoefficients::MakePackedRowsFast(Component& c, JDIMENSION first,
+                                                                                      JDIMENSION count) const {
+  MakePackedRows<kTranspose, FastUnpack>(c, first, count);
+}
+#else
+template <bool kTranspose>
+void TurnedCoefficients::MakePackedRowsFast(Component& c, JDIMENSION first, JDIMENSION count) const {
+  MakePackedRows<kTranspose, PlainUnpack>(c, first, count);
+}
+#endif
+
+void TurnedCoefficients::MakeRows(Component& c, JDIMENSION first, JDIMENSION count) const {
+  if (c.packed) {
+    const bool fast = packing::FastAvailable();
+    if (transpose_) fast ? MakePackedRowsFast<true>(c, first, count) : MakePackedRows<true, PlainUnpack>(c, first, count);
+    else fast ? MakePackedRowsFast<false>(c, first, count) : MakePackedRows<false, PlainUnpack>(c, first, count);
+  } else if (!transpose_) {
+    for (JDIMENSION i = 0; i < count; ++i)
+      for (JDIMENSION col = 0; col < c.width; ++col) MakeBlock(c, first + i, col, c.stripRows[i][col]);
+  } else {
+    for (JDIMENSION col = 0; col < c.width; ++col)
+      for (JDIMENSION i = 0; i < count; ++i) MakeBlock(c, first + i, col, c.stripRows[i][col]);
   }
   c.bandStart = first;
   c.bandRows = count;

@@ -188,10 +188,16 @@ class TurnedCoefficients {
 
   static JBLOCKARRAY Access(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION startRow, JDIMENSION numRows,
                             boolean writable);
-  // The turned block at (row, col) of c.
+  // The turned block at (row, col) of c, held whole.
   void MakeBlock(const Component& c, JDIMENSION row, JDIMENSION col, JCOEF* to) const;
   // Makes rows first .. first + count - 1 of c into its band.
   void MakeRows(Component& c, JDIMENSION first, JDIMENSION count) const;
+  // MakeRows for c held packed, each block unpacked by Unpack::Block<kTranspose>.
+  template <bool kTranspose, class Unpack>
+  void MakePackedRows(Component& c, JDIMENSION first, JDIMENSION count) const;
+  // MakePackedRows with the processor's vector instructions (packing::FastAvailable).
+  template <bool kTranspose>
+  void MakePackedRowsFast(Component& c, JDIMENSION first, JDIMENSION count) const;
 
   bool transpose_ = false;
   std::vector<Component> components_;
