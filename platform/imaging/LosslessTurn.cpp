@@ -180,8 +180,8 @@ constexpr size_t kSlack = 16;
 inline bool Narrow(JCOEF value) { return value >= -128 && value <= 127; }
 
 // Packs a row of blocks from `out` on and clears them; each block's place from `start` goes to
-// offsets. False in *encodable once a coefficient baseline coding cannot write
-// was seen. Where the row ends.
+// offsets. False in *encodable once a coefficient baseline coding cannot write was seen. Where
+// the row ends.
 uint8_t* PackRowPlain(JBLOCKROW blocks, JDIMENSION count, uint8_t* start, uint8_t* out, uint32_t* offsets,
                       bool* encodable) {
   for (JDIMENSION b = 0; b < count; ++b) {
@@ -834,6 +834,7 @@ void TurnedCoefficients::MakeRows(Component& c, JDIMENSION first, JDIMENSION cou
     for (JDIMENSION i = 0; i < count; ++i)
       for (JDIMENSION col = 0; col < c.width; ++col) MakeBlock(c, first + i, col, c.stripRows[i][col]);
   } else {
+    // Column by column: a turned column is a run of adjacent blocks in one source row.
     for (JDIMENSION col = 0; col < c.width; ++col)
       for (JDIMENSION i = 0; i < count; ++i) MakeBlock(c, first + i, col, c.stripRows[i][col]);
   }

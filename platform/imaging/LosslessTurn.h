@@ -44,9 +44,9 @@ void SetExifPixelSizeInPlace(JOCTET* tiff, size_t length, JDIMENSION width, JDIM
 // (FastAvailable), giving the same bytes and blocks as the plain form.
 namespace packing {
 bool FastAvailable();
-// Packs count blocks to out on and clears them; block b's place from start goes to
-// offsets[b]. *encodable becomes false when a coefficient is one baseline coding cannot
-// write. Where the packed blocks end; up to 16 bytes beyond may be written over.
+// Packs count blocks to out on and clears them; block b's place from start goes to offsets[b].
+// *encodable becomes false when a coefficient is one baseline coding cannot write. Where the
+// packed blocks end; up to 16 bytes beyond may be written over.
 uint8_t* PackRow(JBLOCKROW blocks, JDIMENSION count, uint8_t* start, uint8_t* out, uint32_t* offsets,
                  bool* encodable, bool fast);
 // The packed block at from (nullptr: all zero) into to, transposed or not, each coefficient then
