@@ -459,6 +459,8 @@ uint8_t* PackRow(JBLOCKROW blocks, JDIMENSION count, uint8_t* start, uint8_t* ou
                  bool* encodable, bool fast) {
 #ifdef LUMORA_PACK_SSSE3
   if (fast && HasSsse3()) return PackRowSsse3(blocks, count, start, out, offsets, encodable);
+#else
+  (void)fast;
 #endif
   return PackRowPlain(blocks, count, start, out, offsets, encodable);
 }
@@ -466,12 +468,13 @@ uint8_t* PackRow(JBLOCKROW blocks, JDIMENSION count, uint8_t* start, uint8_t* ou
 void UnpackBlock(const uint8_t* from, bool transpose, const JCOEF* sign, JCOEF* to, bool fast) {
 #ifdef LUMORA_PACK_SSSE3
   if (fast && HasSsse3()) {
-    if (transpose) UnpackBlockSsse3<true>(from, sign, to);
-    else UnpackBlockSsse3<false>(from, sign, to);
+    transpose ? FastUnpack::Block<true>(from, sign, to) : FastUnpack::Block<false>(from, sign, to);
     return;
   }
+#else
+  (void)fast;
 #endif
-  UnpackBlockPlain(from, kPlaces[transpose].data(), sign, to);
+  transpose ? PlainUnpack::Block<true>(from, sign, to) : PlainUnpack::Block<false>(from, sign, to);
 }
 
 }  // namespace packing
@@ -818,18 +821,16 @@ __attribute__((target("ssse3"), flatten)) void TurnedCoefficients::MakePackedRow
                                                                                       JDIMENSION count) const {
   MakePackedRows<kTranspose, FastUnpack>(c, first, count);
 }
-#else
-template <bool kTranspose>
-void TurnedCoefficients::MakePackedRowsFast(Component& c, JDIMENSION first, JDIMENSION count) const {
-  MakePackedRows<kTranspose, PlainUnpack>(c, first, count);
-}
 #endif
 
 void TurnedCoefficients::MakeRows(Component& c, JDIMENSION first, JDIMENSION count) const {
+#ifdef LUMORA_PACK_SSSE3
+  if (c.packed && HasSsse3()) {
+    transpose_ ? MakePackedRowsFast<true>(c, first, count) : MakePackedRowsFast<false>(c, first, count);
+  } else
+#endif
   if (c.packed) {
-    const bool fast = packing::FastAvailable();
-    if (transpose_) fast ? MakePackedRowsFast<true>(c, first, count) : MakePackedRows<true, PlainUnpack>(c, first, count);
-    else fast ? MakePackedRowsFast<false>(c, first, count) : MakePackedRows<false, PlainUnpack>(c, first, count);
+    transpose_ ? MakePackedRows<true, PlainUnpack>(c, first, count) : MakePackedRows<false, PlainUnpack>(c, first, count);
   } else if (!transpose_) {
     for (JDIMENSION i = 0; i < count; ++i)
       for (JDIMENSION col = 0; col < c.width; ++col) MakeBlock(c, first + i, col, c.stripRows[i][col]);

@@ -66,8 +66,8 @@ void UnpackBlock(const uint8_t* from, bool transpose, const JCOEF* sign, JCOEF* 
 // moves past it, every block as the mask of its AC coefficients that are not zero, its DC, then
 // those coefficients, in a byte each where they all fit. Most coefficients of a photograph are
 // zero and the rest small, so the picture takes a quarter to a third of what it takes whole, and
-// the decoder writes into a strip that stays in the cache. A
-// progressive picture, whose scans come back to every block, is held whole.
+// the decoder writes into a strip that stays in the cache. A progressive picture, whose scans
+// come back to every block, is held whole.
 class MappedBlockArrays {
  public:
   MappedBlockArrays() = default;
@@ -195,7 +195,7 @@ class TurnedCoefficients {
   // MakeRows for c held packed, each block unpacked by Unpack::Block<kTranspose>.
   template <bool kTranspose, class Unpack>
   void MakePackedRows(Component& c, JDIMENSION first, JDIMENSION count) const;
-  // MakePackedRows with the processor's vector instructions (packing::FastAvailable).
+  // MakePackedRows with the processor's vector instructions, where it has them.
   template <bool kTranspose>
   void MakePackedRowsFast(Component& c, JDIMENSION first, JDIMENSION count) const;
 
