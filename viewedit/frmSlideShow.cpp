@@ -385,7 +385,15 @@ void frmSlideShow::tmrSlideShow_Timer() {
 
 void frmSlideShow::ForwardToPlaylist(QKeyEvent* e) {
   forwarding_ = true;
-  QCoreApplication::sendEvent(lstSlideShow, e);
+  if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) {
+    // A list box steps one item back on Left and one on on Right, as on Up and Down; Qt's list,
+    // a single column, would look for an item beside the current one and find none.
+    QKeyEvent step(e->type(), e->key() == Qt::Key_Left ? Qt::Key_Up : Qt::Key_Down, e->modifiers(), e->text(),
+                   e->isAutoRepeat(), ushort(e->count()));
+    QCoreApplication::sendEvent(lstSlideShow, &step);
+  } else {
+    QCoreApplication::sendEvent(lstSlideShow, e);
+  }
   forwarding_ = false;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -226,7 +227,7 @@ TEST_F(SlideShow, WhilePlayingTheNavigationKeysDoNotMoveThePlaylist) {
   Run([&](frmSlideShow* f) {
     clock.Advance(100);
     const int row = f->lstSlideShow->currentRow();
-    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_C, Qt::Key_5}) {
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_C, Qt::Key_5}) {
       Key(f, k);
       EXPECT_EQ(f->lstSlideShow->currentRow(), row) << k;
       EXPECT_EQ(OnScreen(f), "A.jpg") << k;
@@ -269,6 +270,41 @@ TEST_F(SlideShow, WhilePausedTheKeysBrowseAndOnlyTheItemCurrentAtKeyUpIsLoaded) 
     Key(f, Qt::Key_Escape);
   });
 }
+
+// While paused every arrow moves the playlist's current item as a list box's does: Left and Up
+// one item back, Right and Down one on, the paging keys and Home and End farther, never past an
+// end; the item the key leaves current is the one loaded.
+struct Browse {
+  Qt::Key key;
+  int from, to;
+};
+void PrintTo(const Browse& b, std::ostream* os) {
+  *os << QKeySequence(b.key).toString().toStdString() << " from " << b.from << " to " << b.to;
+}
+class SlideShowBrowse : public SlideShow, public ::testing::WithParamInterface<Browse> {};
+
+TEST_P(SlideShowBrowse, WhilePausedTheKeyMovesTheCurrentItemAndLoadsIt) {
+  const Browse& b = GetParam();
+  MakeFiles(6);
+  Run([&](frmSlideShow* f) {
+    clock.Advance(100);
+    Key(f, Qt::Key_Space);  // paused on A
+    ASSERT_FALSE(f->bPlaying);
+    f->lstSlideShow->setCurrentRow(b.from);
+    Key(f, b.key);
+    EXPECT_EQ(f->lstSlideShow->currentRow(), b.to);
+    EXPECT_EQ(OnScreen(f), QString("%1.jpg").arg(QChar('A' + b.to)));
+    EXPECT_FALSE(f->bPlaying);
+    Key(f, Qt::Key_Escape);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryArrow, SlideShowBrowse,
+                         ::testing::Values(Browse{Qt::Key_Left, 2, 1}, Browse{Qt::Key_Right, 2, 3},
+                                           Browse{Qt::Key_Up, 2, 1}, Browse{Qt::Key_Down, 2, 3},
+                                           Browse{Qt::Key_Left, 0, 0}, Browse{Qt::Key_Right, 5, 5},
+                                           Browse{Qt::Key_Home, 3, 0}, Browse{Qt::Key_End, 2, 5},
+                                           Browse{Qt::Key_PageUp, 1, 0}, Browse{Qt::Key_PageDown, 4, 5}));
 
 TEST_F(SlideShow, EscDuringAPausedLoadEndsTheShowAtOnce) {
   const QString big = CurrentDirectory + "big.jpg";
