@@ -21,6 +21,8 @@ constexpr uint16_t kTagOrientation = 0x0112;
 constexpr uint16_t kTagExifIfd = 0x8769;
 constexpr uint16_t kTagPixelX = 0xA002;
 constexpr uint16_t kTagPixelY = 0xA003;
+constexpr uint16_t kTagImageWidth = 0x0100;
+constexpr uint16_t kTagImageLength = 0x0101;
 constexpr uint16_t kTagThumbOffset = 0x0201;
 constexpr uint16_t kTagThumbLength = 0x0202;
 constexpr uint16_t kTypeShort = 3;
@@ -98,6 +100,41 @@ class Tiff {
     }
     return true;
   }
+  // Where the values of an entry holding bytes of them lie: in the entry itself when they take
+  // four bytes at most, else at the offset it holds; 0 when they do not lie within the block.
+  size_t ValuesAt(size_t e, uint64_t bytes) const {
+    if (bytes <= 4) return e + 8;
+    const uint32_t at = U32(e + 8);
+    return at >= 8 && bytes <= n_ && In(at, size_t(bytes)) ? at : 0;
+  }
+  // A size as cameras write it: SHORT or LONG, one value or more (some write two SHORTs), all
+  // within the block.
+  bool SizeEntry(size_t e) const {
+    if (!e) return false;
+    const uint16_t type = U16(e + 2);
+    const uint32_t count = U32(e + 4);
+    if ((type != kTypeShort && type != kTypeLong) || count == 0) return false;
+    return ValuesAt(e, uint64_t(count) * (type == kTypeShort ? 2 : 4)) != 0;
+  }
+  // Every value of a size entry made v, in the entry's own form, so that a reader that takes any
+  // one of them reads v. A SHORT entry that cannot hold v becomes one LONG, which the entry holds
+  // itself (values it had elsewhere are left unused).
+  void SetSize(size_t e, uint32_t v) {
+    if (!SizeEntry(e)) return;
+    const bool isShort = U16(e + 2) == kTypeShort;
+    const uint32_t count = U32(e + 4);
+    if (isShort && v > 0xFFFF) {
+      Put16(e + 2, kTypeLong);
+      Put32(e + 4, 1);
+      Put32(e + 8, v);
+      return;
+    }
+    const size_t at = ValuesAt(e, uint64_t(count) * (isShort ? 2 : 4));
+    for (uint32_t i = 0; i < count; ++i) {
+      if (isShort) Put16(at + size_t(i) * 2, uint16_t(v));
+      else Put32(at + size_t(i) * 4, v);
+    }
+  }
 
  private:
   uint8_t* d_;
@@ -106,18 +143,24 @@ class Tiff {
   bool ok_ = false;
 };
 
-// The main picture's Orientation made 1 and its EXIF pixel size made width x height, the size of
-// the pixels written with the block (whatever it said before: a size that was already wrong is
-// put right). Both sizes or neither: a value too large for its field leaves the pair as it was.
+// The main picture's Orientation made 1 and its sizes made width x height, the size of the pixels
+// written with the block (whatever they said before: a size that was already wrong is put
+// right): the EXIF pixel size and, where the first directory has them, its ImageWidth and
+// ImageLength. Each pair both or neither: a pair with a side in no form of a size is left as it
+// was, rather than be half right.
 void SetUprightAndSize(Tiff& t, size_t ifd0, int width, int height) {
   const size_t orientation = t.Find(ifd0, kTagOrientation);
   if (orientation) t.SetValue(orientation, 1);
+  const auto setPair = [&](size_t ifd, uint16_t tagX, uint16_t tagY) {
+    const size_t ex = t.Find(ifd, tagX), ey = t.Find(ifd, tagY);
+    if (!t.SizeEntry(ex) || !t.SizeEntry(ey)) return;
+    t.SetSize(ex, uint32_t(width));
+    t.SetSize(ey, uint32_t(height));
+  };
+  setPair(ifd0, kTagImageWidth, kTagImageLength);
   uint32_t exifAt = 0;
   if (!t.Value(t.Find(ifd0, kTagExifIfd), &exifAt)) return;
-  const size_t ex = t.Find(exifAt, kTagPixelX), ey = t.Find(exifAt, kTagPixelY);
-  uint32_t px = 0, py = 0;
-  if (t.Value(ex, &px) && t.Value(ey, &py) && t.SetValue(ex, uint32_t(width)) && !t.SetValue(ey, uint32_t(height)))
-    t.SetValue(ex, px);
+  setPair(exifAt, kTagPixelX, kTagPixelY);
 }
 
 // The eight ops as matrices on centred screen coordinates (x right, y down): where a stored

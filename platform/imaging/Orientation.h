@@ -83,17 +83,19 @@ inline bool OpSwapsAxes(int op) { return op == kOpTranspose || op == kOpTransver
 bool OpTrimsEdges(int op, int width, int height, int mcuWidth, int mcuHeight);
 
 // The EXIF block of a file whose pixels were transformed by op into newWidth x newHeight:
-// Orientation 1, the EXIF pixel size set to newWidth x newHeight (whatever it said before), and
-// the embedded JPEG thumbnail turned by turnThumbnail (which returns the turned thumbnail, or
-// empty when it cannot); a thumbnail that cannot be turned or put back is removed. Everything
-// else is kept byte for byte. A block that cannot be read is returned unchanged.
+// Orientation 1, the sizes set to newWidth x newHeight whatever they said before (the EXIF pixel
+// size, and the first directory's ImageWidth and ImageLength where it has them, each in the SHORT
+// or LONG values it was written in, every one of them; a SHORT too small becomes a LONG), and the
+// embedded JPEG thumbnail turned by turnThumbnail (which returns the turned thumbnail, or empty
+// when it cannot); a thumbnail that cannot be turned or put back is removed. Everything else is
+// kept byte for byte. A block that cannot be read is returned unchanged.
 QByteArray ExifAfterTurn(const QByteArray& tiff, int op, int newWidth, int newHeight,
                          const std::function<QByteArray(const QByteArray&)>& turnThumbnail);
 
 // The EXIF block of a file whose picture was rewritten upright at newWidth x newHeight (a crop,
-// an edit): Orientation 1, the EXIF pixel size set to the new size, and the embedded thumbnail
-// removed (it would show the picture before the edit). Everything else is kept byte for byte; a
-// block that cannot be read is returned unchanged.
+// an edit): Orientation 1, the sizes set to the new size as ExifAfterTurn sets them, and the
+// embedded thumbnail removed (it would show the picture before the edit). Everything else is kept
+// byte for byte; a block that cannot be read is returned unchanged.
 QByteArray ExifAfterEdit(const QByteArray& tiff, int newWidth, int newHeight);
 
 }  // namespace imaging

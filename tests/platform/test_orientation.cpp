@@ -353,6 +353,173 @@ TEST_F(OrientationTest, AThumbnailThatCannotBeTurnedIsRemovedAndTheRestKept) {
   EXPECT_EQ(DecodeJpeg(after).size(), QSize(48, 64).transposed());
 }
 
+namespace {
+
+// An entry of a hand-built EXIF block: its tag, type (3 SHORT, 4 LONG, 5 RATIONAL) and values.
+struct RawEntry {
+  uint16_t tag, type;
+  std::vector<uint32_t> values;
+};
+
+// The bytes of a TIFF block in one byte order.
+struct TiffWriter {
+  bool bigEndian;
+  QByteArray b;
+  void U16(uint32_t v) {
+    const char hi = char((v >> 8) & 0xFF), lo = char(v & 0xFF);
+    bigEndian ? b.append(hi).append(lo) : b.append(lo).append(hi);
+  }
+  void U32(uint32_t v) { bigEndian ? (U16(v >> 16), U16(v & 0xFFFF)) : (U16(v & 0xFFFF), U16(v >> 16)); }
+};
+
+// An EXIF block as a camera of its own ways writes it: the first directory holding `first` and
+// the link to the EXIF directory, which holds `exif`; values too long for their entry follow the
+// two directories. Nothing that a library would put in order for it.
+QByteArray HandBuiltExif(bool bigEndian, const std::vector<RawEntry>& first, const std::vector<RawEntry>& exif) {
+  TiffWriter t{bigEndian, bigEndian ? QByteArray("MM\x00\x2A\x00\x00\x00\x08", 8) : QByteArray("II\x2A\x00\x08\x00\x00\x00", 8)};
+  const uint32_t exifAt = 8 + 2 + 12 * uint32_t(first.size() + 1) + 4;
+  const uint32_t dataAt = exifAt + 2 + 12 * uint32_t(exif.size()) + 4;
+  TiffWriter data{bigEndian, {}};
+  auto directory = [&](const std::vector<RawEntry>& entries, bool linkExif) {
+    t.U16(uint32_t(entries.size() + (linkExif ? 1 : 0)));
+    for (const RawEntry& e : entries) {
+      TiffWriter values{bigEndian, {}};
+      for (uint32_t v : e.values) e.type == 3 ? values.U16(v) : values.U32(v);
+      t.U16(e.tag), t.U16(e.type), t.U32(uint32_t(e.values.size()));
+      if (values.b.size() <= 4) {
+        t.b.append(values.b.leftJustified(4, '\0'));
+      } else {
+        t.U32(dataAt + uint32_t(data.b.size()));
+        data.b.append(values.b);
+      }
+    }
+    if (linkExif) t.U16(0x8769), t.U16(4), t.U32(1), t.U32(exifAt);
+    t.U32(0);
+  };
+  directory(first, true);
+  directory(exif, false);
+  return t.b + data.b;
+}
+
+struct SizeRead {
+  int type = 0;
+  long count = 0;
+  std::vector<long> values;
+};
+SizeRead ReadSize(const Exiv2::ExifData& e, const char* key) {
+  SizeRead r;
+  auto it = e.findKey(Exiv2::ExifKey(key));
+  if (it == e.end()) return r;
+  r.type = int(it->typeId());
+  r.count = it->count();
+  for (long i = 0; i < r.count; ++i) r.values.push_back(it->toLong(i));
+  return r;
+}
+
+// A size tag in the form the file writes it: SHORT or LONG, one value or more (the Kodak CX7530
+// writes two SHORTs, the size and a 0).
+struct SizeForm {
+  bool bigEndian;
+  uint16_t type;
+  int count;
+};
+void PrintTo(const SizeForm& f, std::ostream* os) {
+  *os << (f.bigEndian ? "big-endian " : "little-endian ") << f.count << (f.type == 3 ? " SHORT" : " LONG");
+}
+std::vector<uint32_t> Values(const SizeForm& f, uint32_t size) {
+  std::vector<uint32_t> v(size_t(f.count), 0);
+  v[0] = size;
+  return v;
+}
+
+class SizeTagsTurned : public fixtures::FolderTest, public ::testing::WithParamInterface<SizeForm> {};
+
+// A picture of 100 x 78 in 4:2:2, as that camera writes it, turned a quarter is 72 x 100 (the
+// partial blocks that would have to move to the left are trimmed): every size tag the file has
+// says so in every value, in its own form.
+TEST_P(SizeTagsTurned, EveryValueOfEverySizeTagSaysTheTurnedSize) {
+  const SizeForm& f = GetParam();
+  const QByteArray exif = HandBuiltExif(f.bigEndian,
+                                        {{0x0100, f.type, Values(f, 100)}, {0x0101, f.type, Values(f, 78)},
+                                         {0x0112, 3, {1}}},
+                                        {{0xA002, f.type, Values(f, 100)}, {0xA003, f.type, Values(f, 78)}});
+  const QByteArray original = fixtures::InsertExifBlock(QuartersJpeg(100, 78, TJSAMP_422), exif);
+  const Exiv2::ExifData before = ReadExif(original);
+  ASSERT_EQ(ReadSize(before, "Exif.Photo.PixelXDimension").count, f.count);
+  ASSERT_EQ(ReadSize(before, "Exif.Photo.PixelYDimension").values.front(), 78);
+
+  const QString file = Write("turn.jpg", original);
+  LosslessTransformFile(file, file, kTransformRotate90);
+  const QByteArray after = fixtures::ReadBytes(file);
+  ASSERT_EQ(DecodeJpeg(after).size(), QSize(72, 100));
+  const Exiv2::ExifData e = ReadExif(after);
+  const struct {
+    const char* key;
+    long size;
+  } tags[] = {{"Exif.Photo.PixelXDimension", 72},
+              {"Exif.Photo.PixelYDimension", 100},
+              {"Exif.Image.ImageWidth", 72},
+              {"Exif.Image.ImageLength", 100}};
+  for (const auto& tag : tags) {
+    const SizeRead r = ReadSize(e, tag.key);
+    EXPECT_EQ(r.type, f.type) << tag.key;
+    EXPECT_EQ(r.count, f.count) << tag.key;
+    EXPECT_EQ(r.values, std::vector<long>(size_t(f.count), tag.size)) << tag.key;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, SizeTagsTurned,
+                         ::testing::Values(SizeForm{false, 3, 1}, SizeForm{false, 3, 2}, SizeForm{false, 3, 3},
+                                           SizeForm{false, 4, 1}, SizeForm{false, 4, 2}, SizeForm{true, 3, 1},
+                                           SizeForm{true, 3, 2}, SizeForm{true, 3, 3}, SizeForm{true, 4, 1},
+                                           SizeForm{true, 4, 2}));
+
+// A size a SHORT cannot hold makes the entry one LONG (the entry holds it itself); a LONG keeps
+// its form, and the other side of the pair, which fits, keeps its SHORTs.
+TEST(SizeTags, ASizeBeyondAShortMakesItsEntryOneLong) {
+  const struct {
+    uint16_t type;
+    int count;
+  } forms[] = {{3, 1}, {3, 2}, {3, 3}, {4, 1}, {4, 2}};
+  for (bool bigEndian : {false, true})
+    for (const auto& form : forms) {
+      const SizeForm f{bigEndian, form.type, form.count};
+      SCOPED_TRACE(testing::PrintToString(f));
+      const QByteArray exif =
+          HandBuiltExif(bigEndian, {}, {{0xA002, f.type, Values(f, 640)}, {0xA003, f.type, Values(f, 480)}});
+      const QByteArray fixed = ExifAfterEdit(exif, 70000, 50);
+      const Exiv2::ExifData e = ReadExif(fixtures::InsertExifBlock(QuartersJpeg(16, 16), fixed));
+      const SizeRead x = ReadSize(e, "Exif.Photo.PixelXDimension"), y = ReadSize(e, "Exif.Photo.PixelYDimension");
+      EXPECT_EQ(x.type, 4);
+      EXPECT_EQ(x.values, std::vector<long>(f.type == 3 ? 1 : size_t(f.count), 70000));
+      EXPECT_EQ(y.type, f.type);
+      EXPECT_EQ(y.values, std::vector<long>(size_t(f.count), 50));
+    }
+}
+
+// A pair with a side in no form of a size (a RATIONAL, values beyond the block) is left as it was
+// rather than be half right; the other pair is set all the same.
+TEST(SizeTags, APairWithASideThatIsNoSizeIsLeftAlone) {
+  const std::vector<RawEntry> sides = {{0xA002, 5, {640, 1}}, {0xA002, 0x7, {640}}};
+  for (const RawEntry& bad : sides) {
+    SCOPED_TRACE(bad.type);
+    const QByteArray exif = HandBuiltExif(false, {{0x0100, 3, {640}}, {0x0101, 3, {480}}},
+                                          {bad, {0xA003, 3, {480, 0}}});
+    const QByteArray fixed = ExifAfterEdit(exif, 48, 64);
+    EXPECT_EQ(fixed.mid(8 + 2 + 3 * 12 + 4), exif.mid(8 + 2 + 3 * 12 + 4)) << "the EXIF directory and its values";
+    const Exiv2::ExifData e = ReadExif(fixtures::InsertExifBlock(QuartersJpeg(16, 16), fixed));
+    EXPECT_EQ(ReadSize(e, "Exif.Image.ImageWidth").values, std::vector<long>{48});
+    EXPECT_EQ(ReadSize(e, "Exif.Image.ImageLength").values, std::vector<long>{64});
+  }
+  // An offset that leads out of the block.
+  QByteArray exif = HandBuiltExif(false, {}, {{0xA002, 4, {640, 0}}, {0xA003, 4, {480, 0}}});
+  const int at = 8 + 2 + 12 + 4 + 2 + 8;  // the first EXIF entry's offset to its values
+  exif[at] = char(0xF0), exif[at + 1] = char(0xFF);
+  EXPECT_EQ(ExifAfterEdit(exif, 48, 64), exif);
+}
+
+}  // namespace
+
 TEST(OrientationThumbnails, TheReductionIsTheSmallestDecodeThatStillCoversTheBox) {
   const struct {
     int w, h, box, denom;
