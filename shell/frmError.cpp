@@ -1,12 +1,17 @@
 #include "shell/frmError.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <unistd.h>
 
 #include "platform/ui/LinkLabel.h"
@@ -47,41 +52,97 @@ frmError::frmError(QWidget* parent) : QDialog(parent) {
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
   setAutoFillBackground(true);
-  setFixedSize(ui::TwipsToPixelsX(6465), ui::TwipsToPixelsY(2280));
 
   Label1 = new QLabel(this);
-  Label1->setGeometry(ui::TwipsRect(720, 120, 5595, 555));
   Label1->setWordWrap(true);
   Label1->setText("An unexpected error has occurred in Lumora. Please email the error below with a brief "
                   "description so this problem can be fixed.");
 
   lblError = new QLabel(this);
-  lblError->setGeometry(ui::TwipsRect(120, 840, 6195, 615));
   lblError->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   lblError->setWordWrap(true);
   lblError->setTextFormat(Qt::PlainText);  // the text names files: never markup
   lblError->setText("Error");
 
   urlWebPage = new ui::LinkLabel(this);
-  urlWebPage->move(ui::TwipsToPixelsX(120), ui::TwipsToPixelsY(1680));
   urlWebPage->SetCaption("Torvane Consulting, Inc.");
 
   urlEmail = new ui::LinkLabel(this);
-  urlEmail->move(ui::TwipsToPixelsX(120), ui::TwipsToPixelsY(1920));
   urlEmail->AddressType = 1;
 
   cmdCopyToClipboard = new QPushButton("Copy to Clipboard", this);
-  cmdCopyToClipboard->setGeometry(ui::TwipsRect(2160, 1800, 1575, 375));
   cmdEndProgram = new QPushButton("End Program", this);
-  cmdEndProgram->setGeometry(ui::TwipsRect(3840, 1800, 1215, 375));
   cmdContinue = new QPushButton("Continue", this);
-  cmdContinue->setGeometry(ui::TwipsRect(5160, 1800, 1215, 375));
   cmdContinue->setDefault(true);
   cmdContinue->setAutoDefault(true);
+
+  // The places of the design are the least each control takes; the texts' own sizes, at the
+  // font in use, decide the rest, so that no caption is cut or runs into another: a larger font
+  // or a longer address makes the window larger.
+  const int gapX = ui::TwipsToPixelsX(120), gapY = ui::TwipsToPixelsY(120);
+  Label1->setMinimumHeight(ui::TwipsToPixelsY(555));
+  lblError->setMinimumHeight(ui::TwipsToPixelsY(615));
+
+  auto* form = new QVBoxLayout(this);
+  form->setSizeConstraint(QLayout::SetNoConstraint);  // the window's fixed size is set by FitToTexts
+  form->setContentsMargins(gapX, gapY, gapX, gapY);
+  form->setSpacing(gapY);
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(ui::TwipsToPixelsX(720) - gapX, 0, 0, 0);  // the place of the picture
+  top->addWidget(Label1);
+  form->addLayout(top);
+  form->addWidget(lblError);
+  form->addStretch(1);
+  // The links beside the buttons, or above them where the screen is too narrow for both.
+  bottom_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  bottom_->setSpacing(gapX);
+  auto* links = new QVBoxLayout;
+  links->setSpacing(0);
+  links->addWidget(urlWebPage, 0, Qt::AlignLeft);
+  links->addWidget(urlEmail, 0, Qt::AlignLeft);
+  bottom_->addLayout(links);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(gapX);
+  buttons->addStretch(1);
+  for (QPushButton* b : {cmdCopyToClipboard, cmdEndProgram, cmdContinue}) buttons->addWidget(b, 0, Qt::AlignBottom);
+  bottom_->addLayout(buttons, 1);
+  form->addLayout(bottom_);
+  FitToTexts();
 
   connect(cmdContinue, &QPushButton::clicked, this, [this] { cmdContinue_Click(); });
   connect(cmdEndProgram, &QPushButton::clicked, this, [this] { cmdEndProgram_Click(); });
   connect(cmdCopyToClipboard, &QPushButton::clicked, this, [this] { cmdCopyToClipboard_Click(); });
+}
+
+void frmError::FitToTexts() {
+  // A button's least size replaces what its caption needs in the layout's sums: it is the
+  // design's size grown to the caption's.
+  const auto atLeast = [](QPushButton* b, int widthTwips) {
+    b->setMinimumSize(QSize(ui::TwipsToPixelsX(widthTwips), ui::TwipsToPixelsY(375)).expandedTo(b->sizeHint()));
+  };
+  atLeast(cmdCopyToClipboard, 1575);
+  atLeast(cmdEndProgram, 1215);
+  atLeast(cmdContinue, 1215);
+  QLayout* form = layout();
+  // The least width of the laid out controls, their sizes read afresh (a caption set since).
+  const auto least = [form] {
+    form->invalidate();
+    form->activate();
+    return form->totalMinimumSize().width();
+  };
+  const QScreen* screen = this->screen();
+  const int room = screen && !screen->availableGeometry().isEmpty() ? screen->availableGeometry().width() : INT_MAX;
+  bottom_->setDirection(QBoxLayout::LeftToRight);
+  int width = least();
+  if (width > room) {
+    bottom_->setDirection(QBoxLayout::TopToBottom);
+    width = least();
+  }
+  // Never wider than the screen: a report's text wraps there.
+  width = std::min(std::max(ui::TwipsToPixelsX(6465), width), room);
+  const int needed = form->hasHeightForWidth() ? form->totalHeightForWidth(width) : form->totalSizeHint().height();
+  const int height = std::max(ui::TwipsToPixelsY(2280), needed);
+  setFixedSize(width, height);
 }
 
 void frmError::Fill(const QString& sError) {
@@ -92,6 +153,7 @@ void frmError::Fill(const QString& sError) {
   urlEmail->MailSubject = AppTitle() + " Error Occurred...";
   urlEmail->MailBody = MailBody(text);
   lblError->setText(text);
+  FitToTexts();
 }
 
 void frmError::Entry(const QString& sError) {

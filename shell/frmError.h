@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 namespace ui { class LinkLabel; }
@@ -47,4 +48,8 @@ class frmError : public QDialog {
  private:
   void Form_Activate();
   void Fill(const QString& sError);
+  // Sizes the window to what its texts need at the font in use, the design's size at least.
+  void FitToTexts();
+
+  QBoxLayout* bottom_ = nullptr;  // the links and the buttons
 };

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLayout>
+#include <QScreen>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -116,6 +118,83 @@ TEST(ErrorWindowDeathTest, EndProgramEndsTheProcessAtOnce) {
       ::testing::ExitedWithCode(0), "");
   qunsetenv(kChild);
 }
+
+// The window laid out at a font: every caption has the room its text takes, and no control lies
+// over another or outside the window.
+struct FontCase {
+  const char* name;
+  int pointSize;
+  const char* report;
+};
+void PrintTo(const FontCase& c, std::ostream* os) { *os << c.name; }
+class ErrorWindowAtFont : public ::testing::TestWithParam<FontCase> {};
+
+TEST_P(ErrorWindowAtFont, EveryTextFitsItsControlAndNoControlOverlapsAnother) {
+  const FontCase& c = GetParam();
+  TestEnvironment env;
+  ScriptedUi ui;
+  SetRegistry("About", "Email", "support@torvane-consulting.example");
+  SetRegistry("About", "Web Page", "https://www.torvane-consulting.example/lumora/");
+  const QFont before = QApplication::font();
+  QFont font = before;
+  font.setPointSize(c.pointSize);
+  QApplication::setFont(font);
+  WithOpenWindow(c.report, [&](frmError* w) {
+    EXPECT_EQ(w->lblError->text(), QString(c.report).trimmed());
+    const QList<QLabel*> labels = {w->Label1, w->lblError, w->urlWebPage, w->urlEmail};
+    const QList<QPushButton*> buttons = {w->cmdCopyToClipboard, w->cmdEndProgram, w->cmdContinue};
+    QList<QWidget*> all;
+    for (QLabel* l : labels) {
+      SCOPED_TRACE(l->text().toStdString());
+      all << l;
+      EXPECT_EQ(l->font().pointSize(), c.pointSize);
+      const QFontMetrics fm = l->fontMetrics();
+      const QRect room = l->contentsRect();
+      if (l->wordWrap()) {
+        const QRect needed = fm.boundingRect(QRect(0, 0, room.width(), 100000), int(l->alignment()) | Qt::TextWordWrap, l->text());
+        EXPECT_LE(needed.width(), room.width());
+        EXPECT_LE(needed.height(), room.height());
+      } else {
+        EXPECT_LE(fm.horizontalAdvance(l->text()), room.width());
+        EXPECT_LE(fm.height(), room.height());
+      }
+    }
+    for (QPushButton* b : buttons) {
+      SCOPED_TRACE(b->text().toStdString());
+      all << b;
+      EXPECT_EQ(b->font().pointSize(), c.pointSize);
+      // The style's own measure of what the caption takes, frame and margins included.
+      EXPECT_GE(b->width(), b->sizeHint().width());
+      EXPECT_GE(b->height(), b->sizeHint().height());
+      EXPECT_LT(b->fontMetrics().horizontalAdvance(b->text()), b->width());
+    }
+    for (qsizetype i = 0; i < all.size(); ++i) {
+      EXPECT_TRUE(all[i]->isVisible());
+      EXPECT_TRUE(w->rect().contains(all[i]->geometry())) << all[i]->metaObject()->className();
+      for (qsizetype j = i + 1; j < all.size(); ++j)
+        EXPECT_FALSE(all[i]->geometry().intersects(all[j]->geometry()))
+            << qPrintable(all[i]->objectName()) << i << " and " << j;
+    }
+    // A copy that says "Success" keeps within its button.
+    QTest::mouseClick(w->cmdCopyToClipboard, Qt::LeftButton);
+    EXPECT_EQ(w->cmdCopyToClipboard->text(), "Success");
+    EXPECT_GE(w->cmdCopyToClipboard->width(), w->cmdCopyToClipboard->sizeHint().width());
+    w->cmdContinue_Click();
+  });
+  QApplication::setFont(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, ErrorWindowAtFont,
+    ::testing::Values(FontCase{"small", 6, "frmEditSettings.SetupCrop - Invalid property value"},
+                      FontCase{"usual", 9, "frmEditSettings.SetupCrop - Invalid property value"},
+                      FontCase{"large", 16, "frmEditSettings.SetupCrop - Invalid property value"},
+                      FontCase{"very_large", 24, "frmEditSettings.SetupCrop - Invalid property value"},
+                      FontCase{"large_long_report", 16,
+                               "  modViews.LoadJPGs - The folder could not be read, because one of its files is "
+                               "named in a way this system cannot show, and the list stops there - Permission "
+                               "denied  "}),
+    [](const ::testing::TestParamInfo<FontCase>& info) { return std::string(info.param.name); });
 
 TEST(ErrorWindow, MailLinkCannotGainRecipientsOrHeaders) {
   QString body = frmError::MailBody("frmRename.Entry - bad name \"a&cc=evil@x.com?bcc=b@y.com%0A.jpg\"\r\nBcc: z@z");
