@@ -8,9 +8,10 @@
 // more often while a job of the program runs (a load, a command) and lets events run, Alt+Tab,
 // and the activation of any top-level window, a disabled owner of an open tool included. Every
 // question, input box and file, folder, colour or printer dialog is answered at random, with
-// files and folders inside the work folder only; nothing is launched. Each one is first made
-// over the window the real dialog would be made over, as the real one is, so a dialog asked over
-// a window already destroyed is a sanitizer report here too.
+// files and folders inside the work folder only, and a path typed into a box that takes one is
+// kept inside it too (KeepPathsInside); nothing is launched. Each dialog is first made over the
+// window the real dialog would be made over, as the real one is, so a dialog asked over a window
+// already destroyed is a sanitizer report here too.
 //
 // It ends with counts: the actions, each window opened (by class) and each question and dialog
 // (by kind, the window it was asked over and, for the dialogs, their prompt or caption).
@@ -45,10 +46,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTabBar>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
@@ -72,6 +75,7 @@
 #include "platform/os/OsService.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/UiService.h"
+#include "publish/frmPublish.h"
 #include "shell/modStartup.h"
 
 namespace {
@@ -298,6 +302,47 @@ class XInput {
   std::map<xcb_keysym_t, std::pair<uint8_t, bool>> codes_;
 };
 
+// ----------------------------------------------------------------------------------------------
+// Paths typed kept inside the work folder
+
+// The program's text boxes that take a path, which the monkey types into: each names a place that
+// the program then writes to.
+QList<QPlainTextEdit*> PathBoxes() {
+  QList<QPlainTextEdit*> boxes;
+  if (frmPublish* publish = frmPublish::Form()) boxes << publish->txtDestinationDirectory;
+  return boxes;
+}
+
+// Where a path typed in a box leads, as the program takes it (trimmed, up to a NUL), a relative
+// one from the program's working folder, which is the work folder.
+QString Resolved(const QString& typed) {
+  QString t = typed.trimmed();
+  if (const qsizetype nul = t.indexOf(QChar(0)); nul >= 0) t.truncate(nul);
+  return QDir::cleanPath(QDir(g_work).absoluteFilePath(t));
+}
+
+bool InsideWork(const QString& path) { return path == g_work || path.startsWith(g_work + QLatin1Char('/')); }
+
+// Keys typed, pasted or deleted in a path box can make it name any place: "/Bax", "..", or the
+// work folder's own path with a separator taken out ("/tmp/lumora-monkey.Xalbum/"). The program
+// then does what it is told there, which the run's rule against writes outside the work folder
+// would count as a fault of the program's (and which a run as root would carry out). So before
+// each input reaches the program, a path box that leads outside the work folder is given that
+// same path under the work folder's out/outside, as a user would retype it, the cursor at its
+// end: whatever the program does with it next stays inside.
+void KeepPathsInside() {
+  for (QPlainTextEdit* box : PathBoxes()) {
+    if (!box) continue;
+    const QString at = Resolved(box->toPlainText());
+    if (InsideWork(at)) continue;
+    const QString inside = Out() + QStringLiteral("outside") + at;
+    box->setPlainText(inside);
+    box->moveCursor(QTextCursor::End);
+    ++g_counts["paths typed outside the work folder put inside it"];
+    Record(QStringLiteral("path %1 put inside as %2").arg(at, inside));
+  }
+}
+
 constexpr uint32_t kShift = 0xffe1, kControl = 0xffe3, kAlt = 0xffe9;
 constexpr uint32_t kReturn = 0xff0d, kEscape = 0xff1b, kTab = 0xff09, kF1 = 0xffbe, kF4 = 0xffc1;
 const QList<uint32_t> kKeys = {kReturn, kReturn, kEscape, kEscape, kTab, 0xff08 /*BackSpace*/, 0xffff /*Delete*/,
@@ -334,6 +379,8 @@ class Monkey : public QObject {
 
   // Each window as it is shown, by class: what the run reached.
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // Before any input reaches the program (a key, a click, the override check of a shortcut).
+    if (event->isInputEvent()) KeepPathsInside();
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
       auto* w = static_cast<QWidget*>(watched);
       if (w->isWindow() && Candidate(w) && w->windowType() != Qt::Popup)
