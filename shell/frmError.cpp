@@ -88,7 +88,7 @@ frmError::frmError(QWidget* parent) : QDialog(parent) {
   form->setContentsMargins(gapX, gapY, gapX, gapY);
   form->setSpacing(gapY);
   auto* top = new QHBoxLayout;
-  top->setContentsMargins(ui::TwipsToPixelsX(720) - gapX, 0, 0, 0);  // the place of the picture
+  top->setContentsMargins(ui::TwipsToPixelsX(720) - gapX, 0, 0, 0);  // the design's place for a picture
   top->addWidget(Label1);
   form->addLayout(top);
   form->addWidget(lblError);
@@ -115,8 +115,8 @@ frmError::frmError(QWidget* parent) : QDialog(parent) {
 }
 
 void frmError::FitToTexts() {
-  // A button's least size replaces what its caption needs in the layout's sums: it is the
-  // design's size grown to the caption's.
+  // A layout takes a button's least size, where one is set, instead of what its caption needs:
+  // so the least size is the design's, grown to the caption's.
   const auto atLeast = [](QPushButton* b, int widthTwips) {
     b->setMinimumSize(QSize(ui::TwipsToPixelsX(widthTwips), ui::TwipsToPixelsY(375)).expandedTo(b->sizeHint()));
   };
