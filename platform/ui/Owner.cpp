@@ -99,11 +99,12 @@ void TellWindowManagerOwner(QWidget* window, QWidget* owner) {
 }
 
 // Hands the activation of a held window (a click on it, Alt+Tab, a pager, the focus falling
-// back to it as a question closes) on to the windows that hold it: each is restored if it was
-// minimised and raised, from the nearest to the last, which takes the activation. A window
-// manager that knows the owners does this itself and the held window is never activated; one
-// that does not would leave the held window over the chain, or a minimised window of it out of
-// sight, with nothing on the screen taking the keys.
+// back to it as a question closes) on to the last window holding it: every window of the chain,
+// from its foot up, is restored if it was minimised and raised, and the last takes the
+// activation. A window manager told the owners does most of this itself; one that ignores them
+// would leave the held window over the windows holding it, or one of them minimised out of
+// sight, with nothing on the screen taking the keys. Also writes the owner hint as a holding
+// window is shown.
 class HeldActivation : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
