@@ -8,7 +8,9 @@
 // window of it restored, with the last window active.
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QDir>
@@ -486,7 +488,8 @@ class ChainOfHeldWindows : public HeldOwnerDesktop {
   // main window's part in sight): the chain comes in front of it in order, the last one active.
   void BringUp(const Chain& chain, QPoint inSight, const std::vector<Way>& ways) {
     OtherProgram other;
-    other.setGeometry(inSight.x() + 60, 60, 1240 - inSight.x() - 60, 940);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    other.setGeometry(QRect(QPoint(inSight.x() + 60, screen.top() + 60), screen.bottomRight() - QPoint(40, 60)));
     other.show();
     ASSERT_TRUE(WaitForFramed(&other));
     ASSERT_FALSE(PlaceOnServer(&other).adjusted(-8, -40, 8, 8).contains(inSight));
