@@ -11,8 +11,10 @@ namespace ui {
 void SetOwnerWindow(QWidget* window, QWidget* owner);
 // Makes `window` owned by `owner` and holding it, for a window that holds its owner until it
 // closes (a tool window over the main window, a manager over its tool, a preview over its list).
-// An activation of the held owner, or of a window it holds, is handed on to the last window
-// holding, which comes to the front. With `modal` the window is modal to its owner too: while it is
+// The window manager is told that the window belongs to its owner, and keeps it above it. An
+// activation of the held owner, or of a window it holds, brings the whole chain to the front in
+// order (a window of it minimised is restored), the last window holding active. With `modal` the
+// window is modal to its owner too: while it is
 // shown its owner, and every window the owner belongs to, takes no input and the window manager's
 // close of it (close box, Alt+F4, a pager) is refused. The modality takes effect at the window's
 // next showing; nullptr as owner removes owner, holding and modality.

@@ -3,15 +3,24 @@
 // with the window manager's own requests. The window manager's close of a held window is refused:
 // the program goes on with both windows open, and nothing is left behind over a window that has
 // gone. An activation of a held window (a pager's, a click on it, Alt+Tab) leaves the window that
-// holds it active and in front of it.
+// holds it active and in front of it; the activation of a window at the foot of a chain (the main
+// window under a tool under its manager) brings the whole chain to the front in order, a minimised
+// window of it restored, with the last window active.
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QDir>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
+#include <xcb/xcb.h>
 
 #include "RealInput.h"
 #include "X11Session.h"
@@ -183,6 +192,16 @@ const HeldCase kOverTool[] = {
     {"PublishUnderItsManager",
      [](HeldOwnerDesktop& t) { return HeldOwnerDesktop::Manager(t.Tool<frmPublish>(t.main->mnuPublish)); },
      [] { return static_cast<QWidget*>(frmPublish::Form()); }},
+    {"RenameUnderItsManager",
+     [](HeldOwnerDesktop& t) { return HeldOwnerDesktop::Manager(t.Tool<frmRename>(t.main->mnuRename)); },
+     [] { return static_cast<QWidget*>(frmRename::Form()); }},
+    {"ListUnderItsManager",
+     [](HeldOwnerDesktop& t) -> QWidget* {
+       frmList* list = t.Tool<frmList>(t.main->mnuList);
+       if (!list || !QTest::qWaitFor([list] { return list->sggList->RowCount() == 3; }, kPatienceMs)) return nullptr;
+       return HeldOwnerDesktop::Manager(list);
+     },
+     [] { return static_cast<QWidget*>(frmList::Form()); }},
     {"ListUnderItsPreview",
      [](HeldOwnerDesktop& t) -> QWidget* {
        frmList* list = t.Tool<frmList>(t.main->mnuList);
@@ -330,6 +349,246 @@ TEST_P(ActivationOfHeldWindow, LeavesTheWindowThatHoldsItInFrontAndActive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Children, ActivationOfHeldWindow, ::testing::ValuesIn(kOverTool),
+                         [](const ::testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
+
+// ---- a chain of held windows brought up from its foot -----------------------------------------
+
+xcb_atom_t AtomNamed(const char* name) {
+  xcb_connection_t* c = Connection();
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+  const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+  free(r);
+  return atom;
+}
+
+// A property of the window made of 32-bit values, as the X server has it now.
+std::vector<uint32_t> Property32(const QWidget* w, xcb_atom_t property, xcb_atom_t type) {
+  std::vector<uint32_t> values;
+  xcb_connection_t* c = Connection();
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, xcb_window_t(w->winId()), property, type, 0, 64), nullptr);
+  if (!r) return values;
+  if (r->format == 32) {
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+    values.assign(v, v + xcb_get_property_value_length(r) / 4);
+  }
+  free(r);
+  return values;
+}
+
+// The owner the window manager is told of for `w` (WM_TRANSIENT_FOR), or 0.
+uint32_t ToldOwner(const QWidget* w) {
+  const std::vector<uint32_t> v = Property32(w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+  return v.empty() ? 0 : v.front();
+}
+
+// Whether the window manager has the window minimised, out of sight (_NET_WM_STATE_HIDDEN).
+bool Minimised(const QWidget* w) {
+  const std::vector<uint32_t> v = Property32(w, AtomNamed("_NET_WM_STATE"), XCB_ATOM_ATOM);
+  return std::find(v.begin(), v.end(), AtomNamed("_NET_WM_STATE_HIDDEN")) != v.end();
+}
+
+// The window manager asked to minimise the window, as its title bar's button or a pager asks it
+// (WM_CHANGE_STATE to the iconic state).
+void AskWindowManagerToMinimise(const QWidget* w) {
+  xcb_connection_t* c = Connection();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = xcb_window_t(w->winId());
+  e.type = AtomNamed("WM_CHANGE_STATE");
+  e.data.data32[0] = 3;  // IconicState
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&e));
+  xcb_flush(c);
+}
+
+using Chain = std::vector<QPointer<QWidget>>;
+
+// Whether the windows of the chain are stacked in its order (each above the one before, the first
+// above `under` when given), none minimised, and the last has the X server's focus.
+bool UpInOrder(const Chain& chain, const QWidget* under) {
+  int below = under ? StackingPlace(under) : -1;
+  if (under && below < 0) return false;
+  for (const QPointer<QWidget>& w : chain) {
+    if (!w || !w->isVisible()) return false;
+    const int place = StackingPlace(w);
+    if (place <= below || Minimised(w)) return false;
+    below = place;
+  }
+  return FocusedWindow() == chain.back()->winId();
+}
+
+std::string Describe(const Chain& chain, const QWidget* under) {
+  std::string out = "stacking, bottom first:";
+  if (under)
+    out += " the other program's window " + std::to_string(StackingPlace(under)) +
+           (FocusedWindow() == under->winId() ? " (focused)" : "") + ",";
+  for (const QPointer<QWidget>& w : chain) {
+    if (!w) return out + " a window of the chain is gone";
+    out += std::string(" ") + w->metaObject()->className() + " " + std::to_string(StackingPlace(w)) +
+           (Minimised(w) ? " (minimised)" : "") + (FocusedWindow() == w->winId() ? " (focused)" : "") + ",";
+  }
+  const QWidget* a = QApplication::activeWindow();
+  return out + " active " + (a ? a->metaObject()->className() : "none") + ", focus " + std::to_string(FocusedWindow());
+}
+
+// A window of another program, that the chain is to come in front of.
+class OtherProgram : public QWidget {
+ public:
+  OtherProgram() : QWidget(nullptr, Qt::Window) { setWindowTitle(QStringLiteral("another program")); }
+};
+
+class ChainOfHeldWindows : public HeldOwnerDesktop {
+ public:
+  // Opens the case's windows: the main window, the tool holding it and the window holding the
+  // tool, if any. Each is told to the window manager as owned by the window it holds.
+  Chain Open() {
+    const HeldCase& c = GetParam();
+    QWidget* last = c.open(*this);
+    if (!last) return {};
+    Chain chain{main, c.tool()};
+    if (last != chain.back()) chain.push_back(last);
+    return chain;
+  }
+
+  // Places each window of the chain over the right part of the one before, so that the left
+  // part of the main window is in sight, and gives a point there.
+  static QPoint Arrange(const Chain& chain) {
+    const QRect main = PlaceOnServer(chain.front());
+    QRect below = main;
+    for (size_t i = 1; i < chain.size(); ++i) {
+      chain[i]->move(below.left() + below.width() / 3, below.top() + 40);
+      EXPECT_TRUE(WaitForFramed(chain[i]));
+      below = PlaceOnServer(chain[i]);
+    }
+    const QPoint inSight(main.left() + main.width() / 6, main.center().y());
+    for (size_t i = 1; i < chain.size(); ++i)
+      EXPECT_FALSE(PlaceOnServer(chain[i]).adjusted(-8, -40, 8, 8).contains(inSight)) << "the main window is covered";
+    return inSight;
+  }
+
+  // A window manager that ignores who owns whom: the hint is taken off the windows, and what is
+  // left is the program's own handing on of an activation.
+  void TakeOwnersFromWindowManager(const Chain& chain) {
+    xcb_connection_t* c = Connection();
+    for (const QPointer<QWidget>& w : chain) xcb_delete_property(c, xcb_window_t(w->winId()), XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_flush(c);
+    ASSERT_TRUE(probe.Echo());
+    for (const QPointer<QWidget>& w : chain) ASSERT_EQ(ToldOwner(w), 0u);
+  }
+
+  struct Way {
+    const char* name;
+    std::function<void()> act;
+  };
+
+  // Each way in turn, from another program's window active over the chain (all of it but the
+  // main window's part in sight): the chain comes in front of it in order, the last one active.
+  void BringUp(const Chain& chain, QPoint inSight, const std::vector<Way>& ways) {
+    OtherProgram other;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    other.setGeometry(QRect(QPoint(inSight.x() + 60, screen.top() + 60), screen.bottomRight() - QPoint(40, 60)));
+    other.show();
+    ASSERT_TRUE(WaitForFramed(&other));
+    ASSERT_FALSE(PlaceOnServer(&other).adjusted(-8, -40, 8, 8).contains(inSight));
+    for (const Way& way : ways) {
+      // The pointer over the other window, where the window manager may give the focus to the
+      // window under it.
+      MovePointer(PlaceOnServer(&other).center());
+      AskWindowManagerToActivate(&other);
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return FocusedWindow() == other.winId() && StackingPlace(&other) > StackingPlace(chain.back()); },
+          kPatienceMs))
+          << way.name << ", before: " << Describe(chain, &other);
+      way.act();
+      ASSERT_TRUE(probe.Echo()) << way.name;
+      EXPECT_TRUE(QTest::qWaitFor([&] { return UpInOrder(chain, &other); }, kPatienceMs))
+          << way.name << ": " << Describe(chain, &other);
+      // And it stays so, once what the program and the window manager had in hand is done.
+      ASSERT_TRUE(probe.Echo()) << way.name;
+      EXPECT_TRUE(UpInOrder(chain, &other)) << way.name << ", settled: " << Describe(chain, &other);
+    }
+  }
+
+  // Each window of the chain but the main window minimised in turn, the last first; then each
+  // way in turn: the chain is restored, in order, the last one active.
+  void Restore(const Chain& chain, const std::vector<Way>& ways) {
+    for (size_t i = chain.size() - 1; i >= 1; --i)
+      for (const Way& way : ways) {
+        AskWindowManagerToMinimise(chain[i]);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Minimised(chain[i]); }, kPatienceMs))
+            << chain[i]->metaObject()->className() << " was not minimised";
+        way.act();
+        ASSERT_TRUE(probe.Echo()) << way.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return UpInOrder(chain, nullptr); }, kPatienceMs))
+            << chain[i]->metaObject()->className() << " minimised, " << way.name << ": " << Describe(chain, nullptr);
+        ASSERT_TRUE(probe.Echo()) << way.name;
+        EXPECT_TRUE(UpInOrder(chain, nullptr))
+            << chain[i]->metaObject()->className() << " minimised, " << way.name << ", settled: " << Describe(chain, nullptr);
+      }
+  }
+};
+
+TEST_P(ChainOfHeldWindows, EachWindowIsToldToTheWindowManagerAsOwnedByTheWindowItHolds) {
+  const Chain chain = Open();
+  ASSERT_GE(chain.size(), 2u);
+  EXPECT_EQ(ToldOwner(main), 0u);
+  for (size_t i = 1; i < chain.size(); ++i)
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ToldOwner(chain[i]) == chain[i - 1]->winId(); }, kPatienceMs))
+        << chain[i]->metaObject()->className() << " is told as owned by " << ToldOwner(chain[i]) << ", not by "
+        << chain[i - 1]->metaObject()->className() << " " << chain[i - 1]->winId();
+}
+
+TEST_P(ChainOfHeldWindows, ComesToTheFrontInOrderWhenAWindowOfItIsActivated) {
+  const Chain chain = Open();
+  ASSERT_GE(chain.size(), 2u);
+  const QPoint inSight = Arrange(chain);
+  BringUp(chain, inSight,
+          {{"a click on the main window", [&] { ClickAt(inSight); }},
+           {"a pager's activation of the main window", [&] { AskWindowManagerToActivate(main); }},
+           {"a pager's activation of the window the last one holds",
+            [&] { AskWindowManagerToActivate(chain[chain.size() - 2]); }}});
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+// A window manager that does not keep owned windows with their owners: the program hands the
+// activation of a held window on itself, along the chain.
+TEST_P(ChainOfHeldWindows, ComesToTheFrontInOrderUnderAWindowManagerThatKnowsNoOwners) {
+  const Chain chain = Open();
+  ASSERT_GE(chain.size(), 2u);
+  const QPoint inSight = Arrange(chain);
+  TakeOwnersFromWindowManager(chain);
+  BringUp(chain, inSight,
+          {{"a click on the main window", [&] { ClickAt(inSight); }},
+           {"a pager's activation of the main window", [&] { AskWindowManagerToActivate(main); }},
+           {"a pager's activation of the window the last one holds",
+            [&] { AskWindowManagerToActivate(chain[chain.size() - 2]); }}});
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+TEST_P(ChainOfHeldWindows, AMinimisedWindowOfItIsRestoredWhenTheMainWindowIsActivated) {
+  const Chain chain = Open();
+  ASSERT_GE(chain.size(), 2u);
+  Restore(chain, {{"a pager's activation of the main window", [&] { AskWindowManagerToActivate(main); }}});
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+// There the main window stays in sight as a window holding it is minimised, and can be clicked.
+TEST_P(ChainOfHeldWindows, AMinimisedWindowOfItIsRestoredUnderAWindowManagerThatKnowsNoOwners) {
+  const Chain chain = Open();
+  ASSERT_GE(chain.size(), 2u);
+  const QPoint inSight = Arrange(chain);
+  TakeOwnersFromWindowManager(chain);
+  Restore(chain, {{"a click on the main window", [&] { ClickAt(inSight); }},
+                  {"a pager's activation of the main window", [&] { AskWindowManagerToActivate(main); }}});
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ChainOfHeldWindows, ::testing::ValuesIn(kOverMain),
+                         [](const ::testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Children, ChainOfHeldWindows, ::testing::ValuesIn(kOverTool),
                          [](const ::testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
