@@ -32,6 +32,7 @@
 #include "shell/Command.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/RuntimeError.h"
+#include "shell/UnloadQuery.h"
 #include "shell/clsMousePointer.h"
 #include "shell/frmAbout.h"
 #include "shell/frmError.h"
@@ -371,8 +372,27 @@ void frmLumora::focusInEvent(QFocusEvent* e) {
 }
 
 void frmLumora::closeEvent(QCloseEvent* e) {
+  if (unloading_) {
+    e->accept();
+    return;
+  }
+  // Every way of closing the window comes here (the close box, Alt+F4, the window manager, F12
+  // and File > Exit through Unload). The program ends with every window, so every window's own
+  // question comes first (the editor's: save the edited picture?), and a window kept open
+  // abandons the close: the program, every window and the settings stay as they are. A close
+  // that arrives while those questions are up is the same close; their answers decide it.
+  if (asking_) {
+    e->ignore();
+    return;
+  }
+  asking_ = true;
+  const bool agreed = UnloadQuery::AskAll(this);
+  asking_ = false;
+  if (!agreed) {
+    e->ignore();
+    return;
+  }
   e->accept();
-  if (unloading_) return;
   unloading_ = true;
   Form_Unload();
 }
