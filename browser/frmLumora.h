@@ -221,6 +221,6 @@ class frmLumora : public QMainWindow {
   void ConnectViewEvents();
 
   bool unloading_ = false;
-  // The other windows' closing questions are being asked.
+  // The other windows' closing questions are being asked: a further close is the same one.
   bool asking_ = false;
 };

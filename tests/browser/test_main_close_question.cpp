@@ -6,13 +6,16 @@
 // holds for any window that asks, on every route, and an answer given for an abandoned close is
 // not taken for the next one.
 #include <QCloseEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
 #include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "BrowserFixture.h"
+#include "browser/modViewsMainView.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/Toolbar.h"
 #include "shell/UnloadQuery.h"
@@ -40,6 +43,11 @@ QStringList ClosingSettings() {
   for (const char* name : {"Last File", "Window State", "Left", "Top"})
     out << name + QStringLiteral("=") + modRegistry::GetRegistry("Main", name, "<unset>", "String").toString();
   return out;
+}
+
+// The main window's listing and its first load have ended: its menus answer again.
+bool Settled(frmLumora* f) {
+  return QTest::qWaitFor([&] { return f->mnuFileRoot->isEnabled() && !modViews::IsLayoutBusy(); }, 10000);
 }
 
 const QStringList kNothingWritten = {"Last File=<unset>", "Window State=<unset>", "Left=<unset>", "Top=<unset>"};
@@ -98,6 +106,7 @@ TEST_P(MainCloseWithEditor, YesSavesNoDropsTheEditAndCancelKeepsEverything) {
   const QByteArray before = testing_support::ReadFile(path);
   QPointer<frmLumora> f = Open();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  ASSERT_TRUE(Settled(f));
   Select({0});
   frmEdit::Entry(path, nullptr);
   QPointer<frmEdit> editor = frmEdit::Form();
@@ -169,10 +178,13 @@ class AskingWindow : public QWidget, public UnloadQuery {
   bool keep = false;
   int asked = 0;
   int closed = 0;
+  // Runs while the question is up.
+  std::function<void()> whileAsked;
 
  protected:
   bool QueryUnload() override {
     ++asked;
+    if (whileAsked) whileAsked();
     return !keep;
   }
   void closeEvent(QCloseEvent* e) override {
@@ -241,6 +253,7 @@ TEST_P(MainCloseWithAskingWindows, AWindowKeptOpenAbandonsTheCloseAndItsAgreemen
   QPointer<frmLumora> f = Open();
   f->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+  ASSERT_TRUE(Settled(f));
   f->lstFiles->setFocus();
   Select({0});
   ASSERT_EQ(ClosingSettings(), kNothingWritten);
@@ -285,6 +298,52 @@ TEST_P(MainCloseWithAskingWindows, AWindowKeptOpenAbandonsTheCloseAndItsAgreemen
 INSTANTIATE_TEST_SUITE_P(Cases, MainCloseWithAskingWindows,
                          ::testing::Combine(::testing::ValuesIn(kAllRoutes), ::testing::ValuesIn(kKeepCases)),
                          [](const ::testing::TestParamInfo<MainCloseWithAskingWindows::ParamType>& i) {
+                           return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
+                         });
+
+// A second close of the main window while a question of the first is up (the window manager's,
+// or one held for a job and carried out now) is the same close: nothing is asked twice, and the
+// answer alone decides.
+class SecondCloseWhileAsked : public MainCloseWithAskingWindows {};
+
+TEST_P(SecondCloseWhileAsked, IsTheSameCloseAndTheAnswerDecides) {
+  const bool keep = std::get<1>(GetParam()).firstKeeps;
+  Write("a.jpg");
+  first = new AskingWindow;
+  first->keep = keep;
+  first->show();
+  QPointer<frmLumora> f = Open();
+  ASSERT_TRUE(Settled(f));
+  int endings = 0;
+  frmLumora::SetEndProgram([&] { ++endings; });
+  bool inner = false;
+  first->whileAsked = [&] {
+    if (!std::exchange(inner, true)) f->close();
+  };
+  std::get<0>(GetParam()).close(f);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->asked > 0; }, 10000)) << "not asked";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(first->asked, 1);
+  EXPECT_EQ(endings, keep ? 0 : 1);
+  EXPECT_EQ(first->closed, keep ? 0 : 1);
+  EXPECT_EQ(frmLumora::Loaded() != nullptr, keep);
+  first->whileAsked = nullptr;
+  if (keep) {
+    // Kept: the main window is as it was, and its next close goes through.
+    EXPECT_TRUE(f && f->isVisible()) << "the main window was hidden";
+    first->keep = false;
+    std::get<0>(GetParam()).close(f);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endings == 1; }, 10000)) << "the next close did not end the program";
+    EXPECT_EQ(first->asked, 2);
+  }
+  frmLumora::SetEndProgram([] {});
+}
+
+const KeepCase kOneWindow[] = {{"Agrees", false, false}, {"Keeps", true, false}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecondCloseWhileAsked,
+                         ::testing::Combine(::testing::Values(kAllRoutes[0], kAllRoutes[2]), ::testing::ValuesIn(kOneWindow)),
+                         [](const ::testing::TestParamInfo<SecondCloseWhileAsked::ParamType>& i) {
                            return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
                          });
 
