@@ -4,7 +4,7 @@
 // program ends, No ends it without saving, Cancel abandons the close, so that the program, the
 // editor with its edit and the settings stay as they were; a failed save keeps them too. The same
 // holds for any window that asks, on every route, and an answer given for an abandoned close is
-// not taken for the next one.
+// not taken for the next one. A second close while a question is up is the same close.
 #include <QCloseEvent>
 #include <QMenu>
 #include <QPointer>
@@ -330,7 +330,8 @@ TEST_P(SecondCloseWhileAsked, IsTheSameCloseAndTheAnswerDecides) {
   first->whileAsked = nullptr;
   if (keep) {
     // Kept: the main window is as it was, and its next close goes through.
-    EXPECT_TRUE(f && f->isVisible()) << "the main window was hidden";
+    ASSERT_TRUE(f) << "the main window went";
+    EXPECT_TRUE(f->isVisible()) << "the main window was hidden";
     first->keep = false;
     std::get<0>(GetParam()).close(f);
     EXPECT_TRUE(QTest::qWaitFor([&] { return endings == 1; }, 10000)) << "the next close did not end the program";
@@ -340,9 +341,12 @@ TEST_P(SecondCloseWhileAsked, IsTheSameCloseAndTheAnswerDecides) {
 }
 
 const KeepCase kOneWindow[] = {{"Agrees", false, false}, {"Keeps", true, false}};
+// The window system's close comes in through the native window; the program's own closes (F12,
+// File > Exit, Unload) all come through close(), as the Exit command does.
+const Route kSecondCloseRoutes[] = {{"WindowSystem", WindowSystemClose}, {"ExitCommand", ExitCommand}};
 
 INSTANTIATE_TEST_SUITE_P(Cases, SecondCloseWhileAsked,
-                         ::testing::Combine(::testing::Values(kAllRoutes[0], kAllRoutes[2]), ::testing::ValuesIn(kOneWindow)),
+                         ::testing::Combine(::testing::ValuesIn(kSecondCloseRoutes), ::testing::ValuesIn(kOneWindow)),
                          [](const ::testing::TestParamInfo<SecondCloseWhileAsked::ParamType>& i) {
                            return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
                          });
