@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "browser/ToolbarPictures.h"
 #include "browser/modViews.h"
@@ -32,6 +33,7 @@
 #include "shell/Command.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/RuntimeError.h"
+#include "shell/UnloadQuery.h"
 #include "shell/clsMousePointer.h"
 #include "shell/frmAbout.h"
 #include "shell/frmError.h"
@@ -332,6 +334,13 @@ bool frmLumora::event(QEvent* e) {
 }
 
 bool frmLumora::eventFilter(QObject* watched, QEvent* e) {
+  // A second close while the windows' questions are up is held off before it reaches the native
+  // window: Qt takes a close within a close for accepted there and would destroy the native
+  // window of a window whose close the answers may still abandon.
+  if (asking_ && e->type() == QEvent::Close && (watched == this || watched == static_cast<QObject*>(windowHandle()))) {
+    e->ignore();
+    return true;
+  }
   if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && watched->isWidgetType()) {
     auto* w = static_cast<QWidget*>(watched);
     // A key the focused control does not take travels on to its parents as the same event;
@@ -371,8 +380,24 @@ void frmLumora::focusInEvent(QFocusEvent* e) {
 }
 
 void frmLumora::closeEvent(QCloseEvent* e) {
+  if (unloading_) {
+    e->accept();
+    return;
+  }
+  // Every way of closing the window comes here (the close box, Alt+F4, the window manager, F12
+  // and File > Exit through Unload). The program ends with every window, so every window's own
+  // question comes first (the editor's: save the edited picture?), and a window kept open
+  // abandons the close: the program, every window and the settings stay as they are. A close
+  // that arrives while those questions are up is the same close (eventFilter): their answers
+  // decide it.
+  asking_ = true;
+  const bool agreed = UnloadQuery::AskAll(this);
+  asking_ = false;
+  if (!agreed) {
+    e->ignore();
+    return;
+  }
   e->accept();
-  if (unloading_) return;
   unloading_ = true;
   Form_Unload();
 }

@@ -26,7 +26,9 @@ class frmLumora : public QMainWindow {
   static frmLumora* Form();
   // The window when it is loaded, else nullptr.
   static frmLumora* Loaded();
-  // Closes the window: Form_Unload runs, every other window is unloaded and the program ends.
+  // Closes the window: every other window's closing question is asked first, and unless one of
+  // them keeps its window open, Form_Unload runs, every other window is unloaded and the program
+  // ends.
   static void Unload();
   // Tests replace the way the program ends after the unload; nullptr restores it.
   static void SetEndProgram(std::function<void()> end);
@@ -219,4 +221,6 @@ class frmLumora : public QMainWindow {
   void ConnectViewEvents();
 
   bool unloading_ = false;
+  // The other windows' closing questions are being asked: a further close is the same one.
+  bool asking_ = false;
 };

@@ -399,9 +399,7 @@ void frmFavoriteSettings::Form_Resize() {
 
 void frmFavoriteSettings::closeEvent(QCloseEvent* event) {
   if (holding_) {
-    bool keep = false;
-    Guard("frmFavoriteSettings.Form_Unload", [&] { keep = !Form_QueryUnload(); });
-    if (keep) {
+    if (!QueryUnloadOnce()) {
       event->ignore();
       return;
     }
@@ -415,6 +413,13 @@ void frmFavoriteSettings::closeEvent(QCloseEvent* event) {
   if (instance_ == this) instance_ = nullptr;
   event->accept();
   ui::DestroyWhenIdle(this);
+}
+
+bool frmFavoriteSettings::QueryUnload() {
+  if (!holding_) return true;
+  bool keep = false;
+  Guard("frmFavoriteSettings.Form_Unload", [&] { keep = !Form_QueryUnload(); });
+  return !keep;
 }
 
 bool frmFavoriteSettings::Form_QueryUnload() {

@@ -19,6 +19,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include "shell/UnloadQuery.h"
+
 class IFavoriteTool;
 class QAction;
 class QMenu;
@@ -31,7 +33,7 @@ class Toolbar;
 class ToolbarButton;
 }  // namespace ui
 
-class frmFavoriteSettings : public QWidget {
+class frmFavoriteSettings : public QWidget, public UnloadQuery {
   Q_OBJECT
  public:
   // Opens the manager over the caller's favorites; sFormName is the caller's tool word
@@ -91,6 +93,9 @@ class frmFavoriteSettings : public QWidget {
   void LoadFavoritesList();
   // Asks about the checked rows; false when the closing is cancelled.
   bool Form_QueryUnload();
+  // The question of a close while the manager holds its caller; the main window's close asks it
+  // before its own steps.
+  bool QueryUnload() override;
   // The rewrite of the section and the caller's menu, and the placement.
   void Form_Unload();
   // Enables the caller, writes the exit phrase and gives it the focus; once.

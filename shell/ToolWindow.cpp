@@ -50,12 +50,18 @@ void ToolWindowBase::GiveBack() {
         [&] { modForms::ExitToolMode(phrases_.exited); });
 }
 
+bool ToolWindowBase::QueryUnload() {
+  // A window that holds nothing is closed without a question (one hidden and kept loaded).
+  if (!holding_) return true;
+  bool keep = false;
+  Guard((QByteArray(metaObject()->className()) + ".Form_QueryUnload").constData(),
+        [&] { keep = !Form_QueryUnload(); });
+  return !keep;
+}
+
 void ToolWindowBase::closeEvent(QCloseEvent* event) {
   if (holding_) {
-    bool keep = false;
-    Guard((QByteArray(metaObject()->className()) + ".Form_QueryUnload").constData(),
-          [&] { keep = !Form_QueryUnload(); });
-    if (keep) {
+    if (!QueryUnloadOnce()) {
       event->ignore();
       return;
     }

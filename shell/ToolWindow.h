@@ -15,13 +15,15 @@
 #include <QWidget>
 #include <functional>
 
+#include "shell/UnloadQuery.h"
+
 // What the main window's status panel says while a tool window is open and after it has closed.
 struct ToolPhrases {
   QString entered;
   QString exited;
 };
 
-class ToolWindowBase : public QWidget {
+class ToolWindowBase : public QWidget, public UnloadQuery {
   Q_OBJECT
  public:
   ~ToolWindowBase() override;
@@ -39,7 +41,8 @@ class ToolWindowBase : public QWidget {
   virtual void Form_Unload() {}
   // Asked first when the window is closed while it holds the main window: false keeps the window
   // open and nothing of the close happens (a question answered Cancel). A failure here is
-  // reported and the close goes on.
+  // reported and the close goes on. The main window's close asks it before its own steps, and
+  // the window then closes without asking again.
   virtual bool Form_QueryUnload() { return true; }
   // Whether the window manager's close of the main window still reaches it while this window
   // holds it. Every other tool window is modal to the main window, which is inert under it (the
@@ -63,6 +66,7 @@ class ToolWindowBase : public QWidget {
   void Unloaded();
 
  private:
+  bool QueryUnload() override;
   void GiveBack();
   ToolPhrases phrases_;
   OnClose onClose_;

@@ -1,0 +1,34 @@
+#include "shell/UnloadQuery.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+#include <utility>
+
+bool UnloadQuery::QueryUnloadOnce() { return std::exchange(agreed_, false) || QueryUnload(); }
+
+bool UnloadQuery::AskAll(const QWidget* except) {
+  // Held weakly: a question lets events run, and a window may go meanwhile.
+  QVector<QPointer<QWidget>> windows;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != except && !qobject_cast<QMenu*>(w)) windows.append(w);
+  QVector<QPointer<QWidget>> agreed;
+  for (qsizetype i = windows.size() - 1; i >= 0; --i) {
+    auto* query = dynamic_cast<UnloadQuery*>(windows[i].data());
+    if (!query) continue;
+    query->agreed_ = false;
+    if (!query->QueryUnload()) {
+      for (const QPointer<QWidget>& w : agreed)
+        if (auto* q = dynamic_cast<UnloadQuery*>(w.data())) q->agreed_ = false;
+      return false;
+    }
+    // The window may have closed itself while its question was up: nothing is kept for it then.
+    if (windows[i]) {
+      query->agreed_ = true;
+      agreed.append(windows[i]);
+    }
+  }
+  return true;
+}
