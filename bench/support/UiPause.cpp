@@ -106,7 +106,9 @@ pid_t Start(const char* program, Command& command, int keep = -1, int log = -1) 
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (keep >= 0) ::dup2(keep, 3);
+  // dup2 leaves a descriptor already numbered 3 closing on exec: its flag is cleared instead.
+  if (keep == 3) ::fcntl(3, F_SETFD, 0);
+  else if (keep >= 0) ::dup2(keep, 3);
   if (log >= 0) {
     ::dup2(log, 1);
     ::dup2(log, 2);
@@ -195,7 +197,11 @@ class PrivateXServer {
       }
     ::close(pipe[0]);
     if (server_ <= 0 || text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
-      problem_ = "Xvfb did not start: " + Log("xvfb.log");
+      int status = 0;
+      const bool missing = text.empty() && server_ > 0 && ::waitpid(server_, &status, 0) == server_ && WIFEXITED(status) &&
+                           WEXITSTATUS(status) == 127;
+      if (missing) server_ = 0;
+      problem_ = missing ? std::string("Xvfb was not found") : "Xvfb did not start: " + Log("xvfb.log");
       return false;
     }
     number_ = std::atoi(text.c_str());
