@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -28,6 +29,7 @@
 #include "platform/grid/SGGrid.h"
 #include "platform/grid/TextAdvances.h"
 #include "platform/os/FileName.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/ui/DefaultButtons.h"
 #include "platform/ui/UiService.h"
 #include "shell/IFavoriteTool.h"
@@ -618,30 +620,32 @@ void frmList::LoadListList() {
     sggList->SetRowCount(count);
     const int namePosition = sggList->Columns().Item("Name").Position();
     {
-      // The names are measured on worker threads, runs of them at a time, while they are set
-      // here (pure work on the texts): the fit below takes their measures instead of measuring
-      // every name on this thread. The grid hears of the names once, not of each.
+      // The names are measured on this thread and on lowered helpers together, runs of them at a
+      // time (pure work on the texts): the fit below takes their measures instead of measuring
+      // every name again. This thread measures every run no helper has begun, so on a busy
+      // machine it never stands still waiting for a helper that has no core; the grid hears of
+      // the names once, not of each.
       QVector<QString> names(count);
       for (int i = 1; i <= count; ++i) names[i - 1] = SelectedFiles[i].FileName;
       constexpr int kNamesPerRun = 256;
       const int runCount = (count + kNamesPerRun - 1) / kNamesPerRun;
-      pipeline::OrderedPipeline<std::vector<int>> measures(
-          runCount,
-          [names, measurer = sggList->PlainTextMeasurer()](int run) {
-            const int first = run * kNamesPerRun, end = std::min(int(names.size()), first + kNamesPerRun);
-            std::vector<int> advances;
-            advances.reserve(size_t(end - first));
-            for (int i = first; i < end; ++i) advances.push_back(measurer.Advance(names[i]));
-            return advances;
-          },
-          0, std::max(1, runCount));
+      std::vector<std::vector<int>> measures(size_t(std::max(0, runCount)));
+      const grid::TextMeasurer measurer = sggList->PlainTextMeasurer();
+      try {
+        if (runCount > 0)
+          os::WorkTogether(os::WorkerPool(), std::min(runCount, os::WorkerPool().maxThreadCount()) - 1, runCount,
+                           [&](int run) {
+                             const int first = run * kNamesPerRun, end = std::min(int(names.size()), first + kNamesPerRun);
+                             std::vector<int>& advances = measures[size_t(run)];
+                             advances.reserve(size_t(end - first));
+                             for (int i = first; i < end; ++i) advances.push_back(measurer.Advance(names[i]));
+                           });
+      } catch (...) {
+        // A name whose measure is missing is measured by the grid itself.
+      }
       grid::HeldChanges held(sggList->Model());
       for (int run = 0; run < runCount; ++run) {
-        std::vector<int> advances;
-        try {
-          advances = measures.Take(run);
-        } catch (...) {
-        }
+        const std::vector<int>& advances = measures[size_t(run)];
         const int first = run * kNamesPerRun, end = std::min(count, first + kNamesPerRun);
         for (int i = first; i < end; ++i) {
           const size_t k = size_t(i - first);
