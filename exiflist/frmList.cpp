@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -29,7 +28,6 @@
 #include "platform/grid/SGGrid.h"
 #include "platform/grid/TextAdvances.h"
 #include "platform/os/FileName.h"
-#include "platform/os/ThreadPriority.h"
 #include "platform/ui/DefaultButtons.h"
 #include "platform/ui/UiService.h"
 #include "shell/IFavoriteTool.h"
@@ -620,37 +618,16 @@ void frmList::LoadListList() {
     sggList->SetRowCount(count);
     const int namePosition = sggList->Columns().Item("Name").Position();
     {
-      // The names are measured on this thread and on lowered helpers together, runs of them at a
-      // time (pure work on the texts): the fit below takes their measures instead of measuring
-      // every name again. This thread measures every run no helper has begun, so on a busy
-      // machine it never stands still waiting for a helper that has no core; the grid hears of
-      // the names once, not of each.
-      QVector<QString> names(count);
-      for (int i = 1; i <= count; ++i) names[i - 1] = SelectedFiles[i].FileName;
-      constexpr int kNamesPerRun = 256;
-      const int runCount = (count + kNamesPerRun - 1) / kNamesPerRun;
-      std::vector<std::vector<int>> measures(size_t(std::max(0, runCount)));
+      // The names are measured here as they are set (pure work on the texts, a few milliseconds
+      // for thousands of names): the fit below takes their measures instead of measuring every
+      // name again. Not on lowered workers: on a machine whose every core is busy they may get no
+      // core for a long while, and this thread would stand still waiting for them with events
+      // stopped. The grid hears of the names once, not of each.
       const grid::TextMeasurer measurer = sggList->PlainTextMeasurer();
-      try {
-        if (runCount > 0)
-          os::WorkTogether(os::WorkerPool(), std::min(runCount, os::WorkerPool().maxThreadCount()) - 1, runCount,
-                           [&](int run) {
-                             const int first = run * kNamesPerRun, end = std::min(int(names.size()), first + kNamesPerRun);
-                             std::vector<int>& advances = measures[size_t(run)];
-                             advances.reserve(size_t(end - first));
-                             for (int i = first; i < end; ++i) advances.push_back(measurer.Advance(names[i]));
-                           });
-      } catch (...) {
-        // A name whose measure is missing is measured by the grid itself.
-      }
       grid::HeldChanges held(sggList->Model());
-      for (int run = 0; run < runCount; ++run) {
-        const std::vector<int>& advances = measures[size_t(run)];
-        const int first = run * kNamesPerRun, end = std::min(count, first + kNamesPerRun);
-        for (int i = first; i < end; ++i) {
-          const size_t k = size_t(i - first);
-          sggList->CellByIndex(i + 1, namePosition).SetValue(QVariant(names[i]), k < advances.size() ? advances[k] : -1);
-        }
+      for (int i = 1; i <= count; ++i) {
+        const QString& name = SelectedFiles[i].FileName;
+        sggList->CellByIndex(i, namePosition).SetValue(QVariant(name), measurer.Advance(name));
       }
     }
     sggList->SortColumn(-1, -1, sggList->Columns().Item("Name").Key(), grid::sgSortAscending, grid::sgSortByDataType);
