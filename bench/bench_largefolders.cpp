@@ -7,17 +7,22 @@
 // - the publish window opening (its list) beside the headers of the files read alone, on every
 //   core as the list reads them;
 // - the rename window opening (its list and proposal) and the EXIF list opening beside the EXIF
-//   records of the files read alone, on every core as the windows read them.
+//   records of the files read alone, on every core as the windows read them, and the longest
+//   each of them keeps events from running while every core is kept busy.
 // The first argument, when given, is the number of files; a second one, "lists", leaves the grid out,
 // and "grid" runs the grid alone.
 // LUMORA_BENCH_ONLY=word runs only the jobs whose line holds that word (to profile one of them);
 // what a line that runs prints is unchanged.
 //
-// The windows run on the offscreen platform; no display is needed.
+// The windows' timings run on the offscreen platform; the longest pauses are measured where the
+// program really paints, on a private X server the bench starts itself (Xvfb and openbox), in a
+// second run of this program (UiPause.h).
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtConcurrent>
 #include <algorithm>
 #include <chrono>
@@ -96,6 +101,38 @@ double ExifRecordsAlone(const QStringList& paths) {
   });
 }
 
+// Notes the paints delivered to a window or a widget in it from its making on. What a window
+// shows is on the screen once a paint has been delivered and flushed, which the pass of events
+// delivering it does before it returns.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget* window) : window_(window) { QCoreApplication::instance()->installEventFilter(this); }
+  ~PaintWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+  // Runs events until a paint has come; false when none came within a minute.
+  bool Wait() {
+    bool late = false;
+    QTimer patience;
+    patience.setSingleShot(true);
+    QObject::connect(&patience, &QTimer::timeout, [&] { late = true; });
+    patience.start(60000);
+    while (!painted_ && !late) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return painted_;
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint && o->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(o);
+      if (w == window_ || window_->isAncestorOf(w)) painted_ = true;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  bool painted_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +143,8 @@ int main(int argc, char** argv) {
   AnsweringUi answers;
   ui::SetUi(&answers);
   const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+  // The first run times the jobs offscreen; the second, on the X server, measures their pauses.
+  const bool pauses = PauseRun();
 
   QTemporaryDir work;
   const QString dir = work.path() + "/album/";
@@ -117,13 +156,29 @@ int main(int argc, char** argv) {
   QStringList paths;
   for (const QString& n : names) paths << dir + n;
   for (int s = 0; s < kDistinct; ++s) (void)imaging::ReadWholeFile(paths[s]);  // warm the page cache
-  std::printf("%d names, hard links to %d %dx%d JPEGs with camera EXIF\n", files, kDistinct, kWidth, kHeight);
-  std::fflush(stdout);
+  if (!pauses) {
+    std::printf("%d names, hard links to %d %dx%d JPEGs with camera EXIF\n", files, kDistinct, kWidth, kHeight);
+    std::fflush(stdout);
+  }
   const QString count = QString::number(files);
   const QString only = qEnvironmentVariable("LUMORA_BENCH_ONLY");
+  const bool gridToo = argc <= 2 || QByteArray(argv[2]) != "lists";
+  const bool listsToo = argc <= 2 || QByteArray(argv[2]) != "grid";
+  // Whether the job's line runs: its time, or its longest pause (a line of its own).
+  const auto runs = [&](const QString& job, bool pause) {
+    return only.isEmpty() || (pause ? (job + " longest UI pause").contains(only) : job.contains(only));
+  };
+  const QString grid = QStringLiteral("grid %1 files").arg(count);
+  const QString publishOpen = QStringLiteral("publish window open %1 files").arg(count);
+  const QString renameOpen = QStringLiteral("rename window open %1 files").arg(count);
+  const QString listOpen = QStringLiteral("exif list open %1 files").arg(count);
+  // A user feels the worst pause, not a typical one: each line gives the longest of a few runs, each
+  // made while every core is kept busy, as other programs keep a photographer's machine busy.
+  constexpr int kPauseRuns = 3;
+  const QString pauseHow = QStringLiteral("longest of %1, a busy loop per core").arg(kPauseRuns);
 
   // ---- the thumbnail grid (first, while the process is small) --------------------------------
-  if ((argc <= 2 || QByteArray(argv[2]) != "lists") && (only.isEmpty() || QStringLiteral("grid %1 files").arg(count).contains(only))) {
+  if (gridToo && !pauses && runs(grid, false)) {
     frmLumora* f = OpenWindow(dir);
     malloc_trim(0);
     ResetPeak();
@@ -132,14 +187,17 @@ int main(int argc, char** argv) {
     const int denom = ThumbnailScaleDenom(QSize(kWidth, kHeight), ThumbnailGrid::PictureBox());
     if (first < 0) return 1;
     DecodeFloor floor;
-    ReportBesideFloor(QStringLiteral("grid %1 files").arg(count), 1, [&] { return GridRun(f); },
-                      [&] { return floor.Decode(paths, denom); });
-    ReportPeak(QStringLiteral("grid %1 files").arg(count), peak, 300);
-    // The longest pause of three grids, each made while every core is kept busy, over the grid
-    // before as the program's event loop leaves it once a command has returned (painted: a
-    // window whose thousands of views still wait for their first paint pays for that when they
-    // are let go). The longest, not the median: a user feels the worst pause, not a typical one.
-    constexpr int kPauseRuns = 3;
+    ReportBesideFloor(grid, 1, [&] { return GridRun(f); }, [&] { return floor.Decode(paths, denom); });
+    ReportPeak(grid, peak, 300);
+    UnloadWindow();
+    malloc_trim(0);
+  }
+  if (gridToo && pauses && runs(grid, true)) {
+    // Each grid is made over the grid before, as the program's event loop leaves it once a
+    // command has returned (painted: a window whose thousands of views still wait for their first
+    // paint pays for that when they are let go); the first, over none, is not measured.
+    frmLumora* f = OpenWindow(dir);
+    if (GridRun(f) < 0) return 1;
     double longest = 0;
     {
       BusyCores busy(Cores());
@@ -148,23 +206,86 @@ int main(int argc, char** argv) {
         longest = std::max(longest, LongestPauseMs([&] { (void)GridRun(f); }));
       }
     }
-    ReportPause(QStringLiteral("grid %1 files").arg(count),
-                QStringLiteral("longest of %1, a busy loop per core").arg(kPauseRuns), longest, 50);
+    ReportPause(grid, pauseHow, longest, 50);
     UnloadWindow();
     malloc_trim(0);
   }
-  if (argc > 2 && QByteArray(argv[2]) == "grid") return 0;
+  if (!listsToo) return pauses ? 0 : (runs(grid, true) ? RunPausesOnX(argc, argv) : 0);
 
   QWidget mainWindow;
   MainForm = &mainWindow;
   CurrentDirectory = dir;
   SelectFiles(names);
 
+  // The windows' checks that they built every row.
+  const auto renameBuilt = [&] {
+    frmRename* f = frmRename::Form();
+    return f && f->sggRename->RowCount() == files &&
+           f->staStatus->Panel("Status")->Text() == "Proposed filename(s) complete  ";
+  };
+  const auto listBuilt = [] {
+    frmList* f = frmList::Form();
+    return f && f->staStatus->Panel("Status")->Text() == "List complete  ";
+  };
+
+  if (pauses) {
+    // The tool windows are owned by a main window on the screen, as in the program.
+    {
+      PaintWatch shown(&mainWindow);
+      mainWindow.resize(1400, 900);
+      mainWindow.show();
+      if (!shown.Wait()) return 1;
+    }
+    // The longest pause of opening a window: from the command to the window painted as its
+    // opening left it (the rows and the proposal or the EXIF columns: the paint after the opening
+    // returned, which its last texts always call for), then closed again.
+    const auto pause = [&](const QString& job, const std::function<QWidget*()>& open, const std::function<bool()>& built,
+                           const std::function<void()>& close) {
+      if (!runs(job, true)) return true;
+      double longest = 0;
+      bool ok = true;
+      {
+        BusyCores busy(Cores());
+        for (int run = 0; run < kPauseRuns && ok; ++run) {
+          QCoreApplication::processEvents();
+          longest = std::max(longest, LongestPauseMs([&] {
+                               QWidget* w = open();
+                               ok = w && built() && PaintWatch(w).Wait();
+                             }));
+          close();
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+      }
+      if (!ok) {
+        std::fprintf(stderr, "%s: the window did not build or was not painted\n", qPrintable(job));
+        return false;
+      }
+      ReportPause(job, pauseHow, longest, 50);
+      return true;
+    };
+    const bool renamed = pause(
+        renameOpen,
+        [] {
+          frmRename::Entry();
+          return frmRename::Form();
+        },
+        renameBuilt, [] { frmRename::Unload(); });
+    const bool listed = pause(
+        listOpen,
+        [] {
+          frmList::Entry();
+          return frmList::Form();
+        },
+        listBuilt, [] { frmList::Unload(); });
+    MainForm = nullptr;
+    return renamed && listed ? 0 : 1;
+  }
+
   // ---- the windows' lists: each opening beside the same reads done alone ----------------------
   // Opens a window (true when it built every row), closes it, and reads alone, twice by turns.
   const auto beside = [&](const QString& job, const std::function<bool()>& open, const std::function<void()>& close,
                           const QString& anchor, const std::function<double()>& alone) {
-    if (!only.isEmpty() && !job.contains(only)) return true;
+    if (!runs(job, false)) return true;
     double ours = 1e9, theirs = 1e9;
     for (int run = 0; run < 2; ++run) {
       bool built = false;
@@ -198,7 +319,7 @@ int main(int argc, char** argv) {
   };
   const QString records = QStringLiteral("the EXIF records of the %1 files read alone, in process").arg(count);
   const bool published = beside(
-      QStringLiteral("publish window open %1 files").arg(count),
+      publishOpen,
       [&] {
         frmPublish::Entry();
         frmPublish* f = frmPublish::Form();
@@ -207,23 +328,22 @@ int main(int argc, char** argv) {
       [] { frmPublish::Unload(); }, QStringLiteral("the headers of the %1 files read alone, in process, on every core").arg(count),
       headersAlone);
   const bool renamed = beside(
-      QStringLiteral("rename window open %1 files").arg(count),
+      renameOpen,
       [&] {
         frmRename::Entry();
-        frmRename* f = frmRename::Form();
-        return f && f->sggRename->RowCount() == files &&
-               f->staStatus->Panel("Status")->Text() == "Proposed filename(s) complete  ";
+        return renameBuilt();
       },
       [] { frmRename::Unload(); }, records, [&] { return ExifRecordsAlone(paths); });
   const bool listed = beside(
-      QStringLiteral("exif list open %1 files").arg(count),
-      [] {
+      listOpen,
+      [&] {
         frmList::Entry();
-        frmList* f = frmList::Form();
-        return f && f->staStatus->Panel("Status")->Text() == "List complete  ";
+        return listBuilt();
       },
       [] { frmList::Unload(); }, records, [&] { return ExifRecordsAlone(paths); });
-  if (!published || !renamed || !listed) return 1;
   MainForm = nullptr;
-  return 0;
+  if (!published || !renamed || !listed) return 1;
+  // The pause lines, on the X server, follow.
+  const bool anyPause = (gridToo && runs(grid, true)) || runs(renameOpen, true) || runs(listOpen, true);
+  return anyPause ? RunPausesOnX(argc, argv) : 0;
 }

@@ -618,35 +618,16 @@ void frmList::LoadListList() {
     sggList->SetRowCount(count);
     const int namePosition = sggList->Columns().Item("Name").Position();
     {
-      // The names are measured on worker threads, runs of them at a time, while they are set
-      // here (pure work on the texts): the fit below takes their measures instead of measuring
-      // every name on this thread. The grid hears of the names once, not of each.
-      QVector<QString> names(count);
-      for (int i = 1; i <= count; ++i) names[i - 1] = SelectedFiles[i].FileName;
-      constexpr int kNamesPerRun = 256;
-      const int runCount = (count + kNamesPerRun - 1) / kNamesPerRun;
-      pipeline::OrderedPipeline<std::vector<int>> measures(
-          runCount,
-          [names, measurer = sggList->PlainTextMeasurer()](int run) {
-            const int first = run * kNamesPerRun, end = std::min(int(names.size()), first + kNamesPerRun);
-            std::vector<int> advances;
-            advances.reserve(size_t(end - first));
-            for (int i = first; i < end; ++i) advances.push_back(measurer.Advance(names[i]));
-            return advances;
-          },
-          0, std::max(1, runCount));
+      // The names are measured here as they are set (pure work on the texts, a few milliseconds
+      // for thousands of names): the fit below takes their measures instead of measuring every
+      // name again. Not on lowered workers: on a machine whose every core is busy they may get no
+      // core for a long while, and this thread would stand still waiting for them with events
+      // stopped. The grid hears of the names once, not of each.
+      const grid::TextMeasurer measurer = sggList->PlainTextMeasurer();
       grid::HeldChanges held(sggList->Model());
-      for (int run = 0; run < runCount; ++run) {
-        std::vector<int> advances;
-        try {
-          advances = measures.Take(run);
-        } catch (...) {
-        }
-        const int first = run * kNamesPerRun, end = std::min(count, first + kNamesPerRun);
-        for (int i = first; i < end; ++i) {
-          const size_t k = size_t(i - first);
-          sggList->CellByIndex(i + 1, namePosition).SetValue(QVariant(names[i]), k < advances.size() ? advances[k] : -1);
-        }
+      for (int i = 1; i <= count; ++i) {
+        const QString& name = SelectedFiles[i].FileName;
+        sggList->CellByIndex(i, namePosition).SetValue(QVariant(name), measurer.Advance(name));
       }
     }
     sggList->SortColumn(-1, -1, sggList->Columns().Item("Name").Key(), grid::sgSortAscending, grid::sgSortByDataType);

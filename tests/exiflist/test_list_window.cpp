@@ -14,6 +14,7 @@
 #include "ListFixture.h"
 #include "support/BarWatch.h"
 #include "support/GridWidths.h"
+#include "support/HeldWorkers.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
 #include "shell/EventStep.h"
@@ -186,6 +187,29 @@ TEST_F(ListTest, CancelInTheProgressWindowStopsBeforeTheNextRow) {
   EXPECT_EQ(Status("Status"), "List cancelled  ");
   EXPECT_EQ(frmProgress::Form(), nullptr);
   EXPECT_TRUE(frmList::Form()->isEnabled());
+}
+
+// On a machine whose every core is busy, the lowered workers may get no core for a long while.
+// The opening never stands still waiting for them with events stopped: it lists the names
+// without them, and the build waits for the records they read while letting events run. Here
+// every worker is held until events run during the build; an opening that waited on them before
+// would be let go only by the hold's safety timeout.
+TEST_F(ListTest, OpeningWaitsForNoWorkerWithEventsStopped) {
+  Write("a.jpg", CameraJpeg({"A", "One", "2020:01:01 00:00:00", 100}));
+  Write("b.jpg", CameraJpeg({"B", "Two", "2020:01:01 00:00:00", 100}));
+  Select({"b.jpg", "a.jpg"});
+  testing_support::HeldWorkers held;
+  QTimer letGo;
+  QObject::connect(&letGo, &QTimer::timeout, [&] {
+    if (frmList::Form() && Status("Status") == "Listing file(s)...  ") held.Release();
+  });
+  letGo.start(1);
+  ASSERT_NE(Open(), nullptr);
+  letGo.stop();
+  EXPECT_FALSE(held.TimedOut());
+  EXPECT_EQ(ColumnTexts("Name"), (QStringList{"a.jpg", "b.jpg"}));
+  EXPECT_EQ(ColumnTexts("Make"), (QStringList{"A", "B"}));
+  EXPECT_EQ(Status("Status"), "List complete  ");
 }
 
 // Rows that repeat some fields of the rows before them and not others (a few makes and models
