@@ -17,6 +17,7 @@
 
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
+#include "platform/imaging/ImageView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Toolbar.h"
 #include "shell/modGlobals.h"
