@@ -13,18 +13,25 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <optional>
 
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/os/FileName.h"
+#include "platform/os/ThreadPriority.h"
+#include "platform/pipeline/OrderedPipeline.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/ThemeIcons.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/UiService.h"
+#include "shell/EventStep.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsMousePointer.h"
@@ -38,14 +45,57 @@
 
 namespace {
 
+// Runs work on a thread of its own below this one and gives its result (or throws its failure),
+// while this thread lets the windows' events run: a whole picture is never read, decoded or
+// written on the user-interface thread.
+template <class Work>
+auto OnWorker(Work work) -> decltype(work()) {
+  auto result = std::async(std::launch::async, [work = std::move(work)] {
+    os::LowerThisThread();
+    return work();
+  });
+  EventStep step;
+  const pipeline::WhileWaiting waiting = step.Waiting();
+  while (result.wait_for(std::chrono::milliseconds(pipeline::kWaitSliceMs)) != std::future_status::ready)
+    (void)waiting();
+  return result.get();
+}
+
 // Why the JPEG file at path cannot be taken for its whole picture (its data end early or are
-// corrupt in places), "" when it can, or when it is no file or no JPEG to look at.
-QString DamageOfFile(const QString& path) {
+// corrupt in places), "" when it can, or when it is no file or no JPEG to look at. The decode that
+// loaded the picture has found it for its own file, while that is still the file decoded; any
+// other file is read and checked on a worker.
+QString DamageOfFile(const imaging::ImageObject& image, const QString& path) {
+  if (path.isEmpty()) return QString();
+  const QString source = image.ImageInfo().SourceFilePath();
+  if (!source.isEmpty() && QFileInfo(path).absoluteFilePath() == source)
+    if (const std::optional<QString> known = image.SourceDamage()) return *known;
   QString damage;
-  if (!path.isEmpty() && os::IsRegularFile(path))
-    IgnoreErrors([&] { damage = imaging::JpegDamage(imaging::ReadWholeFile(path)); });
+  if (os::IsRegularFile(path))
+    IgnoreErrors([&] { damage = OnWorker([path] { return imaging::JpegDamage(imaging::ReadWholeFile(path)); }); });
   return damage;
 }
+
+// While a job of the editor runs on a worker and its events run meanwhile, no command of it starts:
+// the toolbar is off and the keys do nothing but leave (a close then waits for the job).
+class JobRunning {
+ public:
+  JobRunning(bool& flag, QWidget* toolbar) : flag_(flag), was_(flag), toolbar_(toolbar) {
+    flag_ = true;
+    toolbar_->setEnabled(false);
+  }
+  ~JobRunning() {
+    flag_ = was_;
+    if (!was_ && toolbar_) toolbar_->setEnabled(true);
+  }
+  JobRunning(const JobRunning&) = delete;
+  JobRunning& operator=(const JobRunning&) = delete;
+
+ private:
+  bool& flag_;
+  const bool was_;
+  QPointer<QWidget> toolbar_;
+};
 
 // The number a setting of type "Long" holds, as a whole number.
 double LongSetting(const QString& section, const QString& name, double defaultValue) {
@@ -284,8 +334,22 @@ void frmEdit::Entry(const QString& sFilename, imaging::ImageObject* imgXPass) {
     f->mnuPopUpReverseCropRatioSep->setVisible(v->MouseTool() == imaging::kToolSelect);
     f->mnuPopUpReverseCropRatio->setVisible(v->MouseTool() == imaging::kToolSelect);
 
+    // The window has its place before the picture comes, so that the load makes the reduced copy
+    // the view shows it by at the size it is shown at.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) f->setGeometry(screen->geometry());
+    f->layout()->activate();
+    // The file is decoded on a worker while the windows' events run. The load has no Cancel (the
+    // entry has set CancelRequested to stop a load of the main window): it runs to its end, and a
+    // close asked meanwhile waits for it.
+    EventStep step;
+    const pipeline::WhileWaiting waiting = step.Waiting();
+    const std::function<bool()> events = [&waiting] {
+      (void)waiting();
+      return true;
+    };
+    std::optional<JobRunning> job(std::in_place, f->jobRunning_, f->tolTop);
     if (!sFilename.isEmpty()) {
-      if (modViews::ValidImage(sFilename, false)) v->Loader().LoadFile(sFilename, 0, imaging::kNoUndo);
+      if (modViews::ValidImage(sFilename, false)) v->Loader().LoadFileWhileWaiting(sFilename, 1, imaging::kNoUndo, events);
     } else if (imgXPass && !imgXPass->IsEmpty()) {
       // The main view may hold a reduced or cut picture for the screen: the editor takes it only
       // when it is the whole file, else it reads the file, so that a save never writes less.
@@ -294,8 +358,9 @@ void frmEdit::Entry(const QString& sFilename, imaging::ImageObject* imgXPass) {
       const bool whole = path.isEmpty() || (IgnoreErrors([&] { imgXPass->Utilities().GetImageInfo(path, w, h, kind); }) &&
                                             w == imgXPass->Picture().width() && h == imgXPass->Picture().height());
       if (whole) v->Loader().LoadFromImage(*imgXPass, 0, imaging::kNoUndo);
-      else if (modViews::ValidImage(path, false)) v->Loader().LoadFile(path, 0, imaging::kNoUndo);
+      else if (modViews::ValidImage(path, false)) v->Loader().LoadFileWhileWaiting(path, 1, imaging::kNoUndo, events);
     }
+    job.reset();
 
     ZoomWindowMagnification = LongSetting("Zoom", "Zoom Window Magnification", 1);
     // The settings dialog offers 1 to 10; anything that is no enlargement at all shows 1:1.
@@ -314,7 +379,7 @@ void frmEdit::Entry(const QString& sFilename, imaging::ImageObject* imgXPass) {
     // A picture that decodes only in part is shown as far as it goes; the user hears of it once,
     // here, before an edit and a save could make the loss final.
     const QString opened = v->IsEmpty() ? QString() : v->ImageInfo().SourceFilePath();
-    const QString damage = DamageOfFile(opened);
+    const QString damage = DamageOfFile(v->CurrentImage(), opened);
     if (!damage.isEmpty()) {
       f->PushWindows(false);
       ui::MsgBox(os::ShownName(opened) + QStringLiteral("\r\nThe picture is damaged: ") + damage +
@@ -464,7 +529,7 @@ void frmEdit::EndProgress() {
 }
 
 void frmEdit::tolTop_ButtonClick(ui::ToolbarButton* Button) {
-  if (!bActivated || !Button) return;
+  if (!bActivated || !Button || jobRunning_) return;
   const QString key = Button->Key();
   if (key == QLatin1String("Exit")) {
     // Unloading asks about unsaved changes; nothing of the window is touched afterwards.
@@ -636,7 +701,18 @@ void frmEdit::RevertCommand() {
   bTouchUpUnsaved = false;
   bLossless = false;
   SetSaveTooltips();
-  ImgXEdit->Loader().LoadFile(path, 0, imaging::kNoUndo);
+  ReadBack(path);
+}
+
+void frmEdit::ReadBack(const QString& path) {
+  // Decoded on a worker while events run; nothing cancels it (a close waits for it).
+  JobRunning job(jobRunning_, tolTop);
+  EventStep step;
+  const pipeline::WhileWaiting waiting = step.Waiting();
+  ImgXEdit->Loader().LoadFileWhileWaiting(path, 1, imaging::kNoUndo, [&waiting] {
+    (void)waiting();
+    return true;
+  });
 }
 
 bool frmEdit::SaveFile(const QString& sSavePath, int lCompression, const QString& sNewDirectory) {
@@ -650,7 +726,7 @@ bool frmEdit::SaveFile(const QString& sSavePath, int lCompression, const QString
   }
   // A damaged file replaced by the picture as shown loses for good what could not be read: that
   // needs the user's word (a crop from such a file is refused by the cut itself).
-  const QString damage = bLossless ? QString() : DamageOfFile(sSavePath);
+  const QString damage = bLossless ? QString() : DamageOfFile(ImgXEdit->CurrentImage(), sSavePath);
   if (!damage.isEmpty()) {
     PushWindows(false);
     ui::MessageRequest m;
@@ -668,24 +744,35 @@ bool frmEdit::SaveFile(const QString& sSavePath, int lCompression, const QString
   // A flag left set (by the entry, or a cancel before) must not cancel the write.
   CancelRequested = false;
   std::exception_ptr failure;
-  try {
-    imaging::ImageView* v = ImgXEdit;
-    v->SetProgressEvents(true);
-    if (bLossless) {
-      const imaging::ImageObject& image = v->CurrentImage();
-      // The cut is made from the file on disk: it must still be the file the picture came from.
-      if (image.SourceChangedOnDisk())
-        throw imaging::ImagingError(QStringLiteral("The file has changed since it was loaded"));
-      const QRect cut = image.SourceCrop();
-      v->Utilities().LosslessCrop(CurrentDirectory + v->ImageInfo().SourceFileName(), sSavePath, cut.x(), cut.y(),
-                                  cut.width(), cut.height(), 0, 0, true);
-    } else {
-      v->SetJpegQuality(100 - lCompression);
-      v->SetSaveOptions(0x3FFF);
-      v->Saver().WriteFile(sSavePath, imaging::kFormatJpeg, 0, true);
+  {
+    // The cut and the encoding run on workers while events run; a close asked meanwhile waits for
+    // the file to be written.
+    JobRunning job(jobRunning_, tolTop);
+    try {
+      imaging::ImageView* v = ImgXEdit;
+      v->SetProgressEvents(true);
+      if (bLossless) {
+        const imaging::ImageObject& image = v->CurrentImage();
+        // The cut is made from the file on disk: it must still be the file the picture came from.
+        if (image.SourceChangedOnDisk())
+          throw imaging::ImagingError(QStringLiteral("The file has changed since it was loaded"));
+        const QRect cut = image.SourceCrop();
+        const QString source = CurrentDirectory + v->ImageInfo().SourceFileName();
+        const imaging::Utilities& utilities = v->Utilities();
+        OnWorker([&utilities, source, sSavePath, cut] {
+          utilities.LosslessCrop(source, sSavePath, cut.x(), cut.y(), cut.width(), cut.height(), 0, 0, true);
+          return true;
+        });
+      } else {
+        v->SetJpegQuality(100 - lCompression);
+        v->SetSaveOptions(0x3FFF);
+        EventStep step;
+        const pipeline::WhileWaiting waiting = step.Waiting();
+        v->Saver().WriteJpegWhileWaiting(sSavePath, waiting, true);
+      }
+    } catch (...) {
+      failure = std::current_exception();
     }
-  } catch (...) {
-    failure = std::current_exception();
   }
   EndProgress();
   if (failure) {
@@ -725,7 +812,7 @@ void frmEdit::SaveCommand() {
     const QString path = CurrentDirectory + ImgXEdit->ImageInfo().SourceFileName();
     if (SaveFile(path, int(LongSetting("Save", "Save Compression", 25)), CurrentDirectory) &&
         modViews::ValidImage(path, false)) {
-      ImgXEdit->Loader().LoadFile(path, 0, imaging::kNoUndo);
+      ReadBack(path);
     }
     if (BooleanOn("Tooltip", "On") && SharedTooltip) SharedTooltip->Destroy();
   }
@@ -757,7 +844,7 @@ void frmEdit::SaveAsCommand() {
       saved = SaveFile(chosen, int(LongSetting("Save", "SaveAs Compression", 25)), dir);
     });
     IgnoreErrors([&] {
-      if (saved && modViews::ValidImage(chosen, false)) ImgXEdit->Loader().LoadFile(chosen, 0, imaging::kNoUndo);
+      if (saved && modViews::ValidImage(chosen, false)) ReadBack(chosen);
     });
     IgnoreErrors([&] {
       if (BooleanOn("Tooltip", "On") && SharedTooltip) SharedTooltip->Destroy();

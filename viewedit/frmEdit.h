@@ -58,6 +58,8 @@ class frmEdit : public ToolWindow<frmEdit> {
   bool bLossless = false;
   bool bActivated = false;
   bool bSaved = false;
+  // A job of the window (a load, a save) runs on a worker while events run: no command starts.
+  bool jobRunning_ = false;
   int iBrushSize = 0, iBrushOpacity = 0, iBrushHalf = 0, iBrushEven = 0;
   int lCropLeft = 0, lCropTop = 0, lCropWidth = 0, lCropHeight = 0;
   double dCropRatio = 0;
@@ -138,6 +140,9 @@ class frmEdit : public ToolWindow<frmEdit> {
   // Changed events of one brush step are gathered into one chart fill.
   int changedBatch_ = 0;
   bool histogramPending_ = false;
+
+  // Reads the file just written (or reverted to) into the view, decoded on a worker.
+  void ReadBack(const QString& path);
 
   bool progressOpen_ = false;
   bool progressCancel_ = false;

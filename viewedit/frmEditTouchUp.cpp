@@ -95,7 +95,7 @@ void frmEdit::InitTouchUp() {
 
 void frmEdit::Form_KeyDown(int KeyCode, int Shift) {
   Q_UNUSED(Shift);
-  if (!bActivated || bKeyHeld) return;
+  if (!bActivated || bKeyHeld || jobRunning_) return;
   Guard("frmEdit.Form_KeyDown", [&] {
     bKeyHeld = true;
     if (KeyCode != ui::vbKeyControl) return;
@@ -227,6 +227,8 @@ void frmEdit::Form_KeyUp(int KeyCode, int Shift) {
   Q_UNUSED(Shift);
   bKeyHeld = false;
   if (!bActivated) return;
+  // While a job runs the keys only leave (the close then waits for the job).
+  if (jobRunning_ && KeyCode != ui::vbKeyF1 + 11) return;
   Guard("frmEdit.Form_KeyUp", [&] {
     if (KeyCode == ui::vbKeyControl) {
       LeaveTouchUpMode();

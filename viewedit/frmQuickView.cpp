@@ -14,6 +14,8 @@
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/WindowPlacement.h"
+#include "platform/pipeline/OrderedPipeline.h"
+#include "shell/EventStep.h"
 #include "shell/RuntimeError.h"
 #include "shell/clsTooltip.h"
 #include "shell/modEXIF.h"
@@ -24,6 +26,8 @@
 namespace {
 
 frmQuickView* g_form = nullptr;
+// Counts the quick looks asked for: a look still loading gives way to a later one.
+int g_generation = 0;
 
 constexpr double kDesignWidthTwips = 2175;
 constexpr double kDesignHeightTwips = 1875;
@@ -113,6 +117,14 @@ void frmQuickView::Entry(const QString& sFilename, QWidget* frmForm) {
       form.Unload();
       return;
     }
+    // The picture is decoded on a worker while the windows' events run (even a reduced decode
+    // reads all of a large file). The caller's window stays live meanwhile: a close of it stops
+    // the quick look (the close then goes ahead), and so does a quick look at another file
+    // asked meanwhile, which shows in its place.
+    const int generation = ++g_generation;
+    const bool cancelBefore = CancelRequested;
+    CancelRequested = false;
+    bool gaveUp = false;
     try {
       // A quick look needs no more than the window shows: the file is decoded at 1/8 where that
       // still covers the window, else at the largest reduction that does, so that a small
@@ -121,14 +133,21 @@ void frmQuickView::Entry(const QString& sFilename, QWidget* frmForm) {
       v->Utilities().GetImageInfo(sFilename, w, h, kind);
       const QSize box = form.size();
       const int reduction = imaging::ReductionToCover(w, h, box.width(), box.height());
-      if (reduction > 1) v->Loader().LoadFileReduced(sFilename, reduction, imaging::kNoUndo);
-      else v->Loader().LoadFile(sFilename, 0, imaging::kNoUndo);
+      if (form.layout()) form.layout()->activate();
+      EventStep step;
+      const pipeline::WhileWaiting waiting = step.Waiting();
+      v->Loader().LoadFileWhileWaiting(sFilename, reduction, imaging::kNoUndo, [&] {
+        gaveUp = !waiting() || generation != g_generation;
+        return !gaveUp;
+      });
     } catch (const imaging::ImagingError&) {
       // The header read but the picture does not: the same message as a file the check refuses.
-      modViews::UnreadableImage(sFilename, false);
+      CancelRequested = CancelRequested || cancelBefore;
+      if (!gaveUp) modViews::UnreadableImage(sFilename, false);
       form.Unload();
       return;
     }
+    CancelRequested = CancelRequested || cancelBefore;
     ui::SetOwnerWindow(&form, frmForm);
     form.setModal(true);
     v->setFocus();

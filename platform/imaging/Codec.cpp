@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -39,6 +40,7 @@
 #include "platform/os/FileName.h"
 #include "platform/os/Memory.h"
 #include "platform/os/StagedFile.h"
+#include "platform/os/ThreadPriority.h"
 
 namespace imaging {
 namespace {
@@ -814,11 +816,29 @@ void FailOpen(const LjContext& ctx) {
   Fail(errors::kBadData);
 }
 
+// Why data cannot be taken for their whole picture, from the warnings the decoder gave while it
+// read all of them (JpegDamage's words).
+QString DamageFound(const LjError& err) {
+  if (err.truncated) return QString::fromLatin1(errors::kTruncated);
+  if (err.corrupt) return QString::fromLatin1(errors::kDamaged);
+  return QString();
+}
+
+std::atomic<int64_t> g_mainThreadPictureWork{0};
+
+// Counts a decode, damage check or encode of a whole picture made on the user-interface thread.
+void NoteWholePictureWork() {
+  if (os::OnMainThread()) g_mainThreadPictureWork.fetch_add(1, std::memory_order_relaxed);
+}
+
 // Decodes what the data hold. A picture whose data end early or are corrupt in places is given
 // as far as it decodes (the blocks the decoder could not read are grey), as other viewers show
-// it; whether a file may be rewritten is the business of JpegDamage.
+// it; whether a file may be rewritten is the business of JpegDamage, and what this decode found
+// of it lands in damage: a reduced decode reads every coefficient all the same, so its warnings
+// tell as much as a whole one's.
 QImage DecodeLibjpeg(LjContext& ctx, int denom, const ProgressCallback& progress, int orientation,
-                     ReducedCopyRequest* reduced = nullptr, KeptPicture* into = nullptr) {
+                     ReducedCopyRequest* reduced = nullptr, KeptPicture* into = nullptr, QString* damage = nullptr) {
+  NoteWholePictureWork();
   // libjpeg passes CMYK through as stored; whether the inks are inverted depends on the Adobe
   // marker, which the header read reports.
   ctx.callback = &progress;
@@ -859,6 +879,7 @@ QImage DecodeLibjpeg(LjContext& ctx, int denom, const ProgressCallback& progress
   if (!ok) Fail(ctx.tooManyScans ? errors::kUnsupported : errors::kBadData);
   if (cmyk) CmykToRgb(img, adobe);
   if (copy) reduced->copy = copy->Take();
+  if (damage) *damage = DamageFound(ctx.err);
   if (progress) progress(100, cancel);
   return img;
 }
@@ -946,13 +967,12 @@ void CheckScale(int scaleDenom) {
 
 // Why data that the header walk accepted cannot be taken for the whole picture.
 QString Damage(LjContext& ctx) {
+  NoteWholePictureWork();
   if (!LjOpen(&ctx) || !LjReadCoefficients(&ctx)) {
     if (ctx.tooManyScans) Fail(errors::kUnsupported);
     FailOpen(ctx);
   }
-  if (ctx.err.truncated) return QString::fromLatin1(errors::kTruncated);
-  if (ctx.err.corrupt) return QString::fromLatin1(errors::kDamaged);
-  return QString();
+  return DamageFound(ctx.err);
 }
 
 QString DamageOf(const uint8_t* data, size_t size) {
@@ -1363,6 +1383,7 @@ struct KeptCompressor {
 
 QByteArray EncodeJpeg(const QImage& picture, int quality, bool fullColour) {
   if (picture.isNull() || quality < 1 || quality > 100) return {};
+  NoteWholePictureWork();
   const QImage rgb = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
   const int format = TJPF_BGRX;
@@ -1461,7 +1482,8 @@ class StreamBlock {
 // there.
 QImage DecodeFileOnce(const QString& path, const std::function<int(const HeaderInfo&)>& denomFor,
                       const ProgressCallback& progress, ReducedCopyRequest* reduced = nullptr,
-                      KeptPicture* stored = nullptr, int* orientation = nullptr, SourceStamp* stamp = nullptr) {
+                      KeptPicture* stored = nullptr, int* orientation = nullptr, SourceStamp* stamp = nullptr,
+                      QString* damage = nullptr) {
   const CheckedFile file(path, false, stamp);
   const StreamBlock block;
   const size_t filled = ReadUpTo(file.fd, block.data(), std::min(kStreamBlock, file.size));
@@ -1477,9 +1499,9 @@ QImage DecodeFileOnce(const QString& path, const std::function<int(const HeaderI
   ctx.file = &source;
   if (stored) {
     *orientation = info.orientation;
-    return DecodeLibjpeg(ctx, denom, progress, 1, reduced, stored);
+    return DecodeLibjpeg(ctx, denom, progress, 1, reduced, stored, damage);
   }
-  return DecodeLibjpeg(ctx, denom, progress, info.orientation, reduced);
+  return DecodeLibjpeg(ctx, denom, progress, info.orientation, reduced, nullptr, damage);
 }
 
 }  // namespace
@@ -1491,12 +1513,16 @@ QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallbac
 }
 
 QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallback& progress,
-                      ReducedCopyRequest& reduced) {
+                      ReducedCopyRequest& reduced, QString* damage, SourceStamp* stamp) {
   TuneAllocatorOnce();
   CheckScale(scaleDenom);
   reduced.copy = QImage();
-  return DecodeFileOnce(path, [scaleDenom](const HeaderInfo&) { return scaleDenom; }, progress, &reduced);
+  if (damage) damage->clear();
+  return DecodeFileOnce(path, [scaleDenom](const HeaderInfo&) { return scaleDenom; }, progress, &reduced, nullptr,
+                        nullptr, stamp, damage);
 }
+
+int64_t WholePictureWorkOnMainThread() { return g_mainThreadPictureWork.load(std::memory_order_relaxed); }
 
 QString JpegDamage(const QByteArray& jpeg) {
   TuneAllocatorOnce();

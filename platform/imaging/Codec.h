@@ -129,9 +129,17 @@ struct ReducedCopyRequest {
   std::function<QSize(const QSize& upright)> size;
   QImage copy;
 };
-// DecodeJpegFile that also makes the reduced copy the request asks for.
+// DecodeJpegFile that also makes the reduced copy the request asks for. With damage, what the
+// decode found of the data lands there, in JpegDamage's words ("" when it met no sign of damage):
+// the one decode that shows a picture also tells whether its file may be rewritten. With stamp,
+// the identity of the file read (taken before it is read) lands there.
 QImage DecodeJpegFile(const QString& path, int scaleDenom, const ProgressCallback& progress,
-                      ReducedCopyRequest& reduced);
+                      ReducedCopyRequest& reduced, QString* damage = nullptr, SourceStamp* stamp = nullptr);
+
+// How many decodes, damage checks and encodes of a whole picture have run on the process's main
+// thread, the user-interface thread, since the program started: tests hold the jobs that keep
+// that thread free to none.
+int64_t WholePictureWorkOnMainThread();
 
 // The picture (RGB32 taken as it is, any other format converted) as a baseline JPEG of this
 // quality (1..100), its colour at half resolution both ways, or at full resolution with

@@ -5,8 +5,10 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/imaging/ImageObject.h"
+#include "platform/imaging/WorkerHook.h"
 #include "platform/os/ThreadPriority.h"
 
 namespace imaging {
@@ -18,27 +20,41 @@ struct DecodeAhead::State {
   bool cancel = false;
   bool done = false;
   QImage picture;
+  QImage reduced;
+  QString damage;
+  SourceStamp stamp;
   std::exception_ptr error;
 };
 
-DecodeAhead::DecodeAhead(const QString& path, int scale) : path_(path), state_(std::make_shared<State>()) {
+DecodeAhead::DecodeAhead(const QString& path, int scale, const QSize& upright, const QSize& reduced)
+    : path_(path), state_(std::make_shared<State>()) {
   std::shared_ptr<State> s = state_;
   // A thread of its own, at a lower priority than the caller's: while the machine has cores to
   // spare the two decodes run side by side; when it has none, what the caller does meanwhile
-  // (the reduced picture the user sees first) keeps the processor first.
-  std::thread([s, path, scale] {
+  // (the reduced picture the user sees first, the events of its windows) keeps the processor
+  // first.
+  std::thread([s, path, scale, upright, reduced] {
     os::LowerThisThread();
+    RunWorkerHook("decode");
     QImage picture;
+    QString damage;
+    SourceStamp stamp;
+    ReducedCopyRequest copy;
+    if (!reduced.isEmpty())
+      copy.size = [upright, reduced](const QSize& size) { return size == upright ? reduced : QSize(); };
     std::exception_ptr error;
     try {
-      picture = DecodeJpegFile(path, scale, [&s](int percent, bool& cancel) {
-        std::lock_guard<std::mutex> lock(s->m);
-        if (percent < 100 && percent > s->percent) {
-          s->percent = percent;
-          s->cv.notify_all();
-        }
-        cancel = s->cancel;
-      });
+      picture = DecodeJpegFile(
+          path, scale,
+          [&s](int percent, bool& cancel) {
+            std::lock_guard<std::mutex> lock(s->m);
+            if (percent < 100 && percent > s->percent) {
+              s->percent = percent;
+              s->cv.notify_all();
+            }
+            cancel = s->cancel;
+          },
+          copy, &damage, &stamp);
     } catch (...) {
       error = std::current_exception();
     }
@@ -46,11 +62,34 @@ DecodeAhead::DecodeAhead(const QString& path, int scale) : path_(path), state_(s
     // A cancelled job's picture is not wanted: it goes with this thread.
     if (!s->cancel) {
       s->picture = std::move(picture);
+      s->reduced = std::move(copy.copy);
+      s->damage = damage;
+      s->stamp = stamp;
       s->error = error;
     }
     s->done = true;
     s->cv.notify_all();
   }).detach();
+}
+
+bool DecodeAhead::WaitFor(int ms) const {
+  std::unique_lock<std::mutex> lock(state_->m);
+  return state_->cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return state_->done; });
+}
+
+QImage DecodeAhead::TakeReducedCopy() {
+  std::lock_guard<std::mutex> lock(state_->m);
+  return std::exchange(state_->reduced, QImage());
+}
+
+QString DecodeAhead::Damage() const {
+  std::lock_guard<std::mutex> lock(state_->m);
+  return state_->damage;
+}
+
+SourceStamp DecodeAhead::Stamp() const {
+  std::lock_guard<std::mutex> lock(state_->m);
+  return state_->stamp;
 }
 
 DecodeAhead::~DecodeAhead() { Cancel(); }
@@ -59,6 +98,7 @@ void DecodeAhead::Cancel() {
   std::lock_guard<std::mutex> lock(state_->m);
   state_->cancel = true;
   state_->picture = QImage();
+  state_->reduced = QImage();
 }
 
 bool DecodeAhead::Finished() const {
@@ -66,12 +106,15 @@ bool DecodeAhead::Finished() const {
   return state_->done;
 }
 
-QImage DecodeAhead::Wait(const ProgressCallback& progress) {
+QImage DecodeAhead::Wait(const ProgressCallback& progress, const std::function<bool()>& whileWaiting) {
   State& s = *state_;
   auto cancelled = [this] {
     Cancel();
     throw ImagingError(QString::fromLatin1(kFileReadError));
   };
+  // A caller that lets its events run meanwhile looks in as often as the pipeline's waits do, so
+  // that the wait delays them by no more than that; one that only reports progress, every 50 ms.
+  const auto slice = std::chrono::milliseconds(whileWaiting ? 5 : 50);
   int reported = 0;
   if (progress) {
     bool cancel = false;
@@ -84,12 +127,14 @@ QImage DecodeAhead::Wait(const ProgressCallback& progress) {
       std::unique_lock<std::mutex> lock(s.m);
       if (s.cancel) throw ImagingError(QString::fromLatin1(kFileReadError));
       if (s.done) break;
-      s.cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return s.done || s.percent > reported; });
+      s.cv.wait_for(lock, slice, [&] { return s.done || s.percent > reported; });
       if (s.done) break;
       percent = s.percent;
     }
+    const bool advanced = percent > reported;
     reported = std::max(reported, percent);
-    if (!progress) continue;
+    if (whileWaiting && !whileWaiting()) cancelled();
+    if (!progress || (whileWaiting && !advanced)) continue;
     // The same percentage again while the worker is between reports keeps the caller live.
     bool cancel = false;
     progress(reported, cancel);

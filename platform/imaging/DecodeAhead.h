@@ -9,7 +9,9 @@
 // and its picture is dropped; nobody waits for it.
 
 #include <QImage>
+#include <QSize>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/imaging/Codec.h"
@@ -18,8 +20,11 @@ namespace imaging {
 
 class DecodeAhead {
  public:
-  // Starts decoding path at 1/scale (1, 2, 4 or 8), upright, as DecodeJpegFile does.
-  DecodeAhead(const QString& path, int scale);
+  // Starts decoding path at 1/scale (1, 2, 4 or 8), upright, as DecodeJpegFile does. A view that
+  // will show the picture reduced asks for its copy here: `reduced` is the size of that copy for
+  // a picture that comes out `upright` (worked out by the view on its own thread beforehand), and
+  // a picture of another size gets none.
+  DecodeAhead(const QString& path, int scale, const QSize& upright = QSize(), const QSize& reduced = QSize());
   ~DecodeAhead();
   DecodeAhead(const DecodeAhead&) = delete;
   DecodeAhead& operator=(const DecodeAhead&) = delete;
@@ -32,7 +37,17 @@ class DecodeAhead {
   // Waits for the picture on the calling thread, reporting the worker's progress through
   // progress (0 first, then as it advances and at least every 50 ms, never 100); a cancel set
   // there cancels the job and fails with kFileReadError. Throws the decode's own failure.
-  QImage Wait(const ProgressCallback& progress);
+  // With whileWaiting, the calling thread runs it every few milliseconds while it waits, and
+  // progress only as the worker advances; when it answers false the job is cancelled as above.
+  QImage Wait(const ProgressCallback& progress, const std::function<bool()>& whileWaiting = {});
+  // Waits up to ms milliseconds for the worker to return; true once it has.
+  bool WaitFor(int ms) const;
+  // What the decode found besides the picture, once Wait has given it: the reduced copy asked
+  // for (null when none was made), the damage of the data (JpegDamage's words) and the identity
+  // of the file it read.
+  QImage TakeReducedCopy();
+  QString Damage() const;
+  SourceStamp Stamp() const;
 
  private:
   struct State;

@@ -74,6 +74,7 @@ void ImageObject::Commit(QImage picture, const QString& sourcePath, const QStrin
     step->stamp = stamp_;
     step->segments = sourceSegments_;
     step->segmentsRead = segmentsRead_;
+    step->damage = sourceDamage_;
     undo_.push_front(std::move(step));
     TrimUndo();
   }
@@ -111,13 +112,15 @@ bool ImageObject::RaiseProgress(int percent, const QString& task) {
 // Loader
 
 void Loader::Decode(const QString& path, int scale, const QString& undoText) {
-  if (!o_.reducedSizeHandler_) {
-    Place(path, undoText, [&](const ProgressCallback& progress) { return DecodeJpegFile(path, scale, progress); });
-    return;
-  }
+  // A load without a view asks for no reduced copy: the request is then empty.
   ReducedCopyRequest reduced{o_.reducedSizeHandler_, QImage()};
-  Place(path, undoText,
-        [&](const ProgressCallback& progress) { return DecodeJpegFile(path, scale, progress, reduced); });
+  Found found;
+  Place(
+      path, undoText,
+      [&](const ProgressCallback& progress) {
+        return DecodeJpegFile(path, scale, progress, reduced, &found.damage, &found.stamp);
+      },
+      found);
   // Placed after the picture: committing it dropped the copy of the picture before.
   if (!reduced.copy.isNull() && !o_.pixels_.isNull()) {
     o_.reduced_ = std::move(reduced.copy);
@@ -125,12 +128,46 @@ void Loader::Decode(const QString& path, int scale, const QString& undoText) {
   }
 }
 
-void Loader::LoadAhead(DecodeAhead& job, const QString& undoText) {
-  Place(job.Path(), undoText, [&](const ProgressCallback& progress) { return job.Wait(progress); });
+void Loader::LoadAhead(DecodeAhead& job, const QString& undoText, const std::function<bool()>& whileWaiting) {
+  Found found;
+  Place(
+      job.Path(), undoText,
+      [&](const ProgressCallback& progress) {
+        QImage picture = job.Wait(progress, whileWaiting);
+        found.damage = job.Damage();
+        found.stamp = job.Stamp();
+        return picture;
+      },
+      found);
+  QImage copy = job.TakeReducedCopy();
+  if (!copy.isNull() && !o_.pixels_.isNull()) {
+    o_.reduced_ = std::move(copy);
+    o_.reducedOf_ = o_.pixels_.cacheKey();
+  }
+}
+
+void Loader::LoadFileWhileWaiting(const QString& path, int scale, const QString& undoText,
+                                  const std::function<bool()>& whileWaiting) {
+  if (!(scale == 1 || scale == 2 || scale == 4 || scale == 8)) Fail(kInvalidArgument);
+  // The size of the view's reduced copy is asked here, on the view's thread, for the size the
+  // header foretells; a header that does not read gets none (the decode then fails by itself).
+  QSize upright, reduced;
+  if (o_.reducedSizeHandler_) {
+    try {
+      const HeaderInfo h = ProbeJpegFile(path, false);
+      // libjpeg's scaled output: each side divided by the scale, rounded up.
+      upright = QSize((h.shownWidth() + scale - 1) / scale, (h.shownHeight() + scale - 1) / scale);
+      reduced = o_.reducedSizeHandler_(upright);
+    } catch (const ImagingError&) {
+      upright = reduced = QSize();
+    }
+  }
+  DecodeAhead job(path, scale, upright, reduced);
+  LoadAhead(job, undoText, whileWaiting);
 }
 
 void Loader::Place(const QString& path, const QString& undoText,
-                   const std::function<QImage(const ProgressCallback&)>& produce) {
+                   const std::function<QImage(const ProgressCallback&)>& produce, const Found& found) {
   ImageObject& o = o_;
   try {
     QImage picture;
@@ -144,7 +181,10 @@ void Loader::Place(const QString& path, const QString& undoText,
     }
     o.metadata_.Clear();
     o.Commit(std::move(picture), QFileInfo(path).absoluteFilePath(), undoText);
-    o.NoteSource(o.sourcePath_, true);
+    // The file's identity as the decoder opened it: a file replaced while it decoded is not the
+    // file whose damage it found.
+    o.NoteSource(o.sourcePath_, true, found.stamp.known ? &found.stamp : nullptr);
+    if (found.stamp.known) o.sourceDamage_ = found.damage;
   } catch (...) {
     // A failed or cancelled load leaves the object empty.
     o.metadata_.Clear();
@@ -180,6 +220,7 @@ void Loader::LoadFromImage(const ImageObject& source, int /*options*/, const QSt
   o_.stamp_ = source.stamp_;
   o_.sourceSegments_ = source.sourceSegments_;
   o_.segmentsRead_ = source.segmentsRead_;
+  o_.sourceDamage_ = source.sourceDamage_;
 }
 
 void Loader::LoadDecoded(const QImage& picture, const QString& sourcePath, const QString& undoText,

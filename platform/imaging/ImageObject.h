@@ -29,6 +29,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/Metadata.h"
@@ -77,7 +78,16 @@ class Loader {
                   const SourceStamp* stamp = nullptr);
   // The picture of a decode started ahead (DecodeAhead), as LoadFile or LoadFileReduced would
   // load it: the same progress events and cancel while it is still decoding, the same failures.
-  void LoadAhead(DecodeAhead& job, const QString& undoText = QString());
+  // With whileWaiting, the calling thread runs it every few milliseconds while the worker
+  // decodes; when it answers false the load is given up as a cancelled one.
+  void LoadAhead(DecodeAhead& job, const QString& undoText = QString(),
+                 const std::function<bool()>& whileWaiting = {});
+  // LoadFile (scale 1) or LoadFileReduced (2, 4, 8) with the decode on a worker thread, while the
+  // calling thread runs whileWaiting every few milliseconds (a window lets its events run there).
+  // The reduced copy a view asks for is made as the picture decodes, as by a load on this
+  // thread. When whileWaiting answers false the load is given up as a cancelled one.
+  void LoadFileWhileWaiting(const QString& path, int scale, const QString& undoText,
+                            const std::function<bool()>& whileWaiting);
   // A picture of one colour. Options are accepted for the callers and have no effect.
   void CreateBlank(int width, int height, const ColorObject& color, int options = 5,
                    const QString& undoText = QString());
@@ -86,7 +96,14 @@ class Loader {
   friend class ImageObject;
   explicit Loader(ImageObject& o) : o_(o) {}
   void Decode(const QString& path, int scale, const QString& undoText);
-  void Place(const QString& path, const QString& undoText, const std::function<QImage(const ProgressCallback&)>& produce);
+  // produce decodes the picture; what it found of the file (its damage, its identity) it leaves
+  // in found before it returns.
+  struct Found {
+    QString damage;
+    SourceStamp stamp;
+  };
+  void Place(const QString& path, const QString& undoText, const std::function<QImage(const ProgressCallback&)>& produce,
+             const Found& found);
   // A fresh picture made elsewhere, as pixels or packed.
   void Made(QImage picture, PackedPicture packed, const QString& sourcePath, const QString& undoText,
             const SourceStamp* stamp);
@@ -231,6 +248,11 @@ class Saver {
   // through its link when it is a symbolic link (when replace is false an existing file is an
   // error).
   void WriteFile(const QString& path, int format = kFormatBitmap, int options = 0, bool replace = true);
+  // WriteFile format 1 with the encoding and the write on a worker thread: the pixels, the
+  // metadata kept and the quality are taken here, and the same progress events are raised on the
+  // calling thread, which runs whileWaiting every few milliseconds until the file is written. Its
+  // answer is not heeded: a write that has begun runs to its end.
+  void WriteJpegWhileWaiting(const QString& path, const std::function<bool()>& whileWaiting, bool replace = true);
   // The JPEG that WriteFile format 1 would write, in memory, without progress (for callers that
   // put it in place themselves, through a staged file committed later).
   QByteArray JpegBytes();
@@ -240,6 +262,9 @@ class Saver {
   explicit Saver(ImageObject& o) : o_(o) {}
   void WriteJpeg(const QString& path, bool replace);
   QByteArray Encode(bool progress);
+  // The source's metadata segments a written file keeps, and an encoded picture with them.
+  QByteArray KeptSegments() const;
+  QByteArray WithKeptMetadata(const QByteArray& encoded, const QSize& size) const;
   ImageObject& o_;
 };
 
@@ -322,6 +347,12 @@ class ImageObject {
   // True when the file the picture came from is no longer the one that was loaded (replaced,
   // rewritten or gone). False when nothing is known of the file.
   bool SourceChangedOnDisk() const;
+  // Why the file the picture came from cannot be taken for its whole picture, as the decode that
+  // loaded it found (JpegDamage's words; "" when it met no sign of damage): a command that would
+  // replace the file asks this instead of reading it again. Nothing when it is not known: the
+  // picture was not decoded from its file by a load (made elsewhere, or no file), or the file is
+  // no longer the one decoded.
+  std::optional<QString> SourceDamage() const;
 
  private:
   friend class imaging::Loader;
@@ -367,6 +398,8 @@ class ImageObject {
   SourceStamp stamp_;
   QByteArray sourceSegments_;
   bool segmentsRead_ = false;
+  // What the load's decode found of the source file (see SourceDamage).
+  std::optional<QString> sourceDamage_;
   ProgressHandler progressHandler_;
   std::function<void()> changedHandler_;
   std::function<void(const QRect&)> pixelsChangedHandler_;

@@ -3,10 +3,19 @@
 
 #include <turbojpeg.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 #include "platform/imaging/ImageObject.h"
 #include "platform/imaging/JpegSave.h"
+#include "platform/imaging/WorkerHook.h"
 #include "platform/imaging/Codec.h"
 #include "platform/os/FileName.h"
+#include "platform/os/ThreadPriority.h"
 
 namespace imaging {
 namespace {
@@ -45,9 +54,13 @@ QByteArray Saver::Encode(bool progress) {
   const QByteArray encoded = EncodeJpeg(p, quality);
   if (encoded.isEmpty()) Fail(errors::kCannotWrite);
   if (progress) o.RaiseProgress(50, QStringLiteral("Writing file"));
+  return WithKeptMetadata(encoded, p.size());
+}
 
+QByteArray Saver::KeptSegments() const {
   // The metadata of the file the picture came from: as read at the load, or read now when the
   // picture was decoded elsewhere and the file is still the one it was.
+  const ImageObject& o = o_;
   QByteArray kept = o.sourceSegments_;
   if (!o.segmentsRead_ && !o.sourcePath_.isEmpty() && !o.SourceChangedOnDisk()) {
     try {
@@ -56,9 +69,88 @@ QByteArray Saver::Encode(bool progress) {
       kept.clear();
     }
   }
-  QByteArray out = SpliceSegments(encoded, kept, o.saveOptions_);
-  FixEditedMetadata(out, p.width(), p.height());
+  return kept;
+}
+
+QByteArray Saver::WithKeptMetadata(const QByteArray& encoded, const QSize& size) const {
+  QByteArray out = SpliceSegments(encoded, KeptSegments(), o_.saveOptions_);
+  FixEditedMetadata(out, size.width(), size.height());
   return out;
+}
+
+void Saver::WriteJpegWhileWaiting(const QString& path, const std::function<bool()>& whileWaiting, bool replace) {
+  ImageObject& o = o_;
+  if (o.IsEmpty()) Fail("No image");
+  const int quality = o.jpegQuality_;
+  if (quality < 1 || quality > 100) Fail("Invalid property value");
+  const QString target = WriteTargetOf(path);
+  if (!replace && os::PathExists(target)) Fail("File already exists");
+  const QString task = QStringLiteral("Writing file");
+  o.RaiseProgress(0, task);
+  struct Done {
+    ImageObject& o;
+    const QString& task;
+    ~Done() { o.RaiseProgress(100, task); }
+  } done{o, task};
+  // What the worker needs, taken here: it touches nothing of the object, whose thread goes on
+  // with its events (the picture is shared, and a change of it meanwhile makes a copy of its own).
+  const QImage picture = o.Pixels();
+  const QByteArray kept = KeptSegments();
+  const int options = o.saveOptions_;
+  struct Job {
+    std::mutex m;
+    std::condition_variable cv;
+    bool encoded = false;
+    bool done = false;
+    std::exception_ptr error;
+  };
+  auto job = std::make_shared<Job>();
+  std::thread worker([job, picture, kept, options, quality, target] {
+    os::LowerThisThread();
+    RunWorkerHook("write");
+    std::exception_ptr error;
+    try {
+      const QByteArray encoded = EncodeJpeg(picture, quality);
+      if (encoded.isEmpty()) Fail(errors::kCannotWrite);
+      {
+        std::lock_guard<std::mutex> lock(job->m);
+        job->encoded = true;
+        job->cv.notify_all();
+      }
+      QByteArray out = SpliceSegments(encoded, kept, options);
+      FixEditedMetadata(out, picture.width(), picture.height());
+      WriteFileAtomically(target, out);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(job->m);
+    job->error = error;
+    job->done = true;
+    job->cv.notify_all();
+  });
+  // The write runs to its end whatever happens here: the thread is joined on every way out.
+  struct Join {
+    std::thread& t;
+    ~Join() { t.join(); }
+  } join{worker};
+  bool halfway = false;
+  for (;;) {
+    bool encoded, finished;
+    {
+      std::unique_lock<std::mutex> lock(job->m);
+      job->cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return job->done || job->encoded != halfway; });
+      encoded = job->encoded;
+      finished = job->done;
+    }
+    if (encoded && !halfway) {
+      halfway = true;
+      o.RaiseProgress(50, task);
+    }
+    if (finished) break;
+    if (whileWaiting) (void)whileWaiting();
+  }
+  std::lock_guard<std::mutex> lock(job->m);
+  if (job->error) std::rethrow_exception(job->error);
 }
 
 void Utilities::LosslessCrop(const QString& source, const QString& target, int left, int top, int width, int height,

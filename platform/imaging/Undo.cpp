@@ -113,6 +113,7 @@ void ImageObject::UndoLast() {
   stamp_ = s.stamp;
   sourceSegments_ = s.segments;
   segmentsRead_ = s.segmentsRead;
+  sourceDamage_ = s.damage;
   undo_.pop_front();
   // The next step to take back, when it is on disk, is read ahead while the user looks.
   if (!undo_.empty() && undo_.front()->Spilled()) ::posix_fadvise(undo_.front()->fd, 0, 0, POSIX_FADV_WILLNEED);
@@ -173,6 +174,7 @@ void ImageObject::NoteSource(const QString& path, bool readSegments, const Sourc
   stamp_ = SourceStamp();
   sourceSegments_.clear();
   segmentsRead_ = false;
+  sourceDamage_.reset();
   if (path.isEmpty()) return;
   stamp_ = stamp ? *stamp : SourceStamp::Of(path);
   if (readSegments) {
@@ -189,6 +191,12 @@ bool ImageObject::SourceChangedOnDisk() const {
   if (!stamp_.known || sourcePath_.isEmpty()) return false;
   const SourceStamp now = SourceStamp::Of(sourcePath_);
   return !now.known || !(now == stamp_);
+}
+
+std::optional<QString> ImageObject::SourceDamage() const {
+  // The finding holds for the file as it was decoded: one known to have changed is not that file.
+  if (!sourceDamage_ || sourcePath_.isEmpty() || !stamp_.known || SourceChangedOnDisk()) return std::nullopt;
+  return sourceDamage_;
 }
 
 }  // namespace imaging

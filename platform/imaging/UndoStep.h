@@ -23,6 +23,7 @@ struct ImageObject::UndoStep {
   SourceStamp stamp;
   QByteArray segments;
   bool segmentsRead = false;
+  std::optional<QString> damage;
 
   bool Spilled() const { return fd >= 0; }
   int64_t MemoryBytes() const { return picture.isNull() ? 0 : int64_t(picture.sizeInBytes()); }

@@ -285,12 +285,16 @@ TEST_F(HelpPage, DescribesEveryWindowWithItsMenusShortcutsAndTabs) {
   ASSERT_NE(frmPrintList::Form(), nullptr);
   // The quick view is modal: it is looked at while it is open.
   QString quickViewTitle;
-  QTimer::singleShot(0, [&] {
-    if (frmQuickView* q = frmQuickView::Form()) {
+  // Events run while the picture decodes, before the window shows: it is looked for until it is up.
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (frmQuickView* q = frmQuickView::Form(); q && q->isVisible()) {
+      look.stop();
       quickViewTitle = q->windowTitle();
       q->close();
     }
   });
+  look.start(0);
   frmQuickView::Entry(photo, main);
   ASSERT_FALSE(quickViewTitle.isEmpty());
   QWidget quickView;

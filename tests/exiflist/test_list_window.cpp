@@ -431,11 +431,12 @@ TEST_F(ListTest, TheLinkCellOpensTheRealQuickViewModalOverTheList) {
   f->sggList_MouseMove(0, 0, make.x(), make.y());
   bool modal = false;
   QWidget* parent = nullptr;
+  // Events run while the picture decodes, before the quick view shows: it looks until it is up.
   QTimer once;
-  once.setSingleShot(true);
   QObject::connect(&once, &QTimer::timeout, [&] {
     frmQuickView* q = frmQuickView::Form();
-    if (!q) return;
+    if (!q || !q->isVisible()) return;
+    once.stop();
     modal = QApplication::activeModalWidget() == q;
     parent = ui::OwnerWindow(q);
     q->close();

@@ -234,13 +234,18 @@ TEST_F(PrintListTest, TheLinkCellFollowsThePointerAndAReleaseOnItOpensTheQuickVi
   const QPoint oneName = pointOf(1, 0);
   f->sggPrintImages_MouseMove(0, 0, oneName.x(), oneName.y());
   bool shown = false;
-  QTimer::singleShot(0, [&] {
-    if (frmQuickView* q = frmQuickView::Form()) {
-      shown = q->isVisible();
+  // Events run while the picture decodes, before the window shows: it is looked for until it is up.
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (frmQuickView* q = frmQuickView::Form(); q && q->isVisible()) {
+      look.stop();
+      shown = true;
       q->close();
     }
   });
+  look.start(0);
   f->sggPrintImages_MouseUp(2, 0, oneName.x(), oneName.y());
+  look.stop();
   EXPECT_TRUE(shown);
   // Released on a file deleted meanwhile: its path and " is missing.", and nothing opens.
   ASSERT_TRUE(QFile::remove(Path("one.jpg")));

@@ -383,10 +383,11 @@ TEST_F(RenameWindowTest, ALinkClickOnAProposalShowsTheRowsCurrentFileInTheQuickV
   const QPoint at = list->View()->viewport()->mapTo(list, cell.center());
   QString shown;
   QWidget* owner = nullptr;
+  // Events run while the picture decodes, before the window shows: it is looked for until it is up.
   QTimer once;
-  once.setSingleShot(true);
   QObject::connect(&once, &QTimer::timeout, [&] {
-    if (frmQuickView* q = frmQuickView::Form()) {
+    if (frmQuickView* q = frmQuickView::Form(); q && q->isVisible()) {
+      once.stop();
       shown = q->imgXQuickView->ImageInfo().SourceFileName();
       owner = ui::OwnerWindow(q);
       q->close();

@@ -15,6 +15,7 @@
 #include <turbojpeg.h>
 
 #include "Fakes.h"
+#include "HeldImagingWork.h"
 #include "JpegFixtures.h"
 #include "browser/BrowserFixture.h"
 #include "platform/TmpfsMount.h"
@@ -594,6 +595,109 @@ TEST_F(EditWindow, LeavingAsksAndAFailedSaveKeepsTheWindowOpen) {
   EXPECT_TRUE(main.window.isEnabled());
   EXPECT_EQ(main.status.join("|").toStdString(), "Edit mode  |Edit exited  ");
   EXPECT_EQ(sb.errors.reports.join("|").toStdString(), "");
+}
+
+// Opening and saving leave every whole picture to workers while the windows' events run: a timer
+// fires while the open's decode and the save's encoding are held on their workers, and the
+// user-interface thread decodes, checks and encodes nothing, the read-back of the written file
+// included. The damage of a file is learnt from the one decode that shows it: still named on
+// opening, still asked about before the file is replaced.
+TEST_F(EditWindow, OpeningAndSavingLeaveTheWholePictureToWorkersWhileEventsRun) {
+  const QByteArray photo = Photo();
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* why;
+  } cases[] = {{"whole.jpg", photo, ""},
+               {"cut.jpg", photo.left(photo.size() * 2 / 3), imaging::errors::kTruncated},
+               {"corrupt.jpg", DamageScanData(photo), imaging::errors::kDamaged}};
+  modRegistry::SetRegistry("Save", "Confirm", 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(imaging::JpegDamage(c.bytes), QString(c.why));
+    const QString path = Write(c.name, c.bytes);
+    sb.ui.messages.clear();
+    const int64_t uiWork = imaging::WholePictureWorkOnMainThread();
+    // Each job is held on its worker until a timer of the user-interface thread has fired.
+    const auto heldUntilATimerFires = [](const char* work, const std::function<void()>& job) {
+      testing_support::HeldImagingWork held(work);
+      bool fired = false;
+      QTimer timer;
+      QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (held.Held() == 0) return;
+        fired = true;
+        held.Release();
+      });
+      timer.start(0);
+      job();
+      EXPECT_TRUE(fired) << work << ": no event ran while the worker was held";
+      EXPECT_FALSE(held.TimedOut()) << work;
+    };
+    frmEdit* f = nullptr;
+    heldUntilATimerFires("decode", [&] { f = Open(c.name); });
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ImgXEdit->ImageInfo().ImageWidth(), 640);
+    if (*c.why) {
+      ASSERT_EQ(sb.ui.messages.size(), 1u) << "one notice on opening";
+      EXPECT_TRUE(sb.ui.messages[0].text.contains(QString("The picture is damaged: ") + c.why))
+          << sb.ui.messages[0].text.toStdString();
+    } else {
+      EXPECT_TRUE(sb.ui.messages.empty()) << sb.ui.MessageTexts().join("|").toStdString();
+    }
+
+    Click(f, "Gamma Up");
+    sb.ui.messages.clear();
+    sb.ui.answers = {ui::Answer::Yes};
+    heldUntilATimerFires("write", [&] { Click(f, "Save"); });
+    // A damaged original is replaced only on the user's word, asked once.
+    EXPECT_EQ(sb.ui.messages.size(), *c.why ? 1u : 0u) << sb.ui.MessageTexts().join("|").toStdString();
+    EXPECT_FALSE(B(f, "Save")->Enabled()) << "saved";
+    EXPECT_EQ(imaging::WholePictureWorkOnMainThread(), uiWork) << "a whole picture was worked on the UI thread";
+    EXPECT_EQ(f->ImgXEdit->CurrentImage().SourceDamage(), std::optional<QString>(QString()))
+        << "the view shows the file as written";
+    EXPECT_EQ(imaging::JpegDamage(ReadFile(path)), QString());
+    EXPECT_NE(ReadFile(path), c.bytes);
+    Close();
+  }
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
+// A close asked while the save's encoding runs (the editor's job, started by a click on its
+// toolbar) waits for the file to be written, and then closes the editor without a question.
+TEST_F(EditWindow, AClosingDuringTheSaveWaitsForTheFileToBeWritten) {
+  const QString path = Write("a.jpg", Photo());
+  const QByteArray before = ReadFile(path);
+  modRegistry::SetRegistry("Save", "Confirm", 0);
+  modRegistry::SetRegistry("Save", "Exit Confirm", 1);
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  Click(f, "Sharpen");
+  sb.ui.messages.clear();
+  testing_support::HeldImagingWork held("write");
+  bool asked = false, heldBack = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (asked || held.Held() == 0) return;
+    asked = true;
+    // The window manager's close, while the file is being encoded.
+    heldBack = !f->close() && frmEdit::Form() == f;
+    held.Release();
+  });
+  timer.start(0);
+  QPointer<frmEdit> editor(f);
+  QMetaObject::invokeMethod(f->tolTop, [f] { f->tolTop_ButtonClick(f->tolTop->Button("Save")); }, Qt::QueuedConnection);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frmEdit::Form() == nullptr; }, 20000)) << "the editor stayed";
+  EXPECT_TRUE(asked) << "the save never waited on its worker";
+  EXPECT_TRUE(heldBack) << "the close did not wait for the save";
+  EXPECT_FALSE(held.TimedOut());
+  const QByteArray after = ReadFile(path);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(imaging::JpegDamage(after), QString());
+  EXPECT_EQ(imaging::DecodeJpeg(after).size(), QSize(640, 480));
+  EXPECT_TRUE(sb.ui.messages.empty()) << "asked: " << sb.ui.MessageTexts().join("|").toStdString();
+  EXPECT_EQ(QDir(Dir()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no staging file left";
+  EXPECT_TRUE(main.window.isEnabled());
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
 }
 
 // A picture that decodes only in part (cut short, or corrupt in the middle): the user hears of it

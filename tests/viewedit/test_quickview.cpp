@@ -6,7 +6,10 @@
 #include <functional>
 
 #include "Fakes.h"
+#include "HeldImagingWork.h"
 #include "ViewerFiles.h"
+#include "platform/imaging/Codec.h"
+#include "platform/ui/Application.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/Balloon.h"
 #include "platform/ui/Owner.h"
@@ -38,12 +41,13 @@ class QuickView : public ::testing::Test {
   // the window was seen open.
   bool Open(const QString& file, const std::function<void(frmQuickView*)>& whileOpen = {}) {
     bool seen = false;
-    // A timer of this call only: it dies with the call when the window never opens.
+    // A timer of this call only: it dies with the call when the window never opens. Events also
+    // run while the picture decodes, before the window shows: it looks until the window is up.
     QTimer once;
-    once.setSingleShot(true);
     QObject::connect(&once, &QTimer::timeout, [&] {
       frmQuickView* f = frmQuickView::Form();
-      if (!f) return;
+      if (!f || !f->isVisible()) return;
+      once.stop();
       seen = QApplication::activeModalWidget() == f;
       EXPECT_TRUE(seen) << "the quick view is the modal window";
       if (seen && whileOpen) whileOpen(f);
@@ -254,3 +258,55 @@ TEST_F(QuickView, LeavesTheFileAsItWas) {
 }
 
 }  // namespace
+
+// The picture is decoded on a worker while the caller's events run (a timer of the caller fires
+// while the decode is held); the user-interface thread decodes nothing. A close of the caller
+// asked meanwhile (its job is then cancelled, as Esc would cancel it) gives the quick look up
+// without a message, and the close goes ahead; left alone, the window shows the picture.
+TEST_F(QuickView, DecodesOnAWorkerWhileTheCallersEventsRunAndGivesWayToItsClose) {
+  const QString large = CurrentDirectory + "large.jpg";
+  ASSERT_TRUE(viewer_files::Write(large, viewer_files::Plain(2400, 1600, qRgb(40, 90, 200))));
+  struct Case {
+    const char* name;
+    bool closeCaller;
+  };
+  for (const Case c : {Case{"left to load", false}, Case{"caller closed meanwhile", true}}) {
+    SCOPED_TRACE(c.name);
+    caller.show();
+    sb.ui.messages.clear();
+    const int64_t uiWork = imaging::WholePictureWorkOnMainThread();
+    testing_support::HeldImagingWork held("decode");
+    bool firedWhileHeld = false, shown = false, closeHeld = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!firedWhileHeld && held.Held() > 0) {
+        firedWhileHeld = true;
+        if (c.closeCaller) closeHeld = !caller.close() && caller.isVisible();
+        held.Release();
+      }
+      frmQuickView* f = frmQuickView::Form();
+      if (f && f->isVisible()) {
+        shown = f->imgXQuickView->ImageInfo().ImageWidth() > 0;
+        f->close();
+      }
+    });
+    poll.start(0);
+    {
+      // The quick look is the caller's job, as when a click on its grid opens it.
+      ui::JobScope job(&caller);
+      frmQuickView::Entry(large, &caller);
+    }
+    poll.stop();
+    EXPECT_TRUE(firedWhileHeld) << "the caller's events did not run while the picture decoded";
+    EXPECT_FALSE(held.TimedOut());
+    EXPECT_EQ(shown, !c.closeCaller);
+    EXPECT_TRUE(sb.ui.messages.empty()) << sb.ui.MessageTexts().join("|").toStdString();
+    EXPECT_EQ(imaging::WholePictureWorkOnMainThread(), uiWork) << "a picture was decoded on the UI thread";
+    if (c.closeCaller) {
+      EXPECT_TRUE(closeHeld) << "the caller's close waited for its job";
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !caller.isVisible(); }, 5000)) << "the close never went ahead";
+    }
+    EXPECT_EQ(frmQuickView::Form(), nullptr);
+    CancelRequested = false;
+  }
+}

@@ -1,0 +1,114 @@
+// What a photographer waits for around a 48-megapixel photograph, with the main window and its
+// view in the process: the longest the user-interface thread goes without letting events run
+// while the editor opens on the photograph (the main window's Edit command), while it saves an
+// edit of it (the damage check, the encoding and the read-back of the written file), and while the
+// quick view a batch tool's list opens for a clicked file shows it. Each is the longest of three
+// runs made while another process per core keeps every core busy, beside the pause a user
+// notices. (The "save 12MP" line of bench_edit times the encoder alone.)
+//
+// The windows run on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+#include "browser/frmLumora.h"
+#include "browser/modViews.h"
+#include "platform/imaging/ImageView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Toolbar.h"
+#include "shell/modGlobals.h"
+#include "shell/modRegistry.h"
+#include "support/AnsweringUi.h"
+#include "support/ImagingBenchSupport.h"
+#include "support/MainWindowBench.h"
+#include "support/UiPause.h"
+#include "viewedit/frmEdit.h"
+#include "viewedit/frmQuickView.h"
+
+using namespace imaging_bench;
+
+namespace {
+
+constexpr int kRuns = 3;
+constexpr double kPauseBudgetMs = 50;
+
+// Runs the program's event loop until `done` holds.
+void RunEventsUntil(const std::function<bool()>& done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir config;
+  PrepareEnvironment(config.path());
+  ui::Application app(argc, argv);
+  PrepareProgram(config.path());
+  AnsweringUi answers;
+  ui::SetUi(&answers);
+
+  QTemporaryDir work;
+  const QString dir = work.path() + "/";
+  const QString path = dir + "photo.jpg";
+  {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(MakeCameraJpeg(48, 8000, 6000)) <= 0) return 1;
+  }
+  modRegistry::SetRegistry("Save", "Confirm", 0);
+  modRegistry::SetRegistry("Save", "Exit Confirm", 0);
+
+  // The main window on the folder, its one photograph selected and shown in its view.
+  frmLumora* f = OpenWindow(dir);
+  SelectAll(f);
+  bool out = true;
+  modViews::LoadJPGs(true, out);
+  QCoreApplication::processEvents();
+
+  // The window a batch tool's list is, which the quick view is modal over.
+  QWidget caller;
+  caller.resize(800, 600);
+  caller.show();
+  QTimer closeQuickView;
+  QObject::connect(&closeQuickView, &QTimer::timeout, [] {
+    if (frmQuickView* q = frmQuickView::Form(); q && q->isVisible()) q->close();
+  });
+
+  double open = 0, save = 0, quick = 0;
+  {
+    BusyCores busy(Cores());
+    for (int run = 0; run < kRuns; ++run) {
+      QCoreApplication::processEvents();
+      open = std::max(open, LongestPauseMs([&] { f->mnuEdit_Click(); }));
+      frmEdit* editor = frmEdit::Form();
+      if (!editor || editor->ImgXEdit->IsEmpty()) {
+        std::fprintf(stderr, "the editor did not open with the photograph\n");
+        return 1;
+      }
+      RunEventsUntil([&] { return editor->bActivated; });
+      editor->tolTop_ButtonClick(editor->tolTop->Button("Gamma Up"));
+      save = std::max(save, LongestPauseMs([&] { editor->tolTop_ButtonClick(editor->tolTop->Button("Save")); }));
+      if (editor->tolTop->Button("Save")->Enabled()) {
+        std::fprintf(stderr, "the editor did not save\n");
+        return 1;
+      }
+      frmEdit::Unload();
+      RunEventsUntil([] { return frmEdit::Form() == nullptr; });
+      QCoreApplication::processEvents();
+
+      CurrentDirectory = dir;
+      closeQuickView.start(0);
+      quick = std::max(quick, LongestPauseMs([&] { frmQuickView::Entry(path, &caller); }));
+      closeQuickView.stop();
+    }
+  }
+  const QString how = QStringLiteral("longest of %1, a busy loop per core").arg(kRuns);
+  ReportPause("editor open 48MP", how, open, kPauseBudgetMs);
+  ReportPause("editor save 48MP", how, save, kPauseBudgetMs);
+  ReportPause("quick view 48MP", how, quick, kPauseBudgetMs);
+  UnloadWindow();
+  return 0;
+}
