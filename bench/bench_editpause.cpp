@@ -6,7 +6,8 @@
 // runs made while another process per core keeps every core busy, beside the pause a user
 // notices. (The "save 12MP" line of bench_edit times the encoder alone.)
 //
-// The windows run on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// The lines are pause lines: the program runs itself again on a private X server, where the
+// windows really paint, and measures there.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -44,6 +45,7 @@ void RunEventsUntil(const std::function<bool()>& done) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!PauseRun()) return RunPausesOnX(argc, argv);
   QTemporaryDir config;
   PrepareEnvironment(config.path());
   ui::Application app(argc, argv);
