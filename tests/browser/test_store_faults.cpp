@@ -12,6 +12,7 @@
 
 #include "BrowserFixture.h"
 #include "platform/registry/Reg.h"
+#include "support/Patience.h"
 
 #ifndef LUMORA_STORE_LOCKER
 #error "the tests need the path of the store_locker program"
@@ -21,8 +22,7 @@ using namespace browser_testing;
 
 namespace {
 
-// Bounds only a hang: a loaded machine may take seconds to start a process or end one.
-constexpr int kPatienceMs = 120000;
+using testing_support::kPatienceMs;
 
 // Another process holding the store's file locked until Release.
 class Locker {

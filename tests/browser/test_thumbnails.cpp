@@ -290,6 +290,7 @@ TEST_F(ThumbnailModeTest, ALongGridSetsItsStatusAndBarOnlyWhenEventsRun) {
   EventStep::SetClockForTesting({});
   ASSERT_EQ(ThumbnailCount, n);
   const std::string log = passes.log.join('|').toStdString();
+  RecordProperty("statuses_and_passes", log);
   // Every status set was followed by a pass of events before the next one.
   ASSERT_FALSE(passes.log.isEmpty());
   for (int i = 0; i < passes.log.size(); ++i)
