@@ -15,6 +15,7 @@
 #include "browser/modViewsMainView.h"
 #include "platform/ImagingFixtures.h"
 #include "platform/ui/Application.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_P(CloseDuringLoad, TheCloseCancelsTheLoadAndEndsTheProgramAfterIt) {
     asked = true;
     watch.stop();
     close.ask(main);
-    arrived = QTest::qWaitFor([&] { return !main || ui::CloseWaiting(main) || !main->isVisible() || ended; }, 10000);
+    arrived = QTest::qWaitFor([&] { return !main || ui::CloseWaiting(main) || !main->isVisible() || ended; }, testing_support::kPatienceMs);
   });
 
   if (load.startUp) {
@@ -94,7 +95,7 @@ TEST_P(CloseDuringLoad, TheCloseCancelsTheLoadAndEndsTheProgramAfterIt) {
           main->lstFiles_MouseUp();
         },
         Qt::QueuedConnection);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked && !modViews::IsLayoutBusy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked && !modViews::IsLayoutBusy(); }, testing_support::kPatienceMs));
   }
   EXPECT_TRUE(asked) << "the load let no events run";
   EXPECT_TRUE(arrived) << "the close never reached the window";
@@ -103,7 +104,7 @@ TEST_P(CloseDuringLoad, TheCloseCancelsTheLoadAndEndsTheProgramAfterIt) {
     EXPECT_LT(ThumbnailCount, load.files);
   }
   // The close is carried out from the event loop, and the program ends.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return main.isNull(); }, 10000)) << "the main window never went";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main.isNull(); }, testing_support::kPatienceMs)) << "the main window never went";
   EXPECT_TRUE(ended) << "the program did not end";
   EXPECT_FALSE(endedInLoad) << "the program ended inside the load";
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();

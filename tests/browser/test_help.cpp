@@ -40,6 +40,7 @@
 #include "viewedit/frmQuickView.h"
 #include "viewedit/frmSlideShow.h"
 #include "viewedit/frmZoom.h"
+#include "support/Patience.h"
 
 using namespace browser_testing;
 
@@ -92,7 +93,7 @@ HelpRun RunHelp(const QString& program, const QString& stubFolder, const QString
   p.setProcessEnvironment(env);
   p.start(program, {});
   HelpRun r;
-  if (p.waitForFinished(10000)) r.exitCode = p.exitCode();
+  if (p.waitForFinished(testing_support::kPatienceMs)) r.exitCode = p.exitCode();
   r.opened = ReadAll(record);
   return r;
 }
@@ -419,7 +420,7 @@ TEST_F(HelpPage, HelpContentsStartsTheHelpProgramBesideTheProgram) {
   const QString& record = launch.record;
   frmLumora* f = Window();
   f->mnuContents->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, testing_support::kPatienceMs));
   EXPECT_EQ(ReadAll(record), QFileInfo(kBin + "/../share/lumora/help/index.html").canonicalFilePath() + "\n");
   EXPECT_TRUE(s.ui.messages.empty()) << s.ui.MessageTexts().join("\n").toStdString();
 }
@@ -430,7 +431,7 @@ TEST_F(HelpPage, WhenNoBrowserOpensThePageAMessageSaysWhereItIs) {
   const QString& record = launch.record;
   frmLumora* f = Window();
   f->mnuContents->trigger();
-  const bool told = QTest::qWaitFor([&] { return !s.ui.messages.empty(); }, 10000);
+  const bool told = QTest::qWaitFor([&] { return !s.ui.messages.empty(); }, testing_support::kPatienceMs);
   ASSERT_TRUE(told);
   const QString page = QFileInfo(kBin + "/../share/lumora/help/index.html").canonicalFilePath();
   EXPECT_EQ(ReadAll(record), page + "\n");

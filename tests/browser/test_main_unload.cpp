@@ -8,6 +8,7 @@
 
 #include "BrowserFixture.h"
 #include "platform/ui/Application.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST_F(MainWindowTest, ClosedInsideItsOwnCommandItOutlivesTheCommand) {
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_TRUE(aliveAfter) << "the window was destroyed under its own command";
   EXPECT_EQ(listed, 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000)) << "the closed window never went";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, testing_support::kPatienceMs)) << "the closed window never went";
   EXPECT_EQ(frmLumora::Loaded(), nullptr);
 }
 
@@ -65,7 +66,7 @@ TEST_F(MainWindowTest, ClosingTheOtherWindowsCopesWithOnesThatTakeOthersWithThem
   first->show();
   second->show();
   f->close();
-  EXPECT_TRUE(QTest::qWaitFor([] { return frmLumora::Loaded() == nullptr; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return frmLumora::Loaded() == nullptr; }, testing_support::kPatienceMs));
   EXPECT_TRUE(a.isNull() || b.isNull()) << "closing one did not take the other";
   delete a.data();
   delete b.data();

@@ -4,12 +4,15 @@
 
 #include <sqlite3.h>
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QProcess>
-#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "BrowserFixture.h"
 #include "platform/registry/Reg.h"
+#include "support/Patience.h"
 
 #ifndef LUMORA_STORE_LOCKER
 #error "the tests need the path of the store_locker program"
@@ -19,19 +22,25 @@ using namespace browser_testing;
 
 namespace {
 
+using testing_support::kPatienceMs;
+
 // Another process holding the store's file locked until Release.
 class Locker {
  public:
   explicit Locker(const QString& file) {
     p_.start(QStringLiteral(LUMORA_STORE_LOCKER), {file});
-    locked_ = p_.waitForStarted(10000) && p_.waitForReadyRead(10000) && p_.readLine().startsWith("locked");
+    if (!p_.waitForStarted(kPatienceMs)) return;
+    while (!p_.canReadLine())
+      if (!p_.waitForReadyRead(kPatienceMs)) return;
+    locked_ = p_.readLine().startsWith("locked");
   }
   ~Locker() { Release(); }
   bool Locked() const { return locked_; }
-  void Release() {
-    if (p_.state() == QProcess::NotRunning) return;
+  // Returns once the process has ended, and with it its lock.
+  bool Release() {
+    if (p_.state() == QProcess::NotRunning) return true;
     p_.closeWriteChannel();
-    p_.waitForFinished(10000);
+    return p_.waitForFinished(kPatienceMs);
   }
 
  private:
@@ -61,6 +70,60 @@ QString OnDisk(const QString& section, const QString& name) {
   return out;
 }
 
+// The waits SQLite chooses while a connection meets another process's lock: its busy handler
+// sleeps through the file system layer's xSleep, in steps that add up to the connection's busy
+// timeout. Noted by a copy of the default layer, made the default while the test runs, that
+// counts what each sleep asked for before it sleeps: how long the store chose to wait, which
+// the load of the machine cannot change (it only stretches each sleep). The copy lives as long
+// as the process, for the connections opened through it outlive the test.
+class SqliteSleeps {
+ public:
+  SqliteSleeps() : real_(sqlite3_vfs_find(nullptr)) {
+    if (!real_ || real_ == &Counting()) return;
+    if (!Real()) {
+      Real() = real_;
+      Counting() = *real_;
+      Counting().zName = "lumora-test-counted-sleeps";
+      Counting().xSleep = &Sleep;
+    }
+    registered_ = Real() == real_ && sqlite3_vfs_register(&Counting(), 1) == SQLITE_OK;
+  }
+  ~SqliteSleeps() {
+    if (registered_) sqlite3_vfs_register(real_, 1);
+  }
+  SqliteSleeps(const SqliteSleeps&) = delete;
+  SqliteSleeps& operator=(const SqliteSleeps&) = delete;
+
+  // Whether the connections opened from now on are counted.
+  bool Counted() const { return registered_; }
+  // Microseconds of sleep asked for so far.
+  static long long AskedUs() { return Asked().load(); }
+
+ private:
+  static std::atomic<long long>& Asked() {
+    static std::atomic<long long> us{0};
+    return us;
+  }
+  static sqlite3_vfs*& Real() {
+    static sqlite3_vfs* real = nullptr;
+    return real;
+  }
+  static sqlite3_vfs& Counting() {
+    static sqlite3_vfs counting{};
+    return counting;
+  }
+  static int Sleep(sqlite3_vfs*, int microseconds) {
+    Asked() += microseconds;
+    return Real()->xSleep(Real(), microseconds);
+  }
+
+  sqlite3_vfs* real_;
+  bool registered_ = false;
+};
+
+// The store's wait for a lock before it goes on from memory: the busy timeout of its connection.
+constexpr long long kStoreWaitUs = 1000 * 1000;
+
 class LockedStore : public MainWindowTest {};
 
 TEST_F(LockedStore, StartUpWaitsAboutASecondWarnsOnceAndSavesWhenTheLockGoes) {
@@ -70,13 +133,16 @@ TEST_F(LockedStore, StartUpWaitsAboutASecondWarnsOnceAndSavesWhenTheLockGoes) {
   Locker lock(registry::HiveFile(registry::HiveUser));
   ASSERT_TRUE(lock.Locked());
 
-  QElapsedTimer t;
-  t.start();
+  SqliteSleeps sleeps;
+  ASSERT_TRUE(sleeps.Counted());
+  const long long before = SqliteSleeps::AskedUs();
   modStartup::Main(QString());
-  const qint64 startUp = t.elapsed();
-  RecordProperty("startup_ms", int(startUp));
-  // The busy wait is about a second, once: start-up's hundreds of settings never wait again.
-  EXPECT_LT(startUp, 2000);
+  const long long startUpWait = SqliteSleeps::AskedUs() - before;
+  RecordProperty("startup_wait_us", int(startUpWait));
+  // It waited for the lock, the whole of its patience, and once: start-up's hundreds of settings
+  // never wait again (each would add as much).
+  EXPECT_GE(startUpWait, kStoreWaitUs);
+  EXPECT_LT(startUpWait, 2 * kStoreWaitUs);
   frmLumora* f = frmLumora::Loaded();
   ASSERT_TRUE(f);
   EXPECT_TRUE(f->isVisible());
@@ -86,19 +152,22 @@ TEST_F(LockedStore, StartUpWaitsAboutASecondWarnsOnceAndSavesWhenTheLockGoes) {
             "saved to the store when it is free.");
   EXPECT_EQ(s.ui.messages[0].icon, ui::Icon::Exclamation);
 
-  // From memory meanwhile: the stored value is out of reach, the written one is kept.
+  // From memory meanwhile, without waiting: the stored value is out of reach, the written one is
+  // kept.
+  const long long beforeMeanwhile = SqliteSleeps::AskedUs();
   EXPECT_EQ(GetRegistry("General", "Sort Order", 0, "Long").toDouble(), 0);
   SetRegistry("General", "Marker", "written while locked");
   EXPECT_EQ(GetRegistry("General", "Marker", "", "String").toString(), "written while locked");
+  EXPECT_EQ(SqliteSleeps::AskedUs(), beforeMeanwhile);
   EXPECT_EQ(OnDisk("General", "Marker"), "");
 
-  lock.Release();
-  // The store looks for the lock's end as it is used; give it a few seconds at most.
-  QElapsedTimer w;
-  w.start();
-  while (OnDisk("General", "Marker").isEmpty() && w.elapsed() < 10000) {
+  ASSERT_TRUE(lock.Release());
+  // The store looks for the lock's end as it is used, now and then: it is used until what it kept
+  // is on the disk (the deadline only bounds a store that never looks again).
+  const QDeadlineTimer patience(kPatienceMs);
+  while (OnDisk("General", "Marker").isEmpty() && !patience.hasExpired()) {
     (void)GetRegistry("Main", "Left", 0, "Long");
-    QThread::msleep(50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(OnDisk("General", "Marker"), "written while locked");
   EXPECT_EQ(OnDisk("About", "Email"), GetRegistry("About", "Email", "", "String").toString());

@@ -2,7 +2,9 @@
 // files, relayout without reading files, the parallel decodes, and the grid's calls for the
 // commands that change files.
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QPointer>
 #include <QMenu>
 #include <QScrollArea>
@@ -11,6 +13,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <unistd.h>
@@ -253,7 +256,9 @@ TEST_F(ThumbnailModeTest, EightFilesGiveTheBarAndTheStatusOfEach) {
 // closing of the progress window and the settling of the grid come in pieces of their own): its
 // status text and its bar are set for those passes alone, the one text and value that can show,
 // and not for each file between them (each would relayout the window and repaint the bar for
-// nothing).
+// nothing). With the clock stopped, no pass is due by time; the one other pass is the loop's
+// first wait for a file still being read, which a busy machine may bring anywhere in the loop
+// and which shows what is placed so far.
 TEST_F(ThumbnailModeTest, ALongGridSetsItsStatusAndBarOnlyWhenEventsRun) {
   const int n = EventStep::kItemsOneByOne + 1;
   for (int i = 1; i <= n; ++i) WriteJpeg(QStringLiteral("m_%1.jpg").arg(i, 3, 10, QLatin1Char('0')), 64, 48);
@@ -261,17 +266,36 @@ TEST_F(ThumbnailModeTest, ALongGridSetsItsStatusAndBarOnlyWhenEventsRun) {
   SelectFirst(n);
   EventStep().Step(true);  // forgets input delivered before
   EventStep::SetClockForTesting([] { return qint64(0); });  // never due by time
-  QStringList statuses;
+  // The passes of events, seen by an event posted whenever the status is set: the next pass
+  // delivers it. The log holds each status set and, after it, "events" once a pass has run.
+  struct Passes : QObject {
+    QStringList log;
+    bool event(QEvent* e) override {
+      if (e->type() != QEvent::User) return QObject::event(e);
+      log << QStringLiteral("events");
+      return true;
+    }
+  } passes;
+  std::vector<int> shown;  // the file counts of the statuses, in order
   std::vector<int> bar;
   QObject::connect(f->staStatus, &ui::StatusBar::PanelTextSet, f, [&](const QString& key, const QString& text) {
     if (key != "Status" || !text.startsWith("Thumbnailing")) return;
-    if (statuses.isEmpty() && frmProgress::Form())
+    if (shown.empty() && frmProgress::Form())
       QObject::connect(frmProgress::Form()->prgProgress, &QProgressBar::valueChanged, f, [&](int v) { bar.push_back(v); });
-    statuses << text;
+    passes.log << text;
+    shown.push_back(text.section(' ', 2, 2).section('/', 0, 0).toInt());
+    QCoreApplication::postEvent(&passes, new QEvent(QEvent::User));
   });
   modViews::ThumbnailMode(true);
   EventStep::SetClockForTesting({});
   ASSERT_EQ(ThumbnailCount, n);
+  const std::string log = passes.log.join('|').toStdString();
+  RecordProperty("statuses_and_passes", log);
+  // Every status set was followed by a pass of events before the next one.
+  ASSERT_FALSE(passes.log.isEmpty());
+  for (int i = 0; i < passes.log.size(); ++i)
+    EXPECT_EQ(passes.log[i] == "events", i % 2 == 1) << "entry " << i << " of " << log;
+  EXPECT_EQ(passes.log.size() % 2, 0) << log;
   // The views in sight, counted from the grid as made: the last of them is the middle pass.
   const QRect sight(QPoint(0, 0), f->vsvThumbs->viewport()->size());
   int inSight = 0;
@@ -279,12 +303,22 @@ TEST_F(ThumbnailModeTest, ALongGridSetsItsStatusAndBarOnlyWhenEventsRun) {
     if (Thumb(k)->geometry().intersects(sight)) inSight = k;
   ASSERT_GT(inSight, 1);
   ASSERT_LT(inSight, n);
-  const QString all = QString::number(n);
-  EXPECT_EQ(statuses.join('|').toStdString(),
-            ("Thumbnailing file 1/" + all + "  |Thumbnailing file " + QString::number(inSight) + "/" + all +
-             "  |Thumbnailing file " + all + "/" + all + "  ")
-                .toStdString());
-  EXPECT_EQ(bar, (std::vector<int>{1, int(std::lround(100.0 * inSight / n)), 100}));
+  ASSERT_GE(shown.size(), 3u) << log;
+  EXPECT_LE(shown.size(), 4u) << "passes for files between: " << log;
+  EXPECT_EQ(shown.front(), 1) << log;
+  EXPECT_NE(std::find(shown.begin(), shown.end(), inSight), shown.end()) << "none when the sight filled: " << log;
+  EXPECT_EQ(shown.back(), n) << log;
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()) &&
+              std::adjacent_find(shown.begin(), shown.end()) == shown.end())
+      << log;
+  for (const QString& text : passes.log) {
+    if (text == "events") continue;
+    EXPECT_EQ(text.section('/', 1), QString::number(n) + "  ") << text.toStdString();
+  }
+  // The bar with each status, and never without one.
+  std::vector<int> expectedBar;
+  for (int k : shown) expectedBar.push_back(int(std::lround(100.0 * k / n)));
+  EXPECT_EQ(bar, expectedBar) << log;
   EXPECT_EQ(StatusText(), "Thumbnail complete  ");
 }
 

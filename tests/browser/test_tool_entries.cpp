@@ -19,6 +19,7 @@
 #include "rename/frmRename.h"
 #include "shell/ToolWindow.h"
 #include "shell/modGlobals.h"
+#include "support/Patience.h"
 
 using namespace testing_support;
 
@@ -54,7 +55,7 @@ TEST_P(ToolEntry, MainWindowIsDisabledWhileOpenAndComesBackWithTheFocus) {
   tool.unload();
   EXPECT_TRUE(main.window.isEnabled());
   EXPECT_EQ(main.status, (QStringList{word + " mode  ", word + " exited  "}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, testing_support::kPatienceMs));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(tool.form(), nullptr);
   EXPECT_TRUE(sb.errors.reports.isEmpty());
@@ -197,7 +198,7 @@ TEST(ToolWindowBase, AWindowUnloadedByItsOwnClickLivesUntilTheClickHasReturned) 
   EXPECT_TRUE(frmSelfClosing::hidden);
   EXPECT_TRUE(frmSelfClosing::mainBack);
   EXPECT_TRUE(frmSelfClosing::aliveAfterEvents) << "destroyed under its own click";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return f.isNull(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.isNull(); }, testing_support::kPatienceMs));
   EXPECT_EQ(main.status, (QStringList{"Closing mode  ", "Closing exited  "}));
   // Opening again makes a new window.
   frmSelfClosing::Entry();
@@ -217,7 +218,7 @@ TEST(ToolWindowBase, AFailedOpeningGivesTheMainWindowBackAndReportsIt) {
   EXPECT_TRUE(main.window.isEnabled()) << "the main window is not left disabled";
   EXPECT_EQ(main.status, (QStringList{"Faulty mode  ", "Faulty exited  "}));
   EXPECT_EQ(sb.errors.reports, QStringList{"frmFaulty.Entry - the window could not be made"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, testing_support::kPatienceMs));
 }
 
 TEST(ToolWindowBase, AFailingCloseStillGivesTheMainWindowBack) {

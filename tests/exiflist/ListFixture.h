@@ -21,6 +21,7 @@
 #include "platform/ui/StatusBar.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
+#include "support/Patience.h"
 
 namespace list_tests {
 
@@ -98,7 +99,7 @@ class ListTest : public ::testing::Test {
   frmList* OpenActive() {
     frmList* f = Open();
     if (f) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return f->bActivated; }, 5000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return f->bActivated; }, testing_support::kPatienceMs));
     }
     return f;
   }

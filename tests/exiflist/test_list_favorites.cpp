@@ -8,6 +8,7 @@
 #include "ListFixture.h"
 #include "settings/frmFavoriteSettings.h"
 #include "shell/IFavoriteTool.h"
+#include "support/Patience.h"
 
 using namespace list_tests;
 
@@ -258,6 +259,6 @@ TEST_F(ListFavoritesTest, TheManagerListsTheSwitchesAsTrueAndFalseAndGivesTheWin
   EXPECT_TRUE(f->isEnabled());
   EXPECT_EQ(Status("Status"), "Favorite settings exited  ");
   EXPECT_EQ(MenuNames(), QStringList{"Narrow"});
-  EXPECT_TRUE(QTest::qWaitFor([f] { return f->isActiveWindow(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([f] { return f->isActiveWindow(); }, testing_support::kPatienceMs));
   EXPECT_TRUE(sandbox.errors.reports.isEmpty()) << sandbox.errors.reports.join("\n").toStdString();
 }

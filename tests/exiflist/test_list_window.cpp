@@ -24,6 +24,7 @@
 #include "platform/ui/Owner.h"
 #include "viewedit/frmQuickView.h"
 #include "platform/ui/ProgressBar.h"
+#include "support/Patience.h"
 
 using namespace list_tests;
 
@@ -587,7 +588,7 @@ TEST_F(ListTest, AShutterTooFastToRoundIsReportedOnTheUserInterfaceThread) {
     if (QThread::currentThread() != qApp->thread()) ++offThread;
   });
   ASSERT_NE(Open(), nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return reports.size() >= names.size(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return reports.size() >= names.size(); }, testing_support::kPatienceMs));
   frmError::SetHandler(nullptr);
   EXPECT_EQ(offThread, 0);
   EXPECT_EQ(reports, QStringList(QVector<QString>(names.size(), "modEXIF.RoundWholeNumber - Overflow")));

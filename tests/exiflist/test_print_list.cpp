@@ -14,6 +14,7 @@
 #include "platform/print/ReportViewer.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Twips.h"
+#include "support/Patience.h"
 
 using namespace list_tests;
 
@@ -146,7 +147,7 @@ TEST_F(PrintListTest, EscClosesLikeTheCloseBoxOtherKeysDoNothingAndTheListComesB
   EXPECT_EQ(Preview(), nullptr);
   EXPECT_TRUE(f->isEnabled());
   EXPECT_EQ(Status("Status"), "Print image(s) exited  ");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == f; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == f; }, testing_support::kPatienceMs));
   EXPECT_EQ(modRegistry::GetString("Print List", "Window State", "<missing>"), "0");
   EXPECT_NE(modRegistry::GetString("Print List", "Left", "<missing>"), "<missing>");
 }
@@ -184,7 +185,7 @@ TEST_F(PrintListTest, AFailedOpeningGivesTheListWindowBackEnabledAndFocused) {
     EXPECT_EQ(Preview(), nullptr);
     EXPECT_TRUE(f->isEnabled());
     EXPECT_EQ(Status("Status"), "Print image(s) exited  ");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == f; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == f; }, testing_support::kPatienceMs));
   }
 }
 

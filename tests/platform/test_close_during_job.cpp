@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "platform/ui/Application.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_P(CloseDuringJob, TheCloseStopsTheJobAndIsCarriedOutOnceItHasReturned) {
   EXPECT_TRUE(visibleInJob);
   EXPECT_EQ(closesInJob, 0) << "the window was closed inside its job";
   // Once the job has returned, the close is carried out, once, and the window goes.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000)) << "the window never went";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, testing_support::kPatienceMs)) << "the window never went";
   EXPECT_FALSE(ui::CloseWaiting(window));
   ui::SetJobCancel(previous);
 }
@@ -148,7 +149,7 @@ TEST(CloseDuringJobNot, AHandlersOwnCloseGoesAtOnce) {
   QTest::mouseClick(window->exit, Qt::LeftButton);
   EXPECT_EQ(window->closes, 1);
   EXPECT_EQ(cancels, 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, testing_support::kPatienceMs));
   ui::SetJobCancel(previous);
 }
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -21,6 +21,7 @@
 #include "platform/os/CaseFold.h"
 #include "platform/os/FileName.h"
 #include "platform/os/OsService.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -272,10 +273,10 @@ TEST(FileName, ProgramsGetTheExactBytesOfTheirArguments) {
   testing_support::TempDir dir;
   const QByteArray target = dir.path().toUtf8() + "/caf\xe9.jpg";
   ASSERT_TRUE(real.StartProgram("touch", {"--", os::PathText(target)}));
-  QElapsedTimer t;
-  t.start();
+  // The detached program runs when the machine gives it a core; the deadline only bounds a hang.
+  const QDeadlineTimer patience(testing_support::kPatienceMs);
   struct stat st;
-  while (::stat(target.constData(), &st) != 0 && t.elapsed() < 10000) QThread::msleep(10);
+  while (::stat(target.constData(), &st) != 0 && !patience.hasExpired()) QThread::msleep(10);
   EXPECT_EQ(::stat(target.constData(), &st), 0);
   EXPECT_NE(::stat((dir.path().toUtf8() + "/caf?.jpg").constData(), &st), 0);
   EXPECT_FALSE(real.StartProgram("no-such-program-of-lumora", {}));

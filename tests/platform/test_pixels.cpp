@@ -16,6 +16,7 @@
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/Chart.h"
 #include "platform/ui/CursorPosition.h"
+#include "support/Patience.h"
 
 using namespace imaging;
 
@@ -135,7 +136,7 @@ TEST(ImageViewDamage, APaintedPixelRepaintsOnlyItsPartOfTheView) {
   for (int y = 100; y < 108; ++y)
     for (int x = 200; x < 208; ++x) view.ImageInfo().SetPixel(x, y, ColorObject{255, 0, 0});
   EXPECT_EQ(changed.count(), 64);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !spy.rects.empty(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !spy.rects.empty(); }, testing_support::kPatienceMs));
   for (const QRect& r : spy.rects) EXPECT_LE(r.width() * r.height(), 30 * 30) << "a repaint larger than the damage";
   const QImage shown = view.grab().toImage();
   EXPECT_EQ(shown.pixel(50, 25), qRgb(255, 0, 0));

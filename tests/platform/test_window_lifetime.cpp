@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Application.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST_P(DestroyedWhenIdle, AWindowOutlivesTheHandlerThatUnloadedIt) {
   EXPECT_TRUE(waiting);
   EXPECT_TRUE(aliveAfter) << "destroyed under its own handler";
   // Back in the event loop, it goes.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, testing_support::kPatienceMs));
   EXPECT_EQ(ui::DeliveryDepth(), 0);
 }
 

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <unistd.h>
 
+#include "support/Patience.h"
+
 namespace print_test {
 
 class CupsServer {
@@ -39,11 +41,11 @@ class CupsServer {
                                  "/log/page_log\nFileDevice Yes\nSystemGroup root\n");
     cupsd_.setProcessChannelMode(QProcess::MergedChannels);
     cupsd_.start("/usr/sbin/cupsd", {"-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});
-    if (!cupsd_.waitForStarted(5000)) {
+    if (!cupsd_.waitForStarted(testing_support::kPatienceMs)) {
       why_ = "cupsd did not start";
       return;
     }
-    if (!QTest::qWaitFor([&] { return QFileInfo::exists(Socket()); }, 10000)) {
+    if (!QTest::qWaitFor([&] { return QFileInfo::exists(Socket()); }, testing_support::kPatienceMs)) {
       why_ = "cupsd made no socket: " + QString::fromLocal8Bit(cupsd_.readAll());
       return;
     }
@@ -69,7 +71,7 @@ class CupsServer {
     env.insert("CUPS_SERVER", Socket());
     p.setProcessEnvironment(env);
     p.start("/usr/sbin/lpadmin", arguments);
-    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(testing_support::kPatienceMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
   }
   bool AddQueue(const QString& name) { return Admin({"-p", name, "-E", "-v", "file:///dev/null", "-m", "raw"}); }
   bool RemoveQueue(const QString& name) { return Admin({"-x", name}); }

@@ -6,6 +6,7 @@
 
 #include "PrintWindowFixture.h"
 #include "shell/modGlobals.h"
+#include "support/Patience.h"
 
 using print_test::PrintWindowTest;
 
@@ -24,7 +25,7 @@ TEST_F(frmPrintImagesEntry, ClosingHidesTheWindowAndGivesTheMainWindowBack) {
   EXPECT_EQ(frmPrintImages::Form(), f) << "the window stays loaded and keeps its state";
   EXPECT_FALSE(f->isVisible());
   EXPECT_TRUE(main.window.isEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, testing_support::kPatienceMs));
 
   // Opened again, the same window shows.
   frmPrintImages::Entry();

@@ -17,6 +17,7 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Twips.h"
 #include "shell/modGlobals.h"
+#include "support/Patience.h"
 
 using namespace print_test;
 
@@ -309,7 +310,7 @@ TEST_F(PrintWindowTest, AnOpeningThatFailsBeforeShowingGivesTheMainWindowBack) {
   EXPECT_EQ(f, nullptr);
   EXPECT_TRUE(main.window.isEnabled());
   EXPECT_EQ(main.status, (QStringList{"Print mode  ", "Print exited  "}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, testing_support::kPatienceMs));
 }
 
 TEST_F(PrintWindowTest, ToolbarDoesNothingBeforeActivation) {

@@ -19,6 +19,7 @@
 #include "publish/PublishFixture.h"
 #include "settings/frmFavoriteSettings.h"
 #include "shell/modRegistry.h"
+#include "support/Patience.h"
 
 using namespace testing_support;
 using namespace publish_testing;
@@ -260,7 +261,7 @@ TEST_F(PublishFavorites, TheManagerOpensOverTheWindowFromTheMenuAndTheToolbar) {
   SetRegistry(kFavorites, "Two", "/b/|_s|640|25|0|0|1||255|-2147483633|/bg.jpg|3|200|http://x/");
   frmPublish* f = Open();
   ASSERT_TRUE(f);
-  ASSERT_TRUE(QTest::qWaitFor([f] { return f->FormActivated; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([f] { return f->FormActivated; }, testing_support::kPatienceMs));
   EXPECT_EQ(f->mnuManage->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
   for (int way = 0; way < 2; ++way) {
     SCOPED_TRACE(way == 0 ? "menu" : "toolbar");
@@ -286,7 +287,7 @@ TEST_F(PublishFavorites, TheManagerOpensOverTheWindowFromTheMenuAndTheToolbar) {
     EXPECT_FALSE(main.window.isEnabled());
     EXPECT_EQ(Status(f), "Favorite settings exited  ");
     EXPECT_EQ(MenuNames(f), QStringList{"Two"});
-    EXPECT_TRUE(QTest::qWaitFor([f] { return f->isActiveWindow(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([f] { return f->isActiveWindow(); }, testing_support::kPatienceMs));
   }
   EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
 }

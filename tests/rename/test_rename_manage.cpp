@@ -14,6 +14,7 @@
 #include "rename/RenameFixture.h"
 #include "settings/frmFavoriteSettings.h"
 #include "shell/modRegistry.h"
+#include "support/Patience.h"
 
 using namespace rename_testing;
 
@@ -46,7 +47,7 @@ TEST_F(RenameManageTest, ALinkClickInTheManagerAppliesTheFavoriteToTheWindow) {
   WritePhoto("a.jpg", "2020:01:02 03:04:05");
   frmRename* r = OpenRename();
   ASSERT_NE(r, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([r] { return r->Activated(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([r] { return r->Activated(); }, testing_support::kPatienceMs));
   EXPECT_EQ(MenuNames(r), (QStringList{"Dated", "Plain"}));
   EXPECT_EQ(r->mnuManage->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
   r->mnuManage->trigger();

@@ -21,6 +21,7 @@
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "tests/settings/FavoriteTestCallers.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ class FavoriteSettingsTest : public testing::Test {
     Manager* m = Manager::Form();
     EXPECT_NE(m, nullptr);
     if (m) {
-      EXPECT_TRUE(QTest::qWaitFor([m] { return m->Activated(); }, 5000));
+      EXPECT_TRUE(QTest::qWaitFor([m] { return m->Activated(); }, testing_support::kPatienceMs));
     }
     return m;
   }
@@ -127,7 +128,7 @@ class FavoriteSettingsTest : public testing::Test {
     EXPECT_EQ(Manager::Form(), nullptr);
     EXPECT_TRUE(caller->isEnabled());
     EXPECT_EQ(CallerStatus(), "Favorite settings exited  ");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return caller->isActiveWindow(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return caller->isActiveWindow(); }, testing_support::kPatienceMs));
   }
 };
 

@@ -27,6 +27,7 @@
 #include "settings/DirectoryStatistics.h"
 #include "settings/frmFavoriteDirectories.h"
 #include "shell/frmProgress.h"
+#include "support/Patience.h"
 
 using browser_testing::MainWindowTest;
 using testing_support::LocalTime;
@@ -82,7 +83,7 @@ class FavoritesTest : public MainWindowTest {
     Open();
     // The main window's own work on its folder is done before the manager opens, as when a
     // person opens it.
-    EXPECT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, testing_support::kPatienceMs));
     QCoreApplication::processEvents();
   }
   void TearDown() override {
@@ -141,7 +142,7 @@ class FavoritesTest : public MainWindowTest {
     Manager* m = Manager::Form();
     EXPECT_NE(m, nullptr);
     if (m) {
-      EXPECT_TRUE(QTest::qWaitFor([m] { return m->Activated(); }, 5000));
+      EXPECT_TRUE(QTest::qWaitFor([m] { return m->Activated(); }, testing_support::kPatienceMs));
     }
     return m;
   }
@@ -300,7 +301,7 @@ TEST_F(FavoritesTest, AWindowManagersCloseDuringTheFirstLoadWaitsForIt) {
   ASSERT_TRUE(asked) << "no events ran while the rows loaded";
   ASSERT_TRUE(closed);
   EXPECT_EQ(RowPaths(closed), (QStringList{a, b, c}));
-  EXPECT_TRUE(QTest::qWaitFor([] { return Manager::Form() == nullptr; }, 5000)) << "the close was lost";
+  EXPECT_TRUE(QTest::qWaitFor([] { return Manager::Form() == nullptr; }, testing_support::kPatienceMs)) << "the close was lost";
   EXPECT_EQ(MenuPaths(), (QStringList{a, b, c}));
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }

@@ -19,6 +19,7 @@
 #include "platform/ui/TabStrip.h"
 #include "settings/frmLumoraSettings.h"
 #include "shell/clsTooltip.h"
+#include "support/Patience.h"
 
 using browser_testing::MainWindowTest;
 using testing_support::FakeMainWindow;
@@ -285,7 +286,7 @@ TEST_P(SettingsEffects, OnlyTheChangedGroupsAreWrittenAndTheViewIsLaidOutAsTheyN
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) Write(n);
   frmLumora* f = Open();
   ClickList(c.view == View::Image ? std::initializer_list<int>{0} : std::initializer_list<int>{0, 1, 2});
-  ASSERT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, testing_support::kPatienceMs));
   QCoreApplication::processEvents();
   ASSERT_EQ(ThumbnailCount, c.view == View::Thumbnails ? 3 : 0);
   ASSERT_TRUE(ImageLoaded);

@@ -9,6 +9,7 @@
 #include "settings/frmFavoriteDirectories.h"
 #include "settings/frmLumoraSettings.h"
 #include "shell/modGlobals.h"
+#include "support/Patience.h"
 
 using namespace testing_support;
 using MainWindow = testing_support::FakeMainWindow;
@@ -25,13 +26,13 @@ TEST(SettingsEntry, TheSettingsDialogMarksTheMainWindowWhileLoaded) {
   EXPECT_EQ(main.status, QStringList{"Lumora settings mode  "});
   f->show();
   // Activation shows the normal pointer.
-  ASSERT_TRUE(QTest::qWaitFor([] { return ui::ScreenMousePointer() == ui::vbDefault; }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor([] { return ui::ScreenMousePointer() == ui::vbDefault; }, testing_support::kPatienceMs))
       << "pointer " << int(ui::ScreenMousePointer());
   EXPECT_TRUE(f->isEnabled());
   frmLumoraSettings::Unload();
   EXPECT_TRUE(main.window.isEnabled());
   EXPECT_EQ(main.status, (QStringList{"Lumora settings mode  ", "Lumora settings exited  "}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, testing_support::kPatienceMs));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(frmLumoraSettings::Form(), nullptr);
 }
@@ -47,7 +48,7 @@ TEST(SettingsEntry, TheFavoritesManagerClearsTheCancelFlagWhenItCloses) {
   EXPECT_FALSE(CancelRequested);
   EXPECT_TRUE(main.window.isEnabled());
   EXPECT_EQ(main.status, (QStringList{"Favorite directories  ", "Favorite directories exited  "}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, testing_support::kPatienceMs));
   EXPECT_TRUE(sb.errors.reports.isEmpty());
 }
 

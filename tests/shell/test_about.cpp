@@ -13,6 +13,7 @@
 #include "shell/frmAbout.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
+#include "support/Patience.h"
 
 using namespace testing_support;
 using MainWindow = testing_support::FakeMainWindow;
@@ -65,7 +66,7 @@ TEST_F(AboutTest, SplashShowsTheTitleGrowingByADotPerStageAboveEverything) {
   EXPECT_FALSE(frmAbout::IsVisible());
   EXPECT_EQ(frmAbout::Form(), nullptr);
   EXPECT_TRUE(main.window.isEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, testing_support::kPatienceMs));
   EXPECT_TRUE(sb.errors.reports.isEmpty());
 }
 
@@ -86,7 +87,7 @@ TEST_F(AboutTest, OkEnterAndEscCloseTheBoxAndTheMainWindowComesBackWithTheFocus)
       EXPECT_TRUE(frmAbout::IsVisible());
       EXPECT_TRUE(QTest::qWaitForWindowActive(f));
       // The box shows the normal pointer; the box is closed below whatever it shows.
-      EXPECT_TRUE(QTest::qWaitFor([] { return ui::ScreenMousePointer() == ui::vbDefault; }, 5000))
+      EXPECT_TRUE(QTest::qWaitFor([] { return ui::ScreenMousePointer() == ui::vbDefault; }, testing_support::kPatienceMs))
           << "pointer " << int(ui::ScreenMousePointer());
       switch (how) {
         case ClickOK: QTest::mouseClick(f->cmdOK, Qt::LeftButton); break;
@@ -98,7 +99,7 @@ TEST_F(AboutTest, OkEnterAndEscCloseTheBoxAndTheMainWindowComesBackWithTheFocus)
     EXPECT_TRUE(seen);
     EXPECT_FALSE(frmAbout::IsVisible()) << how;
     EXPECT_TRUE(main.window.isEnabled()) << how;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, testing_support::kPatienceMs));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   EXPECT_TRUE(sb.errors.reports.isEmpty());

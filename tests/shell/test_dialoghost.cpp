@@ -10,6 +10,7 @@
 #include "shell/RuntimeError.h"
 #include "shell/frmCommonDialog.h"
 #include "shell/frmTransparent.h"
+#include "support/Patience.h"
 
 using namespace testing_support;
 
@@ -128,7 +129,7 @@ TEST_F(DialogHostTest, TheOverlayHandsTheFocusBackToTheEditor) {
 
   QTest::mouseClick(f, Qt::LeftButton, {}, QPoint(10, 10));
   f->activateWindow();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isActiveWindow(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isActiveWindow(); }, testing_support::kPatienceMs));
   f->hide();
   EXPECT_TRUE(frmTransparent::IsLoaded()) << "hiding keeps the overlay loaded";
 }

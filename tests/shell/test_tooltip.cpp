@@ -5,10 +5,12 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include "Fakes.h"
 #include "platform/ui/Balloon.h"
 #include "shell/clsTooltip.h"
+#include "support/Patience.h"
 
 using namespace testing_support;
 
@@ -171,7 +173,7 @@ TEST_F(TooltipTest, RestingOverTheControlShowsItAndLeavingHidesIt) {
   QPoint local(15, 15);
   QMouseEvent move(QEvent::MouseMove, local, h.image->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(h.image, &move);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }, testing_support::kPatienceMs));
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(h.image, &leave);
   EXPECT_FALSE(w->isVisible());
@@ -181,7 +183,11 @@ TEST_F(TooltipTest, RestingOverTheControlShowsItAndLeavingHidesIt) {
   QPoint outside(300, 200);
   QMouseEvent far(QEvent::MouseMove, outside, h.image->mapToGlobal(outside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(h.image, &far);
-  QTest::qWait(20);
+  // A balloon this move had asked for would come once its delay of 1 ms is up: a timer started
+  // after the move and due later runs after it would have, however late the machine runs both.
+  bool later = false;
+  QTimer::singleShot(20, [&] { later = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, testing_support::kPatienceMs));
   EXPECT_FALSE(w->isVisible());
 }
 

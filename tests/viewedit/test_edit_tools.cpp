@@ -29,6 +29,7 @@
 #include "viewedit/EditTools.h"
 #include "viewedit/frmEdit.h"
 #include "viewedit/frmZoom.h"
+#include "support/Patience.h"
 
 using namespace testing_support;
 
@@ -152,7 +153,7 @@ class EditTools : public ::testing::Test {
     if (frmEdit::Form()) {
       modRegistry::SetRegistry("Save", "Exit Confirm", 0);
       frmEdit::Unload();
-      EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+      EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, testing_support::kPatienceMs));
     }
     EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
   }
@@ -429,7 +430,7 @@ TEST_F(EditTools, AStoredMagnificationOfNoEnlargementIsTakenAsOne) {
     EXPECT_EQ(B(f, "Zoom Window")->ToolTipText(), c.tip) << c.stored;
     modRegistry::SetRegistry("Save", "Exit Confirm", 0);
     frmEdit::Unload();
-    ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, testing_support::kPatienceMs));
   }
 }
 

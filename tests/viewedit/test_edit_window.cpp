@@ -35,6 +35,7 @@
 #include <QWindow>
 
 #include "platform/ui/Application.h"
+#include "support/Patience.h"
 
 using namespace testing_support;
 
@@ -97,7 +98,7 @@ class EditWindow : public ::testing::Test {
   // Closes the editor as the user would and waits until it is gone.
   static void Close() {
     frmEdit::Unload();
-    EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, testing_support::kPatienceMs));
   }
 
   // The editor open on a file of the folder, activated.
@@ -312,7 +313,7 @@ TEST_P(EditorClosedDuringFilter, TheFilterIsCancelledAndTheCloseFollowsIt) {
     asked = true;
     if (c.byWindowSystem) QCoreApplication::postEvent(f->windowHandle(), new QCloseEvent);
     else QMetaObject::invokeMethod(f, [&] { f->tolTop_ButtonClick(B(f, "Exit")); }, Qt::QueuedConnection);
-    arrived = QTest::qWaitFor([&] { return !f || ui::CloseWaiting(f) || !f->isVisible(); }, 5000);
+    arrived = QTest::qWaitFor([&] { return !f || ui::CloseWaiting(f) || !f->isVisible(); }, testing_support::kPatienceMs);
   });
   // Sharpen clicked, handled by the editor in the event loop.
   int undoAfter = -1;
@@ -328,7 +329,7 @@ TEST_P(EditorClosedDuringFilter, TheFilterIsCancelledAndTheCloseFollowsIt) {
         after = f->ImgXEdit->CurrentImage().Picture();
       },
       Qt::QueuedConnection);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !f; }, 10000)) << "the editor never went";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !f; }, testing_support::kPatienceMs)) << "the editor never went";
   EXPECT_TRUE(asked) << "the filter reported no progress";
   EXPECT_TRUE(arrived) << "the close never reached the editor";
   EXPECT_EQ(undoAfter, undoBefore) << "the filter was not cancelled, or the editor went inside it";
@@ -589,7 +590,7 @@ TEST_F(EditWindow, LeavingAsksAndAFailedSaveKeepsTheWindowOpen) {
   CancelRequested = true;
   sb.ui.answers = {ui::Answer::Yes};
   Click(f, "Exit");
-  ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, testing_support::kPatienceMs));
   EXPECT_NE(ReadFile(Dir() + "a.jpg"), before);
   EXPECT_EQ(imaging::JpegDamage(ReadFile(Dir() + "a.jpg")), QString());
   EXPECT_TRUE(main.window.isEnabled());
@@ -838,7 +839,7 @@ TEST_F(EditSaveAs, SaveAsIntoAnotherFolderSelectsTheNewFileAloneAndLaterSavesRef
   EXPECT_NE(ReadFile(target), before);
   EXPECT_EQ(ReadFile(Dir() + "photo.jpg"), photo);
   frmEdit::Unload();
-  EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, testing_support::kPatienceMs));
 }
 
 }  // namespace

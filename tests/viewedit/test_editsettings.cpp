@@ -20,6 +20,7 @@
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "viewedit/frmEditSettings.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(EditSettings, AnEmptyStoreShowsEveryDefaultWithTwoBlanksBeforeTheNumberAn
   ui::SetScreenMousePointer(ui::vbHourglass);  // the editor's command shows the busy pointer
   Open([&](frmEditSettings& f) {
     // Active, the dialog ends the busy pointer of its opener.
-    EXPECT_TRUE(QTest::qWaitFor([] { return ui::ScreenMousePointer() == ui::vbDefault; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return ui::ScreenMousePointer() == ui::vbDefault; }, testing_support::kPatienceMs));
     const std::vector<std::pair<QLabel*, QString>> captions = {
         {f.lblSaveCompression, "Save Compression =  25%"},
         {f.lblSaveAsCompression, "Save As Compression =  25%"},

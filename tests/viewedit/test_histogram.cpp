@@ -23,6 +23,7 @@
 #include "viewedit/frmEdit.h"
 #include "viewedit/frmHistogram.h"
 #include "viewedit/frmZoom.h"
+#include "support/Patience.h"
 
 using namespace testing_support;
 
@@ -52,7 +53,7 @@ class Histogram : public ::testing::Test {
     if (frmEdit::Form()) {
       modRegistry::SetRegistry("Save", "Exit Confirm", 0);
       frmEdit::Unload();
-      EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+      EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, testing_support::kPatienceMs));
     }
     EXPECT_FALSE(frmHistogram::IsLoaded()) << "the editor's unload closes the histogram window";
     ui::SetCursorPosSource(previousSource);
@@ -134,7 +135,7 @@ TEST_F(Histogram, StoredPlacesAndSizesItCannotUseFallBack) {
     EXPECT_EQ(frmHistogram::Form()->geometry(), c.want) << c.left << " " << c.width << " " << c.height;
     modRegistry::SetRegistry("Save", "Exit Confirm", 0);
     frmEdit::Unload();
-    ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, testing_support::kPatienceMs));
   }
 }
 

@@ -18,6 +18,7 @@
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "viewedit/frmQuickView.h"
+#include "support/Patience.h"
 
 using namespace testing_support;
 
@@ -125,7 +126,7 @@ TEST_P(QuickViewPlacement, OpensWhereStoredOrCentredAndWritesNoSizeOfItsOwn) {
   if (p.height != -1) SetRegistry("Quick View", "Height", p.height);
   const double wantW = p.width != -1 ? p.width : 2175, wantH = p.height != -1 ? p.height : 1875;
   ASSERT_TRUE(Open(path, [&](frmQuickView* f) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->isActiveWindow(); }, testing_support::kPatienceMs));
     EXPECT_NEAR(f->WidthTwips(), wantW, tx);
     EXPECT_NEAR(f->HeightTwips(), wantH, ty);
     const QPoint at = f->pos();
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(QuickView, ASizeChangedAfterActivationIsWritten) {
   ASSERT_TRUE(Open(path, [&](frmQuickView* f) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->isActiveWindow(); }, testing_support::kPatienceMs));
     f->resize(f->width() + 40, f->height() + 30);
     EXPECT_NEAR(Stored("Width"), f->WidthTwips(), 1);
     EXPECT_NEAR(Stored("Height"), f->HeightTwips(), 1);

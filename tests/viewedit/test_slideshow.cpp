@@ -16,6 +16,7 @@
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "viewedit/frmSlideShow.h"
+#include "support/Patience.h"
 
 using namespace testing_support;
 
@@ -65,7 +66,7 @@ class SlideShow : public ::testing::Test {
     frmSlideShow* f = frmSlideShow::Form();
     if (!f) return;
     if (!holdFills) {
-      EXPECT_TRUE(QTest::qWaitFor([f] { return !f->FillRunning(); }, 10000));
+      EXPECT_TRUE(QTest::qWaitFor([f] { return !f->FillRunning(); }, testing_support::kPatienceMs));
     }
     Note(f);
   }

@@ -22,6 +22,7 @@
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "viewedit/frmEdit.h"
+#include "support/Patience.h"
 
 using namespace testing_support;
 using imaging::ColorObject;
@@ -60,7 +61,7 @@ class TouchUp : public ::testing::Test {
     if (frmEdit::Form()) {
       modRegistry::SetRegistry("Save", "Exit Confirm", 0);
       frmEdit::Unload();
-      EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+      EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, testing_support::kPatienceMs));
     }
     ui::SetCursorPosSource(previousSource);
   }
@@ -197,7 +198,7 @@ TEST_F(TouchUp, TheBrushCoversSizeBySizePixelsFromEvenMinusHalfToHalf) {
       }
     modRegistry::SetRegistry("Save", "Exit Confirm", 0);
     frmEdit::Unload();
-    ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, testing_support::kPatienceMs));
   }
 }
 
@@ -221,7 +222,7 @@ TEST_F(TouchUp, AStoredOpacityOutsideZeroToHundredIsHeldToIt) {
     EXPECT_EQ(At(f, 60, 20), c.centre) << "opacity " << c.opacity;
     modRegistry::SetRegistry("Save", "Exit Confirm", 0);
     frmEdit::Unload();
-    ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, testing_support::kPatienceMs));
   }
 }
 
@@ -356,7 +357,7 @@ TEST_F(TouchUp, F5RevertsOnlyWhileRevertIsEnabledAndF12LeavesThroughTheQuestion)
   Key(f, QEvent::KeyRelease, Qt::Key_F12);
   ASSERT_EQ(sb.ui.messages.size(), 2u) << sb.ui.MessageTexts().join(" | ").toStdString();
   EXPECT_TRUE(sb.ui.messages[1].text.startsWith("Save (25%) file"));
-  EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, testing_support::kPatienceMs));
   EXPECT_EQ(ReadFile(dir.path() + "/a.jpg"), file);
 }
 
@@ -388,7 +389,7 @@ TEST_F(TouchUp, StrokesAlongEveryEdgeOfTinyPicturesStayInside) {
         }
       modRegistry::SetRegistry("Save", "Exit Confirm", 0);
       frmEdit::Unload();
-      ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, 5000));
+      ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, testing_support::kPatienceMs));
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "viewedit/frmEdit.h"
 #include "viewedit/frmFullScreen.h"
 #include "viewedit/frmSlideShow.h"
+#include "support/Patience.h"
 
 using namespace testing_support;
 using MainWindow = testing_support::FakeMainWindow;
@@ -30,7 +31,7 @@ TEST(ViewEditEntry, TheEditorReturnsAtOnceAndHoldsTheMainWindowUntilItCloses) {
   EXPECT_FALSE(CancelRequested);
   EXPECT_TRUE(main.window.isEnabled());
   EXPECT_EQ(main.status, (QStringList{"Edit mode  ", "Edit exited  "}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.window.isActiveWindow(); }, testing_support::kPatienceMs));
   EXPECT_TRUE(sb.errors.reports.isEmpty());
 }
 
