@@ -123,9 +123,10 @@ void frmQuickView::Entry(const QString& sFilename, QWidget* frmForm) {
       const int reduction = imaging::ReductionToCover(w, h, box.width(), box.height());
       if (reduction > 1) v->Loader().LoadFileReduced(sFilename, reduction, imaging::kNoUndo);
       else v->Loader().LoadFile(sFilename, 0, imaging::kNoUndo);
-    } catch (const imaging::ImagingError&) {
-      // The header read but the picture does not: the same message as a file the check refuses.
-      modViews::UnreadableImage(sFilename, false);
+    } catch (const imaging::ImagingError& e) {
+      // The header read but the picture does not: the same message as a file the check refuses
+      // (unless it is the memory that is short).
+      modViews::UnreadableImage(sFilename, false, e.Description());
       form.Unload();
       return;
     }
