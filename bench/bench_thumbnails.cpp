@@ -3,14 +3,15 @@
 // per core, each over its share of the files (one process per file would time process starts,
 // and one process alone shrinks its files one after another); the grid of 200 small (640 x 480)
 // files beside the same; the grid's answer to Cancel and its memory for 1,000 thumbnails against
-// their targets; and one image shown whole beside djpeg decoding it. Every file carries
+// their targets; and one image shown beside djpeg decoding it at the scale the view shows it, and
+// then at 1:1 beside djpeg decoding it whole. Every file carries
 // Orientation 6, as a phone's portrait shots do, so the pictures are turned upright on the way
 // (djpeg does not turn them; vipsthumbnail does).
-// The grid (of camera-sized files and of small ones) and the image shown whole also stand
+// The grid (of camera-sized files and of small ones) and the image shown also stand
 // beside the in-process floor: the same files decoded by TurboJPEG alone, nothing else around.
 //
 // The window runs on the offscreen platform; no display is needed. The argument "image" runs the
-// image shown whole alone, on two files (LUMORA_BENCH_ONLY=<part of a job's name> narrows it to
+// image shown alone, on two files (LUMORA_BENCH_ONLY=<part of a job's name> narrows it to
 // one line); the argument "small" runs the grid of small files beside
 // the in-process floor alone (for profiling the grid without the camera-sized work around it).
 
@@ -89,6 +90,16 @@ double ShowImage(frmLumora* f, int index) {
   const double s = Since(t);
   if (!ImageLoaded) std::fprintf(stderr, "the image did not load\n");
   return s;
+}
+
+// Seconds from 1:1 chosen on the picture shown to its whole picture painted (loaded on a worker
+// when the view held a reduced one).
+double ShowWhole(frmLumora* f) {
+  const auto t = Clock::now();
+  f->mnuPopUpImageNormal_Click();
+  while (f->ImgXMain->CurrentImage().IsStandIn() && ImageLoaded) QCoreApplication::processEvents();
+  f->ImgXMain->repaint();
+  return Since(t);
 }
 
 void Unload() { UnloadWindow(); }
@@ -270,31 +281,49 @@ int main(int argc, char** argv) {
 
   }
 
-  // ---- one image shown whole ------------------------------------------------------------------
+  // ---- one image shown --------------------------------------------------------------------------
   {
     // LUMORA_BENCH_ONLY, when set, runs only the lines whose job contains it (for profiling one).
     const QString only = qEnvironmentVariable("LUMORA_BENCH_ONLY");
     const auto wanted = [&](const char* job) { return only.isEmpty() || QString::fromLatin1(job).contains(only); };
     frmLumora* f = OpenWindow(album);
-    if (wanted("image mode 12MP whole view")) {
-      std::vector<double> shown;
-      for (int run = 0; run < 7; ++run) shown.push_back(ShowImage(f, (run + 1) % 2));
-      std::vector<double> theirs;
-      for (int run = 0; run < 7; ++run)
-        theirs.push_back(RunParallel({{"djpeg", "-outfile", "/dev/null", files[(run + 1) % 2].toStdString()}}, 1));
-      Report("image mode 12MP whole view", Median(shown), "djpeg, one process", Median(theirs));
-    } else {
-      // Both files shown once, unmeasured, as the line above leaves them: the first picture of
-      // a process brings its memory in, which is not what the line below measures.
-      for (int run = 0; run < 2; ++run) (void)ShowImage(f, (run + 1) % 2);
+    // Both files shown once, unmeasured: the first picture of a process brings its memory in,
+    // which is not what the lines below measure. The view shows a picture larger than itself from
+    // a decode at the largest reduction that still covers it: the anchors decode at that scale.
+    for (int run = 0; run < 2; ++run) (void)ShowImage(f, (run + 1) % 2);
+    const imaging::ImageObject& shown = f->ImgXMain->CurrentImage();
+    const int scale = shown.IsStandIn() ? (shown.StandsFor().width() + shown.PictureSize().width() - 1) /
+                                              shown.PictureSize().width()
+                                        : 1;
+    const QString scaleArg = QStringLiteral("1/%1").arg(scale);
+    if (wanted("image mode 12MP first picture shown")) {
+      std::vector<double> shownTimes, theirs;
+      for (int run = 0; run < 7; ++run) {
+        shownTimes.push_back(ShowImage(f, (run + 1) % 2));
+        theirs.push_back(RunParallel(
+            {{"djpeg", "-scale", scaleArg.toStdString(), "-outfile", "/dev/null", files[(run + 1) % 2].toStdString()}}, 1));
+      }
+      Report("image mode 12MP first picture shown", Median(shownTimes),
+             QStringLiteral("djpeg -scale %1, one process").arg(scaleArg), Median(theirs));
     }
-    // Beside the floor: the file shown, decoded whole on one core, by turns with showing it.
-    if (wanted("image mode 12MP (full decode, one core)")) {
+    // Beside the floor: the file shown, decoded at the view's scale on one core, by turns with
+    // showing it.
+    if (wanted("image mode 12MP (decode at")) {
       DecodeFloor one(1);
       int index = 1;
       ReportBesideFloor(
-          "image mode 12MP (full decode, one core)", 3, [&] { return ShowImage(f, index = 1 - index); },
-          [&] { return one.Decode({files[index]}, 1); });
+          QStringLiteral("image mode 12MP (decode at %1, one core)").arg(scaleArg), 3,
+          [&] { return ShowImage(f, index = 1 - index); }, [&] { return one.Decode({files[index]}, scale); });
+    }
+    // 1:1: the whole picture, decoded on a worker, from the menu's command to the picture painted.
+    if (wanted("image mode 12MP 1:1 whole picture")) {
+      std::vector<double> whole, theirs;
+      for (int run = 0; run < 7; ++run) {
+        (void)ShowImage(f, (run + 1) % 2);
+        whole.push_back(ShowWhole(f));
+        theirs.push_back(RunParallel({{"djpeg", "-outfile", "/dev/null", files[(run + 1) % 2].toStdString()}}, 1));
+      }
+      Report("image mode 12MP 1:1 whole picture", Median(whole), "djpeg, one process", Median(theirs));
     }
     Unload();
   }

@@ -662,9 +662,10 @@ void frmLumora::mnuEdit_Click() {
     const QString path = CurrentDirectory + lstFiles->List(lstFiles->ListIndex());
     if (!modViews::ValidImage(path, false)) return;  // it has warned
     // The editor takes the shown image only when the whole file has been loaded into it;
-    // otherwise (thumbnails, or a reduced pre-load still showing) it reads the file itself, so
-    // a reduced picture can never be saved over the original.
-    if (ImgXMain->IsEmpty() || !ImageLoaded) frmEdit::Entry(path, nullptr);
+    // otherwise (thumbnails, a reduced pre-load still showing, or a large photograph shown from a
+    // reduced decode) it reads the file itself, so a reduced picture can never be saved over the
+    // original.
+    if (ImgXMain->IsEmpty() || !ImageLoaded || ImgXMain->CurrentImage().IsStandIn()) frmEdit::Entry(path, nullptr);
     else frmEdit::Entry(QString(), &ImgXMain->CurrentImage());
   });
 }

@@ -470,14 +470,19 @@ void frmLumora::mnuWallpaper_Click() {
       // The window closes on every way out, so a failure does not leave this window disabled.
       ProgressScope progress(this, "Setting Wallpaper", false, false);
       imaging::ImageObject picture;
-      picture.Loader().LoadFile(CurrentDirectory + lstFiles->List(lstFiles->ListIndex()), 0, imaging::kNoUndo);
+      const QString source = CurrentDirectory + lstFiles->List(lstFiles->ListIndex());
+      int w = 0, h = 0, kind = 0;
+      picture.Utilities().GetImageInfo(source, w, h, kind);
+      const double percent = GetRegistry("Wallpaper", "Percent of Screen", 100, "Long").toDouble();
+      const QSize size = fileCommands::WallpaperSize(w, h, percent, float(ui::ScreenWidthTwips()),
+                                                     float(ui::ScreenHeightTwips()), float(ui::TwipsPerPixelX()),
+                                                     float(ui::TwipsPerPixelY()));
+      // Decoded no larger than the wallpaper needs: the largest reduction that still covers it.
+      const int scale = imaging::ReductionToCover(w, h, size.width(), size.height());
+      if (scale > 1) picture.Loader().LoadFileReduced(source, scale, imaging::kNoUndo);
+      else picture.Loader().LoadFile(source, 0, imaging::kNoUndo);
       frmProgress::SetValue(50);
       DoEvents();
-      const double percent = GetRegistry("Wallpaper", "Percent of Screen", 100, "Long").toDouble();
-      const QSize size = fileCommands::WallpaperSize(
-          picture.ImageInfo().ImageWidth(), picture.ImageInfo().ImageHeight(), percent,
-          float(ui::ScreenWidthTwips()), float(ui::ScreenHeightTwips()), float(ui::TwipsPerPixelX()),
-          float(ui::TwipsPerPixelY()));
       picture.Geometry().ResizeImage(size.width(), size.height(), 13, imaging::kNoUndo);
       QString folder = WindowsDirectory;
       modFile::MakeDir(folder);

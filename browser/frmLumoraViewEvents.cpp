@@ -75,6 +75,9 @@ void frmLumora::ConnectViewEvents() {
       v, &imaging::ImageView::Progress, this,
       [this](int percent, const QString& task, bool& cancel) { ImgXMain_Progress(percent, task, cancel); },
       Qt::DirectConnection);
+  // A photograph shown reduced (a stand-in) and then zoomed, magnified or fitted into a larger
+  // view gets the pixels it needs.
+  connect(v, &imaging::ImageView::DetailWanted, this, [](bool whole) { modViews::LoadDetail(whole); });
   ThumbnailGrid::Attach(this);
   picMain->installEventFilter(new PictureBoxWatcher(this));
 }
@@ -102,8 +105,11 @@ void frmLumora::ConnectThumbnailEvents(imaging::ImageView* view) {
 void frmLumora::mnuPopUpFullScreen_Click() {
   Command("frmLumora.mnuPopUpFullScreen_Click", [&] {
     SetStatus("Full screen mode  ");
-    // The window copies the picture already shown; the file is not read again.
-    frmFullScreen::Entry(QString(), &ImgXMain->CurrentImage());
+    // The window copies the picture already shown; the file is not read again. A picture shown
+    // reduced for this view (a stand-in) is read again at the size the screen shows it.
+    if (ImgXMain->CurrentImage().IsStandIn())
+      frmFullScreen::Entry(CurrentDirectory + ImgXMain->ImageInfo().SourceFileName(), nullptr);
+    else frmFullScreen::Entry(QString(), &ImgXMain->CurrentImage());
     SetStatus("Full screen complete  ");
   });
 }
@@ -185,7 +191,7 @@ void frmLumora::ImgXMain_MouseMovePixel(int, int, int X, int Y) {
     staStatus->SetPanelText("ImageSize", sizes + FormatNumber(ImgXMain->ZoomFactor(), QStringLiteral("0.00")) + "X  ");
   });
   imaging::ColorObject color;
-  IgnoreErrors([&] { color = ImgXMain->ImageInfo().GetPixel(X, Y); });
+  IgnoreErrors([&] { color = ImgXMain->ShownPixel(X, Y); });
   IgnoreErrors([&] {
     staStatus->SetPanelText("ImageCoordinates",
                             FormatNumber(X, QStringLiteral("0")) + "," + FormatNumber(Y, QStringLiteral("0")) + "  ");

@@ -1,5 +1,7 @@
 // The main view: its one entry (LoadJPGs), image mode and thumbnail mode.
 #include <QScrollArea>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -8,6 +10,7 @@
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
 #include "browser/modViewsMainView.h"
+#include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/Twips.h"
 #include "shell/Command.h"
@@ -33,6 +36,10 @@ bool RelayoutPending = false;
 // The picture box changed size while a load ran (the load lets events run, and the window's
 // layout may settle meanwhile); the view is placed again once the load has ended.
 bool FollowPending = false;
+// The view asked for finer pixels while a load ran (whole: for the whole picture); asked again
+// once the load has ended.
+bool DetailPending = false;
+bool DetailWhole = false;
 
 const QString kNoUndo = QString::fromLatin1(imaging::kNoUndo);
 
@@ -88,6 +95,39 @@ void SizeMainView(const QString& path, bool fit, bool resetZoom = true) {
 }
 
 bool SelectViewFits() { return GetRegistry("Image", "Select View", 0, "Long").toDouble() == 1; }
+
+// The reduction (1, 2, 4 or 8) at which the file shown fitted into the main view as it is placed
+// now still covers the view's pixels: a picture decoded so stands in for the whole one. 1 (the
+// whole picture) when the file cannot be measured.
+int StandInReduction(const QString& path) {
+  const imaging::ImageView* view = frmLumora::Form()->ImgXMain;
+  int w = 0, h = 0, kind = 0;
+  try {
+    imaging::ImageObject probe;
+    probe.Utilities().GetImageInfo(path, w, h, kind);
+  } catch (...) {
+    return 1;
+  }
+  const qreal dpr = view->devicePixelRatioF();
+  const int boxW = int(std::ceil(view->width() * dpr)), boxH = int(std::ceil(view->height() * dpr));
+  if (boxW <= 0 || boxH <= 0) return 1;
+  return imaging::ReductionToCover(w, h, boxW, boxH);
+}
+
+// The requests made of the main view while a load ran, the newest selection last.
+void RunPending() {
+  while (!LayoutBusy && (ReloadPending || RelayoutPending)) {
+    const bool reload = ReloadPending;
+    ReloadPending = RelayoutPending = false;
+    bool out = reload;
+    LoadJPGs(reload, out);
+  }
+  if (!LayoutBusy && DetailPending) {
+    const bool whole = DetailWhole;
+    DetailPending = DetailWhole = false;
+    LoadDetail(whole);
+  }
+}
 
 // The grid's columns and the side of a view in twips, from the settings and the grid's width.
 struct GridShape {
@@ -178,12 +218,7 @@ void LoadJPGs(bool bReset, bool& bOut) {
     SetMenusandButtons();
   });
   // Requests made while the load ran, the newest selection last.
-  while (!LayoutBusy && (ReloadPending || RelayoutPending)) {
-    const bool reload = ReloadPending;
-    ReloadPending = RelayoutPending = false;
-    bool out = reload;
-    LoadJPGs(reload, out);
-  }
+  RunPending();
 }
 
 // ==============================================================================================
@@ -205,6 +240,7 @@ void ImageMode(bool bLoad) {
       if (SharedTooltip) SharedTooltip->Destroy();
       CancelRequested = false;
       FollowPending = false;
+      DetailPending = DetailWhole = false;
       BusyScope busy;
 
       ui::ListBox* lst = f->lstFiles;
@@ -220,10 +256,14 @@ void ImageMode(bool bLoad) {
         };
 
         SizeMainView(path, fit);
+        // Memory follows what is shown: a photograph larger than the view comes reduced as far as
+        // still covers the view, standing in for the whole picture until a zoom needs that.
+        const int standIn = StandInReduction(path);
 
         const double rate = GetRegistry("Image", "Image Pre-Load Rate", 0, "Long").toDouble();
         bool preloaded = false;
-        if (rate != 0) {
+        // A quick preview first only when it is coarser than the picture that follows.
+        if (rate != 0 && int(rate) > standIn) {
           try {
             view->SetProgressEvents(true);
             view->Loader().LoadFileReduced(path, int(rate), kNoUndo);
@@ -242,7 +282,8 @@ void ImageMode(bool bLoad) {
         if (!CancelRequested) {
           try {
             view->SetProgressEvents(true);
-            view->Loader().LoadFile(path, 0, kNoUndo);
+            if (standIn > 1) view->Loader().LoadFileStandIn(path, standIn, kNoUndo);
+            else view->Loader().LoadFile(path, 0, kNoUndo);
             record(true);
           } catch (...) {
             record(false);
@@ -267,6 +308,8 @@ void ImageMode(bool bLoad) {
           else f->SetStatus(failure + "  ");
           f->staStatus->SetPanelText("ImageSize", QStringLiteral("  "));
           ImageLoaded = false;
+          // A picture that does not fit in memory is said to be so, not left to the status line.
+          if (stillSelected && imaging::IsMemoryFailure(failure)) UnreadableImage(path, false, failure);
         }
       }
     }
@@ -274,6 +317,56 @@ void ImageMode(bool bLoad) {
     f->picMain->update();
   });
   if (FollowPending) FollowPictureBox();
+  if (DetailPending) RunPending();
+}
+
+void LoadDetail(bool whole) {
+  frmLumora* f = frmLumora::Loaded();
+  if (!f) return;
+  if (LayoutBusy) {
+    DetailPending = true;
+    DetailWhole = DetailWhole || whole;
+    return;
+  }
+  imaging::ImageView* view = f->ImgXMain;
+  if (!ImageLoaded || view->IsEmpty() || view->PixelsSuffice()) return;
+  Command("modViews.LoadDetail", BusyPointer::ArrowHourglass, [&] {
+    const QString path = CurrentDirectory + view->ImageInfo().SourceFileName();
+    // Zoomed or under the magnifier the whole picture; fitted, what covers the view now.
+    const int scale = whole ? 1 : StandInReduction(path);
+    const int held = std::max(1, view->CurrentImage().ShownSize().width() /
+                                     std::max(1, view->CurrentImage().PictureSize().width()));
+    if (scale > 1 && scale >= held) return;
+    CancelRequested = false;
+    BusyScope busy;
+    // Loaded beside the picture shown, which stays if the load fails or is cancelled: the whole
+    // picture on a worker, with the view's progress and cancel, as image mode loads.
+    imaging::ImageObject finer;
+    finer.SetProgressEvents(true);
+    finer.SetProgressHandler([f](int percent, const QString& task, bool& cancel) {
+      f->ImgXMain_Progress(percent, task, cancel);
+    });
+    QString failure;
+    try {
+      if (scale > 1) {
+        finer.Loader().LoadFileStandIn(path, scale, kNoUndo);
+      } else {
+        imaging::DecodeAhead job(path, 1);
+        finer.Loader().LoadAhead(job, kNoUndo);
+      }
+      view->Loader().LoadFromImage(finer, 0, kNoUndo);
+    } catch (...) {
+      failure = FailureDescription();
+    }
+    view->SetProgressEvents(false);
+    if (failure.isEmpty()) f->SetStatus(QStringLiteral("Image load complete  "));
+    else if (failure.toLower() == QLatin1String(imaging::kFileReadError))
+      f->SetStatus(QStringLiteral("Image load cancelled  "));
+    else f->SetStatus(failure + "  ");
+    if (imaging::IsMemoryFailure(failure)) UnreadableImage(path, false, failure);
+  });
+  if (FollowPending) FollowPictureBox();
+  RunPending();
 }
 
 // ==============================================================================================
@@ -348,13 +441,20 @@ void ThumbnailMode(bool bLoad) {
         // does not read as a picture, whether its header or its picture fails, gets the one
         // question and no slot, as the check of the file itself would give it.
         browser::ThumbnailLoader::Thumbnail thumbnail;
-        IgnoreErrors([&] { thumbnail = loader->TakeThumbnail(j, waiting); });
+        QString failure;
+        IgnoreErrors([&] {
+          try {
+            thumbnail = loader->TakeThumbnail(j, waiting);
+          } catch (const imaging::ImagingError& e) {
+            failure = e.Description();
+          }
+        });
         // Cancel or Esc while the file was being waited for: it is dropped, and nothing of it made.
         if (CancelRequested) break;
         bool valid = !thumbnail.IsEmpty();
         if (!valid) {
           showProgress();  // the question lets events run: what is done so far shows under it
-          valid = UnreadableImage(path, true);
+          valid = UnreadableImage(path, true, failure);
         }
         if (valid) {
           const int n = ++ThumbnailCount;

@@ -14,8 +14,16 @@ inline void LoadJPGs(bool bReset, bool&& bOut) {
   LoadJPGs(bReset, out);
 }
 
-// Shows the one selected file (bLoad) or lays out the image already shown.
+// Shows the one selected file (bLoad) or lays out the image already shown. A photograph larger
+// than the view is decoded at the largest reduction that still covers the view (libjpeg's 1/2 to
+// 1/8), standing in for the whole picture: memory follows what is shown, not the file.
 void ImageMode(bool bLoad);
+// Loads finer pixels for the picture of image mode, which the view asked for (DetailWanted): the
+// whole picture, decoded on a worker with the load's progress and cancel, when whole (zoomed, 1:1,
+// the magnifier), else a stand-in that covers the view as it is now. A load that fails or is
+// cancelled leaves the picture shown as it was. Nothing while another load runs (it is done once
+// that ends), or when the view's pixels suffice by now.
+void LoadDetail(bool whole);
 // Shows the selected files as thumbnails (bLoad) or places the existing ones again.
 void ThumbnailMode(bool bLoad);
 

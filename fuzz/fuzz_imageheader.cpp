@@ -1,6 +1,7 @@
 // Feeds any bytes to the JPEG header probe, and what passes it (when small) to the decoders and
-// the lossless turn. A refusal is an answer; a crash, a hang or an allocation beyond the pixel
-// limit is a finding.
+// the lossless turn. A refusal is an answer; a crash, a hang, a side beyond the format's limit or
+// a large picture passed over fewer data than it needs (a header that would cost memory for
+// nothing) is a finding.
 
 #include <QByteArray>
 #include <cstddef>
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* rawData, size_t rawSize) {
   for (bool requireEnd : {false, true}) {
     try {
       const HeaderInfo h = ProbeJpeg(data, size, requireEnd);
-      if (h.width <= 0 || h.height <= 0 || int64_t(h.width) * h.height > MaxPixels) __builtin_trap();
+      if (h.width <= 0 || h.height <= 0 || h.width > MaxSide || h.height > MaxSide) __builtin_trap();
+      if (int64_t(size) - h.scanOffset < MinimumDataBytes(h)) __builtin_trap();
       if (!requireEnd || int64_t(h.width) * h.height > 2'000'000) continue;
       const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
       try {

@@ -33,16 +33,27 @@ int CellSide(double width, double height) {
   return static_cast<int>(RoundHalfEven(std::max(width, height)));
 }
 
+int NoFinerThanPrinted(int scale, int cellSide, int longSide) {
+  const int64_t wanted = int64_t(std::max(cellSide, 1)) * kFinestPrintedPixelsPerInch;
+  while (scale < 8 && longSide / (2 * scale) >= wanted) scale *= 2;
+  return scale;
+}
+
 int PreviewLoadScale(int cellSide, int longSide) {
+  int scale;
   if (cellSide < 5) {
-    if (longSide <= 320) return 1;
-    if (longSide <= 640) return 2;
-    if (longSide <= 1280) return 4;
-    return 8;
+    if (longSide <= 320) scale = 1;
+    else if (longSide <= 640) scale = 2;
+    else if (longSide <= 1280) scale = 4;
+    else scale = 8;
+  } else if (longSide <= 640) {
+    scale = 1;
+  } else if (longSide <= 1280) {
+    scale = 2;
+  } else {
+    scale = 4;
   }
-  if (longSide <= 640) return 1;
-  if (longSide <= 1280) return 2;
-  return 4;
+  return NoFinerThanPrinted(scale, cellSide, longSide);
 }
 
 namespace {

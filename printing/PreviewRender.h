@@ -33,6 +33,12 @@ int CellSide(double width, double height);
 using LoadScaleRule = int (*)(int cellSide, int longSide);
 // The preview's rule: never more than a quarter of a long side above 1280 pixels.
 int PreviewLoadScale(int cellSide, int longSide);
+// The pixels per inch that no print of a photograph shows more of.
+inline constexpr int kFinestPrintedPixelsPerInch = 1200;
+// A rule's scale made coarser (up to 8) while the reduced picture's long side still has
+// kFinestPrintedPixelsPerInch over the cell's side: a 200-megapixel photograph in a 6-inch cell
+// is decoded at half its size, not whole.
+int NoFinerThanPrinted(int scale, int cellSide, int longSide);
 
 // What the drawing reads of the print window. The check boxes are read for every placement, the
 // colours for every page.

@@ -3,9 +3,13 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "printing/PreviewRender.h"
+
 namespace PrintRun {
 
-int PrintLoadScale(int cellSide, int longSide) {
+namespace {
+
+int ByCell(int cellSide, int longSide) {
   if (cellSide < 2) {
     if (longSide <= 320) return 1;
     if (longSide <= 640) return 2;
@@ -14,6 +18,12 @@ int PrintLoadScale(int cellSide, int longSide) {
   }
   if (cellSide <= 4) return longSide <= 1280 ? 1 : 2;
   return 1;
+}
+
+}  // namespace
+
+int PrintLoadScale(int cellSide, int longSide) {
+  return PreviewRender::NoFinerThanPrinted(ByCell(cellSide, longSide), cellSide, longSide);
 }
 
 QString FailureText(const std::vector<int>& pages, QString firstFailure) {

@@ -7,8 +7,8 @@
 namespace PrintRun {
 
 // The print load-scale rule: 1 loads the whole image, 2, 4 or 8 that fraction of its sides. Large
-// cells get every pixel; only small cells, or very large images in middle-sized cells, are
-// reduced.
+// cells get every pixel a print can show; only small cells, very large images in middle-sized
+// cells, and images with more pixels than any print resolves are reduced (NoFinerThanPrinted).
 int PrintLoadScale(int cellSide, int longSide);
 
 // The warning after a print command in which pages did not reach the printer: their numbers and

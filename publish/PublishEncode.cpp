@@ -4,6 +4,7 @@
 // the source's metadata kept (Orientation 1, as the pixels stand upright).
 #include "platform/imaging/FitSize.h"
 #include "platform/imaging/ImageObject.h"
+#include "platform/imaging/PictureMemory.h"
 #include "publish/PublishPipeline.h"
 
 namespace publishpipeline {
@@ -12,8 +13,9 @@ QByteArray ProcessedJpeg(const QImage& decoded, const QString& sourcePath, int n
   QImage picture = decoded;
   if (n > 0) {
     const QSize fit = imaging::FitLongerSide(decoded.width(), decoded.height(), n);
-    if (int64_t(fit.width()) * fit.height() > imaging::MaxPixels)
+    if (fit.width() > imaging::MaxSide || fit.height() > imaging::MaxSide)
       throw imaging::ImagingError(QString::fromLatin1(imaging::errors::kTooLarge));
+    imaging::NeedMemory(int64_t(fit.width()) * fit.height() * 4);
     picture = imaging::ResampleLanczos(decoded, fit.width(), fit.height());
   }
   if (settings.sharpen > 0 || settings.gamma != 0)

@@ -26,7 +26,7 @@ bool ReadableImage(const QString& sPath) {
   return readable;
 }
 
-bool UnreadableImage(const QString& sPath, bool bAsk) {
+bool UnreadableImage(const QString& sPath, bool bAsk, const QString& failure) {
   IgnoreErrors([&] {
     // Start-up lists and shows files silently.
     if (frmAbout::IsVisible()) return;
@@ -43,7 +43,9 @@ bool UnreadableImage(const QString& sPath, bool bAsk) {
     // Hidden files (dot-files) and folders are not found by the file test, so they count as
     // missing.
     const bool found = os::IsRegularFile(sPath) && !modFile::IsHidden(sPath);
-    const QString reason = found ? QStringLiteral(" is invalid.") : QStringLiteral(" is missing.");
+    const QString reason = !found                              ? QStringLiteral(" is missing.")
+                           : imaging::IsMemoryFailure(failure) ? QStringLiteral(" is too large for the memory available.")
+                                                               : QStringLiteral(" is invalid.");
     if (bAsk) {
       if (ui::MsgBox(os::ShownName(sPath) + reason + "\r\n\r\nContinue?", ui::Buttons::YesNo, ui::Icon::Question) ==
           ui::Answer::No) {

@@ -20,7 +20,9 @@ bool ReadableImage(const QString& sPath);
 
 // The second half of ValidImage for a file found unreadable in another way (its header reads but
 // its picture does not decode): the same warning or question, the same cancel rules. Returns
-// False.
-bool UnreadableImage(const QString& sPath, bool bAsk);
+// False. With the failure's description: a picture that does not fit in the memory available
+// (imaging::IsMemoryFailure) is "<file> is too large for the memory available." instead of
+// "is invalid.", as the file itself is sound.
+bool UnreadableImage(const QString& sPath, bool bAsk, const QString& failure = QString());
 
 }  // namespace modViews

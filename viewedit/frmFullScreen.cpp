@@ -121,12 +121,20 @@ void frmFullScreen::LoadOnActivation() {
   }
   // Nothing more is loaded for a window that has been closed meanwhile.
   if (Unloading()) return;
+  QString failure;
   IgnoreErrors([&] {
     if (LoadHook) LoadHook(sImagePath, scale);
-    if (ahead) imgXFull->Loader().LoadAhead(*ahead, imaging::kNoUndo);
-    else if (scale > 1) imgXFull->Loader().LoadFileReduced(sImagePath, scale, imaging::kNoUndo);
-    else imgXFull->Loader().LoadFile(sImagePath, 0, imaging::kNoUndo);
+    try {
+      if (ahead) imgXFull->Loader().LoadAhead(*ahead, imaging::kNoUndo);
+      else if (scale > 1) imgXFull->Loader().LoadFileReduced(sImagePath, scale, imaging::kNoUndo);
+      else imgXFull->Loader().LoadFile(sImagePath, 0, imaging::kNoUndo);
+    } catch (const imaging::ImagingError& e) {
+      failure = e.Description();
+    }
   });
+  // A picture that does not fit in memory is said to be so (the screen would stay black).
+  if (imaging::IsMemoryFailure(failure) && !Unloading())
+    IgnoreErrors([&] { modViews::UnreadableImage(sImagePath, false, failure); });
 }
 
 void frmFullScreen::keyPressEvent(QKeyEvent* event) {

@@ -140,10 +140,11 @@ void frmQuickView::Entry(const QString& sFilename, QWidget* frmForm) {
         gaveUp = !waiting() || generation != g_generation;
         return !gaveUp;
       });
-    } catch (const imaging::ImagingError&) {
-      // The header read but the picture does not: the same message as a file the check refuses.
+    } catch (const imaging::ImagingError& e) {
+      // The header read but the picture does not: the same message as a file the check refuses
+      // (unless it is the memory that is short).
       CancelRequested = CancelRequested || cancelBefore;
-      if (!gaveUp) modViews::UnreadableImage(sFilename, false);
+      if (!gaveUp) modViews::UnreadableImage(sFilename, false, e.Description());
       form.Unload();
       return;
     }

@@ -47,6 +47,18 @@ QImage DecodeForScreen(const QString& path, const QSize& screen) {
   return img;
 }
 
+// The reduction (1, 2, 4 or 8) at which a file still covers a screen of `screen` device pixels;
+// 1 when it cannot be measured (its load then says why).
+int ScreenReduction(const QString& path, const QSize& screen) {
+  if (screen.isEmpty()) return 1;
+  try {
+    const imaging::HeaderInfo h = imaging::ProbeJpegFile(path, false);
+    return imaging::ReductionToCover(h.shownWidth(), h.shownHeight(), screen.width(), screen.height());
+  } catch (const imaging::ImagingError&) {
+    return 1;
+  }
+}
+
 int BinaryInteger(const char* name) {
   return GetRegistry("SlideShow", name, 0, "BinaryInteger").toInt();
 }
@@ -288,7 +300,10 @@ void frmSlideShow::LoadSlideShow() {
       if (!bCancelLoad && !Unloading() && !undecodable) {
         load([&] {
           imgXSlideShow->SetProgressEvents(true);
-          imgXSlideShow->Loader().LoadFile(path, 0, imaging::kNoUndo);
+          // No larger than the screen shows it.
+          const int scale = ScreenReduction(path, imgXSlideShow->size() * imgXSlideShow->devicePixelRatioF());
+          if (scale > 1) imgXSlideShow->Loader().LoadFileReduced(path, scale, imaging::kNoUndo);
+          else imgXSlideShow->Loader().LoadFile(path, 0, imaging::kNoUndo);
         });
       }
       if (undecodable && !Unloading()) {
@@ -312,7 +327,9 @@ void frmSlideShow::FillBufferNow(int index) {
   ++fillGeneration_;
   fillRunning_ = false;
   const QString path = ItemPath(index);
-  if (!IgnoreErrors([&] { objBuffer->Loader().LoadFile(path, 0, imaging::kNoUndo); })) undecodable_.insert(index);
+  const QSize screen = imgXSlideShow->size() * imgXSlideShow->devicePixelRatioF();
+  if (!IgnoreErrors([&] { objBuffer->Loader().LoadDecoded(DecodeForScreen(path, screen), path, imaging::kNoUndo); }))
+    undecodable_.insert(index);
 }
 
 void frmSlideShow::StartFill() {

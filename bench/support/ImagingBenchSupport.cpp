@@ -18,6 +18,7 @@
 #include <random>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -92,6 +93,43 @@ QByteArray MakeCameraJpeg(int seed, int width, int height, int orientation) {
   io.read(reinterpret_cast<Exiv2::byte*>(result.data()), long(result.size()));
   io.close();
   return result;
+}
+
+QByteArray MakeLargeCameraJpeg(int width, int height) {
+  std::vector<unsigned char> px(size_t(width) * height * 3);
+  // Light that changes along each axis, and shapes where the two meet.
+  std::vector<int> colR(static_cast<size_t>(width)), colG(static_cast<size_t>(width)), colB(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    const double fx = double(x) / width;
+    colR[size_t(x)] = int(70 * std::sin(fx * 9) + 30 * std::cos(fx * 131));
+    colG[size_t(x)] = int(30 * std::sin(fx * 25) + 20 * std::sin(fx * 311));
+    colB[size_t(x)] = int(35 * std::sin(fx * 3) + 25 * std::cos(fx * 97));
+  }
+  const auto row = [&](int y) {
+    const double fy = double(y) / height;
+    const int rowR = int(160 - 60 * fy + 20 * std::sin(fy * 173));
+    const int rowG = int(120 + 60 * std::cos(fy * 7) + 15 * std::cos(fy * 257));
+    const int rowB = int(90 + 80 * fy + 20 * std::sin(fy * 61));
+    uint32_t seed = uint32_t(y) * 2654435761u + 12345u;
+    unsigned char* p = &px[size_t(y) * width * 3];
+    for (int x = 0; x < width; ++x, p += 3) {
+      seed = seed * 1664525u + 1013904223u;
+      const int n = int((seed >> 24) % 19) - 9;  // grain of -9..9
+      const int shape = ((x >> 9) ^ (y >> 9)) & 1 ? 25 : -25;
+      p[0] = (unsigned char)std::clamp(rowR + colR[size_t(x)] + shape + n, 0, 255);
+      p[1] = (unsigned char)std::clamp(rowG + colG[size_t(x)] + n, 0, 255);
+      p[2] = (unsigned char)std::clamp(rowB + colB[size_t(x)] - shape + n, 0, 255);
+    }
+  };
+  // Rows in bands, one band a core.
+  const int bands = std::max(1, Cores());
+  std::vector<std::thread> threads;
+  for (int b = 0; b < bands; ++b)
+    threads.emplace_back([&, b] {
+      for (int y = int(int64_t(height) * b / bands); y < int(int64_t(height) * (b + 1) / bands); ++y) row(y);
+    });
+  for (std::thread& t : threads) t.join();
+  return EncodeRgbJpeg(px, width, height, 90);
 }
 
 bool HaveProgram(const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); }

@@ -25,6 +25,12 @@ QByteArray EncodeRgbJpeg(const std::vector<unsigned char>& pixels, int width, in
 // camera's EXIF block (Orientation as given: 6 is a portrait shot of a phone).
 QByteArray MakeCameraJpeg(int seed, int width = 4000, int height = 3000, int orientation = 1);
 
+// A photo-like JPEG of a phone's or a medium-format camera's size (a 200-megapixel 16320 x 12240,
+// say), quality 90, 4:2:0, without metadata: smooth light in bands and fine grain, made from
+// tables of a row and a column so that its hundreds of megapixels are made in a second or two
+// before TurboJPEG encodes them (some 3 bits a pixel, as a phone's picture of that size).
+QByteArray MakeLargeCameraJpeg(int width, int height);
+
 // One run of a program: its seconds (-1 when it could not be started or failed) and, when it
 // failed, why: its exit status and the last line of its error output.
 struct ProgramRun {

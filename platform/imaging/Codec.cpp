@@ -21,6 +21,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <malloc.h>
 #include <memory>
 #include <mutex>
@@ -244,7 +245,7 @@ HeaderInfo Walk(Source& s, bool requireEnd) {
       const int width = (b[3] << 8) | b[4];
       const int nf = b[5];
       if (width == 0 || height == 0) Fail(errors::kBadData);  // a DNL height is not supported
-      if (int64_t(width) * int64_t(height) > MaxPixels) Fail(errors::kTooLarge);
+      if (width > MaxSide || height > MaxSide) Fail(errors::kTooLarge);
       const bool supported = marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 ||
                              marker == 0xCA;
       if (!supported || precision != 8) Fail(errors::kUnsupported);
@@ -263,13 +264,16 @@ HeaderInfo Walk(Source& s, bool requireEnd) {
       // As libjpeg sizes a component's coefficient array: its blocks across and down, rounded up
       // to whole sampling units; a lone component has one block per unit.
       info.coefficientBytes = 0;
+      info.blocks = 0;
       for (int i = 0; i < nf; ++i) {
         const int h = nf == 1 ? 1 : hs[i], v = nf == 1 ? 1 : vs[i];
         const int mh = nf == 1 ? 1 : maxH, mv = nf == 1 ? 1 : maxV;
         const int64_t across = (int64_t(width) * h + 8 * mh - 1) / (8 * mh);
         const int64_t down = (int64_t(height) * v + 8 * mv - 1) / (8 * mv);
         info.coefficientBytes += ((across + h - 1) / h * h) * ((down + v - 1) / v * v) * 64 * 2;
+        info.blocks += across * down;
       }
+      info.arithmetic = marker == 0xC9 || marker == 0xCA;
       // A single component is coded in 8 x 8 blocks whatever its sampling factors say.
       info.mcuWidth = nf == 1 ? 8 : 8 * maxH;
       info.mcuHeight = nf == 1 ? 8 : 8 * maxV;
@@ -295,6 +299,9 @@ HeaderInfo Walk(Source& s, bool requireEnd) {
     }
     pos = segEnd;
   }
+  // Too few data for the picture claimed: refused before anything is decoded (see
+  // MinimumDataBytes).
+  if (size - info.scanOffset < MinimumDataBytes(info)) Fail(errors::kTruncated);
   if (requireEnd && !HasEnd(s, info.scanOffset)) Fail(errors::kTruncated);
   info.kind = 1;
   return info;
@@ -349,23 +356,44 @@ void TuneAllocatorOnce() { os::KeepLargeBuffersInHeap(); }
 
 }  // namespace
 
+// Memory is asked of the system before a block this large is taken: an allocation the system
+// grants on credit (as Linux does) would otherwise be paid for later, when its pages are written,
+// by a program killed for want of memory. Smaller blocks are not asked about: reading the system's
+// figure takes some tens of microseconds, as long as a small thumbnail's decode.
+constexpr int64_t kAskFrom = int64_t(16) << 20;
+
+void NeedMemory(int64_t bytes) {
+  if (bytes >= kAskFrom && bytes > os::AvailableBytes()) Fail(errors::kNoMemory);
+}
+
 QImage LargeImage(int w, int h) {
-  if (w <= 0 || h <= 0) Fail("Not enough memory");
+  if (w <= 0 || h <= 0) Fail(errors::kNoMemory);
   const qsizetype bpl = qsizetype(w) * 4;
+  NeedMemory(int64_t(bpl) * h);
   void* data = AllocateLarge(size_t(bpl) * size_t(h));
-  if (!data) Fail("Not enough memory");
+  if (!data) Fail(errors::kNoMemory);
   QImage img(static_cast<uchar*>(data), w, h, bpl, QImage::Format_RGB32, FreeLarge, data);
   if (img.isNull()) {
     FreeLarge(data);
-    Fail("Not enough memory");
+    Fail(errors::kNoMemory);
   }
   return img;
+}
+
+bool IsMemoryFailure(const QString& description) {
+  return description.compare(QLatin1String(errors::kNoMemory), Qt::CaseInsensitive) == 0 ||
+         description.compare(QLatin1String("Out of memory"), Qt::CaseInsensitive) == 0;
+}
+
+int64_t MinimumDataBytes(const HeaderInfo& info) {
+  if (info.arithmetic || int64_t(info.width) * info.height <= ProofFreePixels) return 0;
+  return (info.blocks + 7) / 8;
 }
 
 namespace {
 
 QImage AllocateImage(int w, int h) {
-  if (w <= 0 || h <= 0 || int64_t(w) * h > MaxPixels) Fail(errors::kTooLarge);
+  if (w <= 0 || h <= 0 || w > MaxSide || h > MaxSide) Fail(errors::kTooLarge);
   return LargeImage(w, h);
 }
 
@@ -383,10 +411,17 @@ struct CheckedFile {
       ::close(fd);
       FailErrno(e);
     }
-    if (!S_ISREG(st.st_mode) || (whole && st.st_size > MaxFileBytes)) {
+    if (!S_ISREG(st.st_mode)) {
       ::close(fd);
-      if (!S_ISREG(st.st_mode)) Fail(S_ISDIR(st.st_mode) ? errors::kNotFound : errors::kNotJpeg);
-      Fail(errors::kTooLarge);
+      Fail(S_ISDIR(st.st_mode) ? errors::kNotFound : errors::kNotJpeg);
+    }
+    if (whole) {
+      try {
+        NeedMemory(int64_t(st.st_size));
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
     }
     size = size_t(st.st_size);
     if (stamp) *stamp = SourceStamp::Of(st);
@@ -450,14 +485,14 @@ FileBytes::FileBytes(const QString& path) {
       scratch.p = AllocateLarge(scratch.capacity);
       if (!scratch.p) {
         scratch.capacity = 0;
-        Fail("Not enough memory");
+        Fail(errors::kNoMemory);
       }
     }
     buf = static_cast<uint8_t*>(scratch.p);
     scratch_ = &scratch;
   } else {
     owned_ = AllocateLarge(std::max<size_t>(want, 1));
-    if (!owned_) Fail("Not enough memory");
+    if (!owned_) Fail(errors::kNoMemory);
     buf = static_cast<uint8_t*>(owned_);
   }
   const size_t done = ReadUpTo(file.fd, buf, want);
@@ -500,14 +535,14 @@ class KeptPicture {
 QImage KeptPicture::Make(int w, int h) {
   static thread_local Scratch kept[kSlots];
   Scratch& scratch = kept[slot_];
-  if (w <= 0 || h <= 0 || int64_t(w) * h > MaxPixels) Fail(errors::kTooLarge);
+  if (w <= 0 || h <= 0 || w > MaxSide || h > MaxSide) Fail(errors::kTooLarge);
   const size_t bytes = size_t(w) * size_t(h) * 4;
   if (bytes > kKeep || scratch.busy || scratch_) return AllocateImage(w, h);
   if (scratch.capacity < bytes) {
     FreeLarge(scratch.p);
     scratch.p = AllocateLarge(bytes);
     scratch.capacity = scratch.p ? bytes : 0;
-    if (!scratch.p) Fail("Not enough memory");
+    if (!scratch.p) Fail(errors::kNoMemory);
   }
   scratch.busy = true;
   scratch_ = &scratch;
@@ -712,9 +747,17 @@ void LjProgress(j_common_ptr cinfo) {
   ctx->nextCounter = next >= double(p->pass_limit) ? p->pass_limit : std::max(0L, long(next) - 1);
 }
 
-// Phase 1: the decoder and the header. Returns false after a libjpeg error or for a picture
-// beyond the limit. With keepMarkers, every COM and APPn segment is kept in the decoder's
-// marker list, to be copied into a rewritten file.
+// The coefficients a decoder holds whole (128 bytes a block) may take no more than the system can
+// give: beyond that libjpeg refuses the picture (it has no backing store) before taking any of
+// it, with an error LjOutOfMemory tells. Call it once the header is read.
+void LimitWorkingMemory(j_decompress_ptr c) {
+  const int64_t available = os::AvailableBytes();
+  c->mem->max_memory_to_use = long(std::clamp<int64_t>(available, 1, std::numeric_limits<long>::max()));
+}
+
+// Phase 1: the decoder and the header. Returns false after a libjpeg error. With keepMarkers,
+// every COM and APPn segment is kept in the decoder's marker list, to be copied into a rewritten
+// file.
 bool LjOpen(LjContext* ctx, bool keepMarkers = false) {
   j_decompress_ptr c = &ctx->cinfo;
   c->err = jpeg_std_error(&ctx->err.pub);
@@ -725,8 +768,6 @@ bool LjOpen(LjContext* ctx, bool keepMarkers = false) {
   if (setjmp(ctx->err.jump)) return false;
   jpeg_create_decompress(c);
   ctx->created = true;
-  // Bounded working memory: a picture that would need more is refused instead of swapping.
-  c->mem->max_memory_to_use = 1536L * 1024 * 1024;
   ctx->progress.progress_monitor = LjProgress;
   c->progress = &ctx->progress;
   if (ctx->file) c->src = &ctx->file->pub;
@@ -736,7 +777,17 @@ bool LjOpen(LjContext* ctx, bool keepMarkers = false) {
     for (int m = 0; m < 16; ++m) jpeg_save_markers(c, JPEG_APP0 + m, 0xFFFF);
   }
   jpeg_read_header(c, TRUE);
-  return int64_t(c->image_width) * int64_t(c->image_height) <= MaxPixels;
+  // A picture coded in several scans (progressive ones) holds its coefficients whole while it
+  // decodes; one in a single scan works on a few rows of blocks at a time.
+  if (jpeg_has_multiple_scans(c)) LimitWorkingMemory(c);
+  return true;
+}
+
+// Whether libjpeg gave up for want of memory: an allocation refused, or working arrays beyond the
+// memory it may use.
+bool LjOutOfMemory(const LjContext& ctx) {
+  const int code = ctx.err.pub.msg_code;
+  return ctx.created && (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE);
 }
 
 // Phase 2: the output format and size.
@@ -812,7 +863,8 @@ bool LjReadCoefficients(LjContext* ctx) {
 
 void FailOpen(const LjContext& ctx) {
   if (ctx.file && ctx.file->readFailed) Fail(errors::kCannotRead);
-  if (ctx.created && int64_t(ctx.cinfo.image_width) * ctx.cinfo.image_height > MaxPixels) Fail(errors::kTooLarge);
+  if (LjOutOfMemory(ctx)) Fail(errors::kNoMemory);
+  if (ctx.created && ctx.err.pub.msg_code == JERR_IMAGE_TOO_BIG) Fail(errors::kTooLarge);
   Fail(errors::kBadData);
 }
 
@@ -876,7 +928,7 @@ QImage DecodeLibjpeg(LjContext& ctx, int denom, const ProgressCallback& progress
   if (ctx.callbackThrew) std::rethrow_exception(ctx.callbackError);
   if (ctx.cancelled) Fail(kFileReadError);
   if (ctx.file && ctx.file->readFailed) Fail(errors::kCannotRead);
-  if (!ok) Fail(ctx.tooManyScans ? errors::kUnsupported : errors::kBadData);
+  if (!ok) Fail(ctx.tooManyScans ? errors::kUnsupported : LjOutOfMemory(ctx) ? errors::kNoMemory : errors::kBadData);
   if (cmyk) CmykToRgb(img, adobe);
   if (copy) reduced->copy = copy->Take();
   if (damage) *damage = DamageFound(ctx.err);
@@ -968,7 +1020,9 @@ void CheckScale(int scaleDenom) {
 // Why data that the header walk accepted cannot be taken for the whole picture.
 QString Damage(LjContext& ctx) {
   NoteWholePictureWork();
-  if (!LjOpen(&ctx) || !LjReadCoefficients(&ctx)) {
+  const bool opened = LjOpen(&ctx);
+  if (opened) LimitWorkingMemory(&ctx.cinfo);  // every coefficient is read and held
+  if (!opened || !LjReadCoefficients(&ctx)) {
     if (ctx.tooManyScans) Fail(errors::kUnsupported);
     FailOpen(ctx);
   }
@@ -1001,7 +1055,7 @@ int RefuseUnencodable(short* coeffs, tjregion arrayRegion, tjregion, int, int, t
 // One lossless op on a JPEG into a TurboJPEG-owned buffer.
 void TransformOp(const uint8_t* data, size_t size, int op, int options, TjBuffer* out, const tjregion* crop = nullptr) {
   TjHandle t(tjInitTransform());
-  if (!t.h) Fail("Not enough memory");
+  if (!t.h) Fail(errors::kNoMemory);
   tjtransform xf;
   std::memset(&xf, 0, sizeof xf);
   xf.op = op;
@@ -1215,7 +1269,7 @@ size_t TurnWhole(const uint8_t* data, size_t size, int op, bool progressive, con
   if (job.destination.error) std::rethrow_exception(job.destination.error);
   if (job.destination.refused) Fail(errors::kCannotWrite);
   if (job.turned.Unencodable() || (ok && !job.turned.CheckRowsNotMade())) Fail(errors::kDamaged);
-  if (!ok) Fail(errors::kBadData);
+  if (!ok) Fail(LjOutOfMemory(job.source) ? errors::kNoMemory : errors::kBadData);
   if (job.source.err.truncated) Fail(errors::kTruncated);
   if (job.source.err.corrupt) Fail(errors::kDamaged);
   return std::min(job.pictureEnd, size);
@@ -1331,6 +1385,8 @@ QByteArray CropPicture(const uint8_t* data, size_t size, const HeaderInfo& info,
       return *std::move(quick);
     }
   }
+  // TurboJPEG's cut holds the source's coefficients and the cut's.
+  NeedMemory(2 * info.coefficientBytes);
   TjBuffer cut;
   TransformOp(data, size, op, info.progressive ? TJXOPT_PROGRESSIVE : 0, &cut, &r);
   QByteArray out(reinterpret_cast<const char*>(cut.p), qsizetype(cut.size));
@@ -1491,6 +1547,7 @@ QImage DecodeFileOnce(const QString& path, const std::function<int(const HeaderI
   // beginning again.
   WindowSource header(file.fd, int64_t(file.size), block.data(), kStreamBlock, filled);
   const HeaderInfo info = Walk(header, false);
+  if (reduced) reduced->whole = QSize(info.shownWidth(), info.shownHeight());
   const int denom = denomFor(info);
   CheckScale(denom);
   LjFileSource source;

@@ -4,10 +4,13 @@
 // shared state and safe to call from several threads at once (the browser decodes thumbnails on
 // worker threads); each call makes its own TurboJPEG or libjpeg handle.
 //
-// Outside files are untrusted: the header is walked with bounded reads, a picture beyond
-// MaxPixels is refused before any pixel memory is taken, and progressive files with absurd scan
-// counts are refused. A file cut short whose header reads is shown as far as it decodes, but
-// never rewritten.
+// Outside files are untrusted: the header is walked with bounded reads; a header that claims a
+// large picture over fewer data than any encoder writes for it (see MinimumDataBytes) is refused
+// before any pixel memory is taken, so a crafted 65500 x 65500 header over a few bytes costs
+// nothing; progressive files with absurd scan counts are refused. Memory is taken for what is
+// decoded (a reduced decode holds the reduced picture) and only once the system can give it: a
+// picture that does not fit fails with errors::kNoMemory, never as a bad file. A file cut short
+// whose header reads is shown as far as it decodes, but never rewritten.
 
 #include <QByteArray>
 #include <QImage>
@@ -21,12 +24,14 @@
 
 namespace imaging {
 
-// The largest picture the component decodes: 100 megapixels. A header claiming more is refused
-// before any allocation, so a crafted 65500 x 65500 header costs nothing.
-inline constexpr int64_t MaxPixels = 100'000'000;
-// The largest file the component reads whole into memory (a lossless turn needs the whole file;
-// decodes stream it and have no such limit).
-inline constexpr int64_t MaxFileBytes = 512LL * 1024 * 1024;
+// The longest side of a picture: the JPEG format's 65535 less the margin libjpeg keeps (its
+// JPEG_MAX_DIMENSION). A header claiming more is refused as errors::kTooLarge. There is no limit
+// on the pixels of a picture: what one costs is memory, asked of the system when it is taken.
+inline constexpr int MaxSide = 65500;
+// Pictures of up to this many pixels need no proof from their data (see MinimumDataBytes): the
+// most a header over no data can then cost is the memory of a 16-megapixel picture, what a camera
+// picture costs anyway.
+inline constexpr int64_t ProofFreePixels = int64_t(1) << 24;
 // Progressive JPEGs with more scans than this are refused (a known way to make decoders spin).
 inline constexpr int MaxScans = 500;
 
@@ -57,7 +62,13 @@ inline constexpr const char* kTooLarge = "Image is too large";
 inline constexpr const char* kBadData = "Invalid image data";
 inline constexpr const char* kUnsupported = "Unsupported image type";
 inline constexpr const char* kCannotWrite = "Unable to write file";
+// The picture (or a file read whole) needs more memory than the system can give now.
+inline constexpr const char* kNoMemory = "Not enough memory";
 }  // namespace errors
+
+// True when a description is that of a failure for want of memory (errors::kNoMemory), which the
+// user is told as such: the file itself is sound.
+bool IsMemoryFailure(const QString& description);
 
 // What the header tells without decoding.
 struct HeaderInfo {
@@ -74,15 +85,29 @@ struct HeaderInfo {
   int mcuWidth = 8;        // the size of the blocks the picture is coded in
   int mcuHeight = 8;
   // The bytes of the picture's DCT coefficients, as a decoder holds them whole (for a lossless
-  // turn): what a worker that turns it needs, from the header alone.
+  // turn, or the decode of a progressive picture): what a worker needs, from the header alone.
   int64_t coefficientBytes = 0;
+  bool arithmetic = false;  // coded with the arithmetic coder rather than Huffman tables
+  // The 8 x 8 blocks of all its components, each component's as a scan of it alone codes them.
+  int64_t blocks = 0;
   // The picture's size as it is shown, upright by its orientation.
   int shownWidth() const { return orientation >= 5 ? height : width; }
   int shownHeight() const { return orientation >= 5 ? width : height; }
 };
 
-// Probes a JPEG held in memory. Throws ImagingError when it is not a decodable JPEG, is larger
-// than MaxPixels, or (when requireEnd) its data has no end-of-image marker after the first scan.
+// The fewest bytes of coded data (from the first scan on) that the whole of a Huffman-coded picture
+// takes: every 8 x 8 block of every component is coded in at least one bit (the code of its DC, in
+// a sequential scan also that of its end of block; no Huffman code is shorter than a bit). 0 for
+// one of at most ProofFreePixels, and for an arithmetic-coded picture, which codes a flat picture
+// of any size in a few bytes (no camera writes them): what it decodes to costs its memory, asked of
+// the system first like any other's. A picture whose file holds fewer data than this cannot be
+// whole: it is a file cut short to almost nothing, or a header crafted to cost memory, and is
+// refused as errors::kTruncated before anything is decoded.
+int64_t MinimumDataBytes(const HeaderInfo& info);
+
+// Probes a JPEG held in memory. Throws ImagingError when it is not a decodable JPEG, claims a side
+// beyond MaxSide, holds fewer data than MinimumDataBytes, or (when requireEnd) its data has no
+// end-of-image marker after the first scan.
 HeaderInfo ProbeJpeg(const uint8_t* data, size_t size, bool requireEnd = true);
 // The same for a file: reads only the markers up to the first scan and the file's tail.
 HeaderInfo ProbeJpegFile(const QString& path, bool requireEnd = true);
@@ -105,7 +130,7 @@ struct JpegFileRead {
 };
 JpegFileRead ReadJpegFile(const QString& path);
 
-// Reads a whole file (at most MaxFileBytes); throws ImagingError.
+// Reads a whole file; throws ImagingError (errors::kNoMemory when it does not fit in memory).
 QByteArray ReadWholeFile(const QString& path);
 
 // Progress of a long decode: percent 0..100; set cancel to stop (the decode then throws
@@ -128,6 +153,9 @@ QImage DecodeJpegFile(const QString& path, int scaleDenom = 1, const ProgressCal
 struct ReducedCopyRequest {
   std::function<QSize(const QSize& upright)> size;
   QImage copy;
+  // Set by the decode once it has read the header, before it asks for the size: the upright size
+  // of the whole picture (which a reduced decode stands for).
+  QSize whole;
 };
 // DecodeJpegFile that also makes the reduced copy the request asks for. With damage, what the
 // decode found of the data lands there, in JpegDamage's words ("" when it met no sign of damage):

@@ -9,6 +9,7 @@
 
 #include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/FitSize.h"
+#include "platform/imaging/PictureMemory.h"
 #include "platform/os/FileName.h"
 #include "platform/ui/Twips.h"
 
@@ -55,12 +56,13 @@ void ImageObject::Park(PackedPicture packed) {
 void ImageObject::LetGo() {
   pixels_ = QImage();
   packed_ = PackedPicture();
+  standsFor_ = QSize();
   reduced_ = QImage();
   undo_.clear();
 }
 
 void ImageObject::Commit(QImage picture, const QString& sourcePath, const QString& undoText, Change change,
-                         const QRect& crop, PackedPicture packed) {
+                         const QRect& crop, PackedPicture packed, const QSize& standsFor) {
   if (!picture.isNull() && picture.format() != QImage::Format_RGB32) {
     picture = picture.convertToFormat(QImage::Format_RGB32);
   }
@@ -68,6 +70,7 @@ void ImageObject::Commit(QImage picture, const QString& sourcePath, const QStrin
     auto step = std::make_unique<UndoStep>();
     step->text = undoText;
     step->picture = Pixels();
+    step->standsFor = standsFor_;
     step->sourcePath = sourcePath_;
     step->sourceCrop = sourceCrop_;
     step->editedBeyondCrops = editedBeyondCrops_;
@@ -96,6 +99,7 @@ void ImageObject::Commit(QImage picture, const QString& sourcePath, const QStrin
   }
   pixels_ = std::move(picture);
   packed_ = change == Change::Fresh ? std::move(packed) : PackedPicture();
+  standsFor_ = pixels_.isNull() && packed_.IsEmpty() ? QSize() : standsFor;
   reduced_ = QImage();
   sourcePath_ = sourcePath;
   if (changedHandler_) changedHandler_();
@@ -111,16 +115,24 @@ bool ImageObject::RaiseProgress(int percent, const QString& task) {
 // ---------------------------------------------------------------------------------------------
 // Loader
 
-void Loader::Decode(const QString& path, int scale, const QString& undoText) {
+void Loader::Decode(const QString& path, int scale, const QString& undoText, bool standIn) {
   // A load without a view asks for no reduced copy: the request is then empty.
-  ReducedCopyRequest reduced{o_.reducedSizeHandler_, QImage()};
+  ReducedCopyRequest reduced{o_.reducedSizeHandler_, QImage(), QSize()};
+  if (standIn) {
+    // The view shows the whole picture: its copy is asked for at that size, and made when the
+    // decoded picture is larger still.
+    reduced.size = [&reduced, handler = o_.reducedSizeHandler_](const QSize& decoded) {
+      const QSize size = handler && reduced.whole.isValid() ? handler(reduced.whole) : QSize();
+      return size.width() < decoded.width() && size.height() < decoded.height() ? size : QSize();
+    };
+  }
   Found found;
   Place(
       path, undoText,
       [&](const ProgressCallback& progress) {
         return DecodeJpegFile(path, scale, progress, reduced, &found.damage, &found.stamp);
       },
-      found);
+      found, standIn ? &reduced.whole : nullptr);
   // Placed after the picture: committing it dropped the copy of the picture before.
   if (!reduced.copy.isNull() && !o_.pixels_.isNull()) {
     o_.reduced_ = std::move(reduced.copy);
@@ -167,7 +179,8 @@ void Loader::LoadFileWhileWaiting(const QString& path, int scale, const QString&
 }
 
 void Loader::Place(const QString& path, const QString& undoText,
-                   const std::function<QImage(const ProgressCallback&)>& produce, const Found& found) {
+                   const std::function<QImage(const ProgressCallback&)>& produce, const Found& found,
+                   const QSize* standsFor) {
   ImageObject& o = o_;
   try {
     QImage picture;
@@ -180,7 +193,8 @@ void Loader::Place(const QString& path, const QString& undoText,
       picture = produce({});
     }
     o.metadata_.Clear();
-    o.Commit(std::move(picture), QFileInfo(path).absoluteFilePath(), undoText);
+    o.Commit(std::move(picture), QFileInfo(path).absoluteFilePath(), undoText, ImageObject::Change::Fresh, QRect(),
+             PackedPicture(), standsFor ? *standsFor : QSize());
     // The file's identity as the decoder opened it: a file replaced while it decoded is not the
     // file whose damage it found.
     o.NoteSource(o.sourcePath_, true, found.stamp.known ? &found.stamp : nullptr);
@@ -202,13 +216,19 @@ void Loader::LoadFileReduced(const QString& path, int scale, const QString& undo
   Decode(path, scale, undoText);
 }
 
+void Loader::LoadFileStandIn(const QString& path, int scale, const QString& undoText) {
+  if (!(scale == 2 || scale == 4 || scale == 8)) Fail(kInvalidArgument);
+  Decode(path, scale, undoText, true);
+}
+
 void Loader::LoadFromImage(const ImageObject& source, int /*options*/, const QString& undoText) {
   if (&source == &o_) return;
   o_.metadata_ = source.metadata_;
   // A parked source stays parked, and so does the copy: copying a grid's pictures brings no
   // pixels back.
   const PackedPicture packed = source.packed_;
-  o_.Commit(source.Pixels(), source.sourcePath_, undoText);
+  o_.Commit(source.Pixels(), source.sourcePath_, undoText, ImageObject::Change::Fresh, QRect(), PackedPicture(),
+            source.standsFor_);
   if (!packed.IsEmpty()) {
     source.pixels_ = QImage();
     source.packed_ = packed;
@@ -247,9 +267,8 @@ void Loader::Made(QImage picture, PackedPicture packed, const QString& sourcePat
 
 void Loader::CreateBlank(int width, int height, const ColorObject& color, int /*options*/,
                          const QString& undoText) {
-  if (width <= 0 || height <= 0 || int64_t(width) * height > MaxPixels) Fail(kInvalidArgument);
-  QImage picture(width, height, QImage::Format_RGB32);
-  if (picture.isNull()) Fail("Not enough memory");
+  if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide) Fail(kInvalidArgument);
+  QImage picture = LargeImage(width, height);
   picture.fill(qRgb(color.Red, color.Green, color.Blue));
   o_.Commit(std::move(picture), QString(), undoText);
   o_.NoteSource(QString(), false);
@@ -361,7 +380,10 @@ void Geometry::RotateImage(double angle, const ColorObject* /*background*/, bool
   // A parked picture is turned and parked again, so that turning many thumbnails far from view
   // brings none of their pixels back for good.
   const bool parked = o_.IsParked();
-  o_.Commit(o_.Pixels().transformed(t, Qt::FastTransformation), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
+  // A stand-in stays one, of the whole picture turned the same way.
+  const QSize whole = quarter % 2 ? o_.standsFor_.transposed() : o_.standsFor_;
+  o_.Commit(o_.Pixels().transformed(t, Qt::FastTransformation), o_.sourcePath_, undoText, ImageObject::Change::Pixels,
+            QRect(), PackedPicture(), whole);
   if (parked) o_.Park();
 }
 
@@ -373,7 +395,8 @@ void Geometry::ResizeImage(int width, int height, int /*mode*/, const QString& u
     width = fit.width();
     height = fit.height();
   }
-  if (width <= 0 || height <= 0 || int64_t(width) * height > MaxPixels) Fail(kInvalidArgument);
+  if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide) Fail(kInvalidArgument);
+  NeedMemory(int64_t(width) * height * 4);
   o_.Commit(ResampleLanczos(o_.Pixels(), width, height), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
 }
 

@@ -2,7 +2,8 @@
 // The imaging component's picture object: one decoded picture (a QImage in Format_RGB32) with the
 // file it came from and that file's metadata, reached through the component's parts:
 //
-//   obj.Loader()     LoadFile, LoadFileReduced, LoadFromImage, LoadDecoded, LoadPacked, CreateBlank
+//   obj.Loader()     LoadFile, LoadFileReduced, LoadFileStandIn, LoadFromImage, LoadDecoded, LoadPacked,
+//                    CreateBlank
 //   obj.Eraser()     ClearImage
 //   obj.Utilities()  GetImageInfo, LosslessTransform, LosslessCrop, ComputeHistogram, MakeColor
 //   obj.ImageInfo()  SourceFileName, SourceFilePath, ImageWidth, ImageHeight, GetPixel, SetPixel,
@@ -64,6 +65,12 @@ class Loader {
   void LoadFile(const QString& path, int options = 0, const QString& undoText = QString());
   // The file at 1/scale of its size, scale 2, 4 or 8 (libjpeg-turbo's DCT scaling).
   void LoadFileReduced(const QString& path, int scale, const QString& undoText = QString());
+  // The file at 1/scale of its size (2, 4 or 8) standing in for its whole picture, for a view that
+  // shows it where the whole picture's pixels are not needed (fitted into a window): the pixels
+  // are the reduced picture, and the object keeps the size of the whole one (StandsFor), in which
+  // a view lays the picture out, zooms it and names its pixels. The reduced copy a view paints
+  // from is asked for the whole picture's size (SetReducedSizeHandler).
+  void LoadFileStandIn(const QString& path, int scale, const QString& undoText = QString());
   // A copy of another object's picture, source file and metadata, without reading the disk.
   void LoadFromImage(const ImageObject& source, int options = 0, const QString& undoText = QString());
   // A picture decoded elsewhere (for example on a worker thread) from sourcePath. `stamp`: the
@@ -95,15 +102,17 @@ class Loader {
  private:
   friend class ImageObject;
   explicit Loader(ImageObject& o) : o_(o) {}
-  void Decode(const QString& path, int scale, const QString& undoText);
+  void Decode(const QString& path, int scale, const QString& undoText, bool standIn = false);
   // produce decodes the picture; what it found of the file (its damage, its identity) it leaves
   // in found before it returns.
   struct Found {
     QString damage;
     SourceStamp stamp;
   };
+  // Loads what produce decodes; with standsFor, the picture stands in for one of the size that
+  // standsFor holds once produce has returned.
   void Place(const QString& path, const QString& undoText, const std::function<QImage(const ProgressCallback&)>& produce,
-             const Found& found);
+             const Found& found, const QSize* standsFor = nullptr);
   // A fresh picture made elsewhere, as pixels or packed.
   void Made(QImage picture, PackedPicture packed, const QString& sourcePath, const QString& undoText,
             const SourceStamp* stamp);
@@ -281,6 +290,14 @@ class ImageObject {
   const QImage& Picture() const { return Pixels(); }
   // The picture's size, without unpacking a packed one; empty when there is no picture.
   QSize PictureSize() const { return packed_.IsEmpty() ? pixels_.size() : packed_.size; }
+  // The size of the whole picture that the pixels stand in for (LoadFileStandIn); empty when they
+  // are the picture itself. A quarter turn (RotateImage) turns it with the pixels; any other change
+  // of the picture ends it, as does a copy (LoadFromImage copies it with the pixels).
+  QSize StandsFor() const { return standsFor_; }
+  bool IsStandIn() const { return !standsFor_.isEmpty(); }
+  // The size a view lays the picture out in: the whole picture's for a stand-in, else the
+  // picture's own.
+  QSize ShownSize() const { return standsFor_.isEmpty() ? PictureSize() : standsFor_; }
 
   // Gives back the pixels of a picture nobody looks at: they are kept as compressed bytes
   // (`packed`, when given, must be the packing of this very picture, made elsewhere) and come
@@ -368,8 +385,9 @@ class ImageObject {
   enum class Change { Fresh, Crop, Pixels };
   // Every change of the picture passes here: an undo text other than "No Undo" records the
   // picture as it was as one step. A fresh picture may come packed instead (picture null).
+  // standsFor: the whole picture's size when the new picture stands in for it (see StandsFor).
   void Commit(QImage picture, const QString& sourcePath, const QString& undoText, Change change = Change::Fresh,
-              const QRect& crop = QRect(), PackedPicture packed = PackedPicture());
+              const QRect& crop = QRect(), PackedPicture packed = PackedPicture(), const QSize& standsFor = QSize());
   // Records the file a fresh picture was loaded from (its identity and metadata segments).
   // `stamp`, when given, is the file's identity taken elsewhere.
   void NoteSource(const QString& path, bool readSegments, const SourceStamp* stamp = nullptr);
@@ -383,6 +401,7 @@ class ImageObject {
   QImage& Pixels() const;
   mutable QImage pixels_;
   mutable PackedPicture packed_;
+  QSize standsFor_;
   QString sourcePath_;
   imaging::Metadata metadata_;
   bool metadataEnabled_ = false;

@@ -84,6 +84,7 @@ void ImageView::SetAutoZoom(bool on) {
   autoZoom_ = on;
   if (on) scrollX_ = scrollY_ = 0;
   Relayout();
+  AskForDetail();
 }
 
 double ImageView::ZoomFactor() const { return ComputeLayout().zoom; }
@@ -93,6 +94,7 @@ void ImageView::SetZoomFactor(double zoom) {
   zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
   autoZoom_ = false;
   Relayout();
+  AskForDetail();
 }
 
 void ImageView::SetCenterImage(bool on) {
@@ -212,7 +214,7 @@ QSize ImageView::ReducedSize(const Layout& l, const QSize& picture) const {
 }
 
 void ImageView::ClampScroll(const Layout& l) {
-  const QSize p = image_.PictureSize();
+  const QSize p = image_.ShownSize();
   if (p.isEmpty()) {
     scrollX_ = scrollY_ = 0;
     return;
@@ -250,6 +252,46 @@ void ImageView::Relayout() {
   update();
 }
 
+bool ImageView::PixelsSuffice() const {
+  if (!image_.IsStandIn()) return true;
+  if (magnifying_) return false;
+  const Layout l = ComputeLayout();
+  const QSize held = image_.PictureSize();
+  const qreal dpr = devicePixelRatioF();
+  // A pixel's worth of slack: the fitted size is not a whole number of pixels.
+  return l.image.width() * dpr <= held.width() + 1.0 && l.image.height() * dpr <= held.height() + 1.0;
+}
+
+void ImageView::AskForDetail() {
+  if (detailAsked_ || PixelsSuffice()) return;
+  detailAsked_ = true;
+  // From the event loop: a load started by the owner lets events run, which must not happen
+  // inside a layout, a resize or a mouse handler of this view.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        detailAsked_ = false;
+        if (!PixelsSuffice()) emit DetailWanted(!autoZoom_ || magnifying_);
+      },
+      Qt::QueuedConnection);
+}
+
+QRectF ImageView::HeldRect(const QRectF& shown) const {
+  const QSize whole = image_.ShownSize(), held = image_.PictureSize();
+  if (whole == held || whole.isEmpty()) return shown;
+  const double sx = double(held.width()) / whole.width(), sy = double(held.height()) / whole.height();
+  return QRectF(shown.left() * sx, shown.top() * sy, shown.width() * sx, shown.height() * sy);
+}
+
+ColorObject ImageView::ShownPixel(int x, int y) const {
+  const QSize whole = image_.ShownSize(), held = image_.PictureSize();
+  if (x < 0 || y < 0 || x >= whole.width() || y >= whole.height())
+    throw ImagingError(QStringLiteral("Invalid procedure call or argument"));
+  const int hx = std::min(held.width() - 1, int(int64_t(x) * held.width() / whole.width()));
+  const int hy = std::min(held.height() - 1, int(int64_t(y) * held.height() / whole.height()));
+  return image_.ImageInfo().GetPixel(hx, hy);
+}
+
 void ImageView::ForgetScaledCopy() {
   scaled_ = QImage();
   scaledKey_ = 0;
@@ -282,6 +324,7 @@ void ImageView::Dismiss() {
 void ImageView::PictureChanged() {
   ForgetScaledCopy();
   Relayout();
+  AskForDetail();
   emit Changed();
 }
 
@@ -304,6 +347,7 @@ void ImageView::ZoomAt(const QPointF& viewPoint, double factor) {
   scrollX_ = p.x() - (viewPoint.x() - before.content.left()) / z;
   scrollY_ = p.y() - (viewPoint.y() - before.content.top()) / z;
   Relayout();
+  AskForDetail();
 }
 
 void ImageView::UpdateCursor() {
@@ -321,7 +365,10 @@ void ImageView::UpdateCursor() {
 // ---------------------------------------------------------------------------------------------
 // Events
 
-void ImageView::resizeEvent(QResizeEvent*) { Relayout(); }
+void ImageView::resizeEvent(QResizeEvent*) {
+  Relayout();
+  AskForDetail();
+}
 
 void ImageView::paintEvent(QPaintEvent*) {
   const QRect damage = std::exchange(damage_, QRect());
@@ -338,7 +385,10 @@ void ImageView::paintEvent(QPaintEvent*) {
   }
   const bool smooth = DisplayOption('C') != 0;
   const qreal dpr = devicePixelRatioF();
-  const QSize device = ReducedSize(l, p.size());
+  QSize device = ReducedSize(l, image_.ShownSize());
+  // A stand-in shown larger than its pixels (until finer ones come) is drawn from them directly,
+  // only what is visible, rather than through an enlarged copy of the whole.
+  if (device.width() > p.width() || device.height() > p.height()) device = QSize();
   // The picture is opaque (the object holds RGB32): the background goes around it only, as
   // filling a large view under it first cost a load about as much as drawing the picture. Its
   // edges, which may fall between pixels, are filled and then drawn over, as before.
@@ -374,7 +424,7 @@ void ImageView::paintEvent(QPaintEvent*) {
     const QRectF src((visible.left() - l.image.left()) / l.zoom, (visible.top() - l.image.top()) / l.zoom,
                      visible.width() / l.zoom, visible.height() / l.zoom);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth && l.zoom < 1.0);
-    painter.drawImage(visible, p, src);
+    painter.drawImage(visible, p, HeldRect(src));
   }
   PaintSelection(painter, l.image, l.zoom);
   if (magnifying_) {
@@ -387,11 +437,12 @@ void ImageView::paintEvent(QPaintEvent*) {
     painter.setClipping(false);
     painter.fillRect(box, ui::FromOleColor(backColor_));
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const QRectF srcClipped = src.intersected(QRectF(0, 0, p.width(), p.height()));
+    const QSize whole = image_.ShownSize();
+    const QRectF srcClipped = src.intersected(QRectF(0, 0, whole.width(), whole.height()));
     if (!srcClipped.isEmpty()) {
       const QRectF dst(box.left() + (srcClipped.left() - src.left()) * z, box.top() + (srcClipped.top() - src.top()) * z,
                        srcClipped.width() * z, srcClipped.height() * z);
-      painter.drawImage(dst, p, srcClipped);
+      painter.drawImage(dst, p, HeldRect(srcClipped));
     }
     painter.setPen(QPen(Qt::black, 1));
     painter.drawRect(box.adjusted(0, 0, -1, -1));
@@ -419,6 +470,7 @@ void ImageView::mousePressEvent(QMouseEvent* event) {
       magnifying_ = true;
       magnifierAt_ = pos;
       update();
+      AskForDetail();
       break;
     default: break;
   }
@@ -444,7 +496,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
   if (!image_.IsEmpty()) {
     const QPointF ip = ViewToImage(pos);
     const int x = int(std::floor(ip.x())), y = int(std::floor(ip.y()));
-    const QSize p = image_.PictureSize();
+    const QSize p = image_.ShownSize();
     if (x >= 0 && y >= 0 && x < p.width() && y < p.height()) emit MouseMovePixel(buttons, shift, x, y);
   }
 }

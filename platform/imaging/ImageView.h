@@ -3,6 +3,10 @@
 // zoom factor, centred or at the top left, inside an optional border, with scroll bars when a
 // zoomed picture is larger than the view, and the select, pan, zoom and magnifier mouse tools.
 //
+// A picture that stands in for a larger one (ImageObject::StandsFor, a reduced decode) is laid
+// out, zoomed and named in the whole picture's pixels, and painted from the pixels it has; when
+// it is shown larger than those, DetailWanted tells the owner, who may load finer ones.
+//
 // Events are Qt signals. Progress carries a cancel flag by reference and is delivered only to
 // direct connections (the load runs on the thread that owns the view). Mouse events give the
 // button (1 left, 2 right, 4 middle), the shift state (1 Shift, 2 Ctrl, 4 Alt) and the position
@@ -131,6 +135,13 @@ class ImageView : public QWidget {
   QRectF ImageRect() const;
   // The image point under a view point (not clamped).
   QPointF ViewToImage(const QPointF& viewPoint) const;
+  // The colour shown for pixel (x, y) of the picture as it is laid out (of the whole picture, for
+  // a stand-in: the stand-in's pixel that covers it); a point outside the picture is an error.
+  ColorObject ShownPixel(int x, int y) const;
+  // Whether the pixels the view holds are enough for the way it shows them: always for a picture
+  // that is not a stand-in; for a stand-in, while it is shown no larger than its own pixels and
+  // the magnifier is not held over it.
+  bool PixelsSuffice() const;
 
  signals:
   void Progress(int percent, const QString& task, bool& cancel);
@@ -147,6 +158,13 @@ class ImageView : public QWidget {
   void Selected(int left, int top, int width, int height);
   // The wheel turned over the view: 3 units a notch, positive away from the user.
   void MouseWheelScroll(int amount, int shift);
+  // The picture is a stand-in shown larger than its pixels (zoomed in, under the magnifier, or
+  // fitted into a view grown beyond them; see PixelsSuffice). Sent from the event loop after a
+  // change of the zoom, of the view's size or of the picture, or the magnifier's press, that
+  // leaves it so (never for a pan or a scroll); the owner may load finer pixels (the whole
+  // picture, or a stand-in that covers the view), which keep the layout as it is.
+  // whole: only the whole picture serves (zoomed, or the magnifier); else it is fitted.
+  void DetailWanted(bool whole);
   // The picture changed (loaded, edited, undone, cleared; also each pixel that SetPixel paints).
   void Changed();
   void Click();
@@ -167,7 +185,7 @@ class ImageView : public QWidget {
     QRectF image;       // where the picture goes
     bool hbar = false, vbar = false;
   };
-  Layout ComputeLayout() const { return ComputeLayout(image_.PictureSize()); }
+  Layout ComputeLayout() const { return ComputeLayout(image_.ShownSize()); }
   // The layout a picture of this size would have.
   Layout ComputeLayout(const QSize& picture) const;
   // The size of the reduced copy a picture laid out so is painted from; empty when it is painted
@@ -183,6 +201,10 @@ class ImageView : public QWidget {
   // Brings the reduced copy of the picture in line with it inside the damaged rectangle.
   void PatchScaled(const QImage& picture, const QRect& damage) const;
   void ZoomAt(const QPointF& viewPoint, double factor);
+  // Sends DetailWanted from the event loop when the pixels no longer suffice.
+  void AskForDetail();
+  // A rectangle of the laid-out picture in the pixels the object holds.
+  QRectF HeldRect(const QRectF& shown) const;
   void ClampScroll(const Layout& l);
   void UpdateCursor();
   int Border() const { return borderStyle_ != 0 ? borderWidth_ : 0; }
@@ -209,6 +231,7 @@ class ImageView : public QWidget {
   QScrollBar* hbar_ = nullptr;
   QScrollBar* vbar_ = nullptr;
   bool syncingBars_ = false;
+  bool detailAsked_ = false;  // a DetailWanted is on its way
 
   // Mouse tool state.
   int mouseToolOption_ = 0;

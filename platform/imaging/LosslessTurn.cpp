@@ -521,6 +521,8 @@ uint8_t* MappedBlockArrays::Map(size_t bytes, bool zeroed, size_t* mapped) {
     return chunk;
   }
   bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  // Asked of the system first (the mapping is granted on credit, and paid for as it is written).
+  if (int64_t(bytes) > os::AvailableBytes()) return nullptr;
   uint8_t* base = MapAligned(bytes);
   if (!base) return nullptr;
   maps_.push_back({base, bytes, false});

@@ -107,6 +107,7 @@ void ImageObject::UndoLast() {
   }
   pixels_ = std::move(picture);
   packed_ = PackedPicture();
+  standsFor_ = s.standsFor;
   sourcePath_ = s.sourcePath;
   sourceCrop_ = s.sourceCrop;
   editedBeyondCrops_ = s.editedBeyondCrops;

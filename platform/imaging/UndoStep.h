@@ -17,6 +17,7 @@ struct ImageObject::UndoStep {
   QImage picture;  // null while spilled (or when the picture was empty)
   int fd = -1;     // the spilled pixels, rows of width * 4 bytes
   int width = 0, height = 0;
+  QSize standsFor;  // the whole picture's size when the picture was a stand-in
   QString sourcePath;
   QRect sourceCrop;
   bool editedBeyondCrops = false;

@@ -1,11 +1,17 @@
 #include "platform/os/Memory.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -168,5 +174,65 @@ void WaitForGiveBack() {
   std::unique_lock<std::mutex> lock(b.m);
   b.ended.wait(lock, [&] { return b.running == 0 && !b.pending && !b.givingBack; });
 }
+
+namespace {
+
+std::atomic<int64_t> availableForTests{-1};
+
+// The value of a "Name:   123 kB" line of a /proc file, in bytes; -1 when it has none.
+int64_t KilobytesField(const char* file, const char* name) {
+  std::FILE* f = std::fopen(file, "re");
+  if (!f) return -1;
+  char line[256];
+  int64_t value = -1;
+  const size_t n = std::strlen(name);
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, name, n) == 0 && line[n] == ':') {
+      long long kb = 0;
+      if (std::sscanf(line + n + 1, "%lld", &kb) == 1) value = int64_t(kb) * 1024;
+      break;
+    }
+  }
+  std::fclose(f);
+  return value;
+}
+
+// A number held alone in a file (a control group's limit or use); -1 when it holds none ("max").
+int64_t NumberIn(const char* file) {
+  std::FILE* f = std::fopen(file, "re");
+  if (!f) return -1;
+  long long v = -1;
+  if (std::fscanf(f, "%lld", &v) != 1) v = -1;
+  std::fclose(f);
+  return v;
+}
+
+// What a limit on this process leaves beyond what it uses now; the largest int64_t when it has
+// none.
+int64_t Headroom(int resource, int64_t used) {
+  struct rlimit r;
+  if (::getrlimit(resource, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return std::numeric_limits<int64_t>::max();
+  return std::max<int64_t>(0, int64_t(r.rlim_cur) - std::max<int64_t>(used, 0));
+}
+
+}  // namespace
+
+int64_t AvailableBytes() {
+  const int64_t forTests = availableForTests.load(std::memory_order_relaxed);
+  if (forTests >= 0) return forTests;
+  int64_t available = std::numeric_limits<int64_t>::max();
+  const int64_t memory = KilobytesField("/proc/meminfo", "MemAvailable");
+  if (memory >= 0) available = memory + std::max<int64_t>(0, KilobytesField("/proc/meminfo", "SwapFree"));
+  available = std::min(available, Headroom(RLIMIT_AS, KilobytesField("/proc/self/status", "VmSize")));
+  available = std::min(available, Headroom(RLIMIT_DATA, KilobytesField("/proc/self/status", "VmData")));
+  // A control group (version 2) that bounds the program's memory, as a container or a desktop
+  // session's slice may.
+  const int64_t groupLimit = NumberIn("/sys/fs/cgroup/memory.max");
+  const int64_t groupUse = NumberIn("/sys/fs/cgroup/memory.current");
+  if (groupLimit >= 0 && groupUse >= 0) available = std::min(available, std::max<int64_t>(0, groupLimit - groupUse));
+  return available;
+}
+
+void SetAvailableBytesForTests(int64_t bytes) { availableForTests.store(bytes, std::memory_order_relaxed); }
 
 }  // namespace os

@@ -1,7 +1,20 @@
 #pragma once
-// The allocator's policy for the large working buffers of this program.
+// The allocator's policy for the large working buffers of this program, and how much memory the
+// program can still take.
+
+#include <cstdint>
 
 namespace os {
+
+// The bytes the program can still take before the system runs out: the memory the system reports
+// available (what it can give without swapping out what others use) and its free swap, bounded
+// by the limits set on this process (its address space, its data) and on its control group. Read
+// afresh from the system at each call (some tens of microseconds): for a large allocation that is
+// about to be made, never per small one.
+int64_t AvailableBytes();
+// For tests: AvailableBytes answers `bytes` from now on; a negative value gives the system's
+// figure back.
+void SetAvailableBytesForTests(int64_t bytes);
 
 // Buffers of up to 64 MB are served from the heap and stay there when freed (up to 128 MB held),
 // instead of each coming from a fresh mapping of its own. Decoding and turning allocate buffers

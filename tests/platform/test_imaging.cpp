@@ -187,7 +187,8 @@ TEST_F(ImagingTest, BadFilesAreRefusedWithAClearError) {
       {"cut-in-header.jpg", good.left(testing_support::ScanDataStart(good) - 20), errors::kTruncated},
       {"text.jpg", QByteArray("This is not a picture.\n"), errors::kNotJpeg},
       {"png.jpg", fixtures::ReadBytes(pngPath), errors::kNotJpeg},
-      {"huge.jpg", fixtures::PatchSize(good, 65500, 65500), errors::kTooLarge},
+      {"huge.jpg", fixtures::PatchSize(good, 65500, 65500), errors::kTruncated},
+      {"beyond-format.jpg", fixtures::PatchSize(good, 65535, 65535), errors::kTooLarge},
       {"soi-only.jpg", QByteArray("\xFF\xD8\xFF\xD9", 4), errors::kBadData},
   };
   for (const Case& c : cases) {

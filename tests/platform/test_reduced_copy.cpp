@@ -248,7 +248,7 @@ TEST_F(ReducedLoadTest, TheDecodeMakesTheCopyOfWhatItDecodedForEveryOrientation)
                                    asked = upright;
                                    return QSize(upright.width() * 2 / 11, upright.height() / 3);
                                  },
-                                 QImage()};
+                                 QImage(), QSize()};
       const QImage picture = DecodeJpegFile(path, 1, {}, request);
       EXPECT_EQ(picture, ReferenceUpright(asStored, o)) << o;
       EXPECT_EQ(picture, DecodeJpegFile(path)) << o;
@@ -262,11 +262,11 @@ TEST_F(ReducedLoadTest, TheDecodeMakesTheCopyOfWhatItDecodedForEveryOrientation)
 TEST_F(ReducedLoadTest, NoCopyWhenNoneIsWantedOrTheLoadIsCancelled) {
   const QString path = Write("p.jpg", TurnedFile(fixtures::MakeJpeg(1280, 840), 6));
   for (const QSize wanted : {QSize(), QSize(840, 1280)}) {
-    ReducedCopyRequest request{[&](const QSize&) { return wanted; }, QImage()};
+    ReducedCopyRequest request{[&](const QSize&) { return wanted; }, QImage(), QSize()};
     EXPECT_FALSE(DecodeJpegFile(path, 1, {}, request).isNull());
     EXPECT_TRUE(request.copy.isNull()) << wanted.width();
   }
-  ReducedCopyRequest request{[](const QSize&) { return QSize(84, 128); }, QImage()};
+  ReducedCopyRequest request{[](const QSize&) { return QSize(84, 128); }, QImage(), QSize()};
   EXPECT_THROW((void)DecodeJpegFile(path, 1, [](int percent, bool& cancel) { cancel = percent >= 40; }, request),
                ImagingError);
   EXPECT_TRUE(request.copy.isNull());

@@ -550,10 +550,10 @@ TEST_F(PreviewRenderTest, ProgressiveGreyAndCmykFilesDraw) {
   }
 }
 
-// The check refuses a picture beyond the pixel limit before anything is loaded; a file whose
-// header reads but whose data the decoder refuses asks the load question, with the same text
-// whether the workers or the loop met the failure.
-TEST_F(PreviewRenderTest, APictureBeyondThePixelLimitIsRefusedAndRefusedDataAsk) {
+// The check refuses a header that claims a picture its data cannot hold before anything is
+// loaded; a file whose header reads but whose data the decoder refuses asks the load question,
+// with the same text whether the workers or the loop met the failure.
+TEST_F(PreviewRenderTest, AHeaderClaimingMoreThanItsDataIsRefusedAndRefusedDataAsk) {
   Write("huge.jpg", fixtures::PatchSize(SolidJpeg(64, 48, Qt::red), 65500, 65500));
   const QByteArray progressive = fixtures::MakeJpeg(64, 48, fixtures::Kind::Progressive);
   Write("scans.jpg", testing_support::RepeatLastScan(progressive, imaging::MaxScans + 10));

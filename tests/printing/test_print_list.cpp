@@ -40,18 +40,9 @@ TEST(AspectRatioText, ReducesAndScalesAsTheListShowsIt) {
   for (const auto& [w, h, text] : cases) EXPECT_EQ(printing::AspectRatioText(w, h), QString(text)) << w << " x " << h;
 }
 
-// A small JPEG whose frame header claims the given size: the list reads only the header.
-QByteArray JpegClaiming(int width, int height) {
-  std::vector<unsigned char> px(16 * 16 * 3, 128);
-  QByteArray jpeg = EncodeJpeg(px, 16, 16, TJPF_RGB, TJSAMP_444, 80);
-  const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
-  if (sof < 0) return {};
-  jpeg[sof + 5] = char(height >> 8);
-  jpeg[sof + 6] = char(height & 0xFF);
-  jpeg[sof + 7] = char(width >> 8);
-  jpeg[sof + 8] = char(width & 0xFF);
-  return jpeg;
-}
+// A JPEG of the given size, made without encoding its pixels (a flat picture, a few bytes for
+// every block): the list reads only the header, and a header holds the data its picture needs.
+QByteArray JpegClaiming(int width, int height) { return testing_support::FlatJpeg(width, height); }
 
 class PrintListTest : public PrintWindowTest {
  protected:
@@ -84,8 +75,8 @@ TEST_F(PrintListTest, ShapesOfReadableFilesAndTheMarkOfUnusableOnes) {
       {"a.jpg", "10. x 9.99"},    {"b.jpg", "6.83 x 3.84"}, {"c.jpg", "6.41 x 4.8"},   {"d.jpg", "16 x 9"},
       {"e.jpg", "3 x 2"},         {"pano.jpg", "11 x 1"},   {"missing.jpg", "?"},      {".dot.jpg", "?"},
       {"folder.jpg", "?"},        {"text.jpg", "?"},        {"zero.jpg", "?"},         {"readonly.jpg", "1 x 1"},
-      {"link.jpg", "10. x 9.99"}, {"fifo.jpg", "?"},        {"png.jpg", "?"},          {"huge.jpg", "?"},
-      {"cut.jpg", "?"},           {"a & <b>\nline.jpg", "4 x 3"},
+      {"link.jpg", "10. x 9.99"}, {"fifo.jpg", "?"},        {"png.jpg", "?"},          {"huge.jpg", "10 x 3"},
+      {"claims.jpg", "?"},        {"cut.jpg", "?"},          {"a & <b>\nline.jpg", "4 x 3"},
   };
   ASSERT_TRUE(WriteFile(Path("a.jpg"), JpegClaiming(1000, 999)));
   ASSERT_TRUE(WriteFile(Path("b.jpg"), JpegClaiming(1366, 768)));
@@ -102,7 +93,10 @@ TEST_F(PrintListTest, ShapesOfReadableFilesAndTheMarkOfUnusableOnes) {
   ASSERT_TRUE(QFile::link(Path("a.jpg"), Path("link.jpg")));
   ASSERT_EQ(mkfifo(QFile::encodeName(Path("fifo.jpg")).constData(), 0600), 0);
   ASSERT_TRUE(WriteFile(Path("png.jpg"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
+  // A 120-megapixel picture is a photograph like any other; a header claiming 65500 x 65500 over
+  // the data of a small one is not.
   ASSERT_TRUE(WriteFile(Path("huge.jpg"), JpegClaiming(20000, 6000)));
+  ASSERT_TRUE(WriteFile(Path("claims.jpg"), testing_support::ClaimSize(JpegClaiming(16, 16), 65500, 65500)));
   ASSERT_TRUE(WriteFile(Path("cut.jpg"), JpegClaiming(800, 600).left(12)));
   ASSERT_TRUE(WriteFile(Path("a & <b>\nline.jpg"), JpegClaiming(1600, 1200)));
   QStringList names;

@@ -31,6 +31,9 @@ TEST(PrintLoadScale, TheRuleByCellSideAndLongSide) {
       {5, 3.5, 6000, 1},    {1.4, 1.4, 3000, 8},  {1.5, 1, 3000, 2},   {4, 6, 3000, 1},     {4.5, 3, 3000, 2},
       {4.5, 3, 1280, 1},    {4.5, 3, 1281, 2},    {1, 1, 600, 2},      {1, 1, 320, 1},      {1, 1, 1280, 4},
       {4.6, 1, 1281, 1},
+      // No more pixels than a print resolves (1200 an inch): a 200-megapixel phone picture in a
+      // 6-inch cell comes at half its size, a 400-megapixel one fills a 10-inch cell whole.
+      {6, 4, 16320, 2},     {5, 3.5, 23200, 2},  {10, 8, 23200, 1},   {3, 2, 16320, 4},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PrintRun::PrintLoadScale(PreviewRender::CellSide(c.w, c.h), c.longSide), c.scale)

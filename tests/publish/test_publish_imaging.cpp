@@ -111,6 +111,27 @@ TEST(PublishImaging, OneDecodeGivesThePublishedFileAndTheThumbnailForEveryKindOf
   }
 }
 
+TEST(PublishImaging, PhotographsOfHundredsOfMegapixelsPublishFromAReducedDecode) {
+  // A 108-megapixel phone picture and a 400-megapixel multi-shot one, at 640 and at 2000 pixels.
+  QTemporaryDir dir;
+  const struct {
+    int w, h, size;
+  } cases[] = {{12000, 9000, 640}, {23200, 17400, 2000}};
+  for (const auto& c : cases) {
+    const QString src = dir.path() + "/s.jpg";
+    ASSERT_TRUE(fixtures::WriteBytes(src, testing_support::FlatJpeg(c.w, c.h)));
+    publishpipeline::Settings s;
+    s.size = c.size;
+    publishpipeline::Made made = publishpipeline::MakeRow({true, src, dir.path() + "/p.jpg", dir.path() + "/t.jpg"}, s);
+    ASSERT_TRUE(made.publishedError.isEmpty()) << made.publishedError.toStdString();
+    ASSERT_TRUE(made.thumbnailError.isEmpty()) << made.thumbnailError.toStdString();
+    ASSERT_TRUE(made.published.Commit());
+    ASSERT_TRUE(made.thumbnail.Commit());
+    const imaging::HeaderInfo p = imaging::ProbeJpegFile(dir.path() + "/p.jpg");
+    EXPECT_EQ(std::max(p.width, p.height), c.size) << c.w;
+  }
+}
+
 TEST(PublishImaging, AnUnreadableSourceGivesTheReasonAndNoStagedFile) {
   QTemporaryDir dir;
   const QString src = dir.path() + "/bad.jpg";

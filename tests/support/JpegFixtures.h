@@ -15,6 +15,17 @@ namespace testing_support {
 QByteArray EncodeJpeg(const std::vector<unsigned char>& pixels, int width, int height, int pixelFormat,
                       int subsampling, int quality, int flags = 0);
 
+// A valid JPEG of width x height (each at most 65535), flat mid grey, written without encoding a
+// pixel: every 8 x 8 block is coded in the fewest bits its tables allow (a DC difference of 0 and,
+// in a sequential scan, the end of the block: two bits; in a progressive file, which holds only
+// its DC scan, one), so that a picture of hundreds of megapixels takes a few megabytes and is made
+// in milliseconds. colour: three components sampled 4:2:0, as cameras write them; else one.
+// orientation 1..8: an EXIF block holding it (0: none).
+QByteArray FlatJpeg(int width, int height, bool colour = true, bool progressive = false, int orientation = 0);
+// The JPEG with the width and height of its frame header set to width x height (nothing else
+// changed: a header that claims a picture its data do not hold).
+QByteArray ClaimSize(QByteArray jpeg, int width, int height);
+
 // Damaged copies of a JPEG, as a failing card, disk or transfer leaves them.
 // The JPEG with `count` bytes in the middle of its largest scan's entropy-coded data changed;
 // no marker is made or undone, so the decoder meets corrupt data, not a cut.
