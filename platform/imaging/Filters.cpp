@@ -55,15 +55,18 @@ QThreadPool& FilterPool() {
 
 // Works body(y0, y1) over the rows 0..height-1 in bands on the pool, raising progress from the
 // calling thread: percent 0 first, one event per completed band (and one at least every 50 ms),
-// and 100 on every way out once 0 was raised. Throws kCancelled when the handler cancels.
+// and 100 on every way out once 0 was raised. Throws kCancelled when the handler cancels. When
+// given, `after` runs on the worker that completes the last band, before 100 is raised; the
+// calling thread raises 99 at least every 50 ms meanwhile.
 template <class Body>
 void RunBands(ImageObject& o, int height, const QString& task, const std::function<bool(int, const QString&)>& raise,
-              const Body& body) {
+              const Body& body, const std::function<void()>& after = {}) {
   struct Shared {
     std::mutex m;
     std::condition_variable cv;
     int done = 0;
     int running = 0;
+    bool afterDone = false;
     std::atomic<int> next{0};
     std::atomic<bool> stop{false};
   };
@@ -72,7 +75,7 @@ void RunBands(ImageObject& o, int height, const QString& task, const std::functi
   auto shared = std::make_shared<Shared>();
   // A worker that starts once the bands are over (a busy machine gives the lowered workers a
   // core late) leaves at once: the caller waits only for the workers inside the bands.
-  auto work = [shared, bands, height, &body] {
+  auto work = [shared, bands, height, &body, &after] {
     os::LowerThisThread();
     {
       std::lock_guard<std::mutex> lock(shared->m);
@@ -85,9 +88,24 @@ void RunBands(ImageObject& o, int height, const QString& task, const std::functi
       if (b >= bands) break;
       const int y0 = int(int64_t(height) * b / bands), y1 = int(int64_t(height) * (b + 1) / bands);
       body(y0, y1);
-      std::lock_guard<std::mutex> lock(shared->m);
-      ++shared->done;
-      shared->cv.notify_all();
+      bool last = false;
+      {
+        std::lock_guard<std::mutex> lock(shared->m);
+        last = ++shared->done == bands;
+        shared->cv.notify_all();
+      }
+      if (last && after) {
+        if (!shared->stop.load()) {
+          try {
+            after();
+          } catch (...) {
+            // What `after` makes is optional: without it the caller does as before.
+          }
+        }
+        std::lock_guard<std::mutex> lock(shared->m);
+        shared->afterDone = true;
+        shared->cv.notify_all();
+      }
     }
     std::lock_guard<std::mutex> lock(shared->m);
     --shared->running;
@@ -130,21 +148,49 @@ void RunBands(ImageObject& o, int height, const QString& task, const std::functi
       Fail(kCancelled);
     }
   }
+  while (after) {
+    {
+      std::unique_lock<std::mutex> lock(shared->m);
+      shared->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return shared->afterDone; });
+      if (shared->afterDone) break;
+    }
+    if (raise(99, task)) {
+      shared->stop = true;
+      Fail(kCancelled);
+    }
+  }
   Q_UNUSED(o);
 }
+
+// The reduced copy a view shows of a filter's result (`size`, empty when it shows the picture
+// as it is), made on the worker that completes the last band, so that the first paint after the
+// filter finds it ready instead of scaling the whole picture on the user-interface thread.
+struct ViewCopy {
+  QSize size;
+  QImage copy;
+};
 
 // Runs a filter that maps the picture to a new one of the same size, rows by band.
 template <class Body>
 QImage MapBands(ImageObject& o, const QImage& source, const QString& task,
-                const std::function<bool(int, const QString&)>& raise, const Body& rowBody) {
+                const std::function<bool(int, const QString&)>& raise, const Body& rowBody,
+                ViewCopy* view = nullptr) {
   QImage out = LargeImage(source.width(), source.height());
   // The rows are found from the start of the pixels taken once here: scanLine on a shared
   // picture would touch its bookkeeping from every worker for every row.
   uchar* const bits = out.bits();
   const qsizetype stride = out.bytesPerLine();
-  RunBands(o, source.height(), task, raise, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) rowBody(y, reinterpret_cast<QRgb*>(bits + stride * y));
-  });
+  std::function<void()> after;
+  if (view && !view->size.isEmpty()) {
+    // The same copy the view would make at its first paint.
+    after = [&out, view] { view->copy = out.scaled(view->size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); };
+  }
+  RunBands(
+      o, source.height(), task, raise,
+      [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) rowBody(y, reinterpret_cast<QRgb*>(bits + stride * y));
+      },
+      after);
   return out;
 }
 
@@ -251,9 +297,12 @@ void Filters::ApplySharpen(int increment, int, bool, const QString& undoText) {
   if (increment < 0 || increment > 1000) Fail(kInvalidArgument);
   LUMORA_RAISE;
   const QImage src = o_.Pixels();
-  QImage out = MapBands(o_, src, QStringLiteral("Sharpening"), raise,
-                        [&](int y, QRgb* dst) { SharpenRow(src, y, dst, increment, nullptr); });
+  ViewCopy view{o_.ViewCopySize(src.size()), QImage()};
+  QImage out = MapBands(
+      o_, src, QStringLiteral("Sharpening"), raise,
+      [&](int y, QRgb* dst) { SharpenRow(src, y, dst, increment, nullptr); }, &view);
   o_.Commit(std::move(out), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
+  o_.KeepReducedCopy(std::move(view.copy));
 }
 
 void Filters::ApplyGamma(double gamma, const QString& undoText) {
@@ -263,9 +312,11 @@ void Filters::ApplyGamma(double gamma, const QString& undoText) {
   uint8_t lut[256];
   GammaTable(gamma, lut);
   const QImage src = o_.Pixels();
-  QImage out = MapBands(o_, src, QStringLiteral("Adjusting gamma"), raise,
-                        [&](int y, QRgb* dst) { ApplyLut(src, dst, y, lut); });
+  ViewCopy view{o_.ViewCopySize(src.size()), QImage()};
+  QImage out = MapBands(
+      o_, src, QStringLiteral("Adjusting gamma"), raise, [&](int y, QRgb* dst) { ApplyLut(src, dst, y, lut); }, &view);
   o_.Commit(std::move(out), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
+  o_.KeepReducedCopy(std::move(view.copy));
 }
 
 void Filters::ApplyAutoLevel(int low, int high, int, const QString& undoText) {
@@ -274,6 +325,7 @@ void Filters::ApplyAutoLevel(int low, int high, int, const QString& undoText) {
   LUMORA_RAISE;
   const QImage src = o_.Pixels();
   const QString task = QStringLiteral("Adjusting brightness levels");
+  ViewCopy view{o_.ViewCopySize(src.size()), QImage()};
   // The darkest and brightest levels present, over every channel; the scan is the first half
   // of the progress, the map the second.
   std::mutex m;
@@ -312,12 +364,13 @@ void Filters::ApplyAutoLevel(int low, int high, int, const QString& undoText) {
       if (percent == 100) sent100 = true;
       return raise(percent == 100 ? 100 : 50 + percent / 2, t);
     };
-    out = MapBands(o_, src, task, second, [&](int y, QRgb* dst) { ApplyLut(src, dst, y, lut); });
+    out = MapBands(o_, src, task, second, [&](int y, QRgb* dst) { ApplyLut(src, dst, y, lut); }, &view);
   } catch (...) {
     if (!sent100) raise(100, task);
     throw;
   }
   o_.Commit(std::move(out), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
+  o_.KeepReducedCopy(std::move(view.copy));
 }
 
 void Filters::ApplyRedEye(int left, int top, int right, int bottom, int saturation, int colorRange,
@@ -330,16 +383,21 @@ void Filters::ApplyRedEye(int left, int top, int right, int bottom, int saturati
   const QImage src = o_.Pixels();
   // r - (g + b) / 2 > saturation / 100 * (100 - colorRange / 2) / 100 * r, in whole numbers.
   const int need = saturation * (200 - colorRange);
-  QImage out = MapBands(o_, src, QStringLiteral("Reducing red eye"), raise, [&](int y, QRgb* dst) {
-    const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-    std::copy(in, in + src.width(), dst);
-    if (y < area.top() || y > area.bottom()) return;
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const int r = qRed(in[x]), g = qGreen(in[x]), b = qBlue(in[x]);
-      if ((2 * r - g - b) * 10000 > need * r) dst[x] = qRgb(DivRoundHalfEven(g + b, 2), g, b);
-    }
-  });
+  ViewCopy view{o_.ViewCopySize(src.size()), QImage()};
+  QImage out = MapBands(
+      o_, src, QStringLiteral("Reducing red eye"), raise,
+      [&](int y, QRgb* dst) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        std::copy(in, in + src.width(), dst);
+        if (y < area.top() || y > area.bottom()) return;
+        for (int x = area.left(); x <= area.right(); ++x) {
+          const int r = qRed(in[x]), g = qGreen(in[x]), b = qBlue(in[x]);
+          if ((2 * r - g - b) * 10000 > need * r) dst[x] = qRgb(DivRoundHalfEven(g + b, 2), g, b);
+        }
+      },
+      &view);
   o_.Commit(std::move(out), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
+  o_.KeepReducedCopy(std::move(view.copy));
 }
 
 std::array<int64_t, 256> Utilities::ComputeHistogram(const ImageObject& image, int channel) const {

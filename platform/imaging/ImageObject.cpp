@@ -41,6 +41,12 @@ QImage ImageObject::MadeReducedCopy() const {
   return reduced_;
 }
 
+void ImageObject::KeepReducedCopy(QImage copy) {
+  if (copy.isNull() || pixels_.isNull() || !packed_.IsEmpty()) return;
+  reduced_ = std::move(copy);
+  reducedOf_ = pixels_.cacheKey();
+}
+
 void ImageObject::Park(PackedPicture packed) {
   if (pixels_.isNull()) return;
   if (packed.IsEmpty() || packed.size != pixels_.size()) packed = PackedPicture::Pack(pixels_);

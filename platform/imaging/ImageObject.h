@@ -337,9 +337,14 @@ class ImageObject {
   // will be shown reduced (the view); an empty size when it will not be. The load then makes
   // that copy while it decodes.
   void SetReducedSizeHandler(std::function<QSize(const QSize&)> handler) { reducedSizeHandler_ = std::move(handler); }
-  // The reduced copy the last load made, while the picture is still the one it was made of; null
-  // otherwise.
+  // The reduced copy the last load (or filter) made, while the picture is still the one it was
+  // made of; null otherwise.
   QImage MadeReducedCopy() const;
+  // The size of the reduced copy the view asks for a picture of this size (empty without a view,
+  // or when it shows the picture as it is); asked on the view's thread.
+  QSize ViewCopySize(const QSize& picture) const { return reducedSizeHandler_ ? reducedSizeHandler_(picture) : QSize(); }
+  // Keeps a reduced copy made elsewhere of the picture now held, for the view's next paint.
+  void KeepReducedCopy(QImage copy);
 
   // The number of undo steps kept; 0 keeps none (and empties the history).
   int UndoLevels() const { return undoLevels_; }

@@ -7,6 +7,8 @@
 
 #include <QPainter>
 #include <QTemporaryDir>
+#include <functional>
+#include <utility>
 
 #include "platform/ImagingFixtures.h"
 #include "platform/imaging/Codec.h"
@@ -316,4 +318,35 @@ TEST_F(ReducedLoadTest, TheViewPaintsAFittedPictureUprightFromTheCopyTheLoadMade
     view.Loader().LoadFile(path, 0, kNoUndo);
     EXPECT_TRUE(view.CurrentImage().MadeReducedCopy().isNull());
   }
+}
+
+// A filter leaves the view the reduced copy of its result, made on its workers, the very copy the
+// view's first paint would otherwise have scaled from the whole picture on the user-interface
+// thread; an object without a view gets none.
+TEST_F(ReducedLoadTest, AFilterLeavesTheViewTheCopyOfItsResult) {
+  const QString path = Write("p.jpg", fixtures::MakeJpeg(1280, 840));
+  const QSize shown(320, 210);
+  ImageView view;
+  view.resize(shown);
+  view.show();
+  const std::pair<const char*, std::function<void(Filters&)>> filters[] = {
+      {"sharpen", [](Filters& f) { f.ApplySharpen(20); }},
+      {"gamma", [](Filters& f) { f.ApplyGamma(1.3); }},
+      {"auto level", [](Filters& f) { f.ApplyAutoLevel(10, 240); }},
+      {"red eye", [](Filters& f) { f.ApplyRedEye(0, 0, 1280, 840, 0, 0); }}};
+  for (const auto& [name, apply] : filters) {
+    view.Loader().LoadFile(path, 0, kNoUndo);
+    const QImage before = view.CurrentImage().Picture();
+    apply(view.Filters());
+    const QImage picture = view.CurrentImage().Picture();
+    ASSERT_NE(picture, before) << name << ": the filter changed nothing";
+    const QImage copy = view.CurrentImage().MadeReducedCopy();
+    ASSERT_EQ(copy.size(), shown) << name;
+    EXPECT_EQ(copy, picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)) << name;
+    EXPECT_EQ(view.grab().toImage().convertToFormat(QImage::Format_RGB32), copy) << name;
+  }
+  ImageObject alone;
+  alone.Loader().LoadFile(path, 0, kNoUndo);
+  alone.Filters().ApplyGamma(1.3);
+  EXPECT_TRUE(alone.MadeReducedCopy().isNull()) << "no view asked for a copy";
 }
