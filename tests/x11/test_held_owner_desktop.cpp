@@ -353,14 +353,6 @@ INSTANTIATE_TEST_SUITE_P(Children, ActivationOfHeldWindow, ::testing::ValuesIn(k
 
 // ---- a chain of held windows brought up from its foot -----------------------------------------
 
-xcb_atom_t AtomNamed(const char* name) {
-  xcb_connection_t* c = Connection();
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-  const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-  free(r);
-  return atom;
-}
-
 // A property of the window made of 32-bit values, as the X server has it now.
 std::vector<uint32_t> Property32(const QWidget* w, xcb_atom_t property, xcb_atom_t type) {
   std::vector<uint32_t> values;
