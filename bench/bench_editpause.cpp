@@ -46,10 +46,7 @@ void RunEventsUntil(const std::function<bool()>& done) {
 
 int main(int argc, char** argv) {
   if (!PauseRun()) return RunPausesOnX(argc, argv);
-  QTemporaryDir config;
-  PrepareEnvironment(config.path());
-  ui::Application app(argc, argv);
-  PrepareProgram(config.path());
+  const BenchProgram program(argc, argv);
   AnsweringUi answers;
   ui::SetUi(&answers);
 

@@ -60,10 +60,7 @@ double Show(frmLumora* f, int row) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir config;
-  PrepareEnvironment(config.path());
-  ui::Application app(argc, argv);  // the program's own application object, as it runs
-  PrepareProgram(config.path());
+  const BenchProgram program(argc, argv);
   if (!HaveProgram("djpeg")) {
     std::fprintf(stderr, "bench_large: djpeg is not installed (make bench installs it)\n");
     return 1;

@@ -136,10 +136,7 @@ class PaintWatch : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir config;
-  PrepareEnvironment(config.path());
-  ui::Application app(argc, argv);  // the program's own application object, as it runs
-  PrepareProgram(config.path());
+  const BenchProgram program(argc, argv);
   AnsweringUi answers;
   ui::SetUi(&answers);
   const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;

@@ -64,10 +64,7 @@ double Seconds(std::chrono::steady_clock::time_point a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir config;
-  imaging_bench::PrepareEnvironment(config.path());
-  ui::Application app(argc, argv);  // the program's own application object, as it runs
-  imaging_bench::PrepareProgram(config.path());
+  const imaging_bench::BenchProgram program(argc, argv);
   imaging_bench::AnsweringUi answers;
   ui::SetUi(&answers);
   const int cores = imaging_bench::Cores();

@@ -134,10 +134,7 @@ void SmallGridBesideFloor(const QString& dir, int count, QSize box, DecodeFloor&
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir config;
-  PrepareEnvironment(config.path());
-  ui::Application app(argc, argv);  // the program's own application object, as it runs
-  PrepareProgram(config.path());
+  const BenchProgram program(argc, argv);
 
   for (const char* tool : {"djpeg", "vipsthumbnail"}) {
     if (!HaveProgram(tool)) {

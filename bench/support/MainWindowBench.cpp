@@ -29,6 +29,12 @@ void PrepareProgram(const QString& config) {
   modRegistry::SetRegistry("Registration", "Version", 9);
 }
 
+BenchProgram::BenchProgram(int& argc, char** argv) {
+  PrepareEnvironment(config_.path());
+  app_ = std::make_unique<ui::Application>(argc, argv);
+  PrepareProgram(config_.path());
+}
+
 frmLumora* OpenWindow(const QString& dir) {
   frmLumora* f = frmLumora::Form();
   if (f->tolTop->Count() == 0) {

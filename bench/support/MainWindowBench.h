@@ -2,6 +2,11 @@
 // The main window for benchmarks: opened as start-up leaves it on a folder, every file selected,
 // and one whole thumbnail grid timed.
 
+#include <QTemporaryDir>
+#include <memory>
+
+#include "platform/ui/Application.h"
+
 class frmLumora;
 class QString;
 
@@ -13,6 +18,19 @@ void PrepareEnvironment(const QString& config);
 // After it: the program's own folder under `config`, the main window's closing not ending the
 // program, and the settings of an installed copy.
 void PrepareProgram(const QString& config);
+
+// The program as a bench runs it, for as long as this lives: a settings folder of its own,
+// prepared before and after the program's own application object is made, as it runs.
+class BenchProgram {
+ public:
+  BenchProgram(int& argc, char** argv);
+  BenchProgram(const BenchProgram&) = delete;
+  BenchProgram& operator=(const BenchProgram&) = delete;
+
+ private:
+  QTemporaryDir config_;
+  std::unique_ptr<ui::Application> app_;
+};
 
 // The main window as start-up leaves it, showing dir (ending in "/").
 frmLumora* OpenWindow(const QString& dir);

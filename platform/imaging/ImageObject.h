@@ -269,6 +269,9 @@ class Saver {
  private:
   friend class ImageObject;
   explicit Saver(ImageObject& o) : o_(o) {}
+  // The checks every write of a file makes first (the quality, an existing target when replace is
+  // false) and its "Writing file" progress, 0 at the start and 100 on every way out.
+  class Writing;
   void WriteJpeg(const QString& path, bool replace);
   QByteArray Encode(bool progress);
   // The source's metadata segments a written file keeps, and an encoded picture with them.

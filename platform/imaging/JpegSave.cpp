@@ -24,21 +24,31 @@ namespace {
 
 }  // namespace
 
-void Saver::WriteJpeg(const QString& path, bool replace) {
-  ImageObject& o = o_;
-  const int quality = o.jpegQuality_;
-  if (quality < 1 || quality > 100) Fail("Invalid property value");
-  const QString target = WriteTargetOf(path);
-  if (!replace && os::PathExists(target)) Fail("File already exists");
+class Saver::Writing {
+ public:
+  Writing(ImageObject& o, const QString& path, bool replace)
+      : o_(o), quality(o.jpegQuality_), target(WriteTargetOf(path)) {
+    if (quality < 1 || quality > 100) Fail("Invalid property value");
+    if (!replace && os::PathExists(target)) Fail("File already exists");
+    o_.RaiseProgress(0, task);
+  }
+  ~Writing() { o_.RaiseProgress(100, task); }
+  Writing(const Writing&) = delete;
+  Writing& operator=(const Writing&) = delete;
+
+ private:
+  ImageObject& o_;
+
+ public:
+  const int quality;
+  const QString target;
   const QString task = QStringLiteral("Writing file");
-  o.RaiseProgress(0, task);
-  struct Done {
-    ImageObject& o;
-    const QString& task;
-    ~Done() { o.RaiseProgress(100, task); }
-  } done{o, task};
+};
+
+void Saver::WriteJpeg(const QString& path, bool replace) {
+  const Writing writing(o_, path, replace);
   const QByteArray out = Encode(true);
-  WriteFileAtomically(target, out);
+  WriteFileAtomically(writing.target, out);
 }
 
 QByteArray Saver::JpegBytes() {
@@ -81,17 +91,9 @@ QByteArray Saver::WithKeptMetadata(const QByteArray& encoded, const QSize& size)
 void Saver::WriteJpegWhileWaiting(const QString& path, const std::function<bool()>& whileWaiting, bool replace) {
   ImageObject& o = o_;
   if (o.IsEmpty()) Fail("No image");
-  const int quality = o.jpegQuality_;
-  if (quality < 1 || quality > 100) Fail("Invalid property value");
-  const QString target = WriteTargetOf(path);
-  if (!replace && os::PathExists(target)) Fail("File already exists");
-  const QString task = QStringLiteral("Writing file");
-  o.RaiseProgress(0, task);
-  struct Done {
-    ImageObject& o;
-    const QString& task;
-    ~Done() { o.RaiseProgress(100, task); }
-  } done{o, task};
+  const Writing writing(o, path, replace);
+  const int quality = writing.quality;
+  const QString& target = writing.target;
   // What the worker needs, taken here: it touches nothing of the object, whose thread goes on
   // with its events (the picture is shared, and a change of it meanwhile makes a copy of its own).
   const QImage picture = o.Pixels();
@@ -144,7 +146,7 @@ void Saver::WriteJpegWhileWaiting(const QString& path, const std::function<bool(
     }
     if (encoded && !halfway) {
       halfway = true;
-      o.RaiseProgress(50, task);
+      o.RaiseProgress(50, writing.task);
     }
     if (finished) break;
     if (whileWaiting) (void)whileWaiting();

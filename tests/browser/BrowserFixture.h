@@ -24,6 +24,7 @@
 #include "shell/modStartup.h"
 #include "support/Fakes.h"
 #include "support/JpegFixtures.h"
+#include "viewedit/frmEdit.h"
 
 namespace browser_testing {
 
@@ -164,6 +165,27 @@ class MainWindowTest : public ::testing::Test {
     frmAbout::Unload();
     if (frmLumora::Loaded()) frmLumora::Unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+};
+
+// The main window with the editor over it: the end of the program is recorded in `ended`, and an
+// editor still open at the end is closed without its question and deleted before the window.
+class MainWithEditorTest : public MainWindowTest {
+ protected:
+  bool ended = false;
+
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    frmLumora::SetEndProgram([this] { ended = true; });
+  }
+
+  void TearDown() override {
+    if (frmEdit::Form()) {
+      modRegistry::SetRegistry("Save", "Exit Confirm", 0);
+      frmEdit::Unload();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MainWindowTest::TearDown();
   }
 };
 

@@ -24,6 +24,7 @@
 namespace {
 
 using browser_testing::MainWindowTest;
+using browser_testing::MainWithEditorTest;
 
 // A way of closing the main window.
 struct Route {
@@ -79,24 +80,8 @@ const Route kEditorRoutes[] = {
     {"Unload", UnloadCall},
 };
 
-class MainCloseWithEditor : public MainWindowTest,
-                            public ::testing::WithParamInterface<std::tuple<Route, EditorCase>> {
- protected:
-  bool ended = false;
-
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    frmLumora::SetEndProgram([this] { ended = true; });
-  }
-
-  void TearDown() override {
-    if (frmEdit::Form()) {
-      modRegistry::SetRegistry("Save", "Exit Confirm", 0);
-      frmEdit::Unload();
-    }
-    MainWindowTest::TearDown();
-  }
-};
+class MainCloseWithEditor : public MainWithEditorTest,
+                            public ::testing::WithParamInterface<std::tuple<Route, EditorCase>> {};
 
 TEST_P(MainCloseWithEditor, YesSavesNoDropsTheEditAndCancelKeepsEverything) {
   const Route& route = std::get<0>(GetParam());

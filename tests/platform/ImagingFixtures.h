@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/imaging/Codec.h"
 #include "support/JpegFixtures.h"
 
 namespace fixtures {
@@ -247,13 +248,26 @@ inline QImage DecodeBlocks(const QByteArray& jpeg) {
 // A test that writes its files into a folder of its own, removed with it.
 class FolderTest : public ::testing::Test {
  protected:
+  // The path of the file `name` in the folder.
+  QString Path(const QString& name) const { return dir.path() + "/" + name; }
   // Writes data to the file `name` in the folder; its path.
   QString Write(const QString& name, const QByteArray& data) {
-    const QString path = dir.path() + "/" + name;
+    const QString path = Path(name);
     EXPECT_TRUE(WriteBytes(path, data));
     return path;
   }
   QTemporaryDir dir;
 };
+
+// The description of the failure a call throws, or "" when it does not throw.
+template <typename F>
+QString FailureOf(F&& f) {
+  try {
+    f();
+  } catch (const imaging::ImagingError& e) {
+    return e.Description();
+  }
+  return QString();
+}
 
 }  // namespace fixtures

@@ -22,15 +22,7 @@ namespace {
 
 class DecodeAheadTest : public fixtures::FolderTest {};
 
-template <typename F>
-QString FailureOf(F&& f) {
-  try {
-    f();
-  } catch (const ImagingError& e) {
-    return e.Description();
-  }
-  return QString();
-}
+using fixtures::FailureOf;
 
 // Waits (without a time limit the test depends on) until the job's thread has returned.
 void WaitFinished(const DecodeAhead& job) {

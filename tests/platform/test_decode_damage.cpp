@@ -22,15 +22,7 @@ namespace {
 
 class DecodeDamage : public fixtures::FolderTest {};
 
-template <typename F>
-QString FailureOf(F&& f) {
-  try {
-    f();
-  } catch (const ImagingError& e) {
-    return e.Description();
-  }
-  return QString();
-}
+using fixtures::FailureOf;
 
 struct DamageCase {
   const char* name;

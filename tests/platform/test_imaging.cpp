@@ -24,26 +24,9 @@ using namespace imaging;
 
 namespace {
 
-class ImagingTest : public ::testing::Test {
- protected:
-  QString Path(const QString& name) const { return dir.path() + "/" + name; }
-  QString Write(const QString& name, const QByteArray& data) {
-    EXPECT_TRUE(fixtures::WriteBytes(Path(name), data));
-    return Path(name);
-  }
-  QTemporaryDir dir;
-};
+class ImagingTest : public fixtures::FolderTest {};
 
-// The description of the failure a call throws, or "" when it does not throw.
-template <typename F>
-QString FailureOf(F&& f) {
-  try {
-    f();
-  } catch (const ImagingError& e) {
-    return e.Description();
-  }
-  return QString();
-}
+using fixtures::FailureOf;
 
 bool Near(QRgb a, QRgb b, int tolerance) {
   return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&

@@ -36,26 +36,12 @@ const Camera kCameras[] = {
     {"400MP", 23200, 17400},
 };
 
-class LargePictureTest : public ::testing::Test {
+class LargePictureTest : public fixtures::FolderTest {
  protected:
   void TearDown() override { os::SetAvailableBytesForTests(-1); }
-  QString Write(const QString& name, const QByteArray& data) {
-    const QString path = dir.path() + "/" + name;
-    EXPECT_TRUE(fixtures::WriteBytes(path, data));
-    return path;
-  }
-  QTemporaryDir dir;
 };
 
-template <typename F>
-QString FailureOf(F&& f) {
-  try {
-    f();
-  } catch (const ImagingError& e) {
-    return e.Description();
-  }
-  return QString();
-}
+using fixtures::FailureOf;
 
 bool MidGrey(const QImage& picture) {
   const QRgb c = picture.pixel(picture.width() / 2, picture.height() / 2);

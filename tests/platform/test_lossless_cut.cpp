@@ -127,14 +127,7 @@ QByteArray DamagedAt(const QByteArray& jpeg, double fraction, int count = 6) {
   return QByteArray();
 }
 
-QString FailureOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ImagingError& e) {
-    return e.Description();
-  }
-  return QString();
-}
+using fixtures::FailureOf;
 
 // A big noisy picture: megabytes of data, walked in several stretches at once.
 QByteArray Big() {

@@ -6,29 +6,22 @@
 // TimedOut() then says so.
 
 #include <QString>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "platform/imaging/WorkerHook.h"
+#include "support/Hold.h"
 
 namespace testing_support {
 
 class HeldImagingWork {
  public:
-  static constexpr std::chrono::seconds kSafety{20};
+  static constexpr std::chrono::seconds kSafety = Hold::kSafety;
 
   // Holds every worker of this kind ("decode", "write") from now on.
-  explicit HeldImagingWork(const char* work) : state_(std::make_shared<State>()) {
-    std::shared_ptr<State> s = state_;
+  explicit HeldImagingWork(const char* work) : hold_(std::make_shared<Hold>()) {
     const QString kind = QString::fromLatin1(work);
-    imaging::SetWorkerHookForTesting([s, kind](const char* started) {
-      if (QString::fromLatin1(started) != kind) return;
-      std::unique_lock<std::mutex> lock(s->m);
-      ++s->held;
-      s->cv.notify_all();
-      if (!s->cv.wait_for(lock, kSafety, [&] { return s->released; })) s->timedOut = true;
+    imaging::SetWorkerHookForTesting([h = hold_, kind](const char* started) {
+      if (QString::fromLatin1(started) == kind) h->Wait();
     });
   }
   ~HeldImagingWork() {
@@ -39,29 +32,12 @@ class HeldImagingWork {
   HeldImagingWork& operator=(const HeldImagingWork&) = delete;
 
   // Workers that came to the hold so far.
-  int Held() const {
-    std::lock_guard<std::mutex> lock(state_->m);
-    return state_->held;
-  }
-  bool TimedOut() const {
-    std::lock_guard<std::mutex> lock(state_->m);
-    return state_->timedOut;
-  }
-  void Release() {
-    std::lock_guard<std::mutex> lock(state_->m);
-    state_->released = true;
-    state_->cv.notify_all();
-  }
+  int Held() const { return hold_->Held(); }
+  bool TimedOut() const { return hold_->TimedOut(); }
+  void Release() { hold_->Release(); }
 
  private:
-  struct State {
-    mutable std::mutex m;
-    std::condition_variable cv;
-    int held = 0;
-    bool released = false;
-    bool timedOut = false;
-  };
-  std::shared_ptr<State> state_;
+  std::shared_ptr<Hold> hold_;
 };
 
 }  // namespace testing_support

@@ -9,45 +9,13 @@
 
 namespace testing_support {
 
-HeldWorkers::HeldWorkers() : state_(std::make_shared<State>()) {
-  // The hook holds the state, never this object: a worker may still leave the hold after the
-  // test has let go of it.
-  pipeline::SetBeforeWorkForTesting([s = state_] {
-    std::unique_lock<std::mutex> lock(s->m);
-    ++s->held;
-    s->cv.notify_all();
-    if (!s->cv.wait_for(lock, kSafety, [&] { return s->released; })) {
-      s->timedOut = true;
-      s->released = true;
-      s->cv.notify_all();
-    }
-  });
+HeldWorkers::HeldWorkers() : hold_(std::make_shared<Hold>()) {
+  pipeline::SetBeforeWorkForTesting([h = hold_] { h->Wait(); });
 }
 
 HeldWorkers::~HeldWorkers() {
   pipeline::SetBeforeWorkForTesting({});
   Release();
-}
-
-int HeldWorkers::Held() const {
-  std::lock_guard<std::mutex> lock(state_->m);
-  return state_->held;
-}
-
-bool HeldWorkers::Holding() const {
-  std::lock_guard<std::mutex> lock(state_->m);
-  return !state_->released;
-}
-
-bool HeldWorkers::TimedOut() const {
-  std::lock_guard<std::mutex> lock(state_->m);
-  return state_->timedOut;
-}
-
-void HeldWorkers::Release() {
-  std::lock_guard<std::mutex> lock(state_->m);
-  state_->released = true;
-  state_->cv.notify_all();
 }
 
 EscWhileHeld::EscWhileHeld(HeldWorkers& held) : held_(held) {

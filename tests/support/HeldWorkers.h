@@ -6,10 +6,9 @@
 
 #include <QObject>
 #include <QTimer>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
+
+#include "support/Hold.h"
 
 namespace testing_support {
 
@@ -17,7 +16,7 @@ class HeldWorkers {
  public:
   // So that a program that never answers cannot hang its test, a hold also ends after this long;
   // TimedOut() then says so.
-  static constexpr std::chrono::seconds kSafety{20};
+  static constexpr std::chrono::seconds kSafety = Hold::kSafety;
 
   HeldWorkers();
   ~HeldWorkers();  // lets every held worker go
@@ -25,21 +24,14 @@ class HeldWorkers {
   HeldWorkers& operator=(const HeldWorkers&) = delete;
 
   // Items that came to the hold so far.
-  int Held() const;
+  int Held() const { return hold_->Held(); }
   // Whether the items still wait (not let go, not timed out).
-  bool Holding() const;
-  bool TimedOut() const;
-  void Release();
+  bool Holding() const { return hold_->Holding(); }
+  bool TimedOut() const { return hold_->TimedOut(); }
+  void Release() { hold_->Release(); }
 
  private:
-  struct State {
-    mutable std::mutex m;
-    std::condition_variable cv;
-    int held = 0;
-    bool released = false;
-    bool timedOut = false;
-  };
-  std::shared_ptr<State> state_;
+  std::shared_ptr<Hold> hold_;
 };
 
 // Posts an Esc to the progress window the first time events run while an item is held, then

@@ -32,18 +32,7 @@ inline bool Write(const QString& path, const QByteArray& data) { return testing_
 
 // A header whose frame claims width x height, on the data of a small picture.
 inline QByteArray ClaimingSize(int width, int height) {
-  QByteArray j = Plain(16, 16, qRgb(90, 90, 90));
-  for (int i = 0; i + 8 < j.size(); ++i) {
-    const unsigned char m = (unsigned char)j[i + 1];
-    if ((unsigned char)j[i] == 0xFF && (m == 0xC0 || m == 0xC1 || m == 0xC2)) {
-      j[i + 5] = char(height >> 8);
-      j[i + 6] = char(height & 0xFF);
-      j[i + 7] = char(width >> 8);
-      j[i + 8] = char(width & 0xFF);
-      break;
-    }
-  }
-  return j;
+  return testing_support::ClaimSize(Plain(16, 16, qRgb(90, 90, 90)), width, height);
 }
 
 // Every file of a folder: its bytes, its modified time and its status-change time (nanoseconds).

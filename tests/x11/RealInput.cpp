@@ -40,14 +40,6 @@ uint8_t KeyCodeOf(uint32_t keysym) {
   return code;
 }
 
-xcb_atom_t Atom(const char* name) {
-  xcb_connection_t* c = Connection();
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-  const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-  free(r);
-  return atom;
-}
-
 // A request to the window manager about one of its windows (a client message to the root
 // window, as EWMH defines it), sent as a pager sends it.
 void AskWindowManager(const char* message, const QWidget* window, std::initializer_list<uint32_t> data) {
@@ -58,7 +50,7 @@ void AskWindowManager(const char* message, const QWidget* window, std::initializ
   e.response_type = XCB_CLIENT_MESSAGE;
   e.format = 32;
   e.window = xcb_window_t(window->winId());
-  e.type = Atom(message);
+  e.type = AtomNamed(message);
   int i = 0;
   for (uint32_t d : data) e.data.data32[i++] = d;
   xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
@@ -70,6 +62,14 @@ void AskWindowManager(const char* message, const QWidget* window, std::initializ
 constexpr uint32_t kFromPager = 2;
 
 }  // namespace
+
+uint32_t AtomNamed(const char* name) {
+  xcb_connection_t* c = Connection();
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+  const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+  free(r);
+  return atom;
+}
 
 void AskWindowManagerToClose(const QWidget* window) {
   AskWindowManager("_NET_CLOSE_WINDOW", window, {XCB_CURRENT_TIME, kFromPager});
@@ -84,7 +84,7 @@ int StackingPlace(const QWidget* window) {
   if (!c || !window) return -1;
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   xcb_get_property_reply_t* r = xcb_get_property_reply(
-      c, xcb_get_property(c, 0, root, Atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 0, 1024), nullptr);
+      c, xcb_get_property(c, 0, root, AtomNamed("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 0, 1024), nullptr);
   if (!r) return -1;
   const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(r));
   const int count = xcb_get_property_value_length(r) / int(sizeof(xcb_window_t));

@@ -49,6 +49,8 @@ void AskWindowManagerToActivate(const QWidget* window);
 // Where the window is in the window manager's stacking order, bottom first (its list of the
 // windows it manages); -1 when it is not in it.
 int StackingPlace(const QWidget* window);
+// The X server's atom named `name`; none (0) when it cannot be had.
+uint32_t AtomNamed(const char* name);
 // The centre of `widget` on the screen.
 QPoint CentreOf(const QWidget* widget);
 

@@ -54,24 +54,7 @@ QStringList ClosingSettings() {
   return out;
 }
 
-class CloseQuestionDesktop : public MainWindowTest {
- protected:
-  bool ended = false;
-
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    frmLumora::SetEndProgram([this] { ended = true; });
-  }
-
-  void TearDown() override {
-    if (frmEdit::Form()) {
-      modRegistry::SetRegistry("Save", "Exit Confirm", 0);
-      frmEdit::Unload();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MainWindowTest::TearDown();
-  }
-};
+class CloseQuestionDesktop : public MainWithEditorTest {};
 
 TEST_F(CloseQuestionDesktop, CancelToTheEditorsQuestionKeepsTheProgramTheEditorAndItsEdit) {
   const QString path = Dir() + "photo.jpg";

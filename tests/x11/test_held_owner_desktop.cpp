@@ -353,14 +353,6 @@ INSTANTIATE_TEST_SUITE_P(Children, ActivationOfHeldWindow, ::testing::ValuesIn(k
 
 // ---- a chain of held windows brought up from its foot -----------------------------------------
 
-xcb_atom_t AtomNamed(const char* name) {
-  xcb_connection_t* c = Connection();
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-  const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-  free(r);
-  return atom;
-}
-
 // A property of the window made of 32-bit values, as the X server has it now.
 std::vector<uint32_t> Property32(const QWidget* w, xcb_atom_t property, xcb_atom_t type) {
   std::vector<uint32_t> values;
@@ -484,6 +476,15 @@ class ChainOfHeldWindows : public HeldOwnerDesktop {
     std::function<void()> act;
   };
 
+  // The ways a person brings the chain up: a click on the main window's part in sight, and a
+  // pager's activation of the main window and of the window the last one holds.
+  std::vector<Way> WaysToActivate(const Chain& chain, QPoint inSight) {
+    return {{"a click on the main window", [inSight] { ClickAt(inSight); }},
+            {"a pager's activation of the main window", [this] { AskWindowManagerToActivate(main); }},
+            {"a pager's activation of the window the last one holds",
+             [this, &chain] { AskWindowManagerToActivate(chain[chain.size() - 2]); }}};
+  }
+
   // Each way in turn, from another program's window active over the chain (all of it but the
   // main window's part in sight): the chain comes in front of it in order, the last one active.
   void BringUp(const Chain& chain, QPoint inSight, const std::vector<Way>& ways) {
@@ -545,11 +546,7 @@ TEST_P(ChainOfHeldWindows, ComesToTheFrontInOrderWhenAWindowOfItIsActivated) {
   const Chain chain = Open();
   ASSERT_GE(chain.size(), 2u);
   const QPoint inSight = Arrange(chain);
-  BringUp(chain, inSight,
-          {{"a click on the main window", [&] { ClickAt(inSight); }},
-           {"a pager's activation of the main window", [&] { AskWindowManagerToActivate(main); }},
-           {"a pager's activation of the window the last one holds",
-            [&] { AskWindowManagerToActivate(chain[chain.size() - 2]); }}});
+  BringUp(chain, inSight, WaysToActivate(chain, inSight));
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }
 
@@ -560,11 +557,7 @@ TEST_P(ChainOfHeldWindows, ComesToTheFrontInOrderUnderAWindowManagerThatKnowsNoO
   ASSERT_GE(chain.size(), 2u);
   const QPoint inSight = Arrange(chain);
   TakeOwnersFromWindowManager(chain);
-  BringUp(chain, inSight,
-          {{"a click on the main window", [&] { ClickAt(inSight); }},
-           {"a pager's activation of the main window", [&] { AskWindowManagerToActivate(main); }},
-           {"a pager's activation of the window the last one holds",
-            [&] { AskWindowManagerToActivate(chain[chain.size() - 2]); }}});
+  BringUp(chain, inSight, WaysToActivate(chain, inSight));
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }
 
