@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -198,14 +199,75 @@ int64_t KilobytesField(const char* file, const char* name) {
 }
 
 // A number held alone in a file (a control group's limit or use); -1 when it holds none ("max").
-int64_t NumberIn(const char* file) {
-  std::FILE* f = std::fopen(file, "re");
+int64_t NumberIn(const std::string& file) {
+  std::FILE* f = std::fopen(file.c_str(), "re");
   if (!f) return -1;
   long long v = -1;
   if (std::fscanf(f, "%lld", &v) != 1) v = -1;
   std::fclose(f);
   return v;
 }
+
+// The whole text of a small file; empty when it cannot be read.
+std::string TextOf(const char* file) {
+  std::string text;
+  std::FILE* f = std::fopen(file, "re");
+  if (!f) return text;
+  char buf[512];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  return text;
+}
+
+}  // namespace
+
+int64_t GroupHeadroom(const std::string& groups, const std::string& root) {
+  int64_t headroom = std::numeric_limits<int64_t>::max();
+  // The group of this process, and every group above it: each one's limit bounds all below it.
+  const auto walk = [&](std::string dir, const char* limitName, const char* useName) {
+    for (;;) {
+      const int64_t limit = NumberIn(dir + '/' + limitName), use = NumberIn(dir + '/' + useName);
+      if (limit >= 0 && use >= 0) headroom = std::min(headroom, std::max<int64_t>(0, limit - use));
+      const size_t slash = dir.rfind('/');
+      if (slash == std::string::npos || slash < root.size()) break;
+      dir.erase(slash);
+    }
+  };
+  // "id:controllers:path" a line: "0::path" under the unified hierarchy, "N:memory:path" (among
+  // other controllers) under the first one, which says "no limit" with a huge number.
+  size_t at = 0;
+  while (at < groups.size()) {
+    size_t end = groups.find('\n', at);
+    if (end == std::string::npos) end = groups.size();
+    const std::string line = groups.substr(at, end - at);
+    at = end + 1;
+    const size_t first = line.find(':'), second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    std::string path = line.substr(second + 1);
+    // A path that climbs out of the hierarchy (a group outside this process's namespace) is not
+    // followed.
+    if (path.empty() || path[0] != '/' || path.find("/..") != std::string::npos) continue;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path == "/") path.clear();
+    if (line.compare(0, first, "0") == 0 && controllers.empty()) {
+      walk(root + path, "memory.max", "memory.current");
+    } else {
+      bool memory = false;
+      for (size_t c = 0; c <= controllers.size();) {
+        size_t comma = controllers.find(',', c);
+        if (comma == std::string::npos) comma = controllers.size();
+        memory = memory || controllers.compare(c, comma - c, "memory") == 0;
+        c = comma + 1;
+      }
+      if (memory) walk(root + "/memory" + path, "memory.limit_in_bytes", "memory.usage_in_bytes");
+    }
+  }
+  return headroom;
+}
+
+namespace {
 
 // What a limit on this process leaves beyond what it uses now; the largest int64_t when it has
 // none.
@@ -225,11 +287,9 @@ int64_t AvailableBytes() {
   if (memory >= 0) available = memory + std::max<int64_t>(0, KilobytesField("/proc/meminfo", "SwapFree"));
   available = std::min(available, Headroom(RLIMIT_AS, KilobytesField("/proc/self/status", "VmSize")));
   available = std::min(available, Headroom(RLIMIT_DATA, KilobytesField("/proc/self/status", "VmData")));
-  // A control group (version 2) that bounds the program's memory, as a container or a desktop
-  // session's slice may.
-  const int64_t groupLimit = NumberIn("/sys/fs/cgroup/memory.max");
-  const int64_t groupUse = NumberIn("/sys/fs/cgroup/memory.current");
-  if (groupLimit >= 0 && groupUse >= 0) available = std::min(available, std::max<int64_t>(0, groupLimit - groupUse));
+  // The control groups that bound the program's memory, as a container or a desktop session's
+  // slice may: the program's own group and those above it.
+  available = std::min(available, GroupHeadroom(TextOf("/proc/self/cgroup"), "/sys/fs/cgroup"));
   return available;
 }
 

@@ -3,6 +3,7 @@
 // program can still take.
 
 #include <cstdint>
+#include <string>
 
 namespace os {
 
@@ -15,6 +16,11 @@ int64_t AvailableBytes();
 // For tests: AvailableBytes answers `bytes` from now on; a negative value gives the system's
 // figure back.
 void SetAvailableBytesForTests(int64_t bytes);
+// What the control groups named in `groups` (the text of /proc/<pid>/cgroup) leave below their
+// memory limits, each group and every group above it, under the hierarchy mounted at `root`
+// (/sys/fs/cgroup): the unified one's memory.max and memory.current, or the first one's memory
+// controller's limit_in_bytes and usage_in_bytes. The largest int64_t when none sets a limit.
+int64_t GroupHeadroom(const std::string& groups, const std::string& root);
 
 // Buffers of up to 64 MB are served from the heap and stay there when freed (up to 128 MB held),
 // instead of each coming from a fresh mapping of its own. Decoding and turning allocate buffers
