@@ -133,12 +133,13 @@ QImage DecodeAhead::Wait(const ProgressCallback& progress, const std::function<b
   // no more than that: through whileWaiting, or else through its progress handler, which is how a
   // window lets its events run during a load.
   const auto slice = std::chrono::milliseconds(5);
-  int reported = 0;
-  if (progress) {
+  auto report = [&](int percent) {
     bool cancel = false;
-    progress(0, cancel);
+    progress(percent, cancel);
     if (cancel) cancelled();
-  }
+  };
+  int reported = 0;
+  if (progress) report(0);
   for (;;) {
     int percent;
     bool done;
@@ -149,25 +150,19 @@ QImage DecodeAhead::Wait(const ProgressCallback& progress, const std::function<b
       done = s.done;
       percent = s.percent;
     }
-    const bool advanced = percent > reported;
-    reported = std::max(reported, percent);
-    if (done) {
-      // The last percent the worker reached is reported even when it finished in between: a
-      // handler that cancels from some percent on cancels as it would have on this thread.
-      if (progress && advanced) {
-        bool cancel = false;
-        progress(reported, cancel);
-        if (cancel) cancelled();
-      }
-      break;
+    if (percent > reported) {
+      // Every percent on the way, as a decode on this thread reports them: a handler that acts at
+      // some percent, and cancels at the next one, does so however far the worker got meanwhile,
+      // also when it finished in between.
+      if (!progress) reported = percent;
+      while (reported < percent) report(++reported);
+    } else if (!done && progress && !whileWaiting && reported > 0) {
+      // The same percentage again while the worker is between reports keeps the caller live. Not
+      // 0: a handler takes 0 for the start of a load (its status, a fresh step of its events).
+      report(reported);
     }
+    if (done) break;
     if (whileWaiting && !whileWaiting()) cancelled();
-    if (!progress || (!advanced && (whileWaiting || reported == 0))) continue;
-    // The same percentage again while the worker is between reports keeps the caller live. Not 0:
-    // a handler takes 0 for the start of a load (its status, a fresh step of its events).
-    bool cancel = false;
-    progress(reported, cancel);
-    if (cancel) cancelled();
   }
   std::lock_guard<std::mutex> lock(s.m);
   if (s.cancel) throw ImagingError(QString::fromLatin1(kFileReadError));

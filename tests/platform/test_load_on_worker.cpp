@@ -171,6 +171,18 @@ TEST_F(LoadOnWorker, GivesWhatTheSameLoadOnAnyOtherThreadGivesAndDecodesNothingO
       EXPECT_EQ(here.progress.back(), 100);
       EXPECT_TRUE(std::is_sorted(here.progress.begin(), here.progress.end()));
       EXPECT_EQ(std::count(here.progress.begin(), here.progress.end(), 100), 1);
+      // Every percent on the way up to the last one the decode reported, however far the worker
+      // got between two looks of this thread.
+      auto lastBelow100 = [](const std::vector<int>& seen) {
+        int last = -1;
+        for (int p : seen) if (p < 100) last = std::max(last, p);
+        return last;
+      };
+      EXPECT_EQ(lastBelow100(here.progress), lastBelow100(there.progress));
+      std::vector<int> distinct = here.progress;
+      distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+      distinct.pop_back();  // 100
+      for (size_t k = 0; k < distinct.size(); ++k) EXPECT_EQ(distinct[k], int(k)) << "a percent was skipped";
     } else {
       EXPECT_TRUE(here.empty);
       EXPECT_TRUE(here.source.isEmpty());
