@@ -37,8 +37,8 @@ class DecodeAhead {
   // Waits for the picture on the calling thread, reporting the worker's progress through
   // progress (0 first, then every percent as the worker reaches it and, between two advances from
   // the first percent on, the same percentage again every few milliseconds, never 100): a handler
-  // that lets its window's events run does so while the worker decodes. A cancel set there cancels the job and fails with kFileReadError.
-  // Throws the decode's own failure.
+  // that lets its window's events run does so while the worker decodes. A cancel set there
+  // cancels the job and fails with kFileReadError. Throws the decode's own failure.
   // With whileWaiting, the calling thread runs it every few milliseconds while it waits, and
   // progress only as the worker advances; when it answers false the job is cancelled as above.
   QImage Wait(const ProgressCallback& progress, const std::function<bool()>& whileWaiting = {});

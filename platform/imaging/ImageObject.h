@@ -23,8 +23,8 @@
 // one thread; separate objects may be used on separate threads. A load from a file asked for on
 // the user-interface thread decodes on a worker below it, while the progress events are raised
 // on the asking thread, the same percentage again every few milliseconds between two advances
-// (from the first percent on):
-// a window whose progress handler lets its events run stays live for the whole decode.
+// (from the first percent on): a window whose progress handler lets its events run stays live
+// for the whole decode.
 
 #include <QImage>
 #include <QRect>
