@@ -8,6 +8,9 @@
 
 #include "browser/FileCommands.h"
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "platform/imaging/ImageView.h"
 #include "platform/os/FileName.h"
 #include "platform/os/FileTransfer.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/os/Trash.h"
 #include "platform/os/Wallpaper.h"
 #include "platform/ui/Twips.h"
@@ -456,6 +460,24 @@ void frmLumora::RotateFiles(const QString& sDirection) {
 // ==============================================================================================
 // Desktop wallpaper
 
+namespace {
+
+// Runs work on a thread of its own below this one (the picture object it works on is handed to it
+// for that time), while this thread lets the windows' events run: the photograph is decoded,
+// scaled and written off the user-interface thread. Its failure is thrown here.
+void OnWorker(const std::function<void()>& work) {
+  auto done = std::async(std::launch::async, [&work] {
+    os::LowerThisThread();
+    work();
+  });
+  EventStep step;
+  const pipeline::WhileWaiting waiting = step.Waiting();
+  while (done.wait_for(std::chrono::milliseconds(pipeline::kWaitSliceMs)) != std::future_status::ready) (void)waiting();
+  done.get();
+}
+
+}  // namespace
+
 void frmLumora::mnuWallpaper_Click() {
   Command("frmLumora.mnuWallpaper_Click", [&] {
     SetStatus("Wallpaper started  ");
@@ -479,15 +501,19 @@ void frmLumora::mnuWallpaper_Click() {
                                                      float(ui::TwipsPerPixelY()));
       // Decoded no larger than the wallpaper needs: the largest reduction that still covers it.
       const int scale = imaging::ReductionToCover(w, h, size.width(), size.height());
-      if (scale > 1) picture.Loader().LoadFileReduced(source, scale, imaging::kNoUndo);
-      else picture.Loader().LoadFile(source, 0, imaging::kNoUndo);
+      OnWorker([&picture, &source, scale] {
+        if (scale > 1) picture.Loader().LoadFileReduced(source, scale, imaging::kNoUndo);
+        else picture.Loader().LoadFile(source, 0, imaging::kNoUndo);
+      });
       frmProgress::SetValue(50);
       DoEvents();
-      picture.Geometry().ResizeImage(size.width(), size.height(), 13, imaging::kNoUndo);
       QString folder = WindowsDirectory;
       modFile::MakeDir(folder);
       file = modFile::QualifyPath(WindowsDirectory) + AppTitle() + ".bmp";
-      picture.Saver().WriteFile(file, imaging::kFormatBitmap, 0, true);
+      OnWorker([&picture, &file, size] {
+        picture.Geometry().ResizeImage(size.width(), size.height(), 13, imaging::kNoUndo);
+        picture.Saver().WriteFile(file, imaging::kFormatBitmap, 0, true);
+      });
       frmProgress::SetValue(100);
       DoEvents();
       shown = os::SetDesktopWallpaper(file);

@@ -10,7 +10,6 @@
 #include "browser/frmLumora.h"
 #include "browser/modViews.h"
 #include "browser/modViewsMainView.h"
-#include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/Twips.h"
 #include "shell/Command.h"
@@ -339,8 +338,8 @@ void LoadDetail(bool whole) {
     if (scale > 1 && scale >= held) return;
     CancelRequested = false;
     BusyScope busy;
-    // Loaded beside the picture shown, which stays if the load fails or is cancelled: the whole
-    // picture on a worker, with the view's progress and cancel, as image mode loads.
+    // Loaded beside the picture shown, which stays if the load fails or is cancelled, with the
+    // view's progress and cancel, as image mode loads (the decode on a worker).
     imaging::ImageObject finer;
     finer.SetProgressEvents(true);
     finer.SetProgressHandler([f](int percent, const QString& task, bool& cancel) {
@@ -348,12 +347,8 @@ void LoadDetail(bool whole) {
     });
     QString failure;
     try {
-      if (scale > 1) {
-        finer.Loader().LoadFileStandIn(path, scale, kNoUndo);
-      } else {
-        imaging::DecodeAhead job(path, 1);
-        finer.Loader().LoadAhead(job, kNoUndo);
-      }
+      if (scale > 1) finer.Loader().LoadFileStandIn(path, scale, kNoUndo);
+      else finer.Loader().LoadFile(path, 0, kNoUndo);
       view->Loader().LoadFromImage(finer, 0, kNoUndo);
     } catch (...) {
       failure = FailureDescription();

@@ -23,6 +23,7 @@ struct DecodeAhead::State {
   QImage reduced;
   QString damage;
   SourceStamp stamp;
+  QSize whole;
   std::exception_ptr error;
 };
 
@@ -44,14 +45,24 @@ DecodeAhead::DecodeAhead(const QString& path, int scale, const QSize& upright, c
       copy.size = [upright, reduced](const QSize& size) { return size == upright ? reduced : QSize(); };
     std::exception_ptr error;
     try {
+      bool begun = false;
       picture = DecodeJpegFile(
           path, scale,
-          [&s](int percent, bool& cancel) {
-            std::lock_guard<std::mutex> lock(s->m);
-            if (percent < 100 && percent > s->percent) {
-              s->percent = percent;
-              s->cv.notify_all();
+          [&s, &begun](int percent, bool& cancel) {
+            {
+              std::lock_guard<std::mutex> lock(s->m);
+              if (percent < 100 && percent > s->percent) {
+                s->percent = percent;
+                s->cv.notify_all();
+              }
             }
+            // Tests hold the worker here once it has told its first percent, to see what the
+            // waiting thread does while a decode is under way.
+            if (percent > 0 && !begun) {
+              begun = true;
+              RunWorkerHook("decoding");
+            }
+            std::lock_guard<std::mutex> lock(s->m);
             cancel = s->cancel;
           },
           copy, &damage, &stamp);
@@ -65,6 +76,7 @@ DecodeAhead::DecodeAhead(const QString& path, int scale, const QSize& upright, c
       s->reduced = std::move(copy.copy);
       s->damage = damage;
       s->stamp = stamp;
+      s->whole = copy.whole;
       s->error = error;
     }
     s->done = true;
@@ -92,6 +104,11 @@ SourceStamp DecodeAhead::Stamp() const {
   return state_->stamp;
 }
 
+QSize DecodeAhead::Whole() const {
+  std::lock_guard<std::mutex> lock(state_->m);
+  return state_->whole;
+}
+
 DecodeAhead::~DecodeAhead() { Cancel(); }
 
 void DecodeAhead::Cancel() {
@@ -112,33 +129,40 @@ QImage DecodeAhead::Wait(const ProgressCallback& progress, const std::function<b
     Cancel();
     throw ImagingError(QString::fromLatin1(kFileReadError));
   };
-  // A caller that lets its events run meanwhile looks in as often as the pipeline's waits do, so
-  // that the wait delays them by no more than that; one that only reports progress, every 50 ms.
-  const auto slice = std::chrono::milliseconds(whileWaiting ? 5 : 50);
-  int reported = 0;
-  if (progress) {
+  // The caller looks in as often as the pipeline's waits do, so that the wait delays its events by
+  // no more than that: through whileWaiting, or else through its progress handler, which is how a
+  // window lets its events run during a load.
+  const auto slice = std::chrono::milliseconds(5);
+  auto report = [&](int percent) {
     bool cancel = false;
-    progress(0, cancel);
+    progress(percent, cancel);
     if (cancel) cancelled();
-  }
+  };
+  int reported = 0;
+  if (progress) report(0);
   for (;;) {
     int percent;
+    bool done;
     {
       std::unique_lock<std::mutex> lock(s.m);
       if (s.cancel) throw ImagingError(QString::fromLatin1(kFileReadError));
-      if (s.done) break;
-      s.cv.wait_for(lock, slice, [&] { return s.done || s.percent > reported; });
-      if (s.done) break;
+      if (!s.done) s.cv.wait_for(lock, slice, [&] { return s.done || s.percent > reported; });
+      done = s.done;
       percent = s.percent;
     }
-    const bool advanced = percent > reported;
-    reported = std::max(reported, percent);
+    if (percent > reported) {
+      // Every percent on the way, as a decode on this thread reports them: a handler that acts at
+      // some percent, and cancels at the next one, does so however far the worker got meanwhile,
+      // also when it finished in between.
+      if (!progress) reported = percent;
+      while (reported < percent) report(++reported);
+    } else if (!done && progress && !whileWaiting && reported > 0) {
+      // The same percentage again while the worker is between reports keeps the caller live. Not
+      // 0: a handler takes 0 for the start of a load (its status, a fresh step of its events).
+      report(reported);
+    }
+    if (done) break;
     if (whileWaiting && !whileWaiting()) cancelled();
-    if (!progress || (whileWaiting && !advanced)) continue;
-    // The same percentage again while the worker is between reports keeps the caller live.
-    bool cancel = false;
-    progress(reported, cancel);
-    if (cancel) cancelled();
   }
   std::lock_guard<std::mutex> lock(s.m);
   if (s.cancel) throw ImagingError(QString::fromLatin1(kFileReadError));

@@ -35,8 +35,10 @@ class DecodeAhead {
   // True once the worker has returned (with a picture, a failure or after a cancel).
   bool Finished() const;
   // Waits for the picture on the calling thread, reporting the worker's progress through
-  // progress (0 first, then as it advances and at least every 50 ms, never 100); a cancel set
-  // there cancels the job and fails with kFileReadError. Throws the decode's own failure.
+  // progress (0 first, then every percent as the worker reaches it and, between two advances from
+  // the first percent on, the same percentage again every few milliseconds, never 100): a handler
+  // that lets its window's events run does so while the worker decodes. A cancel set there
+  // cancels the job and fails with kFileReadError. Throws the decode's own failure.
   // With whileWaiting, the calling thread runs it every few milliseconds while it waits, and
   // progress only as the worker advances; when it answers false the job is cancelled as above.
   QImage Wait(const ProgressCallback& progress, const std::function<bool()>& whileWaiting = {});
@@ -48,6 +50,9 @@ class DecodeAhead {
   QImage TakeReducedCopy();
   QString Damage() const;
   SourceStamp Stamp() const;
+  // The upright size of the whole picture, as the header the decode read gives it (what a reduced
+  // decode stands in for); empty when the header was not read.
+  QSize Whole() const;
 
  private:
   struct State;

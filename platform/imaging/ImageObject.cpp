@@ -11,6 +11,7 @@
 #include "platform/imaging/FitSize.h"
 #include "platform/imaging/PictureMemory.h"
 #include "platform/os/FileName.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/ui/Twips.h"
 
 namespace imaging {
@@ -122,6 +123,12 @@ bool ImageObject::RaiseProgress(int percent, const QString& task) {
 // Loader
 
 void Loader::Decode(const QString& path, int scale, const QString& undoText, bool standIn) {
+  // The user-interface thread never decodes a picture itself: it waits for a worker, its progress
+  // handler running the window's events meanwhile as it did between bands of rows.
+  if (os::OnMainThread()) {
+    DecodeOnWorker(path, scale, undoText, standIn);
+    return;
+  }
   // A load without a view asks for no reduced copy: the request is then empty.
   ReducedCopyRequest reduced{o_.reducedSizeHandler_, QImage(), QSize()};
   if (standIn) {
@@ -146,7 +153,40 @@ void Loader::Decode(const QString& path, int scale, const QString& undoText, boo
   }
 }
 
+void Loader::DecodeOnWorker(const QString& path, int scale, const QString& undoText, bool standIn,
+                            const std::function<bool()>& whileWaiting) {
+  // The view's reduced copy is asked for here, on the view's thread, as the load on this thread
+  // asks for it once it has read the header: for the size the header foretells (a header that
+  // does not read gets none, and the decode then fails by itself). A stand-in's copy is asked
+  // for the whole picture's size, and made only when the decoded picture is larger still.
+  QSize upright, reduced;
+  if (o_.reducedSizeHandler_) {
+    try {
+      const HeaderInfo h = ProbeJpegFile(path, false);
+      const QSize whole(h.shownWidth(), h.shownHeight());
+      // libjpeg's scaled output: each side divided by the scale, rounded up.
+      upright = QSize((whole.width() + scale - 1) / scale, (whole.height() + scale - 1) / scale);
+      if (!standIn) {
+        reduced = o_.reducedSizeHandler_(upright);
+      } else {
+        const QSize size = o_.reducedSizeHandler_(whole);
+        if (size.width() < upright.width() && size.height() < upright.height()) reduced = size;
+      }
+    } catch (const ImagingError&) {
+      upright = reduced = QSize();
+    }
+  }
+  DecodeAhead job(path, scale, upright, reduced);
+  Take(job, undoText, whileWaiting, standIn);
+}
+
 void Loader::LoadAhead(DecodeAhead& job, const QString& undoText, const std::function<bool()>& whileWaiting) {
+  Take(job, undoText, whileWaiting, false);
+}
+
+void Loader::Take(DecodeAhead& job, const QString& undoText, const std::function<bool()>& whileWaiting,
+                  bool standIn) {
+  QSize whole;
   Found found;
   Place(
       job.Path(), undoText,
@@ -154,9 +194,10 @@ void Loader::LoadAhead(DecodeAhead& job, const QString& undoText, const std::fun
         QImage picture = job.Wait(progress, whileWaiting);
         found.damage = job.Damage();
         found.stamp = job.Stamp();
+        whole = job.Whole();
         return picture;
       },
-      found);
+      found, standIn ? &whole : nullptr);
   QImage copy = job.TakeReducedCopy();
   if (!copy.isNull() && !o_.pixels_.isNull()) {
     o_.reduced_ = std::move(copy);
@@ -167,21 +208,7 @@ void Loader::LoadAhead(DecodeAhead& job, const QString& undoText, const std::fun
 void Loader::LoadFileWhileWaiting(const QString& path, int scale, const QString& undoText,
                                   const std::function<bool()>& whileWaiting) {
   if (!(scale == 1 || scale == 2 || scale == 4 || scale == 8)) Fail(kInvalidArgument);
-  // The size of the view's reduced copy is asked here, on the view's thread, for the size the
-  // header foretells; a header that does not read gets none (the decode then fails by itself).
-  QSize upright, reduced;
-  if (o_.reducedSizeHandler_) {
-    try {
-      const HeaderInfo h = ProbeJpegFile(path, false);
-      // libjpeg's scaled output: each side divided by the scale, rounded up.
-      upright = QSize((h.shownWidth() + scale - 1) / scale, (h.shownHeight() + scale - 1) / scale);
-      reduced = o_.reducedSizeHandler_(upright);
-    } catch (const ImagingError&) {
-      upright = reduced = QSize();
-    }
-  }
-  DecodeAhead job(path, scale, upright, reduced);
-  LoadAhead(job, undoText, whileWaiting);
+  DecodeOnWorker(path, scale, undoText, false, whileWaiting);
 }
 
 void Loader::Place(const QString& path, const QString& undoText,

@@ -20,7 +20,11 @@
 //
 // Failures are thrown as imaging::ImagingError with a description for the user; a load that was
 // cancelled through the progress handler fails with "file read error". One object belongs to
-// one thread; separate objects may be used on separate threads.
+// one thread; separate objects may be used on separate threads. A load from a file asked for on
+// the user-interface thread decodes on a worker below it, while the progress events are raised
+// on the asking thread, the same percentage again every few milliseconds between two advances
+// (from the first percent on): a window whose progress handler lets its events run stays live
+// for the whole decode.
 
 #include <QImage>
 #include <QRect>
@@ -102,7 +106,17 @@ class Loader {
  private:
   friend class ImageObject;
   explicit Loader(ImageObject& o) : o_(o) {}
+  // LoadFile, LoadFileReduced and LoadFileStandIn. On the user-interface thread the decode runs on
+  // a worker (DecodeOnWorker); on any other thread, on that thread.
   void Decode(const QString& path, int scale, const QString& undoText, bool standIn = false);
+  // The decode on a worker while this thread waits, raising the load's progress events (and
+  // running whileWaiting, when given) meanwhile: the same picture, reduced copy, stand-in size,
+  // damage and file identity as the decode on this thread gives.
+  void DecodeOnWorker(const QString& path, int scale, const QString& undoText, bool standIn,
+                      const std::function<bool()>& whileWaiting = {});
+  // Loads the picture of a decode on a worker (LoadAhead); with standIn it stands in for the
+  // whole picture whose header the decode read.
+  void Take(DecodeAhead& job, const QString& undoText, const std::function<bool()>& whileWaiting, bool standIn);
   // produce decodes the picture; what it found of the file (its damage, its identity) it leaves
   // in found before it returns.
   struct Found {

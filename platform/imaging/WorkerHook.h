@@ -7,7 +7,8 @@
 namespace imaging {
 
 // `hook` runs on each such worker just before it starts, with the kind of work ("decode",
-// "write"); an empty function removes it.
+// "write"), and on a decode's worker once more as it has told its first percent ("decoding");
+// an empty function removes it.
 void SetWorkerHookForTesting(std::function<void(const char* work)> hook);
 // Runs the hook, if one is set (a worker's first step).
 void RunWorkerHook(const char* work);

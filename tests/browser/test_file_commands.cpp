@@ -784,8 +784,10 @@ TEST_F(FileCommandsTest, WallpaperWritesTheBitmapAndSetsItThroughTheDesktop) {
   Select({0});
   SetRegistry("Wallpaper", "Percent of Screen", 50);
   qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+  const int64_t uiWork = imaging::WholePictureWorkOnMainThread();
   f->mnuWallpaper_Click();
   qunsetenv("XDG_CURRENT_DESKTOP");
+  EXPECT_EQ(imaging::WholePictureWorkOnMainThread(), uiWork) << "the photograph was decoded on the user-interface thread";
 
   const QString bmp = WindowsDirectory + "Lumora.bmp";
   QImage written(bmp, "BMP");

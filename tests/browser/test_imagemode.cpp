@@ -6,6 +6,7 @@
 
 #include "browser/ViewsFixture.h"
 #include "browser/modViewsMainView.h"
+#include "platform/imaging/Codec.h"
 #include "viewedit/frmFullScreen.h"
 
 using views_testing::ViewsTest;
@@ -116,7 +117,9 @@ TEST_F(ImageModeTest, PreLoadShowsTheReducedPictureWhileTheWholeFileLoads) {
     if (widths.empty() || widths.back() != w) widths.push_back(w);
     if (w == 400 && percent < 100 && !f->picMain->isVisible()) shownDuringFullLoad = false;
   });
+  const int64_t uiWork = imaging::WholePictureWorkOnMainThread();
   modViews::ImageMode(true);
+  EXPECT_EQ(imaging::WholePictureWorkOnMainThread(), uiWork) << "a picture was decoded on the user-interface thread";
   // Empty while the reduced load runs, a quarter while the whole file loads, then all of it.
   EXPECT_EQ(widths, (std::vector<int>{0, 400, 1600}));
   EXPECT_TRUE(shownDuringFullLoad);

@@ -11,6 +11,7 @@
 #include "browser/RotatePipeline.h"
 #include "browser/ViewsFixture.h"
 #include "browser/modViewsMainView.h"
+#include "platform/imaging/Codec.h"
 #include "platform/os/Memory.h"
 #include "support/JpegFixtures.h"
 
@@ -43,6 +44,7 @@ class LargePhotographTest : public ViewsTest {
 
 TEST_F(LargePhotographTest, A108MegapixelPhotographIsShownFromAReducedDecodeAndLoadedWholeForOneToOne) {
   WriteFlat("b108.jpg", 12000, 9000);
+  const int64_t uiWork = imaging::WholePictureWorkOnMainThread();
   frmLumora* f = ShowFirst();
   imaging::ImageView* v = f->ImgXMain;
   EXPECT_TRUE(s.ui.messages.empty()) << s.ui.MessageTexts().join("\n").toStdString();
@@ -62,6 +64,7 @@ TEST_F(LargePhotographTest, A108MegapixelPhotographIsShownFromAReducedDecodeAndL
   for (int i = 0; i < 5 && v->CurrentImage().IsStandIn(); ++i) QCoreApplication::processEvents();
   EXPECT_FALSE(v->CurrentImage().IsStandIn());
   EXPECT_EQ(v->CurrentImage().PictureSize(), QSize(12000, 9000));
+  EXPECT_EQ(imaging::WholePictureWorkOnMainThread(), uiWork) << "a picture was decoded on the user-interface thread";
   EXPECT_DOUBLE_EQ(v->ZoomFactor(), 1.0);
   EXPECT_EQ(StatusText(), "Image load complete  ");
   EXPECT_TRUE(ImageLoaded);

@@ -17,7 +17,7 @@ class HeldImagingWork {
  public:
   static constexpr std::chrono::seconds kSafety = Hold::kSafety;
 
-  // Holds every worker of this kind ("decode", "write") from now on.
+  // Holds every worker of this kind ("decode", "decoding", "write") from now on.
   explicit HeldImagingWork(const char* work) : hold_(std::make_shared<Hold>()) {
     const QString kind = QString::fromLatin1(work);
     imaging::SetWorkerHookForTesting([h = hold_, kind](const char* started) {

@@ -9,6 +9,7 @@
 
 #include "Fakes.h"
 #include "ViewerFiles.h"
+#include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageView.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
@@ -90,10 +91,12 @@ class FullScreenPreLoad : public FullScreen, public ::testing::WithParamInterfac
 TEST_P(FullScreenPreLoad, LoadsAReducedPictureFirstWhenAskedThenTheWholeFile) {
   const PreLoad& c = GetParam();
   SetRegistry("Image", "Image Pre-Load Rate", c.rate);
+  const int64_t uiWork = imaging::WholePictureWorkOnMainThread();
   Open(path, nullptr, [&](frmFullScreen* f) {
     EXPECT_EQ(f->imgXFull->CurrentImage().Picture().size(), QSize(640, 480));
     Close(f);
   });
+  EXPECT_EQ(imaging::WholePictureWorkOnMainThread(), uiWork) << "a picture was decoded on the user-interface thread";
   EXPECT_EQ(loads, c.loads);
   ASSERT_EQ(shownAtLoad.size(), c.loads.size());
   EXPECT_EQ(shownAtLoad.back(), c.firstPicture) << "the reduced picture is on the screen while the full one loads";
