@@ -502,14 +502,13 @@ void frmEdit::ImgXEdit_Progress(int Percent, const QString& Task, bool& Cancel) 
       progressCancel_ = cancel;
       progressOpen_ = true;
       frmProgress::Entry(this, name, cancel, true);
+      // Painted by the next pass of events, which comes at once: the operation runs on workers.
       tolTop->setEnabled(false);
-      tolTop->repaint();
     } else if (Percent == 100) {
       frmProgress::SetValue(100);
       frmProgress::Unload();
       progressOpen_ = false;
       tolTop->setEnabled(true);
-      tolTop->repaint();
       ImgXEdit->SetProgressEvents(false);
     } else {
       frmProgress::SetValue(Percent);
