@@ -36,10 +36,10 @@ std::optional<frmHistogram::Levels> CountLevels(const QImage& p, const std::func
   const int helpers = std::max(1, os::WorkerPool().maxThreadCount()) - 1;
   const int bands = std::max(1, std::min(h, 4 * (helpers + 1)));
   std::vector<frmHistogram::Levels> partial(size_t(bands), frmHistogram::Levels{});
-  std::atomic<bool> given_up{false};
+  std::atomic<bool> givenUp{false};
   os::WorkTogether(os::WorkerPool(), helpers, bands, [&](int b) {
-    if (given_up.load(std::memory_order_relaxed) || !wanted()) {
-      given_up.store(true, std::memory_order_relaxed);
+    if (givenUp.load(std::memory_order_relaxed) || !wanted()) {
+      givenUp.store(true, std::memory_order_relaxed);
       return;
     }
     frmHistogram::Levels& c = partial[size_t(b)];
@@ -54,7 +54,7 @@ std::optional<frmHistogram::Levels> CountLevels(const QImage& p, const std::func
       }
     }
   });
-  if (given_up.load() || !wanted()) return std::nullopt;
+  if (givenUp.load() || !wanted()) return std::nullopt;
   frmHistogram::Levels total{};
   for (const frmHistogram::Levels& c : partial)
     for (size_t ch = 0; ch < 3; ++ch)
@@ -151,6 +151,7 @@ void frmHistogram::StartCount(const QImage& picture) {
   const int request = counted_;
   counting_->setFuture(QtConcurrent::run(&os::WorkerPool(), [picture, request, wanted = wanted_]() {
     os::LowerThisThread();
+    // Tests hold the count here, to see what the window does meanwhile.
     imaging::RunWorkerHook("count");
     const std::optional<Levels> levels = CountLevels(picture, [&] { return wanted->load() == request; });
     return levels.value_or(Levels{});
