@@ -49,12 +49,19 @@ std::vector<Background>& Backgrounds() {
 
 }  // namespace
 
-// Every change of a shown property goes to the button's action at once.
+// Every change of a shown property goes to the button's action at once, and only that property:
+// the picture set again would make the button take the whole action in once more (its size, its
+// layout, its paint), which every window's activation (tooltips set from the settings) and every
+// load's locking of the toolbar would pay for.
 void ToolbarButton::SetImage(int image) { image_ = image, Sync(); }
-void ToolbarButton::SetToolTipText(const QString& text) { toolTip_ = text, Sync(); }
-void ToolbarButton::SetValue(int value) { value_ = value, Sync(); }
-// Only the enabled state goes to the action: the picture set again would make the button take
-// the whole action in once more, which every load's locking of the toolbar would pay for.
+void ToolbarButton::SetToolTipText(const QString& text) {
+  toolTip_ = text;
+  if (action_ && (style_ == 0 || style_ == 1)) action_->setToolTip(text);
+}
+void ToolbarButton::SetValue(int value) {
+  value_ = value;
+  if (action_ && style_ == 1) action_->setChecked(value != 0);
+}
 void ToolbarButton::SetEnabled(bool enabled) {
   enabled_ = enabled;
   if (action_) action_->setEnabled(enabled);
