@@ -502,14 +502,13 @@ void frmEdit::ImgXEdit_Progress(int Percent, const QString& Task, bool& Cancel) 
       progressCancel_ = cancel;
       progressOpen_ = true;
       frmProgress::Entry(this, name, cancel, true);
+      // Painted by the next pass of events, which comes at once: the operation runs on workers.
       tolTop->setEnabled(false);
-      tolTop->repaint();
     } else if (Percent == 100) {
       frmProgress::SetValue(100);
       frmProgress::Unload();
       progressOpen_ = false;
       tolTop->setEnabled(true);
-      tolTop->repaint();
       ImgXEdit->SetProgressEvents(false);
     } else {
       frmProgress::SetValue(Percent);
@@ -744,10 +743,10 @@ bool frmEdit::SaveFile(const QString& sSavePath, int lCompression, const QString
   // A flag left set (by the entry, or a cancel before) must not cancel the write.
   CancelRequested = false;
   std::exception_ptr failure;
+  // The cut and the encoding run on workers while events run; a close asked meanwhile waits for
+  // the file to be written, and no command starts until the save has ended.
+  std::optional<JobRunning> job(std::in_place, jobRunning_, tolTop);
   {
-    // The cut and the encoding run on workers while events run; a close asked meanwhile waits for
-    // the file to be written.
-    JobRunning job(jobRunning_, tolTop);
     try {
       imaging::ImageView* v = ImgXEdit;
       v->SetProgressEvents(true);
@@ -776,6 +775,7 @@ bool frmEdit::SaveFile(const QString& sSavePath, int lCompression, const QString
   }
   EndProgress();
   if (failure) {
+    job.reset();
     PushWindows(false);
     ui::MsgBox("Save failed.\r\n" + DescriptionOf(failure) + ".", ui::Buttons::OK, ui::Icon::Exclamation);
     PushWindows(true);
@@ -794,6 +794,9 @@ bool frmEdit::SaveFile(const QString& sSavePath, int lCompression, const QString
   bSaved = true;
   CurrentDirectory = sNewDirectory;
   if (frmLumora::Loaded()) {
+    // The end of the write (its progress window gone, the history let go) and the main window's
+    // new list each take a moment of this thread: events run between the two.
+    EventStep().Step(true);
     IgnoreErrors([&] { modViews::RefreshDirectory(false, false); });
     IgnoreErrors([&] { modViews::SelectOnlyFile(sSavePath); });
   }

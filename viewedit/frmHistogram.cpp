@@ -1,13 +1,19 @@
 #include "viewedit/frmHistogram.h"
 
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QSizeGrip>
 #include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "platform/imaging/ImageView.h"
+#include "platform/imaging/WorkerHook.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/ui/Chart.h"
 #include "platform/ui/CursorPosition.h"
 #include "platform/ui/Owner.h"
@@ -22,6 +28,50 @@
 
 namespace {
 QPointer<frmHistogram> g_histogram;
+
+// The levels of a picture of 32-bit pixels, counted in bands of rows on the workers; empty as
+// soon as `wanted` says the counts are no longer wanted (a newer picture is to be counted).
+std::optional<frmHistogram::Levels> CountLevels(const QImage& p, const std::function<bool()>& wanted) {
+  const int h = p.height(), w = p.width();
+  const int helpers = std::max(1, os::WorkerPool().maxThreadCount()) - 1;
+  const int bands = std::max(1, std::min(h, 4 * (helpers + 1)));
+  std::vector<frmHistogram::Levels> partial(size_t(bands), frmHistogram::Levels{});
+  std::atomic<bool> givenUp{false};
+  os::WorkTogether(os::WorkerPool(), helpers, bands, [&](int b) {
+    if (givenUp.load(std::memory_order_relaxed) || !wanted()) {
+      givenUp.store(true, std::memory_order_relaxed);
+      return;
+    }
+    frmHistogram::Levels& c = partial[size_t(b)];
+    const int y0 = int(int64_t(h) * b / bands), y1 = int(int64_t(h) * (b + 1) / bands);
+    for (int y = y0; y < y1; ++y) {
+      const QRgb* in = reinterpret_cast<const QRgb*>(p.constScanLine(y));
+      for (int x = 0; x < w; ++x) {
+        const QRgb v = in[x];
+        ++c[0][(v >> 16) & 0xFF];
+        ++c[1][(v >> 8) & 0xFF];
+        ++c[2][v & 0xFF];
+      }
+    }
+  });
+  if (givenUp.load() || !wanted()) return std::nullopt;
+  frmHistogram::Levels total{};
+  for (const frmHistogram::Levels& c : partial)
+    for (size_t ch = 0; ch < 3; ++ch)
+      for (size_t i = 0; i < 256; ++i) total[ch][i] += c[ch][i];
+  return total;
+}
+
+// The editor's picture as 32-bit pixels, or a null picture when there is none.
+QImage EditorPicture() {
+  QImage picture;
+  IgnoreErrors([&] {
+    if (frmEdit* edit = frmEdit::Form()) picture = edit->ImgXEdit->CurrentImage().Picture();
+  });
+  if (!picture.isNull() && picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32)
+    return QImage();
+  return picture;
+}
 }  // namespace
 
 frmHistogram* frmHistogram::Form() {
@@ -33,6 +83,8 @@ frmHistogram* frmHistogram::Form() {
 }
 
 bool frmHistogram::IsLoaded() { return g_histogram; }
+
+bool frmHistogram::Counting() const { return running_ || restart_; }
 
 void frmHistogram::Unload() {
   frmHistogram* f = g_histogram;
@@ -57,6 +109,14 @@ frmHistogram::frmHistogram()
   grip->setObjectName(QStringLiteral("grip"));
   connect(chtHistogram, &ui::Chart::MouseDown, this, &frmHistogram::chtHistogram_MouseDown);
   connect(chtHistogram, &ui::Chart::MouseMove, this, &frmHistogram::chtHistogram_MouseMove);
+  wanted_ = std::make_shared<std::atomic<int>>(0);
+  counting_ = new QFutureWatcher<Levels>(this);
+  connect(counting_, &QFutureWatcher<Levels>::finished, this, &frmHistogram::CountFinished);
+}
+
+frmHistogram::~frmHistogram() {
+  // A count still running gives up; its result goes nowhere (the watcher goes with the window).
+  ++*wanted_;
 }
 
 void frmHistogram::Form_Load() {
@@ -71,27 +131,64 @@ void frmHistogram::Form_Load() {
 
 void frmHistogram::LoadHistogram() {
   Guard("frmHistogram.LoadHistogram", [&] {
-    chtHistogram->setVisible(false);
-    chtHistogram->SetChartRowCount(256);
-    frmEdit* edit = frmEdit::Form();
-    std::optional<std::array<int64_t, 256>> counts;
-    for (int c = 0; c <= 2; ++c) {
-      // A channel that cannot be counted shows the counts of the one before it.
-      IgnoreErrors([&] {
-        if (!edit) RaiseError(errObjectVariable);
-        counts = edit->ImgXEdit->Utilities().ComputeHistogram(edit->ImgXEdit->CurrentImage(), c);
-      });
-      chtHistogram->SetChartColumn(c + 1);
-      if (!counts) RaiseError(errSubscript);
-      for (int i = 0; i <= 255; ++i) {
-        chtHistogram->SetChartRow(i + 1);
-        chtHistogram->SetChartRowLabel(" " + QString::number(i));
-        chtHistogram->SetChartData(QString::number((*counts)[size_t(i)]));
-      }
+    // Whatever is counting now is of an older picture.
+    ++*wanted_;
+    restart_ = false;
+    const QImage picture = EditorPicture();
+    if (picture.isNull()) {
+      Fill(nullptr);
+      return;
     }
-    chtHistogram->Refresh();
-    chtHistogram->setVisible(true);
+    // The newest picture is taken once the count under way has given up.
+    if (running_) restart_ = true;
+    else StartCount(picture);
   });
+}
+
+void frmHistogram::StartCount(const QImage& picture) {
+  running_ = true;
+  counted_ = wanted_->load();
+  const int request = counted_;
+  counting_->setFuture(QtConcurrent::run(&os::WorkerPool(), [picture, request, wanted = wanted_]() {
+    os::LowerThisThread();
+    // Tests hold the count here, to see what the window does meanwhile.
+    imaging::RunWorkerHook("count");
+    const std::optional<Levels> levels = CountLevels(picture, [&] { return wanted->load() == request; });
+    return levels.value_or(Levels{});
+  }));
+}
+
+void frmHistogram::CountFinished() {
+  Guard("frmHistogram.LoadHistogram", [&] {
+    running_ = false;
+    const Levels levels = counting_->future().result();
+    if (counted_ == wanted_->load()) {
+      Fill(&levels);
+      return;
+    }
+    if (!restart_) return;
+    restart_ = false;
+    const QImage picture = EditorPicture();
+    if (picture.isNull()) Fill(nullptr);
+    else StartCount(picture);
+  });
+}
+
+void frmHistogram::Fill(const Levels* levels) {
+  chtHistogram->setVisible(false);
+  chtHistogram->SetChartRowCount(256);
+  for (int c = 0; c <= 2; ++c) {
+    chtHistogram->SetChartColumn(c + 1);
+    if (!levels) RaiseError(errSubscript);
+    const std::array<int64_t, 256>& counts = (*levels)[size_t(c)];
+    for (int i = 0; i <= 255; ++i) {
+      chtHistogram->SetChartRow(i + 1);
+      chtHistogram->SetChartRowLabel(" " + QString::number(i));
+      chtHistogram->SetChartData(QString::number(counts[size_t(i)]));
+    }
+  }
+  chtHistogram->Refresh();
+  chtHistogram->setVisible(true);
 }
 
 bool frmHistogram::event(QEvent* e) {

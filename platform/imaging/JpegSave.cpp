@@ -136,11 +136,14 @@ void Saver::WriteJpegWhileWaiting(const QString& path, const std::function<bool(
     ~Join() { t.join(); }
   } join{worker};
   bool halfway = false;
+  // The wait wakes every two milliseconds: `whileWaiting` lets events run whenever they are due,
+  // and a longer slice would put the next pass of events off by as much again (a shorter one
+  // costs this thread a wake-up a millisecond for nothing).
   for (;;) {
     bool encoded, finished;
     {
       std::unique_lock<std::mutex> lock(job->m);
-      job->cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return job->done || job->encoded != halfway; });
+      job->cv.wait_for(lock, std::chrono::milliseconds(2), [&] { return job->done || job->encoded != halfway; });
       encoded = job->encoded;
       finished = job->done;
     }

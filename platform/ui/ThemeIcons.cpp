@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
+#include <vector>
 
 namespace ui {
 
@@ -49,17 +50,35 @@ class DrawnEngine : public QIconEngine {
     paint_(*painter);
     painter->restore();
   }
+  // Drawn once for each size, mode and state asked: a toolbar asks for its pictures at every
+  // paint, and a bar disabled and enabled around every long operation would otherwise draw its
+  // pictures again each time, antialiased, on the user-interface thread.
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    for (const Drawn& d : drawn_)
+      if (d.size == size && d.mode == mode && d.state == state) return d.pixmap;
     QPixmap pm(size);
     pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    paint(&p, QRect(QPoint(0, 0), size), mode, state);
+    {
+      QPainter p(&pm);
+      paint(&p, QRect(QPoint(0, 0), size), mode, state);
+    }
+    if (drawn_.size() >= kKept) drawn_.erase(drawn_.begin());
+    drawn_.push_back({size, mode, state, pm});
     return pm;
   }
   QIconEngine* clone() const override { return new DrawnEngine(paint_); }
 
  private:
+  // A picture is shown at a few sizes at most (a bar's, a menu's), each in a few modes.
+  static constexpr size_t kKept = 16;
+  struct Drawn {
+    QSize size;
+    QIcon::Mode mode;
+    QIcon::State state;
+    QPixmap pixmap;
+  };
   std::function<void(QPainter&)> paint_;
+  std::vector<Drawn> drawn_;
 };
 
 }  // namespace

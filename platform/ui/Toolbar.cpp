@@ -6,19 +6,62 @@
 #include <QStyleOptionToolBar>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/ui/KeyedCollection.h"
 #include "platform/error/RuntimeError.h"
 
 namespace ui {
 
-// Every change of a shown property goes to the button's action at once.
+namespace {
+
+// What the style's background of a bar depends on. A style is compared by its address: the
+// program's styles live as long as it does.
+struct BackgroundKey {
+  QSize size;
+  int state = 0, area = 0, line = 0, within = 0, features = 0, lineWidth = 0, midLineWidth = 0;
+  QPalette palette;
+  const void* style = nullptr;
+  qreal ratio = 0;
+  bool operator==(const BackgroundKey& o) const {
+    return size == o.size && state == o.state && area == o.area && line == o.line && within == o.within &&
+           features == o.features && lineWidth == o.lineWidth && midLineWidth == o.midLineWidth && style == o.style &&
+           ratio == o.ratio && palette == o.palette;
+  }
+};
+
+struct Background {
+  BackgroundKey key;
+  QImage image;
+};
+
+// A bar is drawn enabled and disabled, in an active window and an inactive one, and the program
+// has a few bars of different widths.
+constexpr size_t kKeptBackgrounds = 12;
+
+// Used on the user-interface thread alone, as widgets are.
+std::vector<Background>& Backgrounds() {
+  static std::vector<Background> kept;
+  return kept;
+}
+
+}  // namespace
+
+// Every change of a shown property goes to the button's action at once, and only that property:
+// the picture set again would make the button take the whole action in once more (its size, its
+// layout, its paint), which every window's activation (tooltips set from the settings) and every
+// load's locking of the toolbar would pay for.
 void ToolbarButton::SetImage(int image) { image_ = image, Sync(); }
-void ToolbarButton::SetToolTipText(const QString& text) { toolTip_ = text, Sync(); }
-void ToolbarButton::SetValue(int value) { value_ = value, Sync(); }
-// Only the enabled state goes to the action: the picture set again would make the button take
-// the whole action in once more, which every load's locking of the toolbar would pay for.
+void ToolbarButton::SetToolTipText(const QString& text) {
+  toolTip_ = text;
+  if (action_ && (style_ == 0 || style_ == 1)) action_->setToolTip(text);
+}
+void ToolbarButton::SetValue(int value) {
+  value_ = value;
+  if (action_ && style_ == 1) action_->setChecked(value != 0);
+}
 void ToolbarButton::SetEnabled(bool enabled) {
   enabled_ = enabled;
   if (action_) action_->setEnabled(enabled);
@@ -101,27 +144,30 @@ void Toolbar::paintEvent(QPaintEvent* event) {
                           int(opt.features),
                           opt.lineWidth,
                           opt.midLineWidth,
-                          palette().cacheKey(),
+                          palette(),
                           style(),
                           ratio};
-  // The look in hand is kept first.
-  if (backgrounds_[0].image.isNull() || !(backgrounds_[0].key == key)) {
-    std::swap(backgrounds_[0], backgrounds_[1]);
-    if (backgrounds_[0].image.isNull() || !(backgrounds_[0].key == key)) {
-      QImage image((QSizeF(opt.rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-      image.setDevicePixelRatio(ratio);
-      image.fill(Qt::transparent);
-      {
-        QPainter p(&image);
-        QStyleOptionToolBar at = opt;
-        at.rect.moveTo(0, 0);
-        style()->drawControl(QStyle::CE_ToolBar, &at, &p, this);
-      }
-      backgrounds_[0] = {key, std::move(image)};
+  // The last used first; the least used goes when a new look comes.
+  std::vector<Background>& kept = Backgrounds();
+  auto found = std::find_if(kept.begin(), kept.end(), [&](const Background& b) { return b.key == key; });
+  if (found == kept.end()) {
+    QImage image((QSizeF(opt.rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      QStyleOptionToolBar at = opt;
+      at.rect.moveTo(0, 0);
+      style()->drawControl(QStyle::CE_ToolBar, &at, &p, this);
     }
+    if (kept.size() >= kKeptBackgrounds) kept.pop_back();
+    kept.insert(kept.begin(), Background{key, std::move(image)});
+  } else if (found != kept.begin()) {
+    std::rotate(kept.begin(), found, found + 1);
   }
+  const QImage& background = kept.front().image;
   QPainter p(this);
-  p.drawImage(opt.rect.topLeft(), backgrounds_[0].image);
+  p.drawImage(opt.rect.topLeft(), background);
   opt.rect = style()->subElementRect(QStyle::SE_ToolBarHandle, &opt, this);
   if (opt.rect.isValid()) style()->drawPrimitive(QStyle::PE_IndicatorToolBarHandle, &opt, &p, this);
 }

@@ -92,25 +92,12 @@ class Toolbar : public QToolBar {
  protected:
   // Draws the style's background of the bar from a copy made once for its size and look: the
   // style draws its lines by blending pixel by pixel, which costs a millisecond or more each
-  // time the window is painted whole (as it is whenever a long operation disables it).
+  // time the window is painted whole (as it is whenever a long operation disables it). The
+  // copies are kept for every bar of the program: each opening of a window makes its bar anew.
   void paintEvent(QPaintEvent* event) override;
 
  private:
   friend class ToolbarButton;
-  struct BackgroundKey {
-    QSize size;
-    int state = 0, area = 0, line = 0, within = 0, features = 0, lineWidth = 0, midLineWidth = 0;
-    qint64 palette = 0;
-    const void* style = nullptr;
-    qreal ratio = 0;
-    bool operator==(const BackgroundKey&) const = default;
-  };
-  // Two looks are kept: a window is disabled and enabled again around every long operation.
-  struct Background {
-    BackgroundKey key;
-    QImage image;
-  };
-  Background backgrounds_[2];
   QAction* ActionAfter(const ToolbarButton* b) const;
   QVector<ToolbarButton*> buttons_;
   const QVector<QIcon>* images_ = nullptr;

@@ -170,6 +170,33 @@ TEST(ToolbarButtons, EnablingTellsTheActionOnlyOfAChangeOfState) {
   EXPECT_FALSE(b->Action()->icon().isNull()) << "the picture stays";
 }
 
+// A new tooltip or value reaches the action alone: the picture is not given again (which would
+// make the button take its whole action in), and setting what it already shows tells nothing.
+TEST(ToolbarButtons, TooltipsAndValuesTellTheActionOnlyOfTheirChange) {
+  const QVector<QIcon> pictures = {QIcon(QPixmap(16, 16)), QIcon(QPixmap(16, 16))};
+  ui::Toolbar bar;
+  bar.SetImageList(&pictures);
+  bar.AddRows({{0, "Move", 1, "Move"}});
+  ui::ToolbarButton* check = bar.Add();
+  check->SetStyle(1);
+  check->Define("Zoom", 2, "Zoom");
+  for (ui::ToolbarButton* b : {bar.Button("Move"), check}) {
+    int notices = 0;
+    QObject::connect(b->Action(), &QAction::changed, [&] { ++notices; });
+    b->SetToolTipText("Move (5%)");
+    EXPECT_EQ(b->Action()->toolTip(), "Move (5%)");
+    EXPECT_EQ(notices, 1) << b->Key().toStdString();
+    b->SetToolTipText("Move (5%)");
+    EXPECT_EQ(notices, 1) << b->Key().toStdString();
+    b->SetValue(1);
+    EXPECT_EQ(b->Action()->isChecked(), b == check);
+    EXPECT_EQ(notices, b == check ? 2 : 1) << b->Key().toStdString();
+    b->SetValue(1);
+    EXPECT_EQ(notices, b == check ? 2 : 1) << b->Key().toStdString();
+    EXPECT_FALSE(b->Action()->icon().isNull()) << "the picture stays";
+  }
+}
+
 // The bar draws the style's background from a copy made once; it must look exactly as the style
 // draws a plain tool bar, and follow a change of size, of state (disabled) and of palette.
 TEST(ToolbarBackground, LooksAsTheStylesBarThroughChangesOfSizeStateAndPalette) {

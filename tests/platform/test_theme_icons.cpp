@@ -1,6 +1,7 @@
 // Toolbar pictures: a freedesktop name comes from the icon theme (the installed fallback theme
 // where the desktop names none), a name no theme has gives Qt's standard picture, and a drawn
-// picture is painted afresh at every size, faded when disabled.
+// picture is painted afresh at every size, faded when disabled, and drawn once for each size,
+// mode and state however often it is asked for (a toolbar asks at every paint).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -43,6 +44,32 @@ TEST(ThemeIcons, ADrawnPictureIsPaintedAtEverySizeAndFadedWhenDisabled) {
   const QImage disabled = icon.pixmap(QSize(48, 48), QIcon::Disabled).toImage();
   EXPECT_GT(qAlpha(disabled.pixel(24, 24)), 0);
   EXPECT_LT(qAlpha(disabled.pixel(24, 24)), 128);
+}
+
+TEST(ThemeIcons, ADrawnPictureIsDrawnOnceForEachSizeModeAndState) {
+  int drawn = 0;
+  const QIcon icon = ui::DrawnIcon([&drawn](QPainter& p) {
+    ++drawn;
+    p.fillRect(QRectF(12, 12, 24, 24), Qt::black);
+  });
+  struct Ask { int side; QIcon::Mode mode; QIcon::State state; int drawnAfter; };
+  const Ask asks[] = {
+      {24, QIcon::Disabled, QIcon::Off, 1}, {24, QIcon::Disabled, QIcon::Off, 1}, {24, QIcon::Normal, QIcon::Off, 2},
+      {24, QIcon::Normal, QIcon::Off, 2},   {24, QIcon::Normal, QIcon::On, 3},    {32, QIcon::Disabled, QIcon::Off, 4},
+      {24, QIcon::Disabled, QIcon::Off, 4},
+  };
+  QImage firstDisabled;
+  for (const Ask& a : asks) {
+    const QImage image = icon.pixmap(QSize(a.side, a.side), a.mode, a.state).toImage();
+    EXPECT_EQ(drawn, a.drawnAfter) << a.side << " " << a.mode << " " << a.state;
+    if (a.side == 24 && a.mode == QIcon::Disabled) {
+      if (firstDisabled.isNull()) firstDisabled = image;
+      EXPECT_EQ(image, firstDisabled) << "the same picture each time";
+    }
+  }
+  // The disabled picture kept is the faded one, not the normal one.
+  EXPECT_LT(qAlpha(firstDisabled.pixel(12, 12)), 128);
+  EXPECT_EQ(qAlpha(icon.pixmap(QSize(24, 24)).toImage().pixel(12, 12)), 255);
 }
 
 }  // namespace

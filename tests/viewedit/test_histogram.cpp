@@ -1,6 +1,7 @@
 // The histogram window: where it opens (and what it does with stored sizes and places it cannot
 // use), the chart's rows, labels and series against the picture, the fill after every change
-// while it is shown (one fill per brush step), moving it by the chart, and its button.
+// while it is shown (one fill per brush step), counted on a worker (after a save too, and
+// dropped when the editor closes first), moving it by the chart, and its button.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,15 @@
 #include <QScreen>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <turbojpeg.h>
 
 #include "Fakes.h"
+#include "HeldImagingWork.h"
 #include "JpegFixtures.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/ui/Chart.h"
 #include "platform/ui/CursorPosition.h"
 #include "platform/ui/Toolbar.h"
@@ -34,6 +38,17 @@ QImage Picture(int w, int h, const std::function<QRgb(int, int)>& f) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) img.setPixel(x, y, f(x, y));
   return img;
+}
+
+// The counts of each level of the picture's red, green and blue, as the chart should show them.
+std::array<std::array<double, 256>, 3> Levels(const QImage& p) {
+  std::array<std::array<double, 256>, 3> levels{};
+  for (int y = 0; y < p.height(); ++y)
+    for (int x = 0; x < p.width(); ++x) {
+      const QRgb v = p.pixel(x, y);
+      ++levels[0][size_t(qRed(v))], ++levels[1][size_t(qGreen(v))], ++levels[2][size_t(qBlue(v))];
+    }
+  return levels;
 }
 
 double Long(const char* section, const char* name) {
@@ -59,7 +74,8 @@ class Histogram : public ::testing::Test {
     ui::SetCursorPosSource(previousSource);
   }
 
-  frmEdit* Open(const QImage& picture, bool histogramOn = true) {
+  // `counted`: waits for the chart's counts (letting events run, which may activate the windows).
+  frmEdit* Open(const QImage& picture, bool histogramOn = true, bool counted = true) {
     modRegistry::SetRegistry("Histogram", "On", histogramOn ? "True" : "False");
     std::vector<unsigned char> px(size_t(picture.width()) * picture.height() * 3, 90);
     EXPECT_TRUE(WriteFile(dir.path() + "/a.jpg", EncodeJpeg(px, picture.width(), picture.height(), TJPF_RGB, TJSAMP_444, 90)));
@@ -70,9 +86,24 @@ class Histogram : public ::testing::Test {
     if (!f) return nullptr;
     f->ImgXEdit->Loader().LoadDecoded(picture, dir.path() + "/a.jpg", imaging::kNoUndo);
     f->Form_Activate();
+    if (counted) {
+      EXPECT_TRUE(ChartCounted());
+    }
     return f;
   }
+  // Waits until the chart shows the newest picture (its counts are made on a worker).
+  static bool ChartCounted() {
+    return QTest::qWaitFor([] { return !frmHistogram::IsLoaded() || !frmHistogram::Form()->Counting(); },
+                           testing_support::kPatienceMs);
+  }
   static ui::Chart* Chart() { return frmHistogram::Form()->chtHistogram; }
+  // The chart's three series as levels.
+  static std::array<std::array<double, 256>, 3> Charted() {
+    std::array<std::array<double, 256>, 3> levels{};
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 256; ++r) levels[size_t(c)][size_t(r)] = Chart()->Value(r + 1, c + 1);
+    return levels;
+  }
   static double Sum(int series) {
     double s = 0;
     for (int r = 1; r <= 256; ++r) s += Chart()->Value(r, series);
@@ -169,6 +200,7 @@ TEST_F(Histogram, EveryChangeWhileShownFillsAgainAndABrushStepOnce) {
   FillCounter counter;
   Chart()->installEventFilter(&counter);
   f->ImgXEdit->Filters().ApplyGamma(1.5, "g");
+  ASSERT_TRUE(ChartCounted());
   EXPECT_EQ(counter.fills, 1);
   EXPECT_EQ(Chart()->Value(101, 2), 0);  // green 100 went up
   // One brush step of 25 pixels: one fill.
@@ -181,6 +213,7 @@ TEST_F(Histogram, EveryChangeWhileShownFillsAgainAndABrushStepOnce) {
   counter.fills = 0;
   const QImage before = f->ImgXEdit->CurrentImage().Picture().copy();
   f->ImgXEdit_MouseMovePixel(1, 0, 45, 20);
+  ASSERT_TRUE(ChartCounted());
   EXPECT_EQ(counter.fills, 1);
   const QImage after = f->ImgXEdit->CurrentImage().Picture();
   ASSERT_NE(after, before);
@@ -197,13 +230,14 @@ TEST_F(Histogram, EveryChangeWhileShownFillsAgainAndABrushStepOnce) {
   counter.fills = 0;
   const double shown = Chart()->Value(sourceRed + 1, 1);
   f->ImgXEdit->Filters().ApplyGamma(0.5, "g");
+  EXPECT_FALSE(frmHistogram::Form()->Counting()) << "nothing is counted for a hidden chart";
   EXPECT_EQ(counter.fills, 0);
   EXPECT_EQ(Chart()->Value(sourceRed + 1, 1), shown);
   Chart()->removeEventFilter(&counter);
 }
 
 TEST_F(Histogram, ResizeStoresOnlyAfterTheFirstActivation) {
-  frmEdit* f = Open(Picture(8, 4, [](int, int) { return qRgb(1, 2, 3); }));
+  frmEdit* f = Open(Picture(8, 4, [](int, int) { return qRgb(1, 2, 3); }), true, false);
   ASSERT_TRUE(f);
   frmHistogram* h = frmHistogram::Form();
   h->resize(300, 200);
@@ -259,4 +293,81 @@ TEST_F(Histogram, AViewWithoutAPictureReportsTheFillAndLeavesTheChartHidden) {
   frmHistogram::Form()->LoadHistogram();
   EXPECT_EQ(sb.errors.reports, QStringList{"frmHistogram.LoadHistogram - Subscript out of range"});
   EXPECT_FALSE(Chart()->isVisible());
+  ASSERT_TRUE(ChartCounted());
+  EXPECT_FALSE(Chart()->isVisible());
+}
+
+// The chart is counted on a worker: while that worker is held, a change leaves the chart as it
+// was, however many changes come; let go, the chart shows the newest picture, filled once.
+TEST_F(Histogram, ChangesWhileCountingShowTheNewestPictureOnce) {
+  frmEdit* f = Open(Picture(50, 30, [](int x, int y) { return qRgb(x * 5, y * 8, (x + y) % 256); }));
+  ASSERT_TRUE(f);
+  const auto before = Charted();
+  FillCounter counter;
+  Chart()->installEventFilter(&counter);
+  {
+    testing_support::HeldImagingWork held("count");
+    f->ImgXEdit->Filters().ApplyGamma(1.5, "g");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.Held() == 1; }, testing_support::kPatienceMs));
+    f->ImgXEdit->Filters().ApplyGamma(0.7, "g");
+    f->ImgXEdit->Filters().ApplyGamma(1.2, "g");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frmHistogram::Form()->Counting());
+    EXPECT_EQ(counter.fills, 0);
+    EXPECT_EQ(Charted(), before) << "the chart keeps what it showed while the count is held";
+    held.Release();
+    ASSERT_TRUE(ChartCounted());
+    EXPECT_FALSE(held.TimedOut());
+  }
+  EXPECT_EQ(counter.fills, 1) << "the count of an older picture is not shown";
+  EXPECT_EQ(Charted(), Levels(f->ImgXEdit->CurrentImage().Picture()));
+  Chart()->removeEventFilter(&counter);
+}
+
+// After a save the view shows the file as written, and so does the chart: the saved picture's
+// counts, counted on a worker while the editor goes on.
+TEST_F(Histogram, AfterASaveTheChartShowsTheSavedPicture) {
+  frmEdit* f = Open(Picture(64, 48, [](int x, int y) { return qRgb(x * 4, y * 5, (x * y) % 256); }));
+  ASSERT_TRUE(f);
+  modRegistry::SetRegistry("Save", "Confirm", 0);
+  f->tolTop_ButtonClick(f->tolTop->Button("Gamma Up"));
+  ASSERT_TRUE(ChartCounted());
+  const auto edited = Charted();
+  ASSERT_EQ(edited, Levels(f->ImgXEdit->CurrentImage().Picture()));
+  {
+    testing_support::HeldImagingWork held("count");
+    f->tolTop_ButtonClick(f->tolTop->Button("Save"));
+    ASSERT_FALSE(f->tolTop->Button("Save")->Enabled()) << "saved";
+    EXPECT_TRUE(frmHistogram::Form()->Counting());
+    EXPECT_EQ(Charted(), edited);
+    held.Release();
+    ASSERT_TRUE(ChartCounted());
+  }
+  const QImage saved = f->ImgXEdit->CurrentImage().Picture();
+  // The file as written (its JPEG's levels differ from the edited picture's), as decoded again.
+  imaging::ImageObject fromFile;
+  fromFile.Loader().LoadFile(dir.path() + "/a.jpg", 0, imaging::kNoUndo);
+  ASSERT_EQ(saved, fromFile.Picture());
+  ASSERT_NE(Levels(saved), edited);
+  EXPECT_EQ(Charted(), Levels(saved));
+}
+
+// Closing the editor while its chart is counted drops the count: nothing is filled, nothing is
+// reported, and the held worker ends without touching the window that has gone.
+TEST_F(Histogram, ClosingTheEditorWhileCountingDropsTheCount) {
+  frmEdit* f = Open(Picture(40, 40, [](int x, int y) { return qRgb(x, y, 7); }));
+  ASSERT_TRUE(f);
+  testing_support::HeldImagingWork held("count");
+  f->ImgXEdit->Filters().ApplyGamma(1.5, "g");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.Held() == 1; }, testing_support::kPatienceMs));
+  modRegistry::SetRegistry("Save", "Exit Confirm", 0);
+  sb.errors.reports.clear();
+  frmEdit::Unload();
+  ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, testing_support::kPatienceMs));
+  EXPECT_FALSE(frmHistogram::IsLoaded());
+  held.Release();
+  os::WorkerPool().waitForDone();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(held.TimedOut());
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
 }
