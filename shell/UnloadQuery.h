@@ -12,14 +12,15 @@ class QWidget;
 
 class UnloadQuery {
  public:
-  // Asks every loaded window but `except` its closing question, in the order the main window
-  // unloads them. False as soon as one is kept open: the answers given so far are forgotten, and
-  // the next close of those windows asks again.
+  // Asks every loaded window but `except` its closing question, the last loaded first, as the
+  // main window's unload walks its windows (an order kept from run to run, not the order of
+  // their addresses). False as soon as one is kept open: the answers given so far are
+  // forgotten, and the next close of those windows asks again.
   static bool AskAll(const QWidget* except);
 
  protected:
-  UnloadQuery() = default;
-  virtual ~UnloadQuery() = default;
+  UnloadQuery();
+  virtual ~UnloadQuery();
   UnloadQuery(const UnloadQuery&) = delete;
   UnloadQuery& operator=(const UnloadQuery&) = delete;
 

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QWindow>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <gtest/gtest.h>
 
@@ -285,6 +286,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainCloseWithAskingWindows,
                          [](const ::testing::TestParamInfo<MainCloseWithAskingWindows::ParamType>& i) {
                            return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
                          });
+
+// The questions come the last loaded window first, as the main window's unload walks its
+// windows, whatever the windows' addresses: a window loaded later is asked before one loaded
+// earlier, here with the earlier one kept so that the later one's answer is seen given first.
+TEST_F(MainCloseWithAskingWindows, TheLastLoadedWindowIsAskedFirst) {
+  Write("a.jpg");
+  QPointer<frmLumora> f = Open();
+  ASSERT_TRUE(Settled(f));
+  std::vector<std::unique_ptr<AskingWindow>> loaded;
+  for (int i = 0; i < 3; ++i) loaded.push_back(std::make_unique<AskingWindow>());
+  QStringList order;
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    const QString name = QString::number(i);
+    loaded[i]->whileAsked = [&order, name] { order << name; };
+    loaded[i]->show();
+  }
+  loaded[0]->keep = true;
+  f->close();
+  EXPECT_EQ(order, QStringList({"2", "1", "0"}));
+  EXPECT_FALSE(ended);
+  for (auto& w : loaded) w->keep = false;
+}
 
 // A second close of the main window while a question of the first is up (the window manager's,
 // or one held for a job and carried out now) is the same close: nothing is asked twice, and the
