@@ -507,10 +507,13 @@ void frmLumora::Form_Unload() {
       SetRegistry("Main", "Top", double(float(TopTwips())));
     }
     // Every other window, hidden ones included, from the last loaded down, each with its own
-    // unload handling.
+    // unload handling: the windows that asked, in the order they were asked, then the rest.
     // Held weakly: closing one window (the editor) takes the windows it owns with it.
+    const QVector<QPointer<QWidget>> asked = UnloadQuery::Loaded();
     QVector<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets()) windows.append(w);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (!asked.contains(w)) windows.append(w);
+    windows += asked;
     for (qsizetype i = windows.size() - 1; i >= 0; --i) {
       QWidget* w = windows[i];
       if (!w || w == this || qobject_cast<QMenu*>(w) || w->objectName() == objectName()) continue;

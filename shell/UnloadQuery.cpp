@@ -22,11 +22,17 @@ UnloadQuery::~UnloadQuery() { std::erase(LoadOrder(), this); }
 
 bool UnloadQuery::QueryUnloadOnce() { return std::exchange(agreed_, false) || QueryUnload(); }
 
-bool UnloadQuery::AskAll(const QWidget* except) {
-  // Held weakly: a question lets events run, and a window may go meanwhile.
+QVector<QPointer<QWidget>> UnloadQuery::Loaded() {
   QVector<QPointer<QWidget>> windows;
   for (UnloadQuery* q : LoadOrder())
-    if (auto* w = dynamic_cast<QWidget*>(q); w && w != except) windows.append(w);
+    if (auto* w = dynamic_cast<QWidget*>(q)) windows.append(w);
+  return windows;
+}
+
+bool UnloadQuery::AskAll(const QWidget* except) {
+  // Held weakly: a question lets events run, and a window may go meanwhile.
+  QVector<QPointer<QWidget>> windows = Loaded();
+  windows.removeAll(QPointer<QWidget>(const_cast<QWidget*>(except)));
   QVector<QPointer<QWidget>> agreed;
   for (qsizetype i = windows.size() - 1; i >= 0; --i) {
     auto* query = dynamic_cast<UnloadQuery*>(windows[i].data());

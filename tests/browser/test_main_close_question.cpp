@@ -166,6 +166,8 @@ class AskingWindow : public QWidget, public UnloadQuery {
   int closed = 0;
   // Runs while the question is up.
   std::function<void()> whileAsked;
+  // Runs as the window closes.
+  std::function<void()> onClose;
 
  protected:
   bool QueryUnload() override {
@@ -179,6 +181,7 @@ class AskingWindow : public QWidget, public UnloadQuery {
       return;
     }
     ++closed;
+    if (onClose) onClose();
     e->accept();
   }
 };
@@ -287,9 +290,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainCloseWithAskingWindows,
                            return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
                          });
 
-// The questions come the last loaded window first, as the main window's unload walks its
-// windows, whatever the windows' addresses: a window loaded later is asked before one loaded
-// earlier, here with the earlier one kept so that the later one's answer is seen given first.
+// The questions come the last loaded window first, whatever the windows' addresses, and the
+// main window's unload closes them in the same order once all have agreed.
 TEST_F(MainCloseWithAskingWindows, TheLastLoadedWindowIsAskedFirst) {
   Write("a.jpg");
   QPointer<frmLumora> f = Open();
@@ -302,11 +304,22 @@ TEST_F(MainCloseWithAskingWindows, TheLastLoadedWindowIsAskedFirst) {
     loaded[i]->whileAsked = [&order, name] { order << name; };
     loaded[i]->show();
   }
+  // Kept by the first loaded, asked last: every window was asked.
   loaded[0]->keep = true;
   f->close();
   EXPECT_EQ(order, QStringList({"2", "1", "0"}));
   EXPECT_FALSE(ended);
-  for (auto& w : loaded) w->keep = false;
+  order.clear();
+  QStringList closes;
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    const QString name = QString::number(i);
+    loaded[i]->keep = false;
+    loaded[i]->onClose = [&closes, name] { closes << name; };
+  }
+  f->close();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(order, QStringList({"2", "1", "0"}));
+  EXPECT_EQ(closes, QStringList({"2", "1", "0"}));
 }
 
 // A second close of the main window while a question of the first is up (the window manager's,
