@@ -76,7 +76,11 @@ bool HoldClose(QObject* receiver, const QEvent* event) {
   if (!event->spontaneous() && below > 0) --below;
   if (!JobBelow(window, below)) return false;
   if (!CloseWaiting(window)) g_closeWaiting.append(window);
-  if (JobCancel()) JobCancel()();
+  // A job of the window itself is stopped, as Esc stops it. The program window's close lets
+  // another window's job run to its end: what the user asked of that window (a filter on the
+  // edited picture) is then part of what its question is about, and stays if the close is
+  // abandoned.
+  if (DeliveredWithin(window, below) && JobCancel()) JobCancel()();
   return true;
 }
 

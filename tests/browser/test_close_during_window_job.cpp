@@ -1,11 +1,11 @@
 // The main window closed while a job of another window runs: the editor's filter (Sharpen, Auto
 // Level) or its save, a tool window's listing (rename, publish, the EXIF list, print), or the
 // main window's own batch rotate. The close takes every window with it, so it waits for the job:
-// the job is asked to stop as the window's own close would stop it (a filter or a listing is
-// cancelled, a write runs to its end), and only once it has returned are the windows asked their
-// questions. The editor's question is then about the picture the job has left, Yes saves that
-// picture and ends the program, No ends it without saving, Cancel abandons the whole close with
-// the editor and its edit kept. Nothing is asked, saved, unloaded or ended inside the job.
+// another window's job runs to its end (the main window's own is stopped, as its own close stops
+// it), and only once it has returned are the windows asked their questions. The editor's question
+// is then about the picture the filter made, Yes saves that picture and ends the program, No ends
+// it without saving, Cancel abandons the whole close with the editor, its edit and the filter's
+// step kept. Nothing is asked, saved, unloaded or ended inside the job.
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -142,6 +142,9 @@ TEST_P(CloseDuringWindowJob, TheCloseWaitsForTheJobThenAsksAndTheAnswerDecides) 
   std::unique_ptr<velmira_test::ComponentRegistry> components;
   int undoBefore = 0;
   QImage pictureBefore;
+  // What the editor holds once the job has returned: the picture the filter made.
+  int undoAfterJob = 0;
+  QImage pictureAfterJob;
   switch (c.window) {
     case Window::EditorSharpen:
     case Window::EditorAutoLevel:
@@ -230,6 +233,10 @@ TEST_P(CloseDuringWindowJob, TheCloseWaitsForTheJobThenAsksAndTheAnswerDecides) 
         inJob = true;
         job();
         inJob = false;
+        if (editor) {
+          undoAfterJob = editor->ImgXEdit->UndoCount();
+          pictureAfterJob = editor->ImgXEdit->CurrentImage().Picture();
+        }
       },
       Qt::QueuedConnection);
   ASSERT_TRUE(QTest::qWaitFor([&] { return asked && !inJob; }, kPatienceMs)) << "the job never let events run: asked " << asked << ", running " << inJob << ", "
@@ -254,9 +261,9 @@ TEST_P(CloseDuringWindowJob, TheCloseWaitsForTheJobThenAsksAndTheAnswerDecides) 
   } else {
     ASSERT_EQ(closing.size(), 1u) << s.ui.MessageTexts().join(" | ").toStdString();
     EXPECT_TRUE(closing[0].text.endsWith(" file \r\n" + path + "?")) << closing[0].text.toStdString();
-    // The filter was stopped, as the editor's own close stops it: the question is about the
-    // picture as the edit before it left it.
-    EXPECT_EQ(pictureAsked, pictureBefore) << "the question came with the filter's half-done picture";
+    // The filter ran to its end: the question is about the picture it made.
+    EXPECT_EQ(pictureAsked, pictureAfterJob) << "the question came with another picture than the filter's";
+    EXPECT_NE(pictureAsked, pictureBefore) << "the filter was stopped: what the user asked of it is lost";
   }
   if (c.window == Window::EditorSave) {
     // The write ran to its end: the picture is saved and nothing was left to ask about.
@@ -279,8 +286,9 @@ TEST_P(CloseDuringWindowJob, TheCloseWaitsForTheJobThenAsksAndTheAnswerDecides) 
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(frmEdit::Form(), editor.data());
     EXPECT_TRUE(editor->tolTop->Button("Save")->Enabled()) << "the edit is lost";
-    EXPECT_EQ(editor->ImgXEdit->UndoCount(), undoBefore);
-    EXPECT_EQ(editor->ImgXEdit->CurrentImage().Picture(), pictureBefore);
+    // The filter's step stays with the edit before it.
+    EXPECT_EQ(editor->ImgXEdit->UndoCount(), undoBefore + 1);
+    EXPECT_EQ(editor->ImgXEdit->CurrentImage().Picture(), pictureAfterJob);
     EXPECT_EQ(StatusText(), "Edit mode  ");
     EXPECT_EQ(ClosingSettings(), unwritten) << "the abandoned close wrote its settings";
     EXPECT_EQ(testing_support::ReadFile(path), before);

@@ -1,9 +1,9 @@
 // The main window closed by the window manager while the editor's filter runs, on a desktop with
 // real keys and clicks: Ctrl+E opens the editor, a click on Gamma Up edits, a click on Sharpen
 // starts a filter, and while it works the window manager closes the main window. The close waits
-// for the filter (stopped, as the editor's own close stops it) and only then asks the editor's
-// real question, answered with a key: Y saves the picture as the edit left it and ends the
-// program; Esc (Cancel) abandons the close, the program and the editor going on with the edit.
+// for the filter to end and only then asks the editor's real question, answered with a key: Y
+// saves the picture the filter made and ends the program; Esc (Cancel) abandons the close, the
+// program and the editor going on with the edit and the filter's step.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -15,6 +15,7 @@
 #include "X11Session.h"
 #include "browser/BrowserFixture.h"
 #include "platform/ImagingFixtures.h"
+#include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Toolbar.h"
@@ -37,6 +38,7 @@ class KeyedQuestions {
       if (!box || box == last_ || !box->isVisible() || !box->isActiveWindow()) return;
       last_ = box;
       texts << box->text();
+      if (editor) picture = editor->ImgXEdit->CurrentImage().Picture();
       askedInJob = askedInJob || (editor && ui::ReceivingEvent(editor));
       TapKey(key);
     });
@@ -44,6 +46,7 @@ class KeyedQuestions {
   }
   ~KeyedQuestions() { ui::SetUi(scripted_); }
   QStringList texts;
+  QImage picture;  // what the editor held as the question came up
   bool askedInJob = false;
 
  private:
@@ -118,14 +121,25 @@ TEST_P(CloseDuringFilterDesktop, TheQuestionComesAfterTheFilterAndTheAnswerDecid
   EXPECT_TRUE(questions.texts[0].startsWith("Save (25%) file")) << questions.texts[0].toStdString();
   EXPECT_TRUE(questions.texts[0].endsWith(path + "?")) << questions.texts[0].toStdString();
 
+  // The question is about the picture the filter made.
+  EXPECT_NE(questions.picture, edited) << "the filter was stopped: the question is about the picture before it";
   if (c.ends) {
-    // Saved as the edit left the picture, and the program ended with every window.
+    // Saved as the filter left the picture, and the program ended with every window.
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended && !main && !editor; }, kPatienceMs)) << "the program did not end";
     const QByteArray written = testing_support::ReadFile(path);
     EXPECT_NE(written, before) << "Yes did not save";
     QImage saved;
     ASSERT_TRUE(saved.loadFromData(written, "JPG"));
     EXPECT_EQ(saved.size(), edited.size());
+    // The file holds the filtered picture as the save encodes it (at the quality of "Save (25%)").
+    const auto asSaved = [](const QImage& picture) {
+      QImage decoded;
+      decoded.loadFromData(imaging::EncodeJpeg(picture, 75), "JPG");
+      return decoded.convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage savedPixels = saved.convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(savedPixels == asSaved(questions.picture)) << "the saved file is not the filtered picture";
+    EXPECT_FALSE(savedPixels == asSaved(edited)) << "the saved file is the picture before the filter";
     EXPECT_NE(ClosingSettings(), unwritten);
   } else {
     // Whatever the window manager still sends, the close stays abandoned.
@@ -136,8 +150,8 @@ TEST_P(CloseDuringFilterDesktop, TheQuestionComesAfterTheFilterAndTheAnswerDecid
     ASSERT_TRUE(editor) << "the editor went";
     EXPECT_TRUE(editor->isVisible());
     EXPECT_TRUE(save->Enabled()) << "the edit is lost";
-    EXPECT_EQ(editor->ImgXEdit->UndoCount(), undoEdited) << "the stopped filter left a step";
-    EXPECT_EQ(editor->ImgXEdit->CurrentImage().Picture(), edited);
+    EXPECT_EQ(editor->ImgXEdit->UndoCount(), undoEdited + 1) << "the filter's step is lost";
+    EXPECT_EQ(editor->ImgXEdit->CurrentImage().Picture(), questions.picture);
     EXPECT_EQ(testing_support::ReadFile(path), before);
     EXPECT_EQ(ClosingSettings(), unwritten) << "the close wrote its settings";
   }
