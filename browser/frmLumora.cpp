@@ -89,6 +89,9 @@ frmLumora::frmLumora() {
   BuildMenus();
   ConnectViewEvents();
   MainForm = this;
+  // Its close ends the program with every window: it waits for a job of any window, so that no
+  // window is asked its question, saved or unloaded in the middle of one.
+  ui::SetProgramWindow(this);
   StatusTextHandler = [](const QString& text) {
     if (g_form) g_form->SetStatus(text);
   };
@@ -389,7 +392,9 @@ void frmLumora::closeEvent(QCloseEvent* e) {
   // question comes first (the editor's: save the edited picture?), and a window kept open
   // abandons the close: the program, every window and the settings stay as they are. A close
   // that arrives while those questions are up is the same close (eventFilter): their answers
-  // decide it.
+  // decide it. A close that comes while a job of any window runs (the editor's filter or save)
+  // does not come here until that job has ended (ui::SetProgramWindow): the questions are about
+  // what the jobs have left.
   asking_ = true;
   const bool agreed = UnloadQuery::AskAll(this);
   asking_ = false;
@@ -502,10 +507,13 @@ void frmLumora::Form_Unload() {
       SetRegistry("Main", "Top", double(float(TopTwips())));
     }
     // Every other window, hidden ones included, from the last loaded down, each with its own
-    // unload handling.
+    // unload handling: the windows that asked, in the order they were asked, then the rest.
     // Held weakly: closing one window (the editor) takes the windows it owns with it.
+    const QVector<QPointer<QWidget>> asked = UnloadQuery::Loaded();
     QVector<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets()) windows.append(w);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (!asked.contains(w)) windows.append(w);
+    windows += asked;
     for (qsizetype i = windows.size() - 1; i >= 0; --i) {
       QWidget* w = windows[i];
       if (!w || w == this || qobject_cast<QMenu*>(w) || w->objectName() == objectName()) continue;

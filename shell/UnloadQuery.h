@@ -8,18 +8,23 @@
 // agrees does the main window write its settings and unload the windows, and a window that has
 // agreed then closes without asking again.
 
-class QWidget;
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
 
 class UnloadQuery {
  public:
-  // Asks every loaded window but `except` its closing question, in the order the main window
-  // unloads them. False as soon as one is kept open: the answers given so far are forgotten, and
+  // Asks every loaded window but `except` its closing question, the last loaded first, as the
+  // main window's unload walks them (an order kept from run to run, not the order of their
+  // addresses). False as soon as one is kept open: the answers given so far are forgotten, and
   // the next close of those windows asks again.
   static bool AskAll(const QWidget* except);
+  // The loaded windows that ask, in the order they were loaded.
+  static QVector<QPointer<QWidget>> Loaded();
 
  protected:
-  UnloadQuery() = default;
-  virtual ~UnloadQuery() = default;
+  UnloadQuery();
+  virtual ~UnloadQuery();
   UnloadQuery(const UnloadQuery&) = delete;
   UnloadQuery& operator=(const UnloadQuery&) = delete;
 

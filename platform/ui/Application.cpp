@@ -19,6 +19,8 @@ QVector<QPointer<QObject>> g_pending;
 QVector<const QObject*> g_receivers;
 // The windows whose close waits for a job of theirs to return.
 QVector<QPointer<QWidget>> g_closeWaiting;
+// The window whose close takes every window with it.
+QPointer<QWidget> g_programWindow;
 
 std::function<void()>& JobCancel() {
   static std::function<void()> cancel;
@@ -49,6 +51,18 @@ bool DeliveredWithin(const QObject* root, qsizetype count) {
   return false;
 }
 
+// True when one of the first `count` deliveries on the stack is a job that a close of `window`
+// waits for: a job of the window itself, or, for the program's window, whose close takes every
+// window with it, a job of any window (work that is no window's, a bare timer's, is none).
+bool JobBelow(const QWidget* window, qsizetype count) {
+  if (count <= 0) return false;
+  if (window != g_programWindow) return DeliveredWithin(window, count);
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  for (const QWidget* w : windows)
+    if (DeliveredWithin(w, count)) return true;
+  return false;
+}
+
 // A close of a window while a handler of it runs below the one that asked for the close (or
 // below the window system's delivery that brought it): that handler is a job letting events run.
 // A window closed in code is closed through its native window, whose delivery comes between the
@@ -60,9 +74,13 @@ bool HoldClose(QObject* receiver, const QEvent* event) {
   qsizetype below = g_receivers.size();
   if (below > 0 && window->windowHandle() && g_receivers.back() == window->windowHandle()) --below;
   if (!event->spontaneous() && below > 0) --below;
-  if (below <= 0 || !DeliveredWithin(window, below)) return false;
+  if (!JobBelow(window, below)) return false;
   if (!CloseWaiting(window)) g_closeWaiting.append(window);
-  if (JobCancel()) JobCancel()();
+  // A job of the window itself is stopped, as Esc stops it. The program window's close lets
+  // another window's job run to its end: what the user asked of that window (a filter on the
+  // edited picture) is then part of what its question is about, and stays if the close is
+  // abandoned.
+  if (DeliveredWithin(window, below) && JobCancel()) JobCancel()();
   return true;
 }
 
@@ -72,7 +90,7 @@ bool HoldClose(QObject* receiver, const QEvent* event) {
 void CloseWindowsOutOfJobs() {
   for (qsizetype i = 0; i < g_closeWaiting.size();) {
     const QPointer<QWidget> window = g_closeWaiting[i];
-    if (window && DeliveredWithin(window, g_receivers.size())) {
+    if (window && JobBelow(window, g_receivers.size())) {
       ++i;
       continue;
     }
@@ -153,6 +171,8 @@ JobScope::~JobScope() {
 }
 
 std::function<void()> SetJobCancel(std::function<void()> cancel) { return std::exchange(JobCancel(), std::move(cancel)); }
+
+void SetProgramWindow(QWidget* window) { g_programWindow = window; }
 
 bool CloseWaiting(const QObject* window) {
   for (const QPointer<QWidget>& w : g_closeWaiting)

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <functional>
 
+class QWidget;
+
 namespace ui {
 
 class Application : public QApplication {
@@ -77,5 +79,14 @@ std::function<void()> SetJobCancel(std::function<void()> cancel);
 
 // True while a close of `window` waits for a job of it to return.
 bool CloseWaiting(const QObject* window);
+
+// The window whose close ends the program (the main window), or nullptr. Its close takes every
+// other window with it and first asks each its closing question (save the edited picture?), so
+// a job of any window is a job of it: its close that arrives while a job of any window runs is
+// held as a window's close is held for its own jobs, the close carried out once no job of any
+// window is on the stack; a job of another window is not asked to stop (its own jobs are), so
+// that what it makes is kept or saved with the rest. No question is then asked, nothing saved and no
+// window unloaded while a job of another window still works on what the question is about.
+void SetProgramWindow(QWidget* window);
 
 }  // namespace ui

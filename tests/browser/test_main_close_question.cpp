@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QWindow>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <gtest/gtest.h>
 
@@ -165,6 +166,8 @@ class AskingWindow : public QWidget, public UnloadQuery {
   int closed = 0;
   // Runs while the question is up.
   std::function<void()> whileAsked;
+  // Runs as the window closes.
+  std::function<void()> onClose;
 
  protected:
   bool QueryUnload() override {
@@ -178,6 +181,7 @@ class AskingWindow : public QWidget, public UnloadQuery {
       return;
     }
     ++closed;
+    if (onClose) onClose();
     e->accept();
   }
 };
@@ -285,6 +289,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainCloseWithAskingWindows,
                          [](const ::testing::TestParamInfo<MainCloseWithAskingWindows::ParamType>& i) {
                            return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
                          });
+
+// The questions come the last loaded window first, whatever the windows' addresses, and the
+// main window's unload closes them in the same order once all have agreed.
+TEST_F(MainCloseWithAskingWindows, TheLastLoadedWindowIsAskedFirst) {
+  Write("a.jpg");
+  QPointer<frmLumora> f = Open();
+  ASSERT_TRUE(Settled(f));
+  std::vector<std::unique_ptr<AskingWindow>> loaded;
+  for (int i = 0; i < 3; ++i) loaded.push_back(std::make_unique<AskingWindow>());
+  QStringList order;
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    const QString name = QString::number(i);
+    loaded[i]->whileAsked = [&order, name] { order << name; };
+    loaded[i]->show();
+  }
+  // Kept by the first loaded, asked last: every window was asked.
+  loaded[0]->keep = true;
+  f->close();
+  EXPECT_EQ(order, QStringList({"2", "1", "0"}));
+  EXPECT_FALSE(ended);
+  order.clear();
+  QStringList closes;
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    const QString name = QString::number(i);
+    loaded[i]->keep = false;
+    loaded[i]->onClose = [&closes, name] { closes << name; };
+  }
+  f->close();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(order, QStringList({"2", "1", "0"}));
+  EXPECT_EQ(closes, QStringList({"2", "1", "0"}));
+}
 
 // A second close of the main window while a question of the first is up (the window manager's,
 // or one held for a job and carried out now) is the same close: nothing is asked twice, and the
