@@ -7,6 +7,7 @@
 // window under a tool under its manager) brings the whole chain to the front in order, a minimised
 // window of it restored, with the last window active.
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
@@ -41,6 +42,19 @@ using namespace x11_testing;
 
 namespace {
 
+// Counts the calls the program puts off to its event loop (a queued call, a single shot without
+// delay) as they run.
+class PutOffWork : public QObject {
+ public:
+  PutOffWork() { qApp->installEventFilter(this); }
+  ~PutOffWork() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MetaCall) ++ran;
+    return false;
+  }
+  int ran = 0;
+};
+
 // A window of the test's own that nothing holds and that never takes the focus. A close asked
 // of the window manager for it after a request about another window arrives only once the window
 // manager has dealt with that request and the program has taken what it was sent for it: the
@@ -63,6 +77,25 @@ class Probe : public QWidget {
     const int before = closes_;
     AskWindowManagerToClose(this);
     return QTest::qWaitFor([&] { return closes_ > before; }, kPatienceMs);
+  }
+
+  // Waits until the window manager has dealt with every request made before, and the program
+  // with all that brought it, down to the work it put off to its event loop for it (an
+  // activation handed on along a chain is sent from there, once the activation it answers has
+  // come in): that work has run, and the window manager has dealt with what it asked in turn.
+  // Echo alone returns as soon as its own answer is taken, with such work still waiting, which
+  // would then reach the window manager after whatever the test asks next. Settled once a round
+  // through the window manager runs none of it.
+  bool Settle() {
+    PutOffWork work;
+    const QDeadlineTimer deadline(kPatienceMs);
+    while (!deadline.hasExpired()) {
+      const int before = work.ran;
+      if (!Echo()) return false;
+      QCoreApplication::sendPostedEvents();
+      if (work.ran == before) return true;
+    }
+    return false;
   }
 
  protected:
@@ -341,7 +374,7 @@ TEST_P(ActivationOfHeldWindow, LeavesTheWindowThatHoldsItInFrontAndActive) {
   };
   for (const auto& [way, act] : ways) {
     act();
-    ASSERT_TRUE(probe.Echo()) << way;
+    ASSERT_TRUE(probe.Settle()) << way;
     EXPECT_TRUE(QTest::qWaitFor([&] { return InFrontAndActive(child, tool); }, kPatienceMs))
         << way << ": " << Describe(child, tool);
   }
@@ -507,8 +540,9 @@ class ChainOfHeldWindows : public HeldOwnerDesktop {
       ASSERT_TRUE(probe.Echo()) << way.name;
       EXPECT_TRUE(QTest::qWaitFor([&] { return UpInOrder(chain, &other); }, kPatienceMs))
           << way.name << ": " << Describe(chain, &other);
-      // And it stays so, once what the program and the window manager had in hand is done.
-      ASSERT_TRUE(probe.Echo()) << way.name;
+      // And it stays so, once what the program and the window manager had in hand is done: the
+      // next way begins only then.
+      ASSERT_TRUE(probe.Settle()) << way.name;
       EXPECT_TRUE(UpInOrder(chain, &other)) << way.name << ", settled: " << Describe(chain, &other);
     }
   }
@@ -525,7 +559,7 @@ class ChainOfHeldWindows : public HeldOwnerDesktop {
         ASSERT_TRUE(probe.Echo()) << way.name;
         EXPECT_TRUE(QTest::qWaitFor([&] { return UpInOrder(chain, nullptr); }, kPatienceMs))
             << chain[i]->metaObject()->className() << " minimised, " << way.name << ": " << Describe(chain, nullptr);
-        ASSERT_TRUE(probe.Echo()) << way.name;
+        ASSERT_TRUE(probe.Settle()) << way.name;
         EXPECT_TRUE(UpInOrder(chain, nullptr))
             << chain[i]->metaObject()->className() << " minimised, " << way.name << ", settled: " << Describe(chain, nullptr);
       }
