@@ -459,12 +459,12 @@ TEST_P(ActivationOfHeldWindow, ByAltTabUnderAWindowManagerThatKnowsNoOwnersLeave
   ASSERT_TRUE(child);
   QPointer<QWidget> tool = c.tool();
   ASSERT_TRUE(tool);
-  TakeOwnersFromWindowManager({main, tool, child});
+  ASSERT_NO_FATAL_FAILURE(TakeOwnersFromWindowManager({main, tool, child}));
   ASSERT_TRUE(probe.Settle());
   ASSERT_TRUE(QTest::qWaitFor([&] { return InFrontAndActive(child, tool); }, kPatienceMs)) << Describe(child, tool);
 
   FocusGiven given;
-  AltTab();
+  ASSERT_NO_FATAL_FAILURE(AltTab());
   // The window manager really did activate the held window, the one that had the focus before.
   ASSERT_TRUE(QTest::qWaitFor([&] { return given.To(tool); }, kPatienceMs))
       << "Alt+Tab did not reach the held " << tool->metaObject()->className() << ": " << Describe(child, tool);
