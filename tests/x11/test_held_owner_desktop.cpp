@@ -460,6 +460,11 @@ TEST_P(ActivationOfHeldWindow, ByAltTabUnderAWindowManagerThatKnowsNoOwnersLeave
   QPointer<QWidget> tool = c.tool();
   ASSERT_TRUE(tool);
   ASSERT_NO_FATAL_FAILURE(TakeOwnersFromWindowManager({main, tool, child}));
+  // The held window the last to have had the focus before the window holding it, whatever else
+  // of the program had it while the windows were opened: a pager's activation of it, handed on.
+  FocusGiven primed;
+  AskWindowManagerToActivate(tool);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return primed.To(tool); }, kPatienceMs)) << Describe(child, tool);
   ASSERT_TRUE(probe.Settle());
   ASSERT_TRUE(QTest::qWaitFor([&] { return InFrontAndActive(child, tool); }, kPatienceMs)) << Describe(child, tool);
 
