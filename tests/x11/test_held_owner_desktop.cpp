@@ -461,10 +461,12 @@ TEST_P(ActivationOfHeldWindow, ByAltTabUnderAWindowManagerThatKnowsNoOwnersLeave
   ASSERT_TRUE(tool);
   ASSERT_NO_FATAL_FAILURE(TakeOwnersFromWindowManager({main, tool, child}));
   // The held window the last to have had the focus before the window holding it, whatever else
-  // of the program had it while the windows were opened: a pager's activation of it, handed on.
+  // of the program had it while the windows were opened: a pager's activation of each in turn,
+  // the window manager's own doing whatever the program makes of the first.
   FocusGiven primed;
   AskWindowManagerToActivate(tool);
   ASSERT_TRUE(QTest::qWaitFor([&] { return primed.To(tool); }, kPatienceMs)) << Describe(child, tool);
+  AskWindowManagerToActivate(child);
   ASSERT_TRUE(probe.Settle());
   ASSERT_TRUE(QTest::qWaitFor([&] { return InFrontAndActive(child, tool); }, kPatienceMs)) << Describe(child, tool);
 
