@@ -123,6 +123,14 @@ void TapKey(uint32_t keysym) {
   Fake(XCB_KEY_RELEASE, code);
 }
 
+void PressKey(uint32_t keysym) {
+  if (const uint8_t code = KeyCodeOf(keysym)) Fake(XCB_KEY_PRESS, code);
+}
+
+void ReleaseKey(uint32_t keysym) {
+  if (const uint8_t code = KeyCodeOf(keysym)) Fake(XCB_KEY_RELEASE, code);
+}
+
 void TapKeyHeld(uint32_t keysym, std::initializer_list<uint32_t> held) {
   for (uint32_t m : held)
     if (const uint8_t code = KeyCodeOf(m)) Fake(XCB_KEY_PRESS, code);

@@ -36,8 +36,14 @@ void TurnWheel(int notches);
 void ClickAt(QPoint global);
 // A key symbol's key down and up, with nothing held.
 void TapKey(uint32_t keysym);
-// A key symbol's key down and up while the modifier keys `held` are held down (Ctrl+G).
+// A key symbol's key down and up while the modifier keys `held` are held down (Ctrl+G). All of
+// it reaches the server at once: a window manager's binding that goes on for as long as the
+// modifier is held (openbox's Alt+Tab) may take its grab only once the modifier is up, and then
+// waits for a release it never sees; hold such a modifier with PressKey and ReleaseKey.
 void TapKeyHeld(uint32_t keysym, std::initializer_list<uint32_t> held);
+// A key symbol's key down, or its key up, alone.
+void PressKey(uint32_t keysym);
+void ReleaseKey(uint32_t keysym);
 // The window that has the X server's input focus now (a round trip to the server).
 uint32_t FocusedWindow();
 // The window manager asked to close the window, as a pager or `wmctrl -c` asks it: it sends the

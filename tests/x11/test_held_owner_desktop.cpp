@@ -6,7 +6,9 @@
 // holds it active and in front of it; the activation of a window at the foot of a chain (the main
 // window under a tool under its manager) brings the whole chain to the front in order, a minimised
 // window of it restored, with the last window active.
+#include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
@@ -41,6 +43,19 @@ using namespace x11_testing;
 
 namespace {
 
+// Counts the calls the program puts off to its event loop (a queued call, a single shot without
+// delay) as they run.
+class PutOffWork : public QObject {
+ public:
+  PutOffWork() { qApp->installEventFilter(this); }
+  ~PutOffWork() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MetaCall) ++ran;
+    return false;
+  }
+  int ran = 0;
+};
+
 // A window of the test's own that nothing holds and that never takes the focus. A close asked
 // of the window manager for it after a request about another window arrives only once the window
 // manager has dealt with that request and the program has taken what it was sent for it: the
@@ -65,6 +80,25 @@ class Probe : public QWidget {
     return QTest::qWaitFor([&] { return closes_ > before; }, kPatienceMs);
   }
 
+  // Waits until the window manager has dealt with every request made before, and the program
+  // with all that brought it, down to the work it put off to its event loop for it (an
+  // activation handed on along a chain is sent from there, once the activation it answers has
+  // come in): that work has run, and the window manager has dealt with what it asked in turn.
+  // Echo alone returns as soon as its own answer is taken, with such work still waiting, which
+  // would then reach the window manager after whatever the test asks next. Settled once a round
+  // through the window manager runs none of it.
+  bool Settle() {
+    PutOffWork work;
+    const QDeadlineTimer deadline(kPatienceMs);
+    while (!deadline.hasExpired()) {
+      const int before = work.ran;
+      if (!Echo()) return false;
+      QCoreApplication::sendPostedEvents();
+      if (work.ran == before) return true;
+    }
+    return false;
+  }
+
  protected:
   void closeEvent(QCloseEvent* e) override {
     ++closes_;
@@ -82,6 +116,29 @@ bool InFrontAndActive(QWidget* child, QWidget* owner) {
          StackingPlace(child) > StackingPlace(owner) && StackingPlace(owner) >= 0;
 }
 
+// The windows the X server gives the focus to while it lives, as the program takes its focus-in
+// events: what the window manager did, whatever the program made of it afterwards.
+class FocusGiven : public QAbstractNativeEventFilter {
+ public:
+  FocusGiven() { qApp->installNativeEventFilter(this); }
+  ~FocusGiven() override { qApp->removeNativeEventFilter(this); }
+  bool To(const QWidget* w) const { return std::find(windows_.begin(), windows_.end(), uint32_t(w->winId())) != windows_.end(); }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    if ((static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) != XCB_FOCUS_IN) return false;
+    const auto* in = static_cast<const xcb_focus_in_event_t*>(message);
+    // Not the focus lent to the window under the pointer while the screen's root has it, nor
+    // the focus going and coming back as the keyboard is grabbed and let go: the focus given.
+    if (in->mode != XCB_NOTIFY_MODE_GRAB && in->mode != XCB_NOTIFY_MODE_UNGRAB && in->detail != XCB_NOTIFY_DETAIL_POINTER)
+      windows_.push_back(in->event);
+    return false;
+  }
+
+ private:
+  std::vector<uint32_t> windows_;
+};
+
 std::string Describe(QWidget* child, QWidget* owner) {
   const QWidget* a = QApplication::activeWindow();
   return std::string("active: ") + (a ? a->metaObject()->className() : "none") + ", stacking: child " +
@@ -89,6 +146,30 @@ std::string Describe(QWidget* child, QWidget* owner) {
 }
 
 class HeldOwnerDesktop;
+
+// A property of the window made of 32-bit values, as the X server has it now.
+std::vector<uint32_t> Property32(const QWidget* w, xcb_atom_t property, xcb_atom_t type) {
+  std::vector<uint32_t> values;
+  xcb_connection_t* c = Connection();
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, xcb_window_t(w->winId()), property, type, 0, 64), nullptr);
+  if (!r) return values;
+  if (r->format == 32) {
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+    values.assign(v, v + xcb_get_property_value_length(r) / 4);
+  }
+  free(r);
+  return values;
+}
+
+// The owner the window manager is told of for `w` (WM_TRANSIENT_FOR), or 0.
+uint32_t ToldOwner(const QWidget* w) {
+  const std::vector<uint32_t> v = Property32(w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+  return v.empty() ? 0 : v.front();
+}
+
+// Windows of the program, the first held by the second, and so on.
+using Chain = std::vector<QPointer<QWidget>>;
 
 // One window over the window it holds, and how the test opens them.
 struct HeldCase {
@@ -154,6 +235,27 @@ class HeldOwnerDesktop : public MainWindowTest, public ::testing::WithParamInter
     command->trigger();
     F* f = F::Form();
     return Up(f) ? f : nullptr;
+  }
+
+  // A window manager that ignores who owns whom: the hint is taken off the windows, and what is
+  // left is the program's own handing on of an activation.
+  void TakeOwnersFromWindowManager(const Chain& chain) {
+    xcb_connection_t* c = Connection();
+    for (const QPointer<QWidget>& w : chain) xcb_delete_property(c, xcb_window_t(w->winId()), XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_flush(c);
+    ASSERT_TRUE(probe.Echo());
+    for (const QPointer<QWidget>& w : chain) ASSERT_EQ(ToldOwner(w), 0u);
+  }
+
+  // Alt+Tab as a person types it: Alt held while Tab goes down and up, and let go once the window
+  // manager has taken the Tab and holds the keyboard for its choice of a window, which it makes
+  // as Alt goes up. The window manager takes the Tab before the probe's close, asked after it.
+  void AltTab() {
+    PressKey(kKeyAlt);
+    TapKey(kKeyTab);
+    const bool taken = probe.Echo();
+    ReleaseKey(kKeyAlt);
+    ASSERT_TRUE(taken);
   }
 
   // The tool's Favorites > Manage..., and the manager once up.
@@ -336,15 +438,45 @@ TEST_P(ActivationOfHeldWindow, LeavesTheWindowThatHoldsItInFrontAndActive) {
   const std::pair<const char*, std::function<void()>> ways[] = {
       {"a pager's activation", [&] { AskWindowManagerToActivate(tool); }},
       {"a click", [&] { ClickAt(ownerInSight); }},
-      {"Alt+Tab", [&] { TapKeyHeld(kKeyTab, {kKeyAlt}); }},
       {"the main window's activation", [&] { AskWindowManagerToActivate(main); }},
   };
   for (const auto& [way, act] : ways) {
     act();
-    ASSERT_TRUE(probe.Echo()) << way;
+    ASSERT_TRUE(probe.Settle()) << way;
     EXPECT_TRUE(QTest::qWaitFor([&] { return InFrontAndActive(child, tool); }, kPatienceMs))
         << way << ": " << Describe(child, tool);
   }
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+// Alt+Tab goes from the window with the focus to the one that had it before. A window manager
+// told who holds whom never stops on a held window (it would hand the focus on to the window
+// holding it anyway): only one that knows no owners lets Alt+Tab reach it, and gives it the focus
+// and the front, and the program hands the activation on itself.
+TEST_P(ActivationOfHeldWindow, ByAltTabUnderAWindowManagerThatKnowsNoOwnersLeavesTheWindowThatHoldsItInFrontAndActive) {
+  const HeldCase& c = GetParam();
+  QPointer<QWidget> child = c.open(*this);
+  ASSERT_TRUE(child);
+  QPointer<QWidget> tool = c.tool();
+  ASSERT_TRUE(tool);
+  ASSERT_NO_FATAL_FAILURE(TakeOwnersFromWindowManager({main, tool, child}));
+  // The held window the last to have had the focus before the window holding it, whatever else
+  // of the program had it while the windows were opened: a pager's activation of each in turn,
+  // the window manager's own doing whatever the program makes of the first.
+  FocusGiven primed;
+  AskWindowManagerToActivate(tool);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return primed.To(tool); }, kPatienceMs)) << Describe(child, tool);
+  AskWindowManagerToActivate(child);
+  ASSERT_TRUE(probe.Settle());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return InFrontAndActive(child, tool); }, kPatienceMs)) << Describe(child, tool);
+
+  FocusGiven given;
+  ASSERT_NO_FATAL_FAILURE(AltTab());
+  // The window manager really did activate the held window, the one that had the focus before.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return given.To(tool); }, kPatienceMs))
+      << "Alt+Tab did not reach the held " << tool->metaObject()->className() << ": " << Describe(child, tool);
+  ASSERT_TRUE(probe.Settle());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return InFrontAndActive(child, tool); }, kPatienceMs)) << Describe(child, tool);
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }
 
@@ -352,27 +484,6 @@ INSTANTIATE_TEST_SUITE_P(Children, ActivationOfHeldWindow, ::testing::ValuesIn(k
                          [](const ::testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
 
 // ---- a chain of held windows brought up from its foot -----------------------------------------
-
-// A property of the window made of 32-bit values, as the X server has it now.
-std::vector<uint32_t> Property32(const QWidget* w, xcb_atom_t property, xcb_atom_t type) {
-  std::vector<uint32_t> values;
-  xcb_connection_t* c = Connection();
-  xcb_get_property_reply_t* r =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, xcb_window_t(w->winId()), property, type, 0, 64), nullptr);
-  if (!r) return values;
-  if (r->format == 32) {
-    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
-    values.assign(v, v + xcb_get_property_value_length(r) / 4);
-  }
-  free(r);
-  return values;
-}
-
-// The owner the window manager is told of for `w` (WM_TRANSIENT_FOR), or 0.
-uint32_t ToldOwner(const QWidget* w) {
-  const std::vector<uint32_t> v = Property32(w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
-  return v.empty() ? 0 : v.front();
-}
 
 // Whether the window manager has the window minimised, out of sight (_NET_WM_STATE_HIDDEN).
 bool Minimised(const QWidget* w) {
@@ -395,8 +506,6 @@ void AskWindowManagerToMinimise(const QWidget* w) {
                  reinterpret_cast<const char*>(&e));
   xcb_flush(c);
 }
-
-using Chain = std::vector<QPointer<QWidget>>;
 
 // Whether the windows of the chain are stacked in its order (each above the one before, the first
 // above `under` when given), none minimised, and the last has the X server's focus.
@@ -461,16 +570,6 @@ class ChainOfHeldWindows : public HeldOwnerDesktop {
     return inSight;
   }
 
-  // A window manager that ignores who owns whom: the hint is taken off the windows, and what is
-  // left is the program's own handing on of an activation.
-  void TakeOwnersFromWindowManager(const Chain& chain) {
-    xcb_connection_t* c = Connection();
-    for (const QPointer<QWidget>& w : chain) xcb_delete_property(c, xcb_window_t(w->winId()), XCB_ATOM_WM_TRANSIENT_FOR);
-    xcb_flush(c);
-    ASSERT_TRUE(probe.Echo());
-    for (const QPointer<QWidget>& w : chain) ASSERT_EQ(ToldOwner(w), 0u);
-  }
-
   struct Way {
     const char* name;
     std::function<void()> act;
@@ -507,8 +606,9 @@ class ChainOfHeldWindows : public HeldOwnerDesktop {
       ASSERT_TRUE(probe.Echo()) << way.name;
       EXPECT_TRUE(QTest::qWaitFor([&] { return UpInOrder(chain, &other); }, kPatienceMs))
           << way.name << ": " << Describe(chain, &other);
-      // And it stays so, once what the program and the window manager had in hand is done.
-      ASSERT_TRUE(probe.Echo()) << way.name;
+      // And it stays so, once what the program and the window manager had in hand is done: the
+      // next way begins only then.
+      ASSERT_TRUE(probe.Settle()) << way.name;
       EXPECT_TRUE(UpInOrder(chain, &other)) << way.name << ", settled: " << Describe(chain, &other);
     }
   }
@@ -525,7 +625,7 @@ class ChainOfHeldWindows : public HeldOwnerDesktop {
         ASSERT_TRUE(probe.Echo()) << way.name;
         EXPECT_TRUE(QTest::qWaitFor([&] { return UpInOrder(chain, nullptr); }, kPatienceMs))
             << chain[i]->metaObject()->className() << " minimised, " << way.name << ": " << Describe(chain, nullptr);
-        ASSERT_TRUE(probe.Echo()) << way.name;
+        ASSERT_TRUE(probe.Settle()) << way.name;
         EXPECT_TRUE(UpInOrder(chain, nullptr))
             << chain[i]->metaObject()->className() << " minimised, " << way.name << ", settled: " << Describe(chain, nullptr);
       }
