@@ -29,39 +29,6 @@
 namespace {
 QPointer<frmHistogram> g_histogram;
 
-// The levels of a picture of 32-bit pixels, counted in bands of rows on the workers; empty as
-// soon as `wanted` says the counts are no longer wanted (a newer picture is to be counted).
-std::optional<frmHistogram::Levels> CountLevels(const QImage& p, const std::function<bool()>& wanted) {
-  const int h = p.height(), w = p.width();
-  const int helpers = std::max(1, os::WorkerPool().maxThreadCount()) - 1;
-  const int bands = std::max(1, std::min(h, 4 * (helpers + 1)));
-  std::vector<frmHistogram::Levels> partial(size_t(bands), frmHistogram::Levels{});
-  std::atomic<bool> givenUp{false};
-  os::WorkTogether(os::WorkerPool(), helpers, bands, [&](int b) {
-    if (givenUp.load(std::memory_order_relaxed) || !wanted()) {
-      givenUp.store(true, std::memory_order_relaxed);
-      return;
-    }
-    frmHistogram::Levels& c = partial[size_t(b)];
-    const int y0 = int(int64_t(h) * b / bands), y1 = int(int64_t(h) * (b + 1) / bands);
-    for (int y = y0; y < y1; ++y) {
-      const QRgb* in = reinterpret_cast<const QRgb*>(p.constScanLine(y));
-      for (int x = 0; x < w; ++x) {
-        const QRgb v = in[x];
-        ++c[0][(v >> 16) & 0xFF];
-        ++c[1][(v >> 8) & 0xFF];
-        ++c[2][v & 0xFF];
-      }
-    }
-  });
-  if (givenUp.load() || !wanted()) return std::nullopt;
-  frmHistogram::Levels total{};
-  for (const frmHistogram::Levels& c : partial)
-    for (size_t ch = 0; ch < 3; ++ch)
-      for (size_t i = 0; i < 256; ++i) total[ch][i] += c[ch][i];
-  return total;
-}
-
 // The editor's picture as 32-bit pixels, or a null picture when there is none.
 QImage EditorPicture() {
   QImage picture;
@@ -153,7 +120,8 @@ void frmHistogram::StartCount(const QImage& picture) {
     os::LowerThisThread();
     // Tests hold the count here, to see what the window does meanwhile.
     imaging::RunWorkerHook("count");
-    const std::optional<Levels> levels = CountLevels(picture, [&] { return wanted->load() == request; });
+    const std::optional<Levels> levels =
+        imaging::CountLevels(picture, os::WorkerPool(), [&] { return wanted->load() == request; });
     return levels.value_or(Levels{});
   }));
 }

@@ -400,6 +400,39 @@ void Filters::ApplyRedEye(int left, int top, int right, int bottom, int saturati
   o_.KeepReducedCopy(std::move(view.copy));
 }
 
+std::optional<LevelCounts> CountLevels(const QImage& p, QThreadPool& pool, const std::function<bool()>& wanted) {
+  // Bands of rows, each with its own counts, summed at the end.
+  const int h = p.height(), w = p.width();
+  const int helpers = std::max(1, pool.maxThreadCount()) - 1;
+  const int bands = std::max(1, std::min(h, 4 * (helpers + 1)));
+  std::vector<LevelCounts> partial(size_t(bands), LevelCounts{});
+  std::atomic<bool> givenUp{false};
+  // This thread counts too: it never waits for a helper that has not had a core yet.
+  os::WorkTogether(pool, helpers, bands, [&](int b) {
+    if (givenUp.load(std::memory_order_relaxed) || (wanted && !wanted())) {
+      givenUp.store(true, std::memory_order_relaxed);
+      return;
+    }
+    LevelCounts& c = partial[size_t(b)];
+    const int y0 = int(int64_t(h) * b / bands), y1 = int(int64_t(h) * (b + 1) / bands);
+    for (int y = y0; y < y1; ++y) {
+      const QRgb* in = reinterpret_cast<const QRgb*>(p.constScanLine(y));
+      for (int x = 0; x < w; ++x) {
+        const QRgb v = in[x];
+        ++c[0][(v >> 16) & 0xFF];
+        ++c[1][(v >> 8) & 0xFF];
+        ++c[2][v & 0xFF];
+      }
+    }
+  });
+  if (givenUp.load() || (wanted && !wanted())) return std::nullopt;
+  LevelCounts total{};
+  for (const LevelCounts& c : partial)
+    for (size_t ch = 0; ch < 3; ++ch)
+      for (size_t i = 0; i < 256; ++i) total[ch][i] += c[ch][i];
+  return total;
+}
+
 std::array<int64_t, 256> Utilities::ComputeHistogram(const ImageObject& image, int channel) const {
   if (channel < 0 || channel > 2) Fail(kInvalidArgument);
   const QImage& p = image.Picture();
@@ -407,30 +440,9 @@ std::array<int64_t, 256> Utilities::ComputeHistogram(const ImageObject& image, i
   if (!image.histogram_) image.histogram_ = std::make_unique<ImageObject::HistogramCache>();
   ImageObject::HistogramCache& cache = *image.histogram_;
   if (!cache.valid || cache.key != p.cacheKey()) {
-    // Bands of rows on the filter pool, each with its own counts, summed at the end.
-    using Counts = std::array<std::array<int64_t, 256>, 3>;
-    const int h = p.height(), w = p.width();
-    const int bands = std::max(1, std::min(h, 4 * std::max(1, FilterPool().maxThreadCount())));
-    std::vector<Counts> partial(size_t(bands), Counts{});
-    // This thread counts too: it never waits for a helper that has not had a core yet.
-    os::WorkTogether(FilterPool(), FilterPool().maxThreadCount() - 1, bands, [&](int b) {
-      Counts& c = partial[size_t(b)];
-      const int y0 = int(int64_t(h) * b / bands), y1 = int(int64_t(h) * (b + 1) / bands);
-      for (int y = y0; y < y1; ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(p.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-          const QRgb v = in[x];
-          ++c[0][(v >> 16) & 0xFF];
-          ++c[1][(v >> 8) & 0xFF];
-          ++c[2][v & 0xFF];
-        }
-      }
-    });
-    Counts total{};
-    for (const Counts& c : partial)
-      for (size_t ch = 0; ch < 3; ++ch)
-        for (size_t i = 0; i < 256; ++i) total[ch][i] += c[ch][i];
-    cache.counts = total;
+    std::optional<LevelCounts> total = CountLevels(p, FilterPool());
+    if (!total) Fail(kCancelled);
+    cache.counts = *total;
     cache.key = p.cacheKey();
     cache.valid = true;
   }

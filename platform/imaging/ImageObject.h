@@ -41,7 +41,16 @@
 #include "platform/imaging/PackedPicture.h"
 #include "platform/imaging/SourceStamp.h"
 
+class QThreadPool;
+
 namespace imaging {
+
+// The levels of red, green and blue of a picture of 32-bit pixels, counted in bands of rows on
+// `pool` with the calling thread counting too; empty as soon as `wanted` (when given) says the
+// counts are no longer wanted.
+using LevelCounts = std::array<std::array<int64_t, 256>, 3>;
+std::optional<LevelCounts> CountLevels(const QImage& picture, QThreadPool& pool,
+                                       const std::function<bool()>& wanted = {});
 
 // A colour with 0..255 channels.
 struct ColorObject {
