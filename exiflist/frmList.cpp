@@ -194,6 +194,9 @@ constexpr int kRowsPerRun = 16;
 // there. The rows ahead hold some hundred bytes each besides their texts.
 constexpr int kRowsAhead = 8 * pipeline::kListItemsAhead;
 
+// How many names the opening's list takes between two looks at the clock.
+constexpr int kNamesPerLook = 500;
+
 QVector<QIcon> MakeToolbarPictures() {
   return ui::ThemeIcons({{"starred", QStyle::SP_DirLinkIcon},
                          {"document-print", QStyle::SP_FileIcon},
@@ -374,6 +377,9 @@ void frmList::Entry() {
 }
 
 void frmList::EntrySteps() {
+  // Events run between the steps of the opening from here on (the window not yet shown, the main
+  // window held): making the window's parts the first time costs some milliseconds each.
+  ToolOpening opening(this);
   bActivated = false;
   bColumnOrderChanged = false;
   bSettingsChanged = false;
@@ -394,9 +400,11 @@ void frmList::EntrySteps() {
             GetRegistry(kSection, "Height", scaleH, "Long").toDouble());
   ui::KeepTitleBarOnScreen(*this);
   SetWindowState(int(GetRegistry(kSection, "Window State", 0, "Long").toDouble()));
+  opening.Step();
 
   SetToolBar();
   SetStatusBar();
+  opening.Step();
   ActiveSizerMain->SizerOptionA = 5;
   for (int i = 0; i < chkColumns.size(); ++i) {
     const int v = int(GetRegistry(kSection, SwitchNames()[i], 1, "Long").toDouble());
@@ -405,8 +413,12 @@ void frmList::EntrySteps() {
   RestoreFavorites();
   AddListColumns();
   cmdPreview->setToolTip("Update List");
-  modForms::ShowOwnedByMain(this);
-  LoadListList();
+  opening.Step();
+  // The window is painted before its list is made, and the list is made in steps that let events
+  // run. A close that comes meanwhile waits for the opening, and ends it before the build.
+  opening.Show();
+  LoadListList(&opening);
+  if (opening.Closing()) return;
   cmdPreview_Click();
 }
 
@@ -606,16 +618,29 @@ void frmList::AddListColumns() {
   });
 }
 
-void frmList::LoadListList() {
+void frmList::LoadListList(ToolOpening* opening) {
   clsMousePointer pointer;
   Guard("frmList.LoadListList", [&] {
     pointer.Hourglass();
+    // The names as selected now: events run between the steps below.
+    const QVector<SelectedFile> selected = SelectedFiles;
+    const auto step = [&] {
+      if (opening) opening->Step();
+      return !opening || !opening->Closing();
+    };
     readsAhead_.reset();
     sggList->SetRowCount(0);
     // All rows at once, then their names: the same rows as appending one at a time, without a
     // relayout of the grid for each.
-    const int count = std::max(0, int(SelectedFiles.size()) - 1);
-    sggList->SetRowCount(count);
+    const int count = std::max(0, int(selected.size()) - 1);
+    // In stretches while events run between them: the rows' cells are fresh memory the first
+    // time a window lists so many.
+    sggList->ReserveRows(count);
+    for (int added = 0; added < count;) {
+      added = opening ? std::min(count, added + kNamesPerLook) : count;
+      sggList->SetRowCount(added);
+      if (!step()) return;
+    }
     const int namePosition = sggList->Columns().Item("Name").Position();
     {
       // The names are measured here as they are set (pure work on the texts, a few milliseconds
@@ -626,10 +651,15 @@ void frmList::LoadListList() {
       const grid::TextMeasurer measurer = sggList->PlainTextMeasurer();
       grid::HeldChanges held(sggList->Model());
       for (int i = 1; i <= count; ++i) {
-        const QString& name = SelectedFiles[i].FileName;
+        const QString& name = selected[i].FileName;
         sggList->CellByIndex(i, namePosition).SetValue(QVariant(name), measurer.Advance(name));
+        if (opening && i % kNamesPerLook == 0 && opening->Due()) {
+          held.Flush();
+          if (!step()) return;
+        }
       }
     }
+    if (!step()) return;
     sggList->SortColumn(-1, -1, sggList->Columns().Item("Name").Key(), grid::sgSortAscending, grid::sgSortByDataType);
     // The records of the rows in their order are read from here on, while the columns are fitted
     // and the build starts; the build takes these reads when its rows are these.
@@ -640,6 +670,7 @@ void frmList::LoadListList() {
     } catch (...) {
       readsAhead_.reset();
     }
+    if (!step()) return;
     // The fit measures every cell wherever its row stands: fitted after the sort, as before it.
     sggList->AutoSizeColumns(0, sggList->Columns().Count() - 1);
     sggList->ScrollBy(-sggList->RowExtent(), -1000);

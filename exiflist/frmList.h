@@ -11,6 +11,7 @@
 #include "shell/ToolWindow.h"
 
 class IFavoriteTool;
+class ToolOpening;
 
 class QAction;
 class QCheckBox;
@@ -87,7 +88,8 @@ class frmList : public ToolWindow<frmList> {
 
   // The list build.
   void AddListColumns();
-  void LoadListList();
+  // With an opening, lets events run between its steps.
+  void LoadListList(ToolOpening* opening = nullptr);
   void cmdPreview_Click();
 
   // Grouping and column order.

@@ -98,6 +98,9 @@ void SetCheckValue(QCheckBox* box, int value) {
   box->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
 }
 
+// How many names the opening's list takes between two looks at the clock.
+constexpr int kNamesPerLook = 500;
+
 void ShowFirstRowAndColumn(grid::SGGrid* g) {
   g->ScrollBy(-(g->RowCount() + 2), -1000);
   g->ScrollBy(-(g->ColumnCount() + 2), -1000);
@@ -238,6 +241,9 @@ void frmRename::Entry() {
   }
   bool shown = false;
   Guard("frmRename.Entry", [&] {
+    // Events run between the steps of the opening from here on (the window not yet shown, the
+    // main window held): making the window's parts the first time costs some milliseconds each.
+    ToolOpening opening(f);
     f->activated_ = false;
     f->settingsChanged_ = f->renamed_ = f->invalidRows_ = f->missingData_ = false;
     f->renameRow_.clear();
@@ -245,11 +251,14 @@ void frmRename::Entry() {
     f->guideRow_.clear();
     f->guideCol_.clear();
     f->Place();
+    opening.Step();
     f->SetToolBar();
     f->SetRenameStatus();
     f->ActiveSizerMain->SizerOptionA = 5;
+    opening.Step();
     f->AddTagGuideColumns();
     f->LoadTagGuide();
+    opening.Step();
     // A mask never holds a line break: one stored by an earlier version is read without it.
     f->txtMask->SetText(GetRegistry(kSection, "Filename Mask", kDefaultMask, "String").toString());
     const int useModified = RoundToLong(GetRegistry(kSection, "Use Modified Date", 0, "Long").toDouble());
@@ -257,17 +266,19 @@ void frmRename::Entry() {
     f->txtStartIndex->setText(GetRegistry(kSection, "Start Index", QStringLiteral("1"), "String").toString());
     f->RestoreFavorites();
     f->AddRenameColumns();
+    opening.Step();
     f->txtMask->setToolTip(QStringLiteral("The Mask Used to Create New Filename(s)"));
     f->chkUseModifiedDate->setToolTip(
         QStringLiteral("Uses the File's Modified Date if No EXIF Date is Available When Using Date/Time Tags"));
     f->txtStartIndex->setToolTip(QStringLiteral("Sets the Starting Number When Using Counter Tags"));
     f->cmdPreview->setToolTip(QStringLiteral("Propose New Filenames"));
-    modForms::ShowOwnedByMain(f);
+    // The window is painted before its list is made, and the list is made in steps that let
+    // events run. The opening is the window's job: a close waits for it, and ends it before the
+    // proposal when it came during the list.
+    opening.Show();
     shown = true;
-    {
-      ui::JobScope job(f);  // the first load is the window's own job: a close waits for it
-      f->LoadRenameList();
-    }
+    f->LoadRenameList(&opening);
+    if (opening.Closing()) return;
     f->cmdPreview_Click();
   });
   // A window that failed before it was shown would hold the main window disabled unseen.
@@ -401,20 +412,41 @@ void frmRename::InsertTagGuide(const QString& sTag, const QString& sDescription)
   });
 }
 
-void frmRename::LoadRenameList() {
+void frmRename::LoadRenameList(ToolOpening* opening) {
   Command("frmRename.LoadRenameList", [&] {
+    // The names as selected now: events run between the steps below.
+    const QVector<SelectedFile> selected = SelectedFiles;
+    const auto step = [&] {
+      if (opening) opening->Step();
+      return !opening || !opening->Closing();
+    };
     sggRename->SetRowCount(0);
-    const int files = SelectedFiles.size() - 1;
+    const int files = selected.size() - 1;
     if (files > 0) {
       // One append per file, as the list is read; the grid adds the rows at its end.
       const int first = sggRename->RowCount() + 1;
-      sggRename->SetRowCount(sggRename->RowCount() + files);
+      // In stretches while events run between them: the rows' cells are fresh memory the first
+      // time a window lists so many.
+      sggRename->ReserveRows(first - 1 + files);
+      for (int added = 0; added < files;) {
+        added = opening ? std::min(files, added + kNamesPerLook) : files;
+        sggRename->SetRowCount(first - 1 + added);
+        if (!step()) return;
+      }
       const int position = ColumnPosition(kFiles);
-      // The grid hears of the names as one notice, not one per row.
+      // The grid hears of the names as one notice per stretch of rows, not one per row.
       grid::HeldChanges held(sggRename->Model());
-      for (int i = 1; i <= files; ++i) sggRename->CellByIndex(first + i - 1, position).SetValue(SelectedFiles[i].FileName);
+      for (int i = 1; i <= files; ++i) {
+        sggRename->CellByIndex(first + i - 1, position).SetValue(selected[i].FileName);
+        if (opening && i % kNamesPerLook == 0 && opening->Due()) {
+          held.Flush();
+          if (!step()) return;
+        }
+      }
     }
+    if (!step()) return;
     sggRename->AutoSizeColumns(0, sggRename->ColumnCount() - 1);
+    if (!step()) return;
     sggRename->SortColumn(-1, -1, kFiles, grid::sgSortAscending, grid::sgSortByDataType);
     ShowFirstRowAndColumn(sggRename);
     staStatus->SetPanelText(QStringLiteral("TotalFiles"), QString::number(sggRename->RowCount()) + " file(s)  ");

@@ -19,6 +19,7 @@
 #include "shell/ToolWindow.h"
 
 class IFavoriteTool;
+class ToolOpening;
 
 class QAction;
 class QCheckBox;
@@ -134,7 +135,8 @@ class frmRename : public ToolWindow<frmRename> {
   void AddRenameColumns();
   void LoadTagGuide();
   void InsertTagGuide(const QString& sTag, const QString& sDescription);
-  void LoadRenameList();
+  // With an opening, lets events run between its steps.
+  void LoadRenameList(ToolOpening* opening = nullptr);
   void RestoreFavorites();
   // Replaces the favorites of the Favorites menu (the separator stays) by one item per name.
   void LoadFavoritesMenu(const QStringList& names);

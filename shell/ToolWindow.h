@@ -15,6 +15,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "platform/ui/Application.h"
+#include "shell/EventStep.h"
 #include "shell/UnloadQuery.h"
 
 // What the main window's status panel says while a tool window is open and after it has closed.
@@ -73,6 +75,40 @@ class ToolWindowBase : public QWidget, public UnloadQuery {
   bool holding_ = false;
   // The slot of the one instance that HandOver filled.
   QPointer<ToolWindowBase>* slot_ = nullptr;
+};
+
+// The opening of a tool window that lists many files. The window is shown and painted first, and
+// its lists are built after, in steps that let events run between them (EventStep): a folder of
+// ten thousand files never keeps the window from being drawn, nor the program from answering,
+// while its rows are made, sorted and fitted.
+//
+// The opening is the window's job (ui::JobScope): a close that comes meanwhile waits for it, and
+// the steps left are not taken (Closing). Until it ends the window takes no input, as under the
+// progress window of its first build: it is disabled before it is first shown, so that it is
+// drawn once as the build shows it and once more when the opening gives it back, rather than
+// shown enabled, disabled by the build and enabled again, every child repainted each time.
+class ToolOpening {
+ public:
+  explicit ToolOpening(QWidget* window);
+  // The window takes input again, however the opening ended.
+  ~ToolOpening();
+  ToolOpening(const ToolOpening&) = delete;
+  ToolOpening& operator=(const ToolOpening&) = delete;
+
+  // Shows the window in front of the main window, owned by it, and lets events run: it is
+  // painted as soon as the window system has it on the screen.
+  void Show();
+  // Between two steps of the building: lets events run when they are due.
+  void Step();
+  // Whether a Step() would let events run (for a loop that flushes what it holds first).
+  bool Due() const { return events_.Due(); }
+  // Whether a close of the window waits for the opening to end: the steps left are not taken.
+  bool Closing() const;
+
+ private:
+  QPointer<QWidget> window_;
+  ui::JobScope job_;
+  EventStep events_;
 };
 
 template <class F>

@@ -183,6 +183,12 @@ void GridModel::SetRowCount(int count) {
   else endRemoveRows();
 }
 
+void GridModel::ReserveRows(int count) {
+  if (count <= rows.size()) return;
+  if (count > rows.capacity()) rows.reserve(count);
+  store_.Reserve(size_t(count - rows.size()));
+}
+
 void GridModel::RemoveRow(int position) {
   beginRemoveRows(QModelIndex(), position, position);
   GiveCells(rows[position]);

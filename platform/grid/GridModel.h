@@ -90,6 +90,8 @@ class GridModel : public QAbstractTableModel {
   int LogicalOfKey(const QString& key) const;
 
   void SetRowCount(int count);
+  // Room for `count` rows in all (see SGGrid::ReserveRows).
+  void ReserveRows(int count);
   void RemoveRow(int position);
   void ClearColumns();
   int AddColumn(const QString& key);  // returns the serial

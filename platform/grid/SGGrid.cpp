@@ -487,6 +487,8 @@ void SGGrid::SetRowCount(int count) {
   model_->SetRowCount(count);
 }
 
+void SGGrid::ReserveRows(int count) { model_->ReserveRows(count); }
+
 int SGGrid::RowExtent() const { return model_->rowCount(); }
 int SGGrid::ColumnCount() const { return model_->columnCount(); }
 

@@ -267,6 +267,9 @@ class SGGrid : public QWidget {
   // 0 empties the grid; a larger count appends empty rows at the end; a smaller one removes rows
   // from the end.
   void SetRowCount(int count);
+  // Room for `count` rows in all: rows appended up to that many, in one go or in several (a list
+  // made in steps), share one block of memory for their cells, as one SetRowCount would give them.
+  void ReserveRows(int count);
   // The number of rows the grid shows.
   int RowExtent() const;
   int ColumnCount() const;
