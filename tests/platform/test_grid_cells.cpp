@@ -228,6 +228,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Fill(m, {"e"});
                   },
                   {"r1|e"}},
+        ModelCase{"ReservedThenAddedInStretches",
+                  [](grid::GridModel& m) {
+                    m.ReserveRows(5);
+                    Fill(m, {"c", "a"});
+                    Fill(m, {"b"});
+                    Fill(m, {"e", "d", "f"});
+                  },
+                  {"r1|c", "r2|a", "r3|b", "r4|e", "r5|d", "r6|f"}},
         ModelCase{"ManyAddedOneAtATime",
                   [](grid::GridModel& m) {
                     for (int i = 0; i < 200; ++i) Fill(m, {QString::number(i)});
@@ -235,5 +243,18 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {"r1|0", "r2|1", "r3|2"}}),
     [](const ::testing::TestParamInfo<ModelCase>& i) { return std::string(i.param.name); });
+
+// Rows appended in stretches after room was made for them all (a list made in steps) lie side by
+// side in one block, as the rows of one append do.
+TEST(GridModelRows, RowsAppendedInStretchesAfterRoomWasMadeShareOneBlock) {
+  grid::GridModel m;
+  m.AddColumn("Name");
+  m.AddColumn("Text");
+  m.ReserveRows(1000);
+  for (const int count : {300, 650, 1000}) m.SetRowCount(count);
+  ASSERT_EQ(m.rows.size(), 1000);
+  for (int i = 1; i < 1000; ++i)
+    ASSERT_EQ(m.rows[i].cells.data(), m.rows[i - 1].cells.data() + m.columns.size()) << "row " << i;
+}
 
 }  // namespace
