@@ -377,8 +377,9 @@ void frmList::Entry() {
 }
 
 void frmList::EntrySteps() {
-  // Events run between the steps of the opening from here on (the window not yet shown, the main
-  // window held): making the window's parts the first time costs some milliseconds each.
+  // Events run between the steps of the opening once the window has its status bar (the window
+  // not yet shown, the main window held): making its parts the first time costs some
+  // milliseconds each.
   ToolOpening opening(this);
   bActivated = false;
   bColumnOrderChanged = false;
@@ -400,7 +401,6 @@ void frmList::EntrySteps() {
             GetRegistry(kSection, "Height", scaleH, "Long").toDouble());
   ui::KeepTitleBarOnScreen(*this);
   SetWindowState(int(GetRegistry(kSection, "Window State", 0, "Long").toDouble()));
-  opening.Step();
 
   SetToolBar();
   SetStatusBar();

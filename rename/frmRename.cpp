@@ -241,8 +241,9 @@ void frmRename::Entry() {
   }
   bool shown = false;
   Guard("frmRename.Entry", [&] {
-    // Events run between the steps of the opening from here on (the window not yet shown, the
-    // main window held): making the window's parts the first time costs some milliseconds each.
+    // Events run between the steps of the opening once the window has its status bar (the window
+    // not yet shown, the main window held): making its parts the first time costs some
+    // milliseconds each.
     ToolOpening opening(f);
     f->activated_ = false;
     f->settingsChanged_ = f->renamed_ = f->invalidRows_ = f->missingData_ = false;
@@ -251,7 +252,6 @@ void frmRename::Entry() {
     f->guideRow_.clear();
     f->guideCol_.clear();
     f->Place();
-    opening.Step();
     f->SetToolBar();
     f->SetRenameStatus();
     f->ActiveSizerMain->SizerOptionA = 5;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QWindow>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Owner.h"
@@ -112,11 +113,24 @@ void ToolOpening::Show() {
     while (memory.Prepare(kPaintMemoryPiece)) events_.Step();
   }
   modForms::ShowOwnedByMain(window_);
+  awaitingPaint_ = true;
   events_.Step(true);
 }
 
 void ToolOpening::Step() {
-  if (window_) events_.Step();
+  if (!window_) return;
+  // Until the window system has shown the window (and it has been painted, in the same pass), the
+  // events run at every step: the first paint, the longest, then comes after a short step rather
+  // than after a step's worth of the list.
+  events_.Step(AwaitingPaint());
+}
+
+bool ToolOpening::Due() const { return AwaitingPaint() || events_.Due(); }
+
+bool ToolOpening::AwaitingPaint() const {
+  if (!awaitingPaint_ || !window_ || !window_->isVisible()) return false;
+  const QWindow* handle = window_->windowHandle();
+  return handle && !handle->isExposed();
 }
 
 bool ToolOpening::Closing() const { return !window_ || ui::CloseWaiting(window_); }

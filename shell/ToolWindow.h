@@ -98,17 +98,21 @@ class ToolOpening {
   // Shows the window in front of the main window, owned by it, and lets events run: it is
   // painted as soon as the window system has it on the screen.
   void Show();
-  // Between two steps of the building: lets events run when they are due.
+  // Between two steps of the building: lets events run when they are due, and at every step
+  // while the window shown waits for the window system to put it on the screen.
   void Step();
   // Whether a Step() would let events run (for a loop that flushes what it holds first).
-  bool Due() const { return events_.Due(); }
+  bool Due() const;
   // Whether a close of the window waits for the opening to end: the steps left are not taken.
   bool Closing() const;
 
  private:
+  bool AwaitingPaint() const;
+
   QPointer<QWidget> window_;
   ui::JobScope job_;
   EventStep events_;
+  bool awaitingPaint_ = false;  // shown, not yet on the screen
 };
 
 template <class F>

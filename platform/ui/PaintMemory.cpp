@@ -25,6 +25,8 @@ qsizetype PageSize() {
 
 PaintMemory::PaintMemory(QWidget* window) : window_(window) {
   if (!window || !window->isWindow() || window->isVisible()) return;
+  // A window shown maximised, full screen or minimised gets its size from the window system.
+  if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
   window->winId();  // the native window, which the store paints for
   QBackingStore* store = window->backingStore();
   if (!store || window->size().isEmpty()) return;

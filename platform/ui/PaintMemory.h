@@ -20,7 +20,8 @@ namespace ui {
 class PaintMemory {
  public:
   // The memory of `window`'s store (a top-level window), made now at the window's size; none for
-  // a window already shown, whose store is in use.
+  // a window already shown, whose store is in use, nor for one to be shown maximised, full screen
+  // or minimised, whose size the window system gives.
   explicit PaintMemory(QWidget* window);
   // Puts up to `bytes` more of it in place; false once all of it is (or there is none).
   bool Prepare(qsizetype bytes);

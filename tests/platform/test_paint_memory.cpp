@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 
 #include "platform/ui/PaintMemory.h"
 #include "support/Patience.h"
@@ -50,14 +51,30 @@ TEST(PaintMemory, TheStorePutInPlaceIsTheOneTheFirstPaintUsesAndKeepsItsBytes) {
   EXPECT_EQ(painted->constBits(), bits) << "the first paint made a store of its own";
 }
 
-TEST(PaintMemory, AWindowShownAlreadyHasNothingPutInPlace) {
-  QWidget w;
-  w.resize(320, 200);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  ui::PaintMemory memory(&w);
-  EXPECT_EQ(memory.Left(), 0);
-  EXPECT_FALSE(memory.Prepare(4096));
+// A window shown already has its store in use; one to be shown maximised or minimised gets its
+// size from the window system. Nothing is made or put in place for them.
+TEST(PaintMemory, AWindowShownAlreadyOrNotAtItsOwnSizeHasNothingPutInPlace) {
+  struct Case {
+    const char* name;
+    std::function<void(QWidget&)> set;
+  };
+  const Case cases[] = {
+      {"shown", [](QWidget& w) {
+         w.show();
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+       }},
+      {"maximised", [](QWidget& w) { w.setWindowState(Qt::WindowMaximized); }},
+      {"minimised", [](QWidget& w) { w.setWindowState(Qt::WindowMinimized); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget w;
+    w.resize(320, 200);
+    c.set(w);
+    ui::PaintMemory memory(&w);
+    EXPECT_EQ(memory.Left(), 0);
+    EXPECT_FALSE(memory.Prepare(4096));
+  }
 }
 
 // Shown between two pieces, the window's store is in use: nothing more is put in place.
