@@ -91,7 +91,7 @@ void ToolWindowBase::Unloaded() {
 }
 
 namespace {
-// The memory put in place between two looks at the clock: a few milliseconds of page faults.
+// The memory put in place at a time.
 constexpr qsizetype kPaintMemoryPiece = qsizetype(512) << 10;
 }  // namespace
 
@@ -105,12 +105,13 @@ void ToolOpening::Show() {
   if (!window_) return;
   window_->setEnabled(false);
   {
-    // The memory the window is painted into is put in place before it is shown, a piece at a
-    // time with events let run between: its first paint, with every child to draw, would
-    // otherwise pay for every page of it too.
+    // The memory the window is painted into is put in place before it is shown: its first paint,
+    // with every child to draw, would otherwise pay for every page of it too. No events run
+    // between the window's placement and its showing: the window system's answers to the
+    // placement of a window not yet mapped, taken then, can mislead the correction of its frame.
     ui::PaintMemory memory(window_);
-    events_.Step(true);
-    while (memory.Prepare(kPaintMemoryPiece)) events_.Step();
+    while (memory.Prepare(kPaintMemoryPiece)) {
+    }
   }
   modForms::ShowOwnedByMain(window_);
   awaitingPaint_ = true;
