@@ -5,10 +5,10 @@
 // every page of it faults on its first touch, and on a window covering most of a screen those
 // faults cost more than the painting itself (tens of milliseconds, the more on a virtual machine,
 // where each fault is a trip to the host). A window about to be shown makes its store at its size
-// beforehand and has its pages put in place a piece at a time, letting events run in between, so
-// that its first paint finds them there. It is the store the first paint uses: the window keeps
-// one of its size, and keeps its memory through a resize to a somewhat smaller size (the window
-// manager's frame taken off it).
+// beforehand and has its pages put in place, in pieces of the caller's choosing, so that its first
+// paint finds them there. It is the store the first paint uses: the window keeps one of its size,
+// and keeps its memory through a resize to a somewhat smaller size (the window manager's frame
+// taken off it).
 
 #include <QPointer>
 #include <QtGlobal>
