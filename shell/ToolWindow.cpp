@@ -6,7 +6,6 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Owner.h"
-#include "platform/ui/PaintMemory.h"
 #include "platform/ui/Twips.h"
 #include "shell/RuntimeError.h"
 #include "shell/modForms.h"
@@ -90,11 +89,6 @@ void ToolWindowBase::Unloaded() {
   ui::DestroyWhenIdle(this);
 }
 
-namespace {
-// The memory put in place at a time.
-constexpr qsizetype kPaintMemoryPiece = qsizetype(512) << 10;
-}  // namespace
-
 ToolOpening::ToolOpening(QWidget* window) : window_(window), job_(window) {}
 
 ToolOpening::~ToolOpening() {
@@ -104,15 +98,6 @@ ToolOpening::~ToolOpening() {
 void ToolOpening::Show() {
   if (!window_) return;
   window_->setEnabled(false);
-  {
-    // The memory the window is painted into is put in place before it is shown: its first paint,
-    // with every child to draw, would otherwise pay for every page of it too. No events run
-    // between the window's placement and its showing: the window system's answers to the
-    // placement of a window not yet mapped, taken then, can mislead the correction of its frame.
-    ui::PaintMemory memory(window_);
-    while (memory.Prepare(kPaintMemoryPiece)) {
-    }
-  }
   modForms::ShowOwnedByMain(window_);
   awaitingPaint_ = true;
   events_.Step(true);
