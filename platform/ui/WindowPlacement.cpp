@@ -1,11 +1,17 @@
 #include "platform/ui/WindowPlacement.h"
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/ui/Twips.h"
@@ -23,7 +29,26 @@ namespace {
 
 constexpr const char* kPlacerName = "ui::FramePlacer";
 
-bool Framed(const QWidget& w) { return w.frameGeometry() != w.geometry(); }
+// The margins of the window manager's frame as the window system has them now, or none while the
+// frame is being made. The widget keeps a copy of them taken when its window last moved: taken
+// while the window manager was still framing the window, the copy is no frame at all or that of a
+// frame not yet sized (margins below zero), and it stays so for as long as the window does not
+// move. The window's own reading is taken again after each change the window system reports; the
+// widget's copy is brought up to it here, through the move the widget would have heard of.
+QMargins KnownMargins(QWidget& w) {
+  QWindow* window = w.windowHandle();
+  if (!window) return {};
+  const QMargins m = window->frameMargins();
+  if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0) return {};
+  const QRect frame = w.frameGeometry(), client = w.geometry();
+  const QMargins held(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                      frame.bottom() - client.bottom());
+  if (held != m) {
+    QMoveEvent moved(window->position(), window->position());
+    QCoreApplication::sendEvent(window, &moved);
+  }
+  return m;
+}
 
 // Places the client area so that the frame covers `outer`, with the frame as now known.
 void PlaceClient(QWidget& w, const QRect& outer) {
@@ -39,14 +64,28 @@ void PlaceClient(QWidget& w, const QRect& outer) {
 // the client area is placed again for that frame, and then, for as long as the window manager
 // still answers with a frame elsewhere, corrected by the difference (a window manager that
 // places the client area where the frame was asked for), a few times at most. Then it goes.
-class FramePlacer : public QObject {
+//
+// It acts once the window manager has mapped the window: a request made while the window manager
+// is still taking the window in can be answered with the place it was first shown at. It looks
+// again after every event of the window system about the window (reparented into its frame,
+// configured, mapped): the window manager's last word on the frame may change neither the
+// window's place nor its size, and so reach the widget as no event at all. It goes only when the
+// window system itself reports the frame where it belongs: the widget's own geometry is what was
+// asked for as soon as it is asked.
+class FramePlacer : public QObject, public QAbstractNativeEventFilter {
  public:
   FramePlacer(QWidget& w, const QRect& outer) : QObject(&w), w_(&w), outer_(outer) {
     setObjectName(QString::fromLatin1(kPlacerName));
     w.installEventFilter(this);
+    QCoreApplication::instance()->installNativeEventFilter(this);
   }
+  ~FramePlacer() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
   QRect Outer() const { return outer_; }
-  void SetOuter(const QRect& outer) {
+  // Placed again before the window manager framed it.
+  void PlaceAgain(const QRect& outer) {
+    busy_ = true;
+    PlaceClient(*w_, outer);
+    busy_ = false;
     outer_ = outer;
     tries_ = 0;
   }
@@ -55,12 +94,21 @@ class FramePlacer : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override {
     if (o != w_) return false;
     switch (e->type()) {
-      case QEvent::Show:
       case QEvent::Move:
       case QEvent::Resize:
+        // Once the window is on the screen, a move or a size the program gives it is the window's
+        // place from then on; the window system's own reports come as spontaneous events.
+        if (!busy_ && !e->spontaneous() && w_->isVisible() && w_->windowHandle() &&
+            w_->windowHandle()->isExposed()) {
+          Done();
+          break;
+        }
+        Check(false);
+        break;
+      case QEvent::Show:
       case QEvent::Paint:
       case QEvent::WindowStateChange:
-        Check();
+        Check(false);
         break;
       default:
         break;
@@ -68,13 +116,56 @@ class FramePlacer : public QObject {
     return false;
   }
 
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (!w_ || queued_ || type != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    xcb_window_t about = 0;
+    switch (e->response_type & 0x7f) {
+      case XCB_CONFIGURE_NOTIFY:
+        about = reinterpret_cast<const xcb_configure_notify_event_t*>(e)->window;
+        break;
+      case XCB_REPARENT_NOTIFY:
+        about = reinterpret_cast<const xcb_reparent_notify_event_t*>(e)->window;
+        break;
+      case XCB_MAP_NOTIFY:
+        about = reinterpret_cast<const xcb_map_notify_event_t*>(e)->window;
+        break;
+      default:
+        return false;
+    }
+    if (about == 0 || about != xcb_window_t(w_->internalWinId())) return false;
+    // After the window system's own handling of the event.
+    queued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          queued_ = false;
+          Check(true);
+        },
+        Qt::QueuedConnection);
+    return false;
+  }
+
  private:
-  void Check() {
+  // reported: after an event of the window system about the window.
+  void Check(bool reported) {
     if (busy_ || !w_ || !w_->isVisible()) return;
     if (w_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
-    if (!Framed(*w_)) return;  // not framed yet
+    // Under X the window manager takes the window in (a frame, a place) before it maps it; a
+    // window system without one frames the window as it is made.
+    const bool managed = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QWindow* window = w_->windowHandle();
+    if (!window || (managed && !window->isExposed())) return;  // not mapped yet
+    busy_ = true;
+    const QMargins margins = KnownMargins(*w_);
+    busy_ = false;
+    if (!w_ || margins.isNull()) return;  // not framed yet
     const QRect frame = w_->frameGeometry();
-    if (frame == outer_ || tries_ >= 3) {
+    if (frame == outer_) {
+      if (reported || !managed) Done();
+      return;
+    }
+    if (tries_ >= 3) {
       Done();
       return;
     }
@@ -101,6 +192,7 @@ class FramePlacer : public QObject {
   QRect outer_;
   int tries_ = 0;
   bool busy_ = false;
+  bool queued_ = false;  // a look after an event of the window system is on its way
 };
 
 FramePlacer* PlacerOf(const QWidget& w) {
@@ -113,10 +205,12 @@ FramePlacer* PlacerOf(const QWidget& w) {
 
 QRect MoveFrameTwips(QWidget& w, double left, double top, double width, double height) {
   const QRect outer = TwipsRect(left, top, width, height);
+  if (FramePlacer* placer = PlacerOf(w)) {
+    placer->PlaceAgain(outer);
+    return outer;
+  }
   PlaceClient(w, outer);
-  FramePlacer* placer = PlacerOf(w);
-  if (placer) placer->SetOuter(outer);  // placed again before the window manager framed it
-  else if (w.isWindow() && !(w.isVisible() && Framed(w))) new FramePlacer(w, outer);
+  if (w.isWindow() && !(w.isVisible() && !KnownMargins(w).isNull())) new FramePlacer(w, outer);
   return outer;
 }
 

@@ -77,6 +77,11 @@ const PlaceCase kCases[] = {
      [] { frmPrintImages::Form()->close(); }},
 };
 
+std::string Text(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
 class WindowPlaces : public ::testing::TestWithParam<PlaceCase> {
  protected:
   void SetUp() override {
@@ -140,8 +145,11 @@ TEST_P(WindowPlaces, FiveClosesAndOpeningsLeaveTheWindowWhereItWas) {
       EXPECT_LE(std::abs(frame.width() - asked.width()), 1);
       EXPECT_LE(std::abs(frame.height() - asked.height()), 1);
     }
-    EXPECT_LE((frame.topLeft() - first.topLeft()).manhattanLength(), 1) << "cycle " << cycle;
-    EXPECT_LE(std::abs(frame.width() - first.width()) + std::abs(frame.height() - first.height()), 1) << "cycle " << cycle;
+    const std::string frames = "cycle " + std::to_string(cycle) + ": frame " + Text(frame) +
+                               ", client " + Text(w->geometry()) + ", first frame " +
+                               Text(first);
+    EXPECT_LE((frame.topLeft() - first.topLeft()).manhattanLength(), 1) << frames;
+    EXPECT_LE(std::abs(frame.width() - first.width()) + std::abs(frame.height() - first.height()), 1) << frames;
     Close();
     EXPECT_LE(std::abs(Stored("Left") - ui::PixelsToTwipsX(first.left())), ui::TwipsPerPixelX()) << "cycle " << cycle;
     EXPECT_LE(std::abs(Stored("Top") - ui::PixelsToTwipsY(first.top())), ui::TwipsPerPixelY()) << "cycle " << cycle;
