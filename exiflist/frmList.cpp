@@ -377,6 +377,9 @@ void frmList::Entry() {
 }
 
 void frmList::EntrySteps() {
+  // Events run between the steps of the opening once the window has its status bar (the window
+  // not yet shown, the main window held): making its parts the first time costs some
+  // milliseconds each.
   ToolOpening opening(this);
   bActivated = false;
   bColumnOrderChanged = false;
@@ -401,6 +404,7 @@ void frmList::EntrySteps() {
 
   SetToolBar();
   SetStatusBar();
+  opening.Step();
   ActiveSizerMain->SizerOptionA = 5;
   for (int i = 0; i < chkColumns.size(); ++i) {
     const int v = int(GetRegistry(kSection, SwitchNames()[i], 1, "Long").toDouble());
@@ -409,11 +413,11 @@ void frmList::EntrySteps() {
   RestoreFavorites();
   AddListColumns();
   cmdPreview->setToolTip("Update List");
+  opening.Step();
   // The window is painted before its list is made, and the list is made in steps that let events
   // run. A close that comes meanwhile waits for the opening, and ends it before the build.
   opening.Show();
   LoadListList(&opening);
-  opening.Step();
   if (opening.Closing()) return;
   cmdPreview_Click();
 }

@@ -241,6 +241,9 @@ void frmRename::Entry() {
   }
   bool shown = false;
   Guard("frmRename.Entry", [&] {
+    // Events run between the steps of the opening once the window has its status bar (the window
+    // not yet shown, the main window held): making its parts the first time costs some
+    // milliseconds each.
     ToolOpening opening(f);
     f->activated_ = false;
     f->settingsChanged_ = f->renamed_ = f->invalidRows_ = f->missingData_ = false;
@@ -252,8 +255,10 @@ void frmRename::Entry() {
     f->SetToolBar();
     f->SetRenameStatus();
     f->ActiveSizerMain->SizerOptionA = 5;
+    opening.Step();
     f->AddTagGuideColumns();
     f->LoadTagGuide();
+    opening.Step();
     // A mask never holds a line break: one stored by an earlier version is read without it.
     f->txtMask->SetText(GetRegistry(kSection, "Filename Mask", kDefaultMask, "String").toString());
     const int useModified = RoundToLong(GetRegistry(kSection, "Use Modified Date", 0, "Long").toDouble());
@@ -261,6 +266,7 @@ void frmRename::Entry() {
     f->txtStartIndex->setText(GetRegistry(kSection, "Start Index", QStringLiteral("1"), "String").toString());
     f->RestoreFavorites();
     f->AddRenameColumns();
+    opening.Step();
     f->txtMask->setToolTip(QStringLiteral("The Mask Used to Create New Filename(s)"));
     f->chkUseModifiedDate->setToolTip(
         QStringLiteral("Uses the File's Modified Date if No EXIF Date is Available When Using Date/Time Tags"));
@@ -272,7 +278,6 @@ void frmRename::Entry() {
     opening.Show();
     shown = true;
     f->LoadRenameList(&opening);
-    opening.Step();
     if (opening.Closing()) return;
     f->cmdPreview_Click();
   });

@@ -6,6 +6,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Owner.h"
+#include "platform/ui/PaintMemory.h"
 #include "platform/ui/Twips.h"
 #include "shell/RuntimeError.h"
 #include "shell/modForms.h"
@@ -89,6 +90,11 @@ void ToolWindowBase::Unloaded() {
   ui::DestroyWhenIdle(this);
 }
 
+namespace {
+// The memory put in place between two looks at the clock: a few milliseconds of page faults.
+constexpr qsizetype kPaintMemoryPiece = qsizetype(512) << 10;
+}  // namespace
+
 ToolOpening::ToolOpening(QWidget* window) : window_(window), job_(window) {}
 
 ToolOpening::~ToolOpening() {
@@ -98,6 +104,14 @@ ToolOpening::~ToolOpening() {
 void ToolOpening::Show() {
   if (!window_) return;
   window_->setEnabled(false);
+  {
+    // The memory the window is painted into is put in place before it is shown, a piece at a
+    // time with events let run between: its first paint, with every child to draw, would
+    // otherwise pay for every page of it too.
+    ui::PaintMemory memory(window_);
+    events_.Step(true);
+    while (memory.Prepare(kPaintMemoryPiece)) events_.Step();
+  }
   modForms::ShowOwnedByMain(window_);
   awaitingPaint_ = true;
   events_.Step(true);
