@@ -10,6 +10,7 @@
 #include "ListFixture.h"
 #include "shell/EventStep.h"
 #include "shell/frmProgress.h"
+#include "support/EveryPass.h"
 #include "support/HeldWorkers.h"
 #include "support/Patience.h"
 
@@ -17,22 +18,7 @@ using namespace list_tests;
 
 namespace {
 
-// Runs `look` in every pass of events from its making to its end. The clock moves on at every
-// reading, so that every step of the opening lets events run.
-class EveryPass {
- public:
-  explicit EveryPass(std::function<void()> look) {
-    EventStep::SetClockForTesting([this] { return now_ += 100; });
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, std::move(look));
-    timer_.start();
-  }
-  ~EveryPass() { EventStep::SetClockForTesting({}); }
-
- private:
-  qint64 now_ = 0;
-  QTimer timer_;
-};
+using testing_support::EveryPass;
 
 TEST_F(ListTest, TheWindowIsShownBeforeItsListAndTakesNoInputUntilItHasOpened) {
   FourFiles();

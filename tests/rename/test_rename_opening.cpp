@@ -12,6 +12,7 @@
 
 #include "rename/RenameFixture.h"
 #include "shell/EventStep.h"
+#include "support/EveryPass.h"
 #include "support/HeldWorkers.h"
 #include "support/Patience.h"
 
@@ -19,22 +20,7 @@ using namespace rename_testing;
 
 namespace {
 
-// Runs `look` in every pass of events from its making to its end. The clock moves on at every
-// reading, so that every step of the opening lets events run.
-class EveryPass {
- public:
-  explicit EveryPass(std::function<void()> look) {
-    EventStep::SetClockForTesting([this] { return now_ += 100; });
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, std::move(look));
-    timer_.start();
-  }
-  ~EveryPass() { EventStep::SetClockForTesting({}); }
-
- private:
-  qint64 now_ = 0;
-  QTimer timer_;
-};
+using testing_support::EveryPass;
 
 TEST_F(RenameWindowTest, TheWindowIsShownBeforeItsListAndTakesNoInputUntilItHasOpened) {
   WritePhoto("c.jpg", "2021:01:03 10:00:00");
