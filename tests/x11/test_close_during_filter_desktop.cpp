@@ -13,6 +13,7 @@
 
 #include "RealInput.h"
 #include "X11Session.h"
+#include "EditorDesktop.h"
 #include "browser/BrowserFixture.h"
 #include "platform/ImagingFixtures.h"
 #include "platform/imaging/Codec.h"
@@ -55,13 +56,6 @@ class KeyedQuestions {
   QPointer<QMessageBox> last_;
 };
 
-QStringList ClosingSettings() {
-  QStringList out;
-  for (const char* name : {"Last File", "Window State", "Left", "Top"})
-    out << name + QStringLiteral("=") + modRegistry::GetRegistry("Main", name, "<unset>", "String").toString();
-  return out;
-}
-
 struct AnswerCase {
   const char* name;
   uint32_t key;
@@ -69,29 +63,20 @@ struct AnswerCase {
 };
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
-class CloseDuringFilterDesktop : public MainWithEditorTest, public ::testing::WithParamInterface<AnswerCase> {};
+class CloseDuringFilterDesktop : public EditorDesktopTest, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(CloseDuringFilterDesktop, TheQuestionComesAfterTheFilterAndTheAnswerDecides) {
   const AnswerCase& c = GetParam();
   const QString path = Dir() + "photo.jpg";
   ASSERT_TRUE(fixtures::WriteBytes(path, fixtures::MakeJpeg(1600, 1200)));
   const QByteArray before = testing_support::ReadFile(path);
-  QPointer<frmLumora> main = Open();
-  main->activateWindow();
-  ASSERT_TRUE(WaitForFramed(main));
-  ASSERT_TRUE(QTest::qWaitForWindowActive(main, kPatienceMs));
-  ASSERT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, kPatienceMs));
-  ClickList({0});
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return ImageLoaded && main->mnuEdit->isEnabled() && !modViews::IsLayoutBusy(); }, kPatienceMs));
+  ASSERT_NO_FATAL_FAILURE(ShowFirstPhoto());
+  QPointer<frmLumora> main = main_;
   const QStringList unwritten = ClosingSettings();
 
   // Ctrl+E: the editor, framed and active; a click on Gamma Up edits the picture.
-  TapKeyHeld('e', {kKeyControl});
-  ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() != nullptr; }, kPatienceMs)) << "no editor";
-  QPointer<frmEdit> editor = frmEdit::Form();
-  ASSERT_TRUE(WaitForFramed(editor));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return editor && editor->bActivated && editor->isActiveWindow(); }, kPatienceMs));
+  ASSERT_NO_FATAL_FAILURE(OpenEditor());
+  QPointer<frmEdit> editor = editor_;
   ui::ToolbarButton* save = editor->tolTop->Button("Save");
   const auto button = [&](const char* key) { return editor->tolTop->widgetForAction(editor->tolTop->Button(key)->Action()); };
   ASSERT_TRUE(button("Gamma Up") && button("Sharpen"));

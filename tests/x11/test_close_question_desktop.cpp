@@ -12,6 +12,7 @@
 
 #include "RealInput.h"
 #include "X11Session.h"
+#include "EditorDesktop.h"
 #include "browser/BrowserFixture.h"
 #include "platform/ImagingFixtures.h"
 #include "platform/imaging/ImageView.h"
@@ -47,35 +48,19 @@ class EscapeQuestions {
   QPointer<QMessageBox> last_;
 };
 
-QStringList ClosingSettings() {
-  QStringList out;
-  for (const char* name : {"Last File", "Window State", "Left", "Top"})
-    out << name + QStringLiteral("=") + modRegistry::GetRegistry("Main", name, "<unset>", "String").toString();
-  return out;
-}
-
-class CloseQuestionDesktop : public MainWithEditorTest {};
+class CloseQuestionDesktop : public EditorDesktopTest {};
 
 TEST_F(CloseQuestionDesktop, CancelToTheEditorsQuestionKeepsTheProgramTheEditorAndItsEdit) {
   const QString path = Dir() + "photo.jpg";
   ASSERT_TRUE(fixtures::WriteBytes(path, fixtures::MakeJpeg(640, 480)));
   const QByteArray before = testing_support::ReadFile(path);
-  QPointer<frmLumora> main = Open();
-  main->activateWindow();
-  ASSERT_TRUE(WaitForFramed(main));
-  ASSERT_TRUE(QTest::qWaitForWindowActive(main, kPatienceMs));
-  ASSERT_TRUE(QTest::qWaitFor([] { return !modViews::IsLayoutBusy(); }, kPatienceMs));
-  ClickList({0});
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return ImageLoaded && main->mnuEdit->isEnabled() && !modViews::IsLayoutBusy(); }, kPatienceMs));
+  ASSERT_NO_FATAL_FAILURE(ShowFirstPhoto());
+  QPointer<frmLumora> main = main_;
   const QStringList unwritten = ClosingSettings();
 
   // Ctrl+E: the editor, framed and active; a click on Sharpen edits the picture.
-  TapKeyHeld('e', {kKeyControl});
-  ASSERT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() != nullptr; }, kPatienceMs)) << "no editor";
-  QPointer<frmEdit> editor = frmEdit::Form();
-  ASSERT_TRUE(WaitForFramed(editor));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return editor && editor->bActivated && editor->isActiveWindow(); }, kPatienceMs));
+  ASSERT_NO_FATAL_FAILURE(OpenEditor());
+  QPointer<frmEdit> editor = editor_;
   ui::ToolbarButton* save = editor->tolTop->Button("Save");
   QWidget* sharpen = editor->tolTop->widgetForAction(editor->tolTop->Button("Sharpen")->Action());
   ASSERT_TRUE(sharpen);
