@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -50,10 +51,36 @@ QMargins KnownMargins(QWidget& w) {
   return m;
 }
 
-// Places the client area so that the frame covers `outer`, with the frame as now known.
+// The frame the window manager gives a window of the kind of `w`, as it framed another of the
+// program's windows on the screen now (one of the same kind, normal, and as resizable), or none.
+QMargins LikelyMargins(const QWidget& w) {
+  constexpr Qt::WindowFlags kDecoration = Qt::WindowType_Mask | Qt::FramelessWindowHint | Qt::CustomizeWindowHint |
+                                          Qt::WindowTitleHint | Qt::X11BypassWindowManagerHint;
+  const bool fixed = w.minimumSize() == w.maximumSize();
+  for (QWidget* other : QApplication::topLevelWidgets()) {
+    if (other == &w || !other->isVisible() || (other->windowFlags() & kDecoration) != (w.windowFlags() & kDecoration) ||
+        (other->minimumSize() == other->maximumSize()) != fixed ||
+        (other->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+      continue;
+    const QWindow* window = other->windowHandle();
+    if (!window || !window->isExposed()) continue;
+    const QMargins m = window->frameMargins();
+    if (m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 && !m.isNull()) return m;
+  }
+  return {};
+}
+
+// Places the client area so that the frame covers `outer`, with the frame as now known. A window
+// not framed yet is given the size of its client area in the frame it is likely to get: shown at
+// the size it keeps, it is painted once, not again once the window manager has framed it.
 void PlaceClient(QWidget& w, const QRect& outer) {
   const QRect frame = w.frameGeometry(), client = w.geometry();
-  const int dw = frame.width() - client.width(), dh = frame.height() - client.height();
+  int dw = frame.width() - client.width(), dh = frame.height() - client.height();
+  if (dw == 0 && dh == 0 && w.isWindow() && !(w.windowHandle() && w.windowHandle()->isExposed())) {
+    const QMargins likely = LikelyMargins(w);
+    dw = likely.left() + likely.right();
+    dh = likely.top() + likely.bottom();
+  }
   const QSize size(std::max(1, outer.width() - dw), std::max(1, outer.height() - dh));
   if (w.size() != size) w.resize(size);
   // move() takes the frame's position for a window; pos() reports it the same way.

@@ -2,10 +2,13 @@
 // and opened again, each comes back where it was left, frame and all, however often; a place kept
 // with the title bar above the screen comes back with the title bar on it, the size kept.
 #include <QDir>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <map>
+#include <set>
 #include <gtest/gtest.h>
 
 #include "X11Session.h"
@@ -155,6 +158,42 @@ TEST_P(WindowPlaces, FiveClosesAndOpeningsLeaveTheWindowWhereItWas) {
     EXPECT_LE(std::abs(Stored("Top") - ui::PixelsToTwipsY(first.top())), ui::TwipsPerPixelY()) << "cycle " << cycle;
   }
   EXPECT_TRUE(sb_.errors.reports.isEmpty()) << sb_.errors.reports.join("\n").toStdString();
+}
+
+// A window opened over the framed main window is shown at the size it keeps in the frame it gets:
+// the window manager's frame takes nothing from it afterwards, so its first paint is its only one.
+TEST_P(WindowPlaces, OpensAtTheSizeItKeepsInItsFrame) {
+  ASSERT_TRUE(WaitForFramed(&main_.window));
+  const QString section = GetParam().section;
+  const QRect asked(230, 140, 720, 540);
+  SetRegistry(section, "Left", qRound(ui::PixelsToTwipsX(asked.left())));
+  SetRegistry(section, "Top", qRound(ui::PixelsToTwipsY(asked.top())));
+  SetRegistry(section, "Width", qRound(ui::PixelsToTwipsX(asked.width())));
+  SetRegistry(section, "Height", qRound(ui::PixelsToTwipsY(asked.height())));
+  SetRegistry(section, "Window State", 0);
+  // The size each window is shown at, then each size it is given.
+  struct SizesAfterShow : QObject {
+    std::map<QObject*, std::vector<QSize>> sizes;
+    std::set<QObject*> shown;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) {
+        if (e->type() == QEvent::Show && shown.insert(o).second) sizes[o].push_back(static_cast<QWidget*>(o)->size());
+        if (shown.count(o) && e->type() == QEvent::Resize) sizes[o].push_back(static_cast<QResizeEvent*>(e)->size());
+      }
+      return false;
+    }
+  } watch;
+  qApp->installEventFilter(&watch);
+  QRect frame;
+  QWidget* w = OpenFramed(&frame);
+  qApp->removeEventFilter(&watch);
+  ASSERT_NE(w, nullptr);
+  EXPECT_LE(std::abs(frame.width() - asked.width()) + std::abs(frame.height() - asked.height()), 1) << Text(frame);
+  std::string sizes;
+  for (const QSize& s : watch.sizes[w]) sizes += " " + std::to_string(s.width()) + "x" + std::to_string(s.height());
+  ASSERT_FALSE(watch.sizes[w].empty());
+  for (const QSize& s : watch.sizes[w]) EXPECT_EQ(s, watch.sizes[w].front()) << "shown at, then resized to:" << sizes;
+  Close();
 }
 
 TEST_P(WindowPlaces, APlaceAboveTheScreenComesBackWithTheTitleBarOnIt) {
