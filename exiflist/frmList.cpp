@@ -419,6 +419,9 @@ void frmList::EntrySteps() {
   opening.Show();
   LoadListList(&opening);
   if (opening.Closing()) return;
+  // The list's last steps and the build's set-up come between two passes of events.
+  opening.Step();
+  if (opening.Closing()) return;
   cmdPreview_Click();
 }
 

@@ -279,6 +279,9 @@ void frmRename::Entry() {
     shown = true;
     f->LoadRenameList(&opening);
     if (opening.Closing()) return;
+    // The list's last steps and the build's set-up come between two passes of events.
+    opening.Step();
+    if (opening.Closing()) return;
     f->cmdPreview_Click();
   });
   // A window that failed before it was shown would hold the main window disabled unseen.

@@ -41,8 +41,8 @@ class Cancelled : public std::runtime_error {
   Cancelled() : std::runtime_error("cancelled") {}
 };
 
-// What a thread waiting on the workers (Take, WaitForWorkers) runs on its own side every
-// kWaitSliceMs while the wait lasts: the user-interface thread lets its window events run there,
+// What a thread waiting on the workers (Take, WaitForWorkers) runs on its own side as the wait
+// begins and then every kWaitSliceMs while it lasts: the user-interface thread lets its window events run there,
 // so that one slow item (a panorama, a slow disk) does not freeze the windows or hold back Esc
 // and Cancel. For Take it answers whether to go on waiting; false gives the wait up.
 using WhileWaiting = std::function<bool()>;
@@ -120,7 +120,9 @@ class OrderedPipeline {
     const auto settled = [&] { return s.cancelled || slot.phase == Phase::Ready; };
     s.awaited = i;
     if (whileWaiting) {
-      while (!s.done.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs), settled)) {
+      // As the wait begins too: a loop whose every wait is shorter than a slice still lets its
+      // events run when they are due.
+      while (!settled()) {
         lock.unlock();
         const bool goOn = whileWaiting();
         lock.lock();
@@ -128,6 +130,7 @@ class OrderedPipeline {
           s.awaited = -1;
           throw Cancelled();
         }
+        s.done.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs), settled);
       }
     } else {
       s.done.wait(lock, settled);
@@ -186,10 +189,11 @@ class OrderedPipeline {
       s.done.wait(lock, ended);
       return;
     }
-    while (!s.done.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs), ended)) {
+    while (!ended()) {
       lock.unlock();
       (void)whileWaiting();
       lock.lock();
+      s.done.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs), ended);
     }
   }
 

@@ -8,11 +8,15 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "Fakes.h"
 #include "shell/EventStep.h"
 #include "shell/frmProgress.h"
+#include "platform/pipeline/OrderedPipeline.h"
 #include "shell/modGlobals.h"
 
 using namespace testing_support;
@@ -210,6 +214,36 @@ TEST_F(EventStepTest, AWaitLetsEventsRunAtTheStepsPaceAndEndsOnCancel) {
   EXPECT_FALSE(waiting());
   EXPECT_TRUE(CancelRequested);
   EXPECT_EQ(before, passes + 1);
+}
+
+// A loop whose item is ready a moment after the loop asks for it (well within one of the waits'
+// slices) still lets the events due run while it waits: the first wait of a loop lets them run
+// at once, however short it is.
+TEST_F(EventStepTest, AWaitShorterThanASliceStillLetsTheEventsDueRun) {
+  static_assert(pipeline::kWaitSliceMs > 3, "the item must be ready within one slice");
+  Counter counter;
+  bool waited = false;
+  // A loaded machine may hold this thread up until the item is ready: that try waits for nothing.
+  for (int attempt = 0; attempt < 20 && !waited; ++attempt) {
+    EventStep step(1000);
+    const pipeline::WhileWaiting waiting = step.Waiting();
+    std::atomic<bool> started{false};
+    pipeline::OrderedPipeline<int> items(1, [&started](int i) {
+      started = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return i;
+    }, 1, 1);
+    while (!started) std::this_thread::yield();
+    bool ready = false;
+    items.VisitReady([&](int, const int&) { ready = true; });
+    if (ready) continue;
+    waited = true;
+    const int before = counter.delivered;
+    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+    EXPECT_EQ(items.Take(0, waiting), 0);
+    EXPECT_EQ(counter.delivered, before + 1) << "the events due did not run during the wait";
+  }
+  EXPECT_TRUE(waited);
 }
 
 }  // namespace
