@@ -226,13 +226,12 @@ int main(int argc, char** argv) {
   };
 
   if (pauses) {
-    // The tool windows are owned by a main window on the screen, as in the program.
-    {
-      PaintWatch shown(&mainWindow);
-      mainWindow.resize(1400, 900);
-      mainWindow.show();
-      if (!shown.Wait()) return 1;
-    }
+    // The tool windows are opened over the program's main window on the screen, showing the
+    // folder with every file selected, as a user opens them.
+    MainForm = nullptr;
+    frmLumora* main = OpenWindow(dir);
+    SelectAll(main);
+    SelectFiles(names);
     // The longest pause of opening a window: from the command to the window painted as its
     // opening left it (the rows and the proposal or the EXIF columns: the paint after the opening
     // returned, which its last texts always call for), then closed again.
@@ -274,7 +273,7 @@ int main(int argc, char** argv) {
           return frmList::Form();
         },
         listBuilt, [] { frmList::Unload(); });
-    MainForm = nullptr;
+    UnloadWindow();
     return renamed && listed ? 0 : 1;
   }
 
