@@ -248,6 +248,8 @@ void DecodeAhead::WaitForDecodes() {
   if (impl_->pipeline) impl_->pipeline->WaitForWorkers();
 }
 
+const pipeline::WhileWaiting& DecodeAhead::Waiting() const { return impl_->whileWaiting; }
+
 bool DecodeAhead::Finishes() const { return impl_->finish.dotsPerInch > 0; }
 
 bool DecodeAhead::Take(const PageTemplate::TemplatePage& page, size_t j, const QString& path, int scale,
@@ -334,6 +336,10 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
         }
         // Finished pictures are drawn as they are; the view is not needed for them.
         if (!finished) in.view->Loader().LoadDecoded(decoded, path, "No Undo");
+      } else if (ahead && ahead->Waiting()) {
+        // Decoded on a worker while the loop's events run, as the decodes ahead are waited for.
+        const pipeline::WhileWaiting& waiting = ahead->Waiting();
+        in.view->Loader().LoadFileWhileWaiting(path, scale <= 1 ? 1 : scale, "No Undo", waiting);
       } else if (scale <= 1) {
         in.view->Loader().LoadFile(path, 0, "No Undo");
       } else {
@@ -343,6 +349,11 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
         in.view->Geometry().RotateImage(90, nullptr, true, "No Undo");
     } catch (...) {
       failure = FailureText(std::current_exception());
+    }
+    // Cancel or Esc while the loop's own load was waited for: nothing is drawn, nothing asked.
+    if (!failure.isNull() && CancelRequested) {
+      in.view->Eraser().ClearImage("");
+      return;
     }
     if (!failure.isNull()) {
       if (failure.endsWith('.')) failure.chop(1);

@@ -113,6 +113,9 @@ class DecodeAhead {
   // Waits until no decode runs any more: those in the window ahead of the loop are made (for a
   // caller that must know which files were read).
   void WaitForDecodes();
+  // The loop's own events while it waits: a load the loop makes itself (a decode not taken) runs
+  // them too.
+  const pipeline::WhileWaiting& Waiting() const;
 
   // What the workers made for one load.
   struct Decoded;

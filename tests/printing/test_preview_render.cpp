@@ -514,6 +514,45 @@ TEST_F(PreviewRenderTest, AFileChangedAfterItsDecodeAheadIsTakenAsItStands) {
   }
 }
 
+// A picture the loop loads itself (its decode ahead no longer stands for the file) is decoded
+// while the loop's events run, as the decodes ahead are waited for; a cancel given meanwhile
+// draws nothing and asks nothing.
+TEST_F(PreviewRenderTest, TheLoopsOwnLoadRunsItsEventsAndEndsOnCancel) {
+  const QByteArray blue = SolidJpeg(4000, 3000, Qt::blue);
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled during the load" : "loaded");
+    sb.ui.messages.clear();
+    loads.clear();
+    CancelRequested = false;
+    Write("f.jpg", SolidJpeg(480, 320, Qt::red));
+    const TemplatePage page = Column({"f.jpg"});
+    control.StartDoc();
+    control.EndDoc();
+    control.ReopenPage(1, false);
+    int calls = 0;
+    PreviewRender::DecodeAhead ahead(dirPath, PreviewRender::PreviewLoadScale, {&page}, [&] {
+      ++calls;
+      if (cancel) CancelRequested = true;
+      return !CancelRequested;
+    }, 2);
+    ahead.WaitForDecodes();
+    // Replaced after its decode, as an editor saves: the loop loads the new picture itself.
+    Write("new.jpg", blue);
+    ASSERT_TRUE(::rename(QFile::encodeName(dirPath + "new.jpg"), QFile::encodeName(dirPath + "f.jpg")) == 0);
+    const int before = calls;
+    PreviewRender::ReuseKey key;
+    PreviewRender::DrawPage(in, PreviewRender::PreviewLoadScale, page, key, nullptr, &ahead);
+    control.ClosePage();
+    EXPECT_GT(calls, before) << "the loop's own load let no events run";
+    EXPECT_TRUE(sb.ui.messages.empty()) << (sb.ui.messages.empty() ? std::string() : sb.ui.messages[0].text.toStdString());
+    const QColor cell = Render(40).pixelColor(2.5 * 40, 2 * 40);
+    if (cancel)
+      EXPECT_TRUE(Near(cell, Qt::yellow)) << "drawn after the cancel: " << cell.name().toStdString();
+    else
+      EXPECT_TRUE(Near(cell, Qt::blue)) << cell.name().toStdString();
+  }
+}
+
 // Progressive, greyscale and CMYK files draw, from the workers and from the loop alike.
 TEST_F(PreviewRenderTest, ProgressiveGreyAndCmykFilesDraw) {
   auto solid = [](int channels, unsigned char a, unsigned char b, unsigned char c, unsigned char d) {
