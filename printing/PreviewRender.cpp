@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QTransform>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -172,6 +173,8 @@ struct DecodeAhead::Impl {
   std::vector<int> loadOf;  // flat placement index -> index of its load
   pipeline::WhileWaiting whileWaiting;
   Finish finish;
+  // Set when the decodes are no longer wanted: a worker waiting for its share of memory gives up.
+  std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<pipeline::OrderedPipeline<Decoded>> pipeline;
 };
 
@@ -183,7 +186,8 @@ const FinishedRun::Picture* FinishedRun::For(const QSizeF& box) const {
 
 DecodeAhead::DecodeAhead(const QString& directory, LoadScaleRule rule,
                          const std::vector<const PageTemplate::TemplatePage*>& pages,
-                         pipeline::WhileWaiting whileWaiting, int threads, Finish finish)
+                         pipeline::WhileWaiting whileWaiting, int threads, Finish finish,
+                         pipeline::ByteBudget* budget)
     : impl_(std::make_unique<Impl>()) {
   impl_->whileWaiting = std::move(whileWaiting);
   impl_->finish = finish;
@@ -216,15 +220,26 @@ DecodeAhead::DecodeAhead(const QString& directory, LoadScaleRule rule,
   // The work holds its own copy of the list, never this object: a cancelled run may end first.
   impl_->pipeline = std::make_unique<pipeline::OrderedPipeline<Decoded>>(
       count,
-      [loads = std::move(loads), rule, finish](int i) {
+      [loads = std::move(loads), rule, finish, budget = budget ? budget : &pipeline::LargeWorkBudget(),
+       stopped = impl_->stopped](int i) {
         const Impl::Load& l = loads[size_t(i)];
         Decoded d;
         d.path = l.path;
         d.stamp = FileStamp::Of(l.path);
         if (!d.stamp.valid) return d;  // gone or no file: the loop's check answers for it
+        pipeline::ByteBudget::Share memory;  // held while the picture and what is made of it are
         try {
           const imaging::HeaderInfo h = imaging::ProbeJpegFile(l.path, false);
           d.scale = rule(CellSide(l.width, l.height), std::max(h.shownWidth(), h.shownHeight()));
+          // The decode, the picture turned and the picture scaled for the cell.
+          const int64_t bytes = imaging::DecodeWorkingBytes(h, d.scale, finish.dotsPerInch > 0 ? 3 : 1);
+          if (bytes >= pipeline::kLargeWorkFromBytes) {
+            memory = budget->Take(bytes, [stopped] { return stopped->load(); });
+            if (!memory.Held()) {
+              d.stamp = FileStamp();  // no longer wanted: nothing is decoded
+              return d;
+            }
+          }
           d.picture = imaging::DecodeJpegFile(l.path, d.scale <= 1 ? 1 : d.scale);
           if (finish.dotsPerInch > 0) {
             d.finished = FinishPictures(d.picture, h.shownWidth(), h.shownHeight(), l.width, l.height, l.boxes,
@@ -242,7 +257,7 @@ DecodeAhead::DecodeAhead(const QString& directory, LoadScaleRule rule,
       std::max(1, workers), 2 * std::max(1, workers));
 }
 
-DecodeAhead::~DecodeAhead() = default;
+DecodeAhead::~DecodeAhead() { impl_->stopped->store(true); }
 
 void DecodeAhead::WaitForDecodes() {
   if (impl_->pipeline) impl_->pipeline->WaitForWorkers();

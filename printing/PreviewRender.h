@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/pipeline/ByteBudget.h"
 #include "platform/pipeline/OrderedPipeline.h"
 #include "printing/PageTemplate.h"
 
@@ -101,10 +102,12 @@ class DecodeAhead {
  public:
   // whileWaiting runs on the loop's thread while it waits for a decode (pending window events),
   // as in OrderedPipeline::Take. With a `finish` of some dots per inch the workers also finish
-  // each placement's picture.
+  // each placement's picture. A large decode and what is made of it hold a share of `budget`
+  // (pipeline::LargeWorkBudget() when none is given) while they are made.
   DecodeAhead(const QString& directory, LoadScaleRule rule,
               const std::vector<const PageTemplate::TemplatePage*>& pages,
-              pipeline::WhileWaiting whileWaiting = {}, int threads = 0, Finish finish = {});
+              pipeline::WhileWaiting whileWaiting = {}, int threads = 0, Finish finish = {},
+              pipeline::ByteBudget* budget = nullptr);
   // Stops at once: decodes not taken are dropped.
   ~DecodeAhead();
   DecodeAhead(const DecodeAhead&) = delete;

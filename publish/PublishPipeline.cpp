@@ -11,7 +11,6 @@
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageObject.h"
 #include "platform/os/FileName.h"
-#include "platform/os/Memory.h"
 #include "platform/pipeline/ByteBudget.h"
 
 namespace publishpipeline {
@@ -65,20 +64,6 @@ QString Describe(const std::exception_ptr& e) {
   }
 }
 
-// Rows whose pictures take this much or more hold a share of the run's memory budget while they
-// are made; smaller ones (the usual web sizes of camera pictures) never wait for it.
-constexpr int64_t kBudgetedFrom = int64_t(64) << 20;
-
-// The memory the workers' large rows hold at once: half of what the system can give when the first
-// run starts, and at least a gigabyte. A row larger than all of it is made alone, so a run of
-// 400-megapixel photographs published at their own size makes them one at a time instead of
-// failing for want of memory.
-pipeline::ByteBudget& RowBudget() {
-  static pipeline::ByteBudget* budget =
-      new pipeline::ByteBudget(std::max<int64_t>(int64_t(1) << 30, os::AvailableBytes() / 2));  // used to the very end
-  return *budget;
-}
-
 // What making a row holds at most: its decode (with the coefficients of a progressive picture),
 // the processed copy, and room for the encoded file; 0 when the header does not read (the decode
 // then says why).
@@ -86,8 +71,7 @@ int64_t RowBytes(const QString& source, int box) {
   try {
     const imaging::HeaderInfo h = imaging::ProbeJpegFile(source, false);
     const int scale = box > 0 ? imaging::ReductionToCover(h.shownWidth(), h.shownHeight(), box, box) : 1;
-    const int64_t decoded = int64_t((h.width + scale - 1) / scale) * ((h.height + scale - 1) / scale) * 4;
-    return 3 * decoded + (h.progressive ? h.coefficientBytes : 0);
+    return imaging::DecodeWorkingBytes(h, scale, 3);
   } catch (const imaging::ImagingError&) {
     return 0;
   }
@@ -114,7 +98,7 @@ Made MakeRow(const Job& job, const Settings& settings) {
     if (decodeP) box = settings.size > 0 ? settings.size : 0;
     if (!decodeP || box > 0) box = std::max(box, wantT ? settings.thumbnailSize : 0);
     const int64_t bytes = RowBytes(job.source, box);
-    if (bytes >= kBudgetedFrom) memory = RowBudget().Take(bytes);
+    if (bytes >= pipeline::kLargeWorkFromBytes) memory = pipeline::LargeWorkBudget().Take(bytes);
     // One read of the header chooses the reduction and serves the decode.
     decoded = box > 0 ? imaging::DecodeJpegFileToCover(job.source, box, box) : imaging::DecodeJpegFile(job.source, 1);
   } catch (...) {

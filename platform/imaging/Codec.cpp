@@ -945,6 +945,12 @@ HeaderInfo ProbeJpeg(const uint8_t* data, size_t size, bool requireEnd) {
   return Walk(s, requireEnd);
 }
 
+int64_t DecodeWorkingBytes(const HeaderInfo& h, int scale, int copies) {
+  scale = std::max(scale, 1);
+  const int64_t decoded = int64_t((h.width + scale - 1) / scale) * ((h.height + scale - 1) / scale) * 4;
+  return int64_t(std::max(copies, 1)) * decoded + (h.progressive ? h.coefficientBytes : 0);
+}
+
 HeaderInfo ProbeJpegFile(const QString& path, bool requireEnd) {
   FileSource s(path);
   return Walk(s, requireEnd);

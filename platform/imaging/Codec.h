@@ -111,6 +111,10 @@ int64_t MinimumDataBytes(const HeaderInfo& info);
 HeaderInfo ProbeJpeg(const uint8_t* data, size_t size, bool requireEnd = true);
 // The same for a file: reads only the markers up to the first scan and the file's tail.
 HeaderInfo ProbeJpegFile(const QString& path, bool requireEnd = true);
+// The memory a decode of a picture with this header takes at 1/scale with `copies` pictures of
+// that size held at once (the decode and what is made of it), with the coefficients a decoder
+// holds whole for a progressive picture.
+int64_t DecodeWorkingBytes(const HeaderInfo& h, int scale, int copies);
 
 // The EXIF block of a JPEG file (the APP1 "Exif" payload after its identifier), empty when the
 // file has none. Reads only the markers. Throws ImagingError when the file is no JPEG.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/os/Memory.h"
 #include "platform/pipeline/OrderedPipeline.h"
 
 namespace pipeline {
@@ -60,6 +61,12 @@ int64_t ByteBudget::Held() const {
 int64_t ByteBudget::MostHeld() const {
   std::lock_guard<std::mutex> lock(m_);
   return mostHeld_;
+}
+
+ByteBudget& LargeWorkBudget() {
+  static ByteBudget* budget =
+      new ByteBudget(std::max<int64_t>(int64_t(1) << 30, os::AvailableBytes() / 2));  // used to the very end
+  return *budget;
 }
 
 }  // namespace pipeline

@@ -85,4 +85,14 @@ class ByteBudget {
   std::vector<uint64_t> givenUp_;  // tickets whose wait was given up before their turn came
 };
 
+// Working sets of this many bytes or more take a share of LargeWorkBudget(); smaller ones (the
+// usual camera pictures at the sizes a web page or a printed cell shows) never wait for it.
+inline constexpr int64_t kLargeWorkFromBytes = int64_t(64) << 20;
+
+// The program's large working sets at once (a picture decoded whole to be published or printed,
+// with what is made of it): half of what the system can give when it is first asked for, and at
+// least a gigabyte. A working set larger than all of it is worked alone, so that a run of
+// 400-megapixel photographs is made one at a time instead of failing for want of memory.
+ByteBudget& LargeWorkBudget();
+
 }  // namespace pipeline

@@ -15,6 +15,7 @@
 #include "platform/ImagingFixtures.h"
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/pipeline/ByteBudget.h"
 #include "platform/print/PreviewDocument.h"
 #include "platform/print/VSPrinter.h"
 #include "printing/PreviewRender.h"
@@ -151,6 +152,39 @@ TEST_F(PrintFinishTest, TheLoopTakesTheWorkersDecodes) {
         EXPECT_EQ(picture, imaging::DecodeJpegFile(path, scale));
       }
     }
+  }
+}
+
+// Large pictures printed on many cores hold no more memory at once than the budget has: each
+// decode and what is made of it hold their share while they are made and give it back, and the
+// pictures are finished all the same.
+TEST_F(PrintFinishTest, LargePicturesShareTheMemoryBudgetWhileTheyAreMade) {
+  const QByteArray large = QuartersJpeg(4000, 3000);
+  std::vector<TemplatePage> pages(4);
+  std::vector<const TemplatePage*> run;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const QString name = QStringLiteral("large%1.jpg").arg(i);
+    Write(name, large);
+    pages[i].Placements = {{name, 0.5, 0.5, 7, 9}};
+    run.push_back(&pages[i]);
+  }
+  const imaging::HeaderInfo h = imaging::ProbeJpegFile(dirPath + "large0.jpg", false);
+  const int scale = PrintRun::PrintLoadScale(PreviewRender::CellSide(7, 9), 4000);
+  const int64_t each = imaging::DecodeWorkingBytes(h, scale, 3);
+  ASSERT_GE(each, pipeline::kLargeWorkFromBytes) << "a picture too small to take a share";
+  pipeline::ByteBudget budget(each + each / 2);  // room for one at a time
+  bool rotate = false;
+  Printer p(dirPath, 150, &rotate);
+  PreviewRender::DecodeAhead ahead(dirPath, PrintRun::PrintLoadScale, run, {}, 4, PreviewRender::PrintFinish(p.in),
+                                   &budget);
+  ahead.WaitForDecodes();
+  EXPECT_EQ(budget.MostHeld(), each) << "the pictures were not made one at a time";
+  EXPECT_EQ(budget.Held(), 0) << "a share was not given back";
+  for (const TemplatePage& page : pages) {
+    p.Draw(page, &ahead);
+    const std::vector<print::PreviewItem> pictures = p.Pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_FALSE(pictures[0].packed.isEmpty()) << "drawn from the loop's own load, not the finished picture";
   }
 }
 
