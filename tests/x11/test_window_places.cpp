@@ -190,7 +190,13 @@ TEST_P(WindowPlaces, OpensAtTheSizeItKeepsInItsFrame) {
   ASSERT_NE(w, nullptr);
   EXPECT_LE(std::abs(frame.width() - asked.width()) + std::abs(frame.height() - asked.height()), 1) << Text(frame);
   std::string sizes;
-  for (const QSize& s : watch.sizes[w]) sizes += " " + std::to_string(s.width()) + "x" + std::to_string(s.height());
+  for (const QSize& s : watch.sizes[w]) {
+    // Appended piece by piece: `" " + std::string` draws a wrong warning from GCC 12 at -O3.
+    sizes += ' ';
+    sizes += std::to_string(s.width());
+    sizes += 'x';
+    sizes += std::to_string(s.height());
+  }
   ASSERT_FALSE(watch.sizes[w].empty());
   for (const QSize& s : watch.sizes[w]) EXPECT_EQ(s, watch.sizes[w].front()) << "shown at, then resized to:" << sizes;
   Close();
