@@ -119,6 +119,15 @@ class WindowPlaces : public ::testing::TestWithParam<PlaceCase> {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   double Stored(const char* name) { return GetRegistry(GetParam().section, name, -99999, "Long").toDouble(); }
+  // The window's place in its settings: its frame at `frame`, in the normal state.
+  void StorePlace(const QRect& frame) {
+    const QString section = GetParam().section;
+    SetRegistry(section, "Left", qRound(ui::PixelsToTwipsX(frame.left())));
+    SetRegistry(section, "Top", qRound(ui::PixelsToTwipsY(frame.top())));
+    SetRegistry(section, "Width", qRound(ui::PixelsToTwipsX(frame.width())));
+    SetRegistry(section, "Height", qRound(ui::PixelsToTwipsY(frame.height())));
+    SetRegistry(section, "Window State", 0);
+  }
 
   testing_support::Sandbox sb_;
   velmira_test::ComponentRegistry components_;
@@ -127,14 +136,9 @@ class WindowPlaces : public ::testing::TestWithParam<PlaceCase> {
 };
 
 TEST_P(WindowPlaces, FiveClosesAndOpeningsLeaveTheWindowWhereItWas) {
-  const QString section = GetParam().section;
   // Away from every edge, so that nothing but the placement moves it.
   const QRect asked(210, 160, 700, 520);
-  SetRegistry(section, "Left", qRound(ui::PixelsToTwipsX(asked.left())));
-  SetRegistry(section, "Top", qRound(ui::PixelsToTwipsY(asked.top())));
-  SetRegistry(section, "Width", qRound(ui::PixelsToTwipsX(asked.width())));
-  SetRegistry(section, "Height", qRound(ui::PixelsToTwipsY(asked.height())));
-  SetRegistry(section, "Window State", 0);
+  StorePlace(asked);
   QRect first;
   for (int cycle = 0; cycle < 5; ++cycle) {
     QRect frame;
@@ -164,13 +168,8 @@ TEST_P(WindowPlaces, FiveClosesAndOpeningsLeaveTheWindowWhereItWas) {
 // the window manager's frame takes nothing from it afterwards, so its first paint is its only one.
 TEST_P(WindowPlaces, OpensAtTheSizeItKeepsInItsFrame) {
   ASSERT_TRUE(WaitForFramed(&main_.window));
-  const QString section = GetParam().section;
   const QRect asked(230, 140, 720, 540);
-  SetRegistry(section, "Left", qRound(ui::PixelsToTwipsX(asked.left())));
-  SetRegistry(section, "Top", qRound(ui::PixelsToTwipsY(asked.top())));
-  SetRegistry(section, "Width", qRound(ui::PixelsToTwipsX(asked.width())));
-  SetRegistry(section, "Height", qRound(ui::PixelsToTwipsY(asked.height())));
-  SetRegistry(section, "Window State", 0);
+  StorePlace(asked);
   // The size each window is shown at, then each size it is given.
   struct SizesAfterShow : QObject {
     std::map<QObject*, std::vector<QSize>> sizes;
