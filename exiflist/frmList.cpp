@@ -418,7 +418,6 @@ void frmList::EntrySteps() {
   // run. A close that comes meanwhile waits for the opening, and ends it before the build.
   opening.Show();
   LoadListList(&opening);
-  if (opening.Closing()) return;
   // The list's last steps and the build's set-up come between two passes of events.
   opening.Step();
   if (opening.Closing()) return;

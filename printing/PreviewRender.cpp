@@ -353,8 +353,7 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
         if (!finished) in.view->Loader().LoadDecoded(decoded, path, "No Undo");
       } else if (ahead && ahead->Waiting()) {
         // Decoded on a worker while the loop's events run, as the decodes ahead are waited for.
-        const pipeline::WhileWaiting& waiting = ahead->Waiting();
-        in.view->Loader().LoadFileWhileWaiting(path, scale <= 1 ? 1 : scale, "No Undo", waiting);
+        in.view->Loader().LoadFileWhileWaiting(path, scale <= 1 ? 1 : scale, "No Undo", ahead->Waiting());
       } else if (scale <= 1) {
         in.view->Loader().LoadFile(path, 0, "No Undo");
       } else {

@@ -278,7 +278,6 @@ void frmRename::Entry() {
     opening.Show();
     shown = true;
     f->LoadRenameList(&opening);
-    if (opening.Closing()) return;
     // The list's last steps and the build's set-up come between two passes of events.
     opening.Step();
     if (opening.Closing()) return;

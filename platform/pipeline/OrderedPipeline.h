@@ -42,9 +42,9 @@ class Cancelled : public std::runtime_error {
 };
 
 // What a thread waiting on the workers (Take, WaitForWorkers) runs on its own side as the wait
-// begins and then every kWaitSliceMs while it lasts: the user-interface thread lets its window events run there,
-// so that one slow item (a panorama, a slow disk) does not freeze the windows or hold back Esc
-// and Cancel. For Take it answers whether to go on waiting; false gives the wait up.
+// begins and then every kWaitSliceMs while it lasts: the user-interface thread lets its window
+// events run there, so that one slow item (a panorama, a slow disk) does not freeze the windows
+// or hold back Esc and Cancel. For Take it answers whether to go on waiting; false gives the wait up.
 using WhileWaiting = std::function<bool()>;
 // Short beside the pace at which the user-interface thread lets events run, so that a wait
 // delays them by no more than this.

@@ -30,6 +30,9 @@ namespace {
 
 constexpr const char* kPlacerName = "ui::FramePlacer";
 
+// A reading of a frame still being made: a margin below zero.
+bool BeingMade(const QMargins& m) { return m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0; }
+
 // The margins of the window manager's frame as the window system has them now, or none while the
 // frame is being made. The widget keeps a copy of them taken when its window last moved: taken
 // while the window manager was still framing the window, the copy is no frame at all or that of a
@@ -40,7 +43,7 @@ QMargins KnownMargins(QWidget& w) {
   QWindow* window = w.windowHandle();
   if (!window) return {};
   const QMargins m = window->frameMargins();
-  if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0) return {};
+  if (BeingMade(m)) return {};
   const QRect frame = w.frameGeometry(), client = w.geometry();
   const QMargins held(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
                       frame.bottom() - client.bottom());
@@ -65,7 +68,7 @@ QMargins LikelyMargins(const QWidget& w) {
     const QWindow* window = other->windowHandle();
     if (!window || !window->isExposed()) continue;
     const QMargins m = window->frameMargins();
-    if (m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 && !m.isNull()) return m;
+    if (!BeingMade(m) && !m.isNull()) return m;
   }
   return {};
 }

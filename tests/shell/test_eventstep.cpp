@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "Fakes.h"
+#include "platform/pipeline/OrderedPipeline.h"
 #include "shell/EventStep.h"
 #include "shell/frmProgress.h"
-#include "platform/pipeline/OrderedPipeline.h"
 #include "shell/modGlobals.h"
 
 using namespace testing_support;
