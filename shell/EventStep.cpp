@@ -67,7 +67,8 @@ class InputWatch : public QObject {
 }  // namespace
 
 // The pace counts from the start of the loop, which was started by an event.
-EventStep::EventStep(int items) : oneByOne_(items > 0 && items <= kItemsOneByOne), lastRun_(Now()) {}
+EventStep::EventStep(int items, Pace pace)
+    : oneByOne_(items > 0 && items <= kItemsOneByOne), pace_(pace), lastRun_(Now()), lastRunEnd_(lastRun_) {}
 
 bool EventStep::InputUnderWay() {
   InputWatch* watch = InputWatch::Get();
@@ -77,13 +78,17 @@ bool EventStep::InputUnderWay() {
 
 void EventStep::SetClockForTesting(std::function<qint64()> clock) { TestClock() = std::move(clock); }
 
-bool EventStep::Due() const { return oneByOne_ || !ranYet_ || Now() - lastRun_ >= kEveryMs || InputUnderWay(); }
+bool EventStep::MomentPassed() const {
+  return Now() - (pace_ == Pace::FromPassStart ? lastRun_ : lastRunEnd_) >= kEveryMs;
+}
+
+bool EventStep::Due() const { return oneByOne_ || !ranYet_ || MomentPassed() || InputUnderWay(); }
 
 pipeline::WhileWaiting EventStep::Waiting(std::function<void()> beforeEvents, std::function<void()> afterEvents) {
   return [this, beforeEvents = std::move(beforeEvents), afterEvents = std::move(afterEvents)] {
     // The loop's first wait lets them run at once: the command's set-up before the loop ran
     // without them, and the progress window shown by it is painted while the loop waits.
-    if (!waitedYet_ || Now() - lastRun_ >= kEveryMs || InputUnderWay()) {
+    if (!waitedYet_ || MomentPassed() || InputUnderWay()) {
       waitedYet_ = true;
       if (beforeEvents) beforeEvents();
       // A pass while waiting is no pass after an item: the first item still shows at once.
@@ -96,8 +101,9 @@ pipeline::WhileWaiting EventStep::Waiting(std::function<void()> beforeEvents, st
 
 void EventStep::RunEvents() {
   if (InputWatch* watch = InputWatch::Get()) watch->seen = false;
-  DoEvents();
   lastRun_ = Now();
+  DoEvents();
+  lastRunEnd_ = Now();
 }
 
 bool EventStep::Step(bool now) {

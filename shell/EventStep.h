@@ -30,8 +30,20 @@ class EventStep {
   // Loops of up to this many items let events run after each one.
   static constexpr int kItemsOneByOne = 100;
 
+  // Where the moment between two passes of events is counted from.
+  enum class Pace {
+    // The end of the last pass: a loop of many items goes on for kEveryMs after each pass,
+    // however long the pass took, and keeps its pace while the windows are slow to paint.
+    AfterPass,
+    // The start of the last pass: a pass that took kEveryMs or more (a large window's first
+    // paint) is followed by the next at the next step, not after kEveryMs more of work. For a
+    // sequence of few steps, each a stretch of work (a window's opening), whose pace cannot
+    // run away into passes: the pause a user feels is then the pass and one step.
+    FromPassStart,
+  };
+
   // `items`: the length of the loop when known; 0 for a loop of unknown or unbounded length.
-  explicit EventStep(int items = 0);
+  explicit EventStep(int items = 0, Pace pace = Pace::AfterPass);
 
   // Lets pending events run when they are due (see above) or when `now` is set (the last item,
   // an item whose result must show at once). Returns whether they ran.
@@ -55,9 +67,13 @@ class EventStep {
 
  private:
   void RunEvents();
+  // Whether kEveryMs has passed since the moment the pace counts from.
+  bool MomentPassed() const;
 
   bool oneByOne_ = false;
+  Pace pace_ = Pace::AfterPass;
   bool ranYet_ = false;
   bool waitedYet_ = false;
-  qint64 lastRun_ = 0;
+  qint64 lastRun_ = 0;      // when the last pass of events began (or the loop, before the first)
+  qint64 lastRunEnd_ = 0;   // when it ended
 };

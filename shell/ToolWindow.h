@@ -111,7 +111,9 @@ class ToolOpening {
 
   QPointer<QWidget> window_;
   ui::JobScope job_;
-  EventStep events_;
+  // The opening's steps are few, each a stretch of the building: its first paint, the longest
+  // pass, is followed by the next pass at the next step.
+  EventStep events_{0, EventStep::Pace::FromPassStart};
   bool awaitingPaint_ = false;  // shown, not yet on the screen
 };
 

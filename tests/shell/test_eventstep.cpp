@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -59,14 +60,33 @@ class EventStepTest : public ::testing::Test {
 struct CadenceCase {
   const char* name;
   int items;
-  // For each item: the clock's move before its step, whether it is a `now` step, and whether events
-  // must run.
+  // For each item: the clock's move before its step, whether it is a `now` step, whether events
+  // must run, and how long the pass of events takes when they do (a window's paint).
   struct Item {
     qint64 advance;
     bool now;
     bool runs;
+    qint64 passTakes = 0;
   };
   std::vector<Item> steps;
+  EventStep::Pace pace = EventStep::Pace::AfterPass;
+};
+
+// Moves the clock on when it is delivered: a pass of events that takes that long.
+class SlowPass : public QObject {
+ public:
+  SlowPass(qint64* clock, qint64 takes) : clock_(clock), takes_(takes) {}
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) {
+      *clock_ += takes_;
+      return true;
+    }
+    return QObject::event(e);
+  }
+
+ private:
+  qint64* clock_;
+  qint64 takes_;
 };
 
 void PrintTo(const CadenceCase& c, std::ostream* os) { *os << c.name; }
@@ -76,12 +96,17 @@ class EventStepCadence : public EventStepTest, public ::testing::WithParamInterf
 TEST_P(EventStepCadence, EventsRunOnlyWhenDue) {
   const CadenceCase& c = GetParam();
   Counter counter;
-  EventStep step(c.items);
+  EventStep step(c.items, c.pace);
   int expected = 0;
+  std::vector<std::unique_ptr<SlowPass>> passes;
   for (size_t i = 0; i < c.steps.size(); ++i) {
     const auto& s = c.steps[i];
     now += s.advance;
     QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+    if (s.passTakes > 0) {
+      passes.push_back(std::make_unique<SlowPass>(&now, s.passTakes));
+      QCoreApplication::postEvent(passes.back().get(), new QEvent(QEvent::User));
+    }
     if (!s.now) {
       EXPECT_EQ(step.Due(), s.runs) << "item " << i + 1;
     }
@@ -105,7 +130,17 @@ INSTANTIATE_TEST_SUITE_P(
         CadenceCase{"short_loop_every_item",
                     100,
                     {{0, false, true}, {0, false, true}, {1, false, true}, {0, false, true}}},
-        CadenceCase{"just_longer_than_short", 101, {{0, false, true}, {0, false, false}, {kEvery - 1, false, false}}}),
+        CadenceCase{"just_longer_than_short", 101, {{0, false, true}, {0, false, false}, {kEvery - 1, false, false}}},
+        // A pass that took longer than the moment: a loop still works a moment after it...
+        CadenceCase{"long_pass_then_a_moment_of_work",
+                    1000,
+                    {{0, false, true, 3 * kEvery}, {1, false, false}, {kEvery - 2, false, false}, {1, false, true}}},
+        // ... while an opening takes the next pass at its next step, then keeps the moment again.
+        CadenceCase{"opening_long_pass_then_the_next_step",
+                    0,
+                    {{0, false, true, 3 * kEvery}, {1, false, true}, {kEvery - 1, false, false}, {1, false, true, kEvery / 2},
+                     {kEvery / 2 - 1, false, false}, {1, false, true}},
+                    EventStep::Pace::FromPassStart}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A long loop as the long operations run it: each item checks CancelRequested, sets the bar and
