@@ -7,6 +7,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
+#include <future>
+#include <memory>
 
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageObject.h"
@@ -16,6 +19,7 @@
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/UiService.h"
+#include "shell/EventStep.h"
 #include "shell/IgnoreErrors.h"
 #include "shell/modRegistry.h"
 #include "shell/modViewsValidImage.h"
@@ -164,7 +168,10 @@ void frmSlideShow::Form_Load() {
 
     SetCurrent(0);
     bPlaying = true;
-    if (CheckItem(0)) FillBufferNow(0);
+    // Keys are answered while the first picture decodes: after a close, or a pause that comes
+    // before it is shown (the show then waits, paused, on its black screen), it is not shown.
+    if (CheckItem(0) && !FillBufferNow(0)) return;
+    if (!bPlaying) return;
     LoadSlideShow();
     if (!Unloading()) tmrSlideShow->SetEnabled(true);
   });
@@ -323,13 +330,45 @@ void frmSlideShow::LoadSlideShow() {
 // ---------------------------------------------------------------------------------------------
 // The buffer
 
-void frmSlideShow::FillBufferNow(int index) {
-  ++fillGeneration_;
+bool frmSlideShow::FillBufferNow(int index) {
+  const quint64 generation = ++fillGeneration_;
   fillRunning_ = false;
+  // The buffer is filled here for the item about to be shown: no fill for another may start.
+  tmrBuffer->SetEnabled(false);
   const QString path = ItemPath(index);
   const QSize screen = imgXSlideShow->size() * imgXSlideShow->devicePixelRatioF();
-  if (!IgnoreErrors([&] { objBuffer->Loader().LoadDecoded(DecodeForScreen(path, screen), path, imaging::kNoUndo); }))
+  // The picture decodes on a worker like every later one, while the show's events run: the black
+  // screen is up at once (modal over the main window, which takes no input meanwhile), and a
+  // key or a click is answered during the decode of a large photograph. A close leaves the decode
+  // to end on its worker, its picture dropped.
+  if (!isVisible()) show();
+  auto decoded = std::make_shared<std::promise<QImage>>();
+  std::future<QImage> picture = decoded->get_future();
+  os::WorkerPool().start([decoded, path, screen] {
+    os::LowerThisThread();
+    if (DecodeHookForTesting) DecodeHookForTesting();
+    QImage img;
+    try {
+      img = DecodeForScreen(path, screen);
+    } catch (...) {
+      img = QImage();
+    }
+    decoded->set_value(std::move(img));
+  });
+  fillIndex_ = index;
+  fillRunning_ = true;
+  EventStep events;
+  const pipeline::WhileWaiting waiting = events.Waiting();
+  for (;;) {
+    (void)waiting();
+    if (Unloading() || generation != fillGeneration_) return false;
+    if (picture.wait_for(std::chrono::milliseconds(pipeline::kWaitSliceMs)) == std::future_status::ready) break;
+  }
+  fillRunning_ = false;
+  const QImage img = picture.get();
+  if (img.isNull() || !IgnoreErrors([&] { objBuffer->Loader().LoadDecoded(img, path, imaging::kNoUndo); }))
     undecodable_.insert(index);
+  return true;
 }
 
 void frmSlideShow::StartFill() {
@@ -479,7 +518,10 @@ void frmSlideShow::Form_KeyUp(int KeyCode, int) {
         bPlaying = true;
         SetPointer(ui::vbHourglass);
         const int c = Current();
-        if (CheckItem(c)) FillBufferNow(c);
+        // As at the start: a close, another Space or one more resume while the picture decodes
+        // has already decided what follows.
+        if (CheckItem(c) && !FillBufferNow(c)) return;
+        if (!bPlaying) return;
         LoadSlideShow();
         if (!Unloading()) {
           SetPointer(ui::vbCustom);

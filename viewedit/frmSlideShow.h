@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "viewedit/ScreenWindow.h"
@@ -51,6 +52,8 @@ class frmSlideShow : public ScreenWindow<frmSlideShow> {
 
   // Makes the window's two timers; unset, they are QTimers. Tests put a fake clock's in.
   static inline ShowTimerFactory TimerFactory;
+  // Runs on the worker before the first picture of a run decodes (tests hold it there).
+  static inline std::function<void()> DecodeHookForTesting;
 
   // Shows the current item (the one the buffer holds while playing, the chosen one while paused).
   void LoadSlideShow();
@@ -86,8 +89,9 @@ class frmSlideShow : public ScreenWindow<frmSlideShow> {
   void MarkUndecodable(int index);
   // Passes over the current item, which cannot be shown; ends the show when none can.
   void SkipCurrent();
-  // Loads an item into the buffer and waits for it (start and resume).
-  void FillBufferNow(int index);
+  // Loads an item into the buffer and waits for it, letting events run (start and resume). False,
+  // the buffer left as it was, when the show closed or another fill started meanwhile.
+  bool FillBufferNow(int index);
   // Starts decoding the current item for the buffer on a worker thread.
   void StartFill();
   void FillFinished();

@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QKeySequence>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <functional>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "ViewerFiles.h"
 #include "platform/imaging/ImageObject.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/os/ThreadPriority.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "viewedit/frmSlideShow.h"
@@ -75,14 +80,17 @@ class SlideShow : public ::testing::Test {
     if (timeline.empty() || timeline.back().name != now) timeline.push_back({clock.Now(), now});
   }
 
-  // Runs the show; script runs once the window is up and must end it (or let it end).
+  // Runs the show; script runs once the window is up, in its modal loop (the show's start, its
+  // first picture decoded, is over), and must end it (or let it end).
   void Run(const std::function<void(frmSlideShow*)>& script) {
     bool ran = false;
     QTimer once;
-    once.setSingleShot(true);
     QObject::connect(&once, &QTimer::timeout, [&] {
       frmSlideShow* f = frmSlideShow::Form();
       ASSERT_NE(f, nullptr);
+      // Events also run while the start waits for its first picture, outside the modal loop.
+      if (QThread::currentThread()->loopLevel() == 0) return;
+      once.stop();
       ran = true;
       Note(f);
       script(f);
@@ -359,6 +367,90 @@ TEST_F(SlideShow, SpaceAndEscAnswerWhileAFillRuns) {
     Key(f, Qt::Key_Escape);
     EXPECT_FALSE(f->isVisible());
   });
+}
+
+// The picture a run starts with (at the start, and when a paused show plays again) decodes on a
+// worker while the show answers. Held there, the black screen is up and modal, and `key` is
+// pressed from a pass of the events the waiting show runs; then the decode is let go.
+class FirstPictureHeld {
+ public:
+  explicit FirstPictureHeld(Qt::Key key) {
+    frmSlideShow::DecodeHookForTesting = [this] {
+      held_ = true;
+      gate_.wait_for(std::chrono::milliseconds(kPatienceMs));
+      letGo_ = true;
+    };
+    QObject::connect(&press_, &QTimer::timeout, [this, key] {
+      frmSlideShow* f = frmSlideShow::Form();
+      if (!f || !held_) return;
+      press_.stop();
+      answered = f->isVisible() && QApplication::activeModalWidget() == f && !letGo_;
+      QTest::keyPress(f->lstSlideShow, key);
+      QTest::keyRelease(f->lstSlideShow, key);
+      LetGo();
+    });
+    press_.start(0);
+  }
+  ~FirstPictureHeld() {
+    LetGo();
+    os::WorkerPool().waitForDone();
+    frmSlideShow::DecodeHookForTesting = {};
+  }
+  bool Held() const { return held_; }
+  bool answered = false;  // the show was up and modal when the key came, its decode still held
+
+ private:
+  void LetGo() {
+    if (!released_) release_.set_value();
+    released_ = true;
+  }
+  std::promise<void> release_;
+  std::shared_future<void> gate_ = release_.get_future().share();
+  bool released_ = false;
+  std::atomic<bool> held_{false};
+  std::atomic<bool> letGo_{false};
+  QTimer press_;
+};
+
+TEST_F(SlideShow, EscWhileTheFirstPictureDecodesEndsTheShowAtOnce) {
+  MakeFiles(2);
+  FirstPictureHeld first(Qt::Key_Escape);
+  frmSlideShow::ShowModal();
+  EXPECT_TRUE(first.Held());
+  EXPECT_TRUE(first.answered);
+  EXPECT_EQ(frmSlideShow::Form(), nullptr);
+  EXPECT_TRUE(sb.ui.messages.empty());
+}
+
+TEST_F(SlideShow, SpaceWhileTheFirstPictureDecodesPausesTheShowOnItsBlackScreen) {
+  MakeFiles(2);
+  FirstPictureHeld first(Qt::Key_Space);
+  Run([&](frmSlideShow* f) {
+    EXPECT_TRUE(first.answered);
+    EXPECT_FALSE(f->bPlaying);
+    // Paused before anything was shown: no slide comes, and the show does not end by itself.
+    clock.Advance(20000);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(OnScreen(f), QString());
+    Key(f, Qt::Key_Escape);
+  });
+  EXPECT_EQ(timeline, (std::vector<Shown>{{0, ""}}));  // nothing was ever shown
+  EXPECT_EQ(sb.ui.beeps, 0);
+}
+
+TEST_F(SlideShow, EscWhileThePictureOfAResumeDecodesEndsTheShowAtOnce) {
+  MakeFiles(2);
+  Run([&](frmSlideShow* f) {
+    Key(f, Qt::Key_Space);
+    ASSERT_FALSE(f->bPlaying);
+    FirstPictureHeld first(Qt::Key_Escape);
+    Key(f, Qt::Key_Space);  // plays again: the decode is held, and Esc comes meanwhile
+    EXPECT_TRUE(first.Held());
+    EXPECT_TRUE(first.answered);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(f->objBuffer->IsEmpty());
+  });
+  EXPECT_TRUE(sb.ui.messages.empty());
 }
 
 TEST_F(SlideShow, FilesThatCannotBeShownAreToldOnceAndPassedOver) {
