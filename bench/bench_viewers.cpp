@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -190,7 +191,9 @@ int main(int argc, char** argv) {
     auto waitFill = [](frmSlideShow* f) {
       while (f->FillRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     };
-    WhileOpen([] { return frmSlideShow::Form() && frmSlideShow::Form()->isVisible(); },
+    // Once the show runs its own loop: its black screen is up before, while the first picture
+    // decodes.
+    WhileOpen([] { return frmSlideShow::Form() && frmSlideShow::Form()->isVisible() && QThread::currentThread()->loopLevel() > 0; },
               [&] {
                 frmSlideShow* f = frmSlideShow::Form();
                 for (int i = 0; i < 2 * kFiles; ++i) {
