@@ -695,6 +695,10 @@ void frmList::cmdPreview_Click() {
     IgnoreErrors([&] { sggList->SetFocus(); });
     {
       ProgressScope progress(this, "Listing File(s)", true, false);
+      // A pass of events between the window's last one (its first paint, in an opening) and the
+      // build's set-up, itself a stretch of work over every row: the progress window is painted
+      // and whatever came meanwhile is answered first.
+      DoEvents();
       const int rowCount = sggList->RowCount();
       // The records are read on worker threads ahead of this loop (ListReads): those started with
       // the listing when its rows are still these, or new ones.

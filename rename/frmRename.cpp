@@ -648,6 +648,10 @@ void frmRename::Apply(const QString& sMask) {
     const bool expand = sMask.contains(u'<');
 
     ProgressScope progress(this, QStringLiteral("Proposing Filename(s)"), true, false);
+    // A pass of events between the window's last one (its first paint, in an opening) and the
+    // proposal's set-up, itself a stretch of work over every row: the progress window is painted
+    // and whatever came meanwhile is answered first.
+    DoEvents();
     FilenameMask::NameChecks checks(modViews::ListedFiles());
     // The files are looked up and their EXIF records read on worker threads, a few rows ahead
     // of this loop, which keeps the rows' order, the progress and the cancel.
