@@ -36,9 +36,9 @@ class EventStep {
     // however long the pass took, and keeps its pace while the windows are slow to paint.
     AfterPass,
     // The start of the last pass: a pass that took kEveryMs or more (a large window's first
-    // paint) is followed by the next at the next step, not after kEveryMs more of work. For a
-    // sequence of few steps, each a stretch of work (a window's opening), whose pace cannot
-    // run away into passes: the pause a user feels is then the pass and one step.
+    // paint) is followed by the next at the next step, not after kEveryMs more of work. For
+    // steps that each carry a stretch of work of their own (a window's opening), so that passes
+    // cannot take over: the pause a user feels is then the pass and one step.
     FromPassStart,
   };
 

@@ -111,8 +111,8 @@ class ToolOpening {
 
   QPointer<QWidget> window_;
   ui::JobScope job_;
-  // The opening's steps are few, each a stretch of the building: its first paint, the longest
-  // pass, is followed by the next pass at the next step.
+  // Each step of the opening carries a stretch of the building (a part of the window, a stretch
+  // of the list): its first paint, the longest pass, is followed by the next pass at the next step.
   EventStep events_{0, EventStep::Pace::FromPassStart};
   bool awaitingPaint_ = false;  // shown, not yet on the screen
 };
