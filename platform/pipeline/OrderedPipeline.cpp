@@ -23,16 +23,22 @@ namespace {
 // Skip and Cancel wait for a worker only where Take waits for its own item's result.
 class WorkerPool {
  public:
-  ~WorkerPool() {
+  ~WorkerPool() { Stop(); }
+
+  // The tasks not started are dropped, the running ones finish, and every thread is joined; no
+  // task runs from then on.
+  void Stop() {
     std::deque<std::function<void()>> dropped;
+    std::vector<std::thread> threads;
     {
       std::lock_guard<std::mutex> lock(m_);
       stopping_ = true;
       dropped.swap(tasks_);
+      threads.swap(threads_);
       wake_.notify_all();
     }
     dropped.clear();
-    for (std::thread& t : threads_) t.join();
+    for (std::thread& t : threads) t.join();
   }
 
   void Run(std::function<void()> task) {
@@ -127,5 +133,7 @@ int IdealThreads() {
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
   return std::max(1, int(std::thread::hardware_concurrency()));
 }
+
+void EndWorkers() { detail::Pool().Stop(); }
 
 }  // namespace pipeline

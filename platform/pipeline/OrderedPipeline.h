@@ -66,6 +66,12 @@ void SetBeforeWorkForTesting(std::function<void()> hook);
 // One worker per core this process may use.
 int IdealThreads();
 
+// Ends the workers of every pipeline, for the end of the program: the items not started are
+// dropped, and the ones running (an item of a cancelled pipeline goes on until its work ends) are
+// waited for. Their work may use what the application holds, its fonts among them, so the
+// application object calls this before it goes. No item runs from then on.
+void EndWorkers();
+
 // The window for light items (a file's header or EXIF record, read for a row of a list): wide
 // enough that the workers, woken once half of it is free, each take several items per wake.
 constexpr int kLightItemsAhead = 64;

@@ -7,6 +7,8 @@
 #include <QVector>
 #include <utility>
 
+#include "platform/pipeline/OrderedPipeline.h"
+
 namespace ui {
 
 namespace {
@@ -116,6 +118,9 @@ Application::~Application() {
   // Whatever still waits goes with the application's own windows.
   const QVector<QPointer<QObject>> pending = std::exchange(g_pending, {});
   for (const QPointer<QObject>& o : pending) delete o.data();
+  // An item of a cancelled list or proposal may still be working on a worker (its texts measured
+  // in the list's font): it ends while the application still holds what it uses.
+  pipeline::EndWorkers();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

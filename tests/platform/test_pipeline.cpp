@@ -337,3 +337,42 @@ TEST(OrderedPipeline, WaitForWorkersReturnsOnceRunningWorkHasReleasedItsResult) 
 }
 
 }  // namespace
+
+// The end of the program: an item of a cancelled pipeline still at work is waited for (its work
+// may use what the application holds), the items not started never run, and nothing runs after.
+TEST(OrderedPipelineEnd, EndWorkersWaitsForTheItemsAtWorkAndDropsTheRest) {
+  Gate started, letGo;
+  std::atomic<int> begun{0}, ended{0};
+  {
+    OrderedPipeline<int> p(
+        64,
+        [&](int i) {
+          ++begun;
+          if (i == 0) {
+            started.Open();
+            letGo.Wait();
+          }
+          ++ended;
+          return i;
+        },
+        1, 64);
+    ASSERT_TRUE(started.WaitFor(std::chrono::seconds(20)));
+    p.Cancel();  // item 0 goes on; its pipeline is gone once this block ends
+  }
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    letGo.Open();
+  });
+  pipeline::EndWorkers();
+  EXPECT_EQ(ended.load(), begun.load()) << "EndWorkers returned while an item was still at work";
+  EXPECT_EQ(begun.load(), 1) << "items after the cancel ran";
+  opener.join();
+  // A pipeline made afterwards has no worker to run its items.
+  OrderedPipeline<int> after(4, [&](int i) {
+    ++begun;
+    return i;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(begun.load(), 1);
+  after.Cancel();
+}
