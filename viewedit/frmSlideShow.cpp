@@ -51,6 +51,17 @@ QImage DecodeForScreen(const QString& path, const QSize& screen) {
   return img;
 }
 
+// The buffer's decode on a worker, below the user-interface thread: the picture for `screen`,
+// null when the file does not decode.
+QImage DecodeOnWorker(const QString& path, const QSize& screen) {
+  os::LowerThisThread();
+  try {
+    return DecodeForScreen(path, screen);
+  } catch (...) {
+    return QImage();
+  }
+}
+
 // The reduction (1, 2, 4 or 8) at which a file still covers a screen of `screen` device pixels;
 // 1 when it cannot be measured (its load then says why).
 int ScreenReduction(const QString& path, const QSize& screen) {
@@ -168,12 +179,7 @@ void frmSlideShow::Form_Load() {
 
     SetCurrent(0);
     bPlaying = true;
-    // Keys are answered while the first picture decodes: after a close, or a pause that comes
-    // before it is shown (the show then waits, paused, on its black screen), it is not shown.
-    if (CheckItem(0) && !FillBufferNow(0)) return;
-    if (!bPlaying) return;
-    LoadSlideShow();
-    if (!Unloading()) tmrSlideShow->SetEnabled(true);
+    if (PlayFrom(0)) tmrSlideShow->SetEnabled(true);
   });
 }
 
@@ -330,9 +336,18 @@ void frmSlideShow::LoadSlideShow() {
 // ---------------------------------------------------------------------------------------------
 // The buffer
 
+bool frmSlideShow::PlayFrom(int index) {
+  // Keys are answered while the picture decodes: after a close, a pause that comes before it is
+  // shown (the show then waits, paused, on its black screen) or a resume that overtook this one,
+  // it is not shown here.
+  if (CheckItem(index) && !FillBufferNow(index)) return false;
+  if (!bPlaying) return false;
+  LoadSlideShow();
+  return !Unloading();
+}
+
 bool frmSlideShow::FillBufferNow(int index) {
   const quint64 generation = ++fillGeneration_;
-  fillRunning_ = false;
   // The buffer is filled here for the item about to be shown: no fill for another may start.
   tmrBuffer->SetEnabled(false);
   const QString path = ItemPath(index);
@@ -345,15 +360,8 @@ bool frmSlideShow::FillBufferNow(int index) {
   auto decoded = std::make_shared<std::promise<QImage>>();
   std::future<QImage> picture = decoded->get_future();
   os::WorkerPool().start([decoded, path, screen] {
-    os::LowerThisThread();
     if (DecodeHookForTesting) DecodeHookForTesting();
-    QImage img;
-    try {
-      img = DecodeForScreen(path, screen);
-    } catch (...) {
-      img = QImage();
-    }
-    decoded->set_value(std::move(img));
+    decoded->set_value(DecodeOnWorker(path, screen));
   });
   fillIndex_ = index;
   fillRunning_ = true;
@@ -383,13 +391,8 @@ void frmSlideShow::StartFill() {
   fillRunning_ = true;
   IgnoreErrors([&] { objBuffer->Eraser().ClearImage(imaging::kNoUndo); });
   fillWatcher_->setFuture(QtConcurrent::run(&os::WorkerPool(), [job]() mutable {
-    os::LowerThisThread();
-    try {
-      job.picture = DecodeForScreen(job.path, job.screen);
-      job.ok = !job.picture.isNull();
-    } catch (...) {
-      job.ok = false;
-    }
+    job.picture = DecodeOnWorker(job.path, job.screen);
+    job.ok = !job.picture.isNull();
     return job;
   }));
 }
@@ -517,13 +520,7 @@ void frmSlideShow::Form_KeyUp(int KeyCode, int) {
       } else {
         bPlaying = true;
         SetPointer(ui::vbHourglass);
-        const int c = Current();
-        // As at the start: a close, another Space or one more resume while the picture decodes
-        // has already decided what follows.
-        if (CheckItem(c) && !FillBufferNow(c)) return;
-        if (!bPlaying) return;
-        LoadSlideShow();
-        if (!Unloading()) {
+        if (PlayFrom(Current())) {
           SetPointer(ui::vbCustom);
           tmrSlideShow->SetEnabled(true);
         }

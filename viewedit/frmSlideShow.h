@@ -89,7 +89,10 @@ class frmSlideShow : public ScreenWindow<frmSlideShow> {
   void MarkUndecodable(int index);
   // Passes over the current item, which cannot be shown; ends the show when none can.
   void SkipCurrent();
-  // Loads an item into the buffer and waits for it, letting events run (start and resume). False,
+  // Plays from an item (start and resume): its picture decoded into the buffer, then shown. True
+  // when the show then plays on; false when it closed or a key meanwhile decided what follows.
+  bool PlayFrom(int index);
+  // Loads an item into the buffer and waits for it, letting events run. False,
   // the buffer left as it was, when the show closed or another fill started meanwhile.
   bool FillBufferNow(int index);
   // Starts decoding the current item for the buffer on a worker thread.
