@@ -1,8 +1,9 @@
 // What a photographer waits for around a 48-megapixel photograph, with the main window and its
 // view in the process: the longest the user-interface thread goes without letting events run
 // while the editor opens on the photograph (the main window's Edit command), while it saves an
-// edit of it (the damage check, the encoding and the read-back of the written file), and while the
-// quick view a batch tool's list opens for a clicked file shows it. Each is the longest of three
+// edit of it (the damage check, the encoding and the read-back of the written file), while an
+// edit past the undo history's memory budget sends an older step to disk, and while the quick
+// view a batch tool's list opens for a clicked file shows it. Each is the longest of three
 // runs made while another process per core keeps every core busy, beside the pause a user
 // notices. (The "save 12MP" line of bench_edit times the encoder alone.)
 //
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     if (frmQuickView* q = frmQuickView::Form(); q && q->isVisible()) q->close();
   });
 
-  double open = 0, save = 0, quick = 0;
+  double open = 0, save = 0, spill = 0, quick = 0;
   {
     BusyCores busy(Cores());
     for (int run = 0; run < kRuns; ++run) {
@@ -94,6 +95,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the editor did not save\n");
         return 1;
       }
+      // Edits until two of them have each sent the oldest step in memory to disk (at 192 MB a
+      // step, the sixth and the seventh under the default budget of 1 GB).
+      const imaging::ImageObject& picture = editor->ImgXEdit->CurrentImage();
+      for (int edit = 0, sent = 0; sent < 2; ++edit) {
+        if (edit == 20) {
+          std::fprintf(stderr, "no edit sent a step of the undo history to disk\n");
+          return 1;
+        }
+        const int before = picture.UndoStepsOnDisk();
+        const double pause = LongestPauseMs(
+            [&] { editor->tolTop_ButtonClick(editor->tolTop->Button(edit % 2 ? "Gamma Up" : "Gamma Down")); });
+        if (picture.UndoStepsOnDisk() > before) {
+          spill = std::max(spill, pause);
+          ++sent;
+        }
+      }
       frmEdit::Unload();
       RunEventsUntil([] { return frmEdit::Form() == nullptr; });
       QCoreApplication::processEvents();
@@ -107,6 +124,7 @@ int main(int argc, char** argv) {
   const QString how = QStringLiteral("longest of %1, a busy loop per core").arg(kRuns);
   ReportPause("editor open 48MP", how, open, kPauseBudgetMs);
   ReportPause("editor save 48MP", how, save, kPauseBudgetMs);
+  ReportPause("editor edit sending undo to disk 48MP", how, spill, kPauseBudgetMs);
   ReportPause("quick view 48MP", how, quick, kPauseBudgetMs);
   UnloadWindow();
   return 0;

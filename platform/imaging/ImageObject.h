@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/Metadata.h"
@@ -70,6 +71,7 @@ using ProgressHandler = std::function<void(int percent, const QString& task, boo
 
 class ImageObject;
 class DecodeAhead;
+struct UndoSpill;
 
 
 class Loader {
@@ -381,10 +383,16 @@ class ImageObject {
   // Takes the latest step back: picture, source and crop state as they were before it.
   void UndoLast();
   // The bytes of undo pictures kept in memory at most; older steps beyond it go to an unlinked
-  // file in the user's cache folder. By default a quarter of the memory, at most 1 GB.
+  // file in the user's cache folder. By default a quarter of the memory, at most 1 GB. A worker
+  // writes them there; the step keeps its picture (and an undo takes it from memory) until it is
+  // written, and no more than the budget again is on its way to disk at once.
   void SetUndoMemoryBudget(int64_t bytes) { undoBudget_ = bytes; }
   int64_t UndoMemoryBytes() const;
+  // The steps on disk or on their way there (a step whose write failed leaves the history at the
+  // next change).
   int UndoStepsOnDisk() const;
+  // Called on the worker before it writes a step's pixels; false makes the write fail (no room).
+  static inline std::function<bool()> UndoSpillHookForTesting;
 
   // The part of the file's picture (as shown) that the picture is, when it came from a file and
   // only crops changed it since: the whole picture right after a load.
@@ -425,6 +433,7 @@ class ImageObject {
   struct UndoStep;
   void TrimUndo();
   void SpillUndo();
+  void WaitForRoomToWrite(int64_t bytes, int64_t budget);
   // Raises a progress event when they are on; returns true when the handler cancelled.
   bool RaiseProgress(int percent, const QString& task);
 
@@ -442,6 +451,7 @@ class ImageObject {
   int saveOptions_ = 0x3FFF;
   std::deque<std::unique_ptr<UndoStep>> undo_;  // front: the latest
   int64_t undoBudget_ = -1;                     // -1: the default
+  std::vector<std::weak_ptr<UndoSpill>> writing_;  // the steps' pixels on their way to disk
   QRect sourceCrop_;
   bool editedBeyondCrops_ = false;
   // The source file as loaded: its identity, and its metadata segments (null: not read).

@@ -5,9 +5,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <functional>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +19,7 @@
 #include "platform/imaging/JpegSave.h"
 #include "platform/imaging/UndoStep.h"
 #include "platform/os/FileName.h"
+#include "platform/os/ThreadPriority.h"
 
 namespace imaging {
 namespace {
@@ -79,9 +84,78 @@ bool ReadAll(int fd, uchar* data, size_t size, off_t at) {
 
 }  // namespace
 
-ImageObject::UndoStep::~UndoStep() {
-  if (fd >= 0) ::close(fd);
-}
+// A step's pixels on their way to an unlinked file. The user-interface thread never writes a
+// picture itself: a worker does, and the picture stays here, for an undo that comes first, until
+// it is written. The file is closed by whichever lets go of the spill last.
+struct UndoSpill {
+  explicit UndoSpill(int file, QImage pixels) : fd(file), bytes(int64_t(pixels.sizeInBytes())), picture(std::move(pixels)) {}
+  ~UndoSpill() { ::close(fd); }
+  UndoSpill(const UndoSpill&) = delete;
+  UndoSpill& operator=(const UndoSpill&) = delete;
+
+  // Writes the picture to the file (on a worker); written, the picture is let go there.
+  void Write() {
+    QImage pixels;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      pixels = picture;
+    }
+    const size_t row = size_t(pixels.width()) * 4;
+    const std::function<bool()> hook = ImageObject::UndoSpillHookForTesting;
+    bool ok = !hook || hook();
+    if (ok && size_t(pixels.bytesPerLine()) == row) {
+      ok = WriteAll(fd, pixels.constBits(), row * size_t(pixels.height()), 0);
+    } else {
+      for (int y = 0; ok && y < pixels.height(); ++y) ok = WriteAll(fd, pixels.constScanLine(y), row, off_t(row) * y);
+    }
+    QImage gone;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      if (ok) gone = std::exchange(picture, QImage());
+      state = ok ? State::Written : State::Failed;
+    }
+    ended.notify_all();
+    pixels = QImage();
+    gone = QImage();  // the memory given back here, not on the user-interface thread
+  }
+
+  enum class State { Writing, Written, Failed };
+  State Now() {
+    std::lock_guard<std::mutex> lock(m);
+    return state;
+  }
+  void WaitForEnd() {
+    std::unique_lock<std::mutex> lock(m);
+    ended.wait(lock, [&] { return state != State::Writing; });
+  }
+  // The pixels: the picture while it is still held, else read back from the file. Returns the
+  // error UndoLast raises when neither can be had.
+  const char* TakeBack(int width, int height, QImage& back) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      if (!picture.isNull()) {
+        back = picture;
+        return nullptr;
+      }
+    }
+    back = QImage(width, height, QImage::Format_RGB32);
+    if (back.isNull()) return "Not enough memory";
+    // Rows of an RGB32 picture follow each other without padding: one read takes them all.
+    if (!ReadAll(fd, back.bits(), size_t(width) * 4 * size_t(height), 0)) return "Unable to read the undo data";
+    return nullptr;
+  }
+
+  const int fd;
+  const int64_t bytes;
+
+ private:
+  std::mutex m;
+  std::condition_variable ended;
+  QImage picture;
+  State state = State::Writing;
+};
+
+ImageObject::UndoStep::~UndoStep() = default;
 
 ImageObject::~ImageObject() = default;
 
@@ -100,10 +174,7 @@ void ImageObject::UndoLast() {
   UndoStep& s = *undo_.front();
   QImage picture = s.picture;
   if (s.Spilled()) {
-    picture = QImage(s.width, s.height, QImage::Format_RGB32);
-    if (picture.isNull()) Fail("Not enough memory");
-    // Rows of an RGB32 picture follow each other without padding: one read takes them all.
-    if (!ReadAll(s.fd, picture.bits(), size_t(s.width) * 4 * size_t(s.height), 0)) Fail("Unable to read the undo data");
+    if (const char* error = s.spill->TakeBack(s.width, s.height, picture)) Fail(error);
   }
   pixels_ = std::move(picture);
   packed_ = PackedPicture();
@@ -117,7 +188,7 @@ void ImageObject::UndoLast() {
   sourceDamage_ = s.damage;
   undo_.pop_front();
   // The next step to take back, when it is on disk, is read ahead while the user looks.
-  if (!undo_.empty() && undo_.front()->Spilled()) ::posix_fadvise(undo_.front()->fd, 0, 0, POSIX_FADV_WILLNEED);
+  if (!undo_.empty() && undo_.front()->Spilled()) ::posix_fadvise(undo_.front()->spill->fd, 0, 0, POSIX_FADV_WILLNEED);
   // Memory freed by this step may take back a step that had to go to disk; that is left as it is.
   if (changedHandler_) changedHandler_();
 }
@@ -134,10 +205,22 @@ int64_t ImageObject::UndoMemoryBytes() const {
 }
 
 int ImageObject::UndoStepsOnDisk() const {
-  return int(std::count_if(undo_.begin(), undo_.end(), [](const auto& s) { return s->Spilled(); }));
+  return int(std::count_if(undo_.begin(), undo_.end(), [](const auto& s) {
+    return s->Spilled() && s->spill->Now() != UndoSpill::State::Failed;
+  }));
 }
 
 void ImageObject::SpillUndo() {
+  // A step whose pixels could not be written (no room on disk) goes, as if it had left the
+  // history.
+  for (auto it = undo_.begin(); it != undo_.end();) {
+    const std::shared_ptr<UndoSpill>& spill = (*it)->spill;
+    if (spill && spill->Now() == UndoSpill::State::Failed) {
+      it = undo_.erase(it);
+      continue;
+    }
+    ++it;
+  }
   const int64_t budget = undoBudget_ >= 0 ? undoBudget_ : DefaultUndoBudget();
   int64_t total = UndoMemoryBytes();
   // The oldest steps go first; the latest, the one Undo takes next, stays in memory longest.
@@ -149,25 +232,46 @@ void ImageObject::SpillUndo() {
     }
     const int64_t bytes = s.MemoryBytes();
     const int fd = OpenUnlinked();
-    bool ok = fd >= 0;
-    const size_t row = size_t(s.picture.width()) * 4;
-    if (ok && size_t(s.picture.bytesPerLine()) == row) {
-      ok = WriteAll(fd, s.picture.constBits(), row * size_t(s.picture.height()), 0);
-    } else {
-      for (int y = 0; ok && y < s.picture.height(); ++y) ok = WriteAll(fd, s.picture.constScanLine(y), row, off_t(row) * y);
-    }
-    if (ok) {
-      s.fd = fd;
-      s.width = s.picture.width();
-      s.height = s.picture.height();
-      s.picture = QImage();
-      ++it;
-    } else {
+    if (fd < 0) {
       // No room on disk either: the step goes, as if it had left the history.
-      if (fd >= 0) ::close(fd);
       it = decltype(it)(undo_.erase(std::next(it).base()));
+      total -= bytes;
+      continue;
     }
+    WaitForRoomToWrite(bytes, budget);
+    auto spill = std::make_shared<UndoSpill>(fd, s.picture);
+    s.spill = spill;
+    s.width = s.picture.width();
+    s.height = s.picture.height();
+    s.picture = QImage();
+    writing_.push_back(spill);
+    os::WorkerPool().start([spill] {
+      os::LowerThisThread();
+      spill->Write();
+    });
+    ++it;
     total -= bytes;
+  }
+}
+
+void ImageObject::WaitForRoomToWrite(int64_t bytes, int64_t budget) {
+  // On a machine whose cores are all busy, or with a slow disk, the writes may fall behind the
+  // edits: the pictures on their way to disk stay within the budget again.
+  for (;;) {
+    int64_t onTheWay = 0;
+    std::shared_ptr<UndoSpill> oldest;
+    for (auto it = writing_.begin(); it != writing_.end();) {
+      std::shared_ptr<UndoSpill> spill = it->lock();
+      if (!spill || spill->Now() != UndoSpill::State::Writing) {
+        it = writing_.erase(it);
+        continue;
+      }
+      if (!oldest) oldest = spill;
+      onTheWay += spill->bytes;
+      ++it;
+    }
+    if (!oldest || onTheWay + bytes <= budget) return;
+    oldest->WaitForEnd();
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // One step of an ImageObject's undo history: the picture as it was before the step, and how it
 // stood to its source file then. A step beyond the memory budget keeps its pixels in an unlinked
-// file instead (fd), read back when the step is taken back.
+// file instead (spill), written by a worker and read back when the step is taken back.
+
+#include <memory>
 
 #include "platform/imaging/ImageObject.h"
 
@@ -14,8 +16,8 @@ struct ImageObject::UndoStep {
   UndoStep& operator=(const UndoStep&) = delete;
 
   QString text;
-  QImage picture;  // null while spilled (or when the picture was empty)
-  int fd = -1;     // the spilled pixels, rows of width * 4 bytes
+  QImage picture;                    // null once spilled (or when the picture was empty)
+  std::shared_ptr<UndoSpill> spill;  // the spilled pixels, rows of width * 4 bytes
   int width = 0, height = 0;
   QSize standsFor;  // the whole picture's size when the picture was a stand-in
   QString sourcePath;
@@ -26,7 +28,7 @@ struct ImageObject::UndoStep {
   bool segmentsRead = false;
   std::optional<QString> damage;
 
-  bool Spilled() const { return fd >= 0; }
+  bool Spilled() const { return spill != nullptr; }
   int64_t MemoryBytes() const { return picture.isNull() ? 0 : int64_t(picture.sizeInBytes()); }
 };
 

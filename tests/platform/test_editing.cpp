@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -19,6 +23,8 @@
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageObject.h"
 #include "platform/imaging/Orientation.h"
+#include "platform/os/ThreadPriority.h"
+#include "support/Gate.h"
 
 using namespace imaging;
 
@@ -327,6 +333,76 @@ TEST(EditingUndo, ThirtyOneStepsKeepThirtyAndUndoingAllRestoresTheLoadedPixels) 
   EXPECT_EQ(o.UndoCount(), 1);
   o.SetUndoLevels(0);
   EXPECT_EQ(o.UndoCount(), 0) << "levels 0 empties the history";
+}
+
+// The pixels of a step that leaves memory are written by a worker: the edit that sends them does
+// not wait for the write, and an undo that comes before the write has ended takes them from
+// memory.
+TEST(EditingUndo, AStepLeavingMemoryIsWrittenByAWorkerAndUndoneFromMemoryMeanwhile) {
+  testing_support::Gate release;
+  std::atomic<int> writes{0};
+  std::atomic<bool> onMain{false}, timedOut{false};
+  ImageObject::UndoSpillHookForTesting = [&] {
+    ++writes;
+    if (os::OnMainThread()) onMain = true;
+    if (!release.WaitFor(std::chrono::seconds(20))) timedOut = true;
+    return true;
+  };
+  const int64_t picture = 64 * 48 * 4;
+  {
+    ImageObject o;
+    o.SetUndoMemoryBudget(2 * picture);
+    o.SetUndoLevels(30);
+    o.Loader().LoadDecoded(Textured(64, 48), QString(), kNoUndo);
+    const QImage loaded = o.Picture().copy();
+    // The third and the fourth step each send the oldest in memory to disk.
+    for (int i = 1; i <= 4; ++i) o.Filters().ApplyGamma(i % 2 ? 1.2 : 0.9, QString("Gamma %1").arg(i));
+    EXPECT_EQ(o.UndoStepsOnDisk(), 2);
+    EXPECT_LE(o.UndoMemoryBytes(), 2 * picture);
+    // Both writes are still held: every step comes back all the same.
+    while (o.UndoCount() > 0) o.UndoLast();
+    EXPECT_EQ(o.Picture(), loaded);
+  }
+  release.Open();
+  os::WorkerPool().waitForDone();
+  ImageObject::UndoSpillHookForTesting = {};
+  EXPECT_EQ(writes.load(), 2);
+  EXPECT_FALSE(onMain.load()) << "the user-interface thread wrote the pixels";
+  EXPECT_FALSE(timedOut.load()) << "the edits waited for the writes";
+}
+
+// A step whose pixels find no room on disk can still be undone until the next change, which takes
+// it out of the history as it would have been had the disk been full when it was sent.
+TEST(EditingUndo, AStepThatFindsNoRoomOnDiskLeavesTheHistoryAtTheNextChange) {
+  TmpfsMount vol("size=64k");
+  REQUIRE_TMPFS(vol);
+  const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", vol.Path().toLocal8Bit());
+  const QImage start = Textured(200, 200);  // 160 KB of pixels: more than the volume holds
+  ImageObject o;
+  o.SetUndoMemoryBudget(int64_t(start.sizeInBytes()));
+  o.SetUndoLevels(30);
+  o.Loader().LoadDecoded(start, QString(), kNoUndo);
+  o.Filters().ApplyGamma(1.2, "Gamma 1");
+  o.Filters().ApplyGamma(0.9, "Gamma 2");  // sends the first step to disk, where it finds no room
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (o.UndoStepsOnDisk() > 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  EXPECT_EQ(o.UndoStepsOnDisk(), 0) << "the write did not fail";
+  ASSERT_EQ(o.UndoCount(), 2) << "a step left before the next change";
+  o.Filters().ApplyGamma(1.1, "Gamma 3");
+  ASSERT_EQ(o.UndoCount(), 2);
+  EXPECT_EQ(o.UndoText(0), "Gamma 3");
+  EXPECT_EQ(o.UndoText(1), "Gamma 2");
+  // The second step, whose write fails too, is still taken back from memory.
+  o.UndoLast();
+  o.UndoLast();
+  ImageObject first;
+  first.Loader().LoadDecoded(start, QString(), kNoUndo);
+  first.Filters().ApplyGamma(1.2, "Gamma 1");
+  EXPECT_EQ(o.Picture(), first.Picture());
+  os::WorkerPool().waitForDone();
+  if (cache.isNull()) qunsetenv("XDG_CACHE_HOME");
+  else qputenv("XDG_CACHE_HOME", cache);
 }
 
 TEST(EditingUndo, CropsComposeFollowUndoAndAreCutAtTheEdge) {
