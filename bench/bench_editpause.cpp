@@ -2,8 +2,9 @@
 // view in the process: the longest the user-interface thread goes without letting events run
 // while the editor opens on the photograph (the main window's Edit command), while it saves an
 // edit of it (the damage check, the encoding and the read-back of the written file), while an
-// edit past the undo history's memory budget sends an older step to disk, and while the quick
-// view a batch tool's list opens for a clicked file shows it. Each is the longest of three
+// edit past the undo history's memory budget sends an older step to disk, while an undo takes
+// back a step from disk (a second after the undo before it, as a user looks at each), and while
+// the quick view a batch tool's list opens for a clicked file shows it. Each is the longest of three
 // runs made while another process per core keeps every core busy, beside the pause a user
 // notices. (The "save 12MP" line of bench_edit times the encoder alone.)
 //
@@ -11,6 +12,7 @@
 // windows really paint, and measures there.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
     if (frmQuickView* q = frmQuickView::Form(); q && q->isVisible()) q->close();
   });
 
-  double open = 0, save = 0, spill = 0, quick = 0;
+  double open = 0, save = 0, spill = 0, undo = 0, quick = 0;
   {
     BusyCores busy(Cores());
     for (int run = 0; run < kRuns; ++run) {
@@ -111,6 +113,15 @@ int main(int argc, char** argv) {
           ++sent;
         }
       }
+      // Back through the history, a second between two undos.
+      while (picture.UndoCount() > 0) {
+        const bool fromDisk = picture.UndoCount() <= picture.UndoStepsOnDisk();
+        const double pause = LongestPauseMs([&] { editor->tolTop_ButtonClick(editor->tolTop->Button("Undo")); });
+        if (fromDisk) undo = std::max(undo, pause);
+        QElapsedTimer looking;
+        looking.start();
+        RunEventsUntil([&] { return looking.elapsed() >= 1000; });
+      }
       frmEdit::Unload();
       RunEventsUntil([] { return frmEdit::Form() == nullptr; });
       QCoreApplication::processEvents();
@@ -125,6 +136,7 @@ int main(int argc, char** argv) {
   ReportPause("editor open 48MP", how, open, kPauseBudgetMs);
   ReportPause("editor save 48MP", how, save, kPauseBudgetMs);
   ReportPause("editor edit sending undo to disk 48MP", how, spill, kPauseBudgetMs);
+  ReportPause("editor undo from disk 48MP", how, undo, kPauseBudgetMs);
   ReportPause("quick view 48MP", how, quick, kPauseBudgetMs);
   UnloadWindow();
   return 0;

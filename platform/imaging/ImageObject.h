@@ -385,7 +385,8 @@ class ImageObject {
   // The bytes of undo pictures kept in memory at most; older steps beyond it go to an unlinked
   // file in the user's cache folder. By default a quarter of the memory, at most 1 GB. A worker
   // writes them there; the step keeps its picture (and an undo takes it from memory) until it is
-  // written, and no more than the budget again is on its way to disk at once.
+  // written, and no more than the budget again is on its way to disk at once. Once a step on disk
+  // is the next to undo, a worker reads it back ahead of the undo.
   void SetUndoMemoryBudget(int64_t bytes) { undoBudget_ = bytes; }
   int64_t UndoMemoryBytes() const;
   // The steps on disk or on their way there (a step whose write failed leaves the history at the
@@ -393,6 +394,8 @@ class ImageObject {
   int UndoStepsOnDisk() const;
   // Called on the worker before it writes a step's pixels; false makes the write fail (no room).
   static inline std::function<bool()> UndoSpillHookForTesting;
+  // Called on the thread that reads a step's pixels back from disk, before it reads them.
+  static inline std::function<void()> UndoReadHookForTesting;
 
   // The part of the file's picture (as shown) that the picture is, when it came from a file and
   // only crops changed it since: the whole picture right after a load.

@@ -128,11 +128,13 @@ struct UndoSpill {
     std::unique_lock<std::mutex> lock(m);
     ended.wait(lock, [&] { return state != State::Writing; });
   }
-  // The pixels: the picture while it is still held, else read back from the file. Returns the
-  // error UndoLast raises when neither can be had.
+  // The pixels: the picture while it is still held (or read ahead), else read back from the file
+  // here. Returns the error UndoLast raises when neither can be had.
   const char* TakeBack(int width, int height, QImage& back) {
     {
-      std::lock_guard<std::mutex> lock(m);
+      // A read ahead under way is waited for rather than made again.
+      std::unique_lock<std::mutex> lock(m);
+      ended.wait(lock, [&] { return !reading; });
       if (!picture.isNull()) {
         back = picture;
         return nullptr;
@@ -140,19 +142,43 @@ struct UndoSpill {
     }
     back = QImage(width, height, QImage::Format_RGB32);
     if (back.isNull()) return "Not enough memory";
-    // Rows of an RGB32 picture follow each other without padding: one read takes them all.
-    if (!ReadAll(fd, back.bits(), size_t(width) * 4 * size_t(height), 0)) return "Unable to read the undo data";
+    if (!Read(back)) return "Unable to read the undo data";
     return nullptr;
+  }
+
+  // Reads the written pixels back into memory before their undo is asked for (on a worker).
+  void ReadAhead(int width, int height) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      if (state != State::Written || !picture.isNull() || reading) return;
+      reading = true;
+    }
+    QImage back(width, height, QImage::Format_RGB32);
+    const bool ok = !back.isNull() && Read(back);
+    {
+      std::lock_guard<std::mutex> lock(m);
+      reading = false;
+      if (ok) picture = std::exchange(back, QImage());
+    }
+    ended.notify_all();
   }
 
   const int fd;
   const int64_t bytes;
 
  private:
+  bool Read(QImage& back) {
+    const std::function<void()> hook = ImageObject::UndoReadHookForTesting;
+    if (hook) hook();
+    // Rows of an RGB32 picture follow each other without padding: one read takes them all.
+    return ReadAll(fd, back.bits(), size_t(back.width()) * 4 * size_t(back.height()), 0);
+  }
+
   std::mutex m;
   std::condition_variable ended;
   QImage picture;
   State state = State::Writing;
+  bool reading = false;  // a read ahead under way
 };
 
 ImageObject::UndoStep::~UndoStep() = default;
@@ -187,8 +213,15 @@ void ImageObject::UndoLast() {
   segmentsRead_ = s.segmentsRead;
   sourceDamage_ = s.damage;
   undo_.pop_front();
-  // The next step to take back, when it is on disk, is read ahead while the user looks.
-  if (!undo_.empty() && undo_.front()->Spilled()) ::posix_fadvise(undo_.front()->spill->fd, 0, 0, POSIX_FADV_WILLNEED);
+  // The next step to take back, when it is on disk, is read ahead by a worker while the user
+  // looks: its undo then finds the picture in memory.
+  if (!undo_.empty() && undo_.front()->Spilled()) {
+    const UndoStep& next = *undo_.front();
+    os::WorkerPool().start([spill = next.spill, width = next.width, height = next.height] {
+      os::LowerThisThread();
+      spill->ReadAhead(width, height);
+    });
+  }
   // Memory freed by this step may take back a step that had to go to disk; that is left as it is.
   if (changedHandler_) changedHandler_();
 }

@@ -405,6 +405,32 @@ TEST(EditingUndo, AStepThatFindsNoRoomOnDiskLeavesTheHistoryAtTheNextChange) {
   else qputenv("XDG_CACHE_HOME", cache);
 }
 
+// Once a step on disk is the next to undo, a worker reads it back while the user looks: its undo
+// finds the picture in memory, and the user-interface thread reads no picture.
+TEST(EditingUndo, TheNextStepOnDiskIsReadBackByAWorkerBeforeItsUndo) {
+  std::atomic<int> reads{0}, readsOnMain{0};
+  ImageObject::UndoReadHookForTesting = [&] {
+    ++reads;
+    if (os::OnMainThread()) ++readsOnMain;
+  };
+  const QImage start = Textured(64, 48);
+  ImageObject o;
+  o.SetUndoMemoryBudget(int64_t(start.sizeInBytes()));
+  o.SetUndoLevels(30);
+  o.Loader().LoadDecoded(start, QString(), kNoUndo);
+  for (int i = 1; i <= 4; ++i) o.Filters().ApplyGamma(i % 2 ? 1.2 : 0.9, QString("Gamma %1").arg(i));
+  os::WorkerPool().waitForDone();
+  EXPECT_EQ(o.UndoStepsOnDisk(), 3);
+  while (o.UndoCount() > 0) {
+    o.UndoLast();
+    os::WorkerPool().waitForDone();  // the user looks at the picture before the next undo
+  }
+  ImageObject::UndoReadHookForTesting = {};
+  EXPECT_EQ(o.Picture(), start);
+  EXPECT_EQ(reads.load(), 3);
+  EXPECT_EQ(readsOnMain.load(), 0) << "an undo read its picture back on the user-interface thread";
+}
+
 TEST(EditingUndo, CropsComposeFollowUndoAndAreCutAtTheEdge) {
   ImageObject o;
   o.SetUndoLevels(30);
