@@ -4,8 +4,8 @@
 // edit of it (the damage check, the encoding and the read-back of the written file), while an
 // edit past the undo history's memory budget sends an older step to disk, while an undo takes
 // back a step from disk (a second after the undo before it, as a user looks at each), and while
-// the quick view a batch tool's list opens for a clicked file shows it. Each is the longest of three
-// runs made while another process per core keeps every core busy, beside the pause a user
+// the quick view a batch tool's list opens for a clicked file shows it. Each is the longest of
+// three runs made while another process per core keeps every core busy, beside the pause a user
 // notices. (The "save 12MP" line of bench_edit times the encoder alone.)
 //
 // The lines are pause lines: the program runs itself again on a private X server, where the

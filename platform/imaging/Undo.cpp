@@ -88,7 +88,7 @@ bool ReadAll(int fd, uchar* data, size_t size, off_t at) {
 // picture itself: a worker does, and the picture stays here, for an undo that comes first, until
 // it is written. The file is closed by whichever lets go of the spill last.
 struct UndoSpill {
-  explicit UndoSpill(int file, QImage pixels) : fd(file), bytes(int64_t(pixels.sizeInBytes())), picture(std::move(pixels)) {}
+  explicit UndoSpill(int file, QImage pixels) : fd(file), size(pixels.size()), picture(std::move(pixels)) {}
   ~UndoSpill() { ::close(fd); }
   UndoSpill(const UndoSpill&) = delete;
   UndoSpill& operator=(const UndoSpill&) = delete;
@@ -130,7 +130,7 @@ struct UndoSpill {
   }
   // The pixels: the picture while it is still held (or read ahead), else read back from the file
   // here. Returns the error UndoLast raises when neither can be had.
-  const char* TakeBack(int width, int height, QImage& back) {
+  const char* TakeBack(QImage& back) {
     {
       // A read ahead under way is waited for rather than made again.
       std::unique_lock<std::mutex> lock(m);
@@ -140,20 +140,20 @@ struct UndoSpill {
         return nullptr;
       }
     }
-    back = QImage(width, height, QImage::Format_RGB32);
+    back = QImage(size, QImage::Format_RGB32);
     if (back.isNull()) return "Not enough memory";
     if (!Read(back)) return "Unable to read the undo data";
     return nullptr;
   }
 
   // Reads the written pixels back into memory before their undo is asked for (on a worker).
-  void ReadAhead(int width, int height) {
+  void ReadAhead() {
     {
       std::lock_guard<std::mutex> lock(m);
       if (state != State::Written || !picture.isNull() || reading) return;
       reading = true;
     }
-    QImage back(width, height, QImage::Format_RGB32);
+    QImage back(size, QImage::Format_RGB32);
     const bool ok = !back.isNull() && Read(back);
     {
       std::lock_guard<std::mutex> lock(m);
@@ -163,8 +163,11 @@ struct UndoSpill {
     ended.notify_all();
   }
 
+  // The bytes the picture takes in memory (rows of an RGB32 picture have no padding).
+  int64_t Bytes() const { return int64_t(size.width()) * 4 * size.height(); }
+
   const int fd;
-  const int64_t bytes;
+  const QSize size;
 
  private:
   bool Read(QImage& back) {
@@ -200,7 +203,7 @@ void ImageObject::UndoLast() {
   UndoStep& s = *undo_.front();
   QImage picture = s.picture;
   if (s.Spilled()) {
-    if (const char* error = s.spill->TakeBack(s.width, s.height, picture)) Fail(error);
+    if (const char* error = s.spill->TakeBack(picture)) Fail(error);
   }
   pixels_ = std::move(picture);
   packed_ = PackedPicture();
@@ -216,10 +219,9 @@ void ImageObject::UndoLast() {
   // The next step to take back, when it is on disk, is read ahead by a worker while the user
   // looks: its undo then finds the picture in memory.
   if (!undo_.empty() && undo_.front()->Spilled()) {
-    const UndoStep& next = *undo_.front();
-    os::WorkerPool().start([spill = next.spill, width = next.width, height = next.height] {
+    os::WorkerPool().start([spill = undo_.front()->spill] {
       os::LowerThisThread();
-      spill->ReadAhead(width, height);
+      spill->ReadAhead();
     });
   }
   // Memory freed by this step may take back a step that had to go to disk; that is left as it is.
@@ -274,8 +276,6 @@ void ImageObject::SpillUndo() {
     WaitForRoomToWrite(bytes, budget);
     auto spill = std::make_shared<UndoSpill>(fd, s.picture);
     s.spill = spill;
-    s.width = s.picture.width();
-    s.height = s.picture.height();
     s.picture = QImage();
     writing_.push_back(spill);
     os::WorkerPool().start([spill] {
@@ -300,7 +300,7 @@ void ImageObject::WaitForRoomToWrite(int64_t bytes, int64_t budget) {
         continue;
       }
       if (!oldest) oldest = spill;
-      onTheWay += spill->bytes;
+      onTheWay += spill->Bytes();
       ++it;
     }
     if (!oldest || onTheWay + bytes <= budget) return;

@@ -17,8 +17,7 @@ struct ImageObject::UndoStep {
 
   QString text;
   QImage picture;                    // null once spilled (or when the picture was empty)
-  std::shared_ptr<UndoSpill> spill;  // the spilled pixels, rows of width * 4 bytes
-  int width = 0, height = 0;
+  std::shared_ptr<UndoSpill> spill;  // the spilled pixels
   QSize standsFor;  // the whole picture's size when the picture was a stand-in
   QString sourcePath;
   QRect sourceCrop;
