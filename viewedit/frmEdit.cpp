@@ -581,8 +581,7 @@ void frmEdit::tolTop_ButtonClick(ui::ToolbarButton* Button) {
     } else if (key == QLatin1String("SaveAs")) {
       SaveAsCommand();
     } else if (key == QLatin1String("Undo")) {
-      ImgXEdit->UndoLast();
-      UpdateUndoList();
+      UndoCommand();
     } else if (key == QLatin1String("Revert")) {
       RevertCommand();
     } else if (key == QLatin1String("Zoom Window")) {
@@ -619,6 +618,21 @@ void frmEdit::RunFilter(const std::function<void()>& filter) {
     return;
   }
   IgnoreErrors([&] { UpdateUndoList(); });
+}
+
+void frmEdit::UndoCommand() {
+  // A step kept on disk may not be back in memory yet: the undo then waits for it with the
+  // progress window up, and its Cancel leaves the step in the history.
+  ImgXEdit->SetProgressEvents(true);
+  try {
+    ImgXEdit->UndoLast();
+  } catch (const imaging::ImagingError& e) {
+    EndProgress();
+    if (e.Description() == QLatin1String(imaging::kCancelled)) return;
+    throw;
+  }
+  EndProgress();
+  UpdateUndoList();
 }
 
 void frmEdit::CropCommand() {

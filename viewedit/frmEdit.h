@@ -120,6 +120,7 @@ class frmEdit : public ToolWindow<frmEdit> {
   bool SaveFile(const QString& sSavePath, int lCompression, const QString& sNewDirectory);
   void RunFilter(const std::function<void()>& filter);
   void EndProgress();
+  void UndoCommand();
   void CropCommand();
   void RedEyeCommand();
   void RevertCommand();

@@ -53,11 +53,16 @@ QThreadPool& FilterPool() {
   return *pool;
 }
 
+// How long the calling thread waits for the workers at most before it raises progress again: as
+// long as its window's events wait (a busy machine gives the lowered workers a core late, and a
+// band or the view's copy then takes far longer than the user notices).
+constexpr std::chrono::milliseconds kSlice(5);
+
 // Works body(y0, y1) over the rows 0..height-1 in bands on the pool, raising progress from the
-// calling thread: percent 0 first, one event per completed band (and one at least every 50 ms),
+// calling thread: percent 0 first, one event per completed band (and one at least every kSlice),
 // and 100 on every way out once 0 was raised. Throws kCancelled when the handler cancels. When
 // given, `after` runs on the worker that completes the last band, before 100 is raised; the
-// calling thread raises 99 at least every 50 ms meanwhile.
+// calling thread raises 99 at least every kSlice meanwhile.
 template <class Body>
 void RunBands(ImageObject& o, int height, const QString& task, const std::function<bool(int, const QString&)>& raise,
               const Body& body, const std::function<void()>& after = {}) {
@@ -137,7 +142,7 @@ void RunBands(ImageObject& o, int height, const QString& task, const std::functi
     int done;
     {
       std::unique_lock<std::mutex> lock(shared->m);
-      shared->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return shared->done > reported; });
+      shared->cv.wait_for(lock, kSlice, [&] { return shared->done > reported; });
       done = shared->done;
     }
     if (done > reported) ++reported;
@@ -151,7 +156,7 @@ void RunBands(ImageObject& o, int height, const QString& task, const std::functi
   while (after) {
     {
       std::unique_lock<std::mutex> lock(shared->m);
-      shared->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return shared->afterDone; });
+      shared->cv.wait_for(lock, kSlice, [&] { return shared->afterDone; });
       if (shared->afterDone) break;
     }
     if (raise(99, task)) {

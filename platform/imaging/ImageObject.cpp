@@ -77,6 +77,8 @@ void ImageObject::Commit(QImage picture, const QString& sourcePath, const QStrin
     auto step = std::make_unique<UndoStep>();
     step->text = undoText;
     step->picture = Pixels();
+    // What the view shows of it, so that its undo shows it again without reducing it anew.
+    step->reduced = MadeReducedCopy();
     step->standsFor = standsFor_;
     step->sourcePath = sourcePath_;
     step->sourceCrop = sourceCrop_;

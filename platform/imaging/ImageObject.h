@@ -380,7 +380,10 @@ class ImageObject {
   int UndoCount() const { return int(undo_.size()); }
   // The text of a step, 0 the latest; an index outside the history is an error.
   QString UndoText(int index) const;
-  // Takes the latest step back: picture, source and crop state as they were before it.
+  // Takes the latest step back: picture, source and crop state as they were before it. A step
+  // whose pixels are on disk and not yet read back waits for a worker to read them, raising
+  // Progress "Reading undo data" meanwhile; a cancel through the progress handler fails with
+  // kCancelled and leaves the step in the history.
   void UndoLast();
   // The bytes of undo pictures kept in memory at most; older steps beyond it go to an unlinked
   // file in the user's cache folder. By default a quarter of the memory, at most 1 GB. A worker
@@ -436,6 +439,9 @@ class ImageObject {
   struct UndoStep;
   void TrimUndo();
   void SpillUndo();
+  // The pixels of a step on disk: held, or read back by a worker while the progress events run
+  // (on the user-interface thread).
+  QImage TakeBackFromDisk(const std::shared_ptr<UndoSpill>& spill);
   void WaitForRoomToWrite(int64_t bytes, int64_t budget);
   // Raises a progress event when they are on; returns true when the handler cancelled.
   bool RaiseProgress(int percent, const QString& task);

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <fcntl.h>
@@ -128,40 +130,56 @@ struct UndoSpill {
     std::unique_lock<std::mutex> lock(m);
     ended.wait(lock, [&] { return state != State::Writing; });
   }
-  // The pixels: the picture while it is still held (or read ahead), else read back from the file
-  // here. Returns the error UndoLast raises when neither can be had.
-  const char* TakeBack(QImage& back) {
-    {
-      // A read ahead under way is waited for rather than made again.
-      std::unique_lock<std::mutex> lock(m);
-      ended.wait(lock, [&] { return !reading; });
-      if (!picture.isNull()) {
-        back = picture;
-        return nullptr;
-      }
-    }
-    back = QImage(size, QImage::Format_RGB32);
-    if (back.isNull()) return "Not enough memory";
-    if (!Read(back)) return "Unable to read the undo data";
-    return nullptr;
+  // The picture, when it is still held or has been read back.
+  bool Held(QImage& back) {
+    std::lock_guard<std::mutex> lock(m);
+    if (picture.isNull()) return false;
+    back = picture;
+    return true;
   }
 
-  // Reads the written pixels back into memory before their undo is asked for (on a worker).
-  void ReadAhead() {
-    {
-      std::lock_guard<std::mutex> lock(m);
-      if (state != State::Written || !picture.isNull() || reading) return;
-      reading = true;
-    }
+  // Reserves the read of the written pixels back into memory, unless they are held or a read is
+  // already under way; true when the caller is to run ReadBack (on a worker).
+  bool AskToRead() {
+    std::lock_guard<std::mutex> lock(m);
+    if (state != State::Written || !picture.isNull() || reading) return false;
+    reading = true;
+    readError = nullptr;
+    readBytes = 0;
+    return true;
+  }
+
+  // The read AskToRead reserved. What it reads is held for the undo; a read that fails leaves its
+  // error for the undo that waits for it.
+  void ReadBack() {
     QImage back(size, QImage::Format_RGB32);
-    const bool ok = !back.isNull() && Read(back);
+    const char* error = back.isNull() ? "Not enough memory" : Read(back) ? nullptr : "Unable to read the undo data";
     {
       std::lock_guard<std::mutex> lock(m);
       reading = false;
-      if (ok) picture = std::exchange(back, QImage());
+      readError = error;
+      if (!error) picture = std::exchange(back, QImage());
     }
     ended.notify_all();
   }
+
+  // Waits up to `wait` for a read under way. Gives the picture when it is held; else, once no
+  // read is under way, the error of the last one (the undo fails with it).
+  enum class Back { Held, Reading, Failed };
+  Back WaitForRead(QImage& back, std::chrono::milliseconds wait, const char*& error) {
+    std::unique_lock<std::mutex> lock(m);
+    ended.wait_for(lock, wait, [&] { return !reading; });
+    if (!picture.isNull()) {
+      back = picture;
+      return Back::Held;
+    }
+    if (reading) return Back::Reading;
+    error = readError ? readError : "Unable to read the undo data";
+    return Back::Failed;
+  }
+
+  // The share of the pixels read back so far, 0 to 1.
+  double ReadShare() const { return Bytes() > 0 ? double(readBytes.load()) / double(Bytes()) : 0; }
 
   // The bytes the picture takes in memory (rows of an RGB32 picture have no padding).
   int64_t Bytes() const { return int64_t(size.width()) * 4 * size.height(); }
@@ -173,20 +191,55 @@ struct UndoSpill {
   bool Read(QImage& back) {
     const std::function<void()> hook = ImageObject::UndoReadHookForTesting;
     if (hook) hook();
-    // Rows of an RGB32 picture follow each other without padding: one read takes them all.
-    return ReadAll(fd, back.bits(), size_t(back.width()) * 4 * size_t(back.height()), 0);
+    // Rows of an RGB32 picture follow each other without padding: the pixels are one run of
+    // bytes, read in parts so that a waiting undo can show how far it has come.
+    constexpr size_t kPart = size_t(16) << 20;
+    const size_t total = size_t(back.width()) * 4 * size_t(back.height());
+    for (size_t at = 0; at < total; at += kPart) {
+      if (!ReadAll(fd, back.bits() + at, std::min(kPart, total - at), off_t(at))) return false;
+      readBytes = int64_t(std::min(total, at + kPart));
+    }
+    return true;
   }
 
   std::mutex m;
   std::condition_variable ended;
   QImage picture;
   State state = State::Writing;
-  bool reading = false;  // a read ahead under way
+  bool reading = false;  // a read back under way (or asked for)
+  const char* readError = nullptr;
+  std::atomic<int64_t> readBytes{0};
 };
+
+namespace {
+
+// Frees what `held` holds on a worker: a picture of hundreds of megabytes, or the blocks of a
+// step's file, takes longer to free than the user waits on a busy machine.
+template <class Held>
+void LetGoOnWorker(Held held) {
+  auto box = std::make_shared<Held>(std::move(held));
+  os::WorkerPool().start([box]() mutable {
+    os::LowerThisThread();
+    box.reset();
+  });
+}
+
+void StartReadBack(const std::shared_ptr<UndoSpill>& spill) {
+  if (!spill->AskToRead()) return;
+  os::WorkerPool().start([spill] {
+    os::LowerThisThread();
+    spill->ReadBack();
+  });
+}
+
+}  // namespace
 
 ImageObject::UndoStep::~UndoStep() = default;
 
-ImageObject::~ImageObject() = default;
+ImageObject::~ImageObject() {
+  // An editor closed on a long history of a large picture frees gigabytes: not on its thread.
+  if (!undo_.empty()) LetGoOnWorker(std::move(undo_));
+}
 
 void ImageObject::SetUndoLevels(int levels) {
   undoLevels_ = levels < 0 ? 0 : levels;
@@ -200,13 +253,14 @@ QString ImageObject::UndoText(int index) const {
 
 void ImageObject::UndoLast() {
   if (undo_.empty()) return;
-  UndoStep& s = *undo_.front();
-  QImage picture = s.picture;
-  if (s.Spilled()) {
-    if (const char* error = s.spill->TakeBack(picture)) Fail(error);
-  }
-  pixels_ = std::move(picture);
+  QImage picture = undo_.front()->Spilled() ? TakeBackFromDisk(undo_.front()->spill) : undo_.front()->picture;
+  std::unique_ptr<UndoStep> step = std::move(undo_.front());
+  undo_.pop_front();
+  const UndoStep& s = *step;
+  QImage previous = std::exchange(pixels_, std::move(picture));
   packed_ = PackedPicture();
+  reduced_ = s.reduced;
+  reducedOf_ = pixels_.cacheKey();
   standsFor_ = s.standsFor;
   sourcePath_ = s.sourcePath;
   sourceCrop_ = s.sourceCrop;
@@ -215,21 +269,55 @@ void ImageObject::UndoLast() {
   sourceSegments_ = s.segments;
   segmentsRead_ = s.segmentsRead;
   sourceDamage_ = s.damage;
-  undo_.pop_front();
   // The next step to take back, when it is on disk, is read ahead by a worker while the user
   // looks: its undo then finds the picture in memory.
-  if (!undo_.empty() && undo_.front()->Spilled()) {
-    os::WorkerPool().start([spill = undo_.front()->spill] {
-      os::LowerThisThread();
-      spill->ReadAhead();
-    });
-  }
+  if (!undo_.empty() && undo_.front()->Spilled()) StartReadBack(undo_.front()->spill);
   // Memory freed by this step may take back a step that had to go to disk; that is left as it is.
   if (changedHandler_) changedHandler_();
+  LetGoOnWorker(std::make_pair(std::move(previous), std::move(step)));
+}
+
+QImage ImageObject::TakeBackFromDisk(const std::shared_ptr<UndoSpill>& spill) {
+  QImage back;
+  if (spill->Held(back)) return back;
+  const char* error = nullptr;
+  UndoSpill::Back now;
+  if (!os::OnMainThread()) {
+    // Here the read runs on this thread, which may be one of the pool's own workers.
+    if (spill->AskToRead()) spill->ReadBack();
+    while ((now = spill->WaitForRead(back, std::chrono::seconds(1), error)) == UndoSpill::Back::Reading) {
+    }
+    if (now == UndoSpill::Back::Failed) Fail(error);
+    return back;
+  }
+  // The user-interface thread never reads a picture itself: a worker reads it back (or goes on
+  // with the read begun ahead of this undo) while the progress events let the window's events
+  // run. A cancel leaves the step in the history; what the worker reads is kept for its undo.
+  StartReadBack(spill);
+  const QString task = QStringLiteral("Reading undo data");
+  struct Raised {
+    ImageObject& o;
+    const QString& task;
+    bool on = false;
+    ~Raised() {
+      if (on) o.RaiseProgress(100, task);
+    }
+  } raised{*this, task};
+  for (;;) {
+    now = spill->WaitForRead(back, std::chrono::milliseconds(raised.on ? 5 : 0), error);
+    if (now == UndoSpill::Back::Held) return back;
+    if (now == UndoSpill::Back::Failed) Fail(error);
+    const int percent = raised.on ? std::clamp(int(spill->ReadShare() * 100), 1, 99) : 0;
+    raised.on = true;
+    if (RaiseProgress(percent, task)) Fail(kCancelled);
+  }
 }
 
 void ImageObject::TrimUndo() {
-  while (int(undo_.size()) > undoLevels_) undo_.pop_back();
+  while (int(undo_.size()) > undoLevels_) {
+    LetGoOnWorker(std::move(undo_.back()));
+    undo_.pop_back();
+  }
   SpillUndo();
 }
 
@@ -251,6 +339,7 @@ void ImageObject::SpillUndo() {
   for (auto it = undo_.begin(); it != undo_.end();) {
     const std::shared_ptr<UndoSpill>& spill = (*it)->spill;
     if (spill && spill->Now() == UndoSpill::State::Failed) {
+      LetGoOnWorker(std::move(*it));
       it = undo_.erase(it);
       continue;
     }
@@ -265,10 +354,11 @@ void ImageObject::SpillUndo() {
       ++it;
       continue;
     }
-    const int64_t bytes = s.MemoryBytes();
+    const int64_t bytes = s.PictureBytes();
     const int fd = OpenUnlinked();
     if (fd < 0) {
       // No room on disk either: the step goes, as if it had left the history.
+      LetGoOnWorker(std::move(*it));
       it = decltype(it)(undo_.erase(std::next(it).base()));
       total -= bytes;
       continue;

@@ -18,6 +18,7 @@ struct ImageObject::UndoStep {
   QString text;
   QImage picture;                    // null once spilled (or when the picture was empty)
   std::shared_ptr<UndoSpill> spill;  // the spilled pixels
+  QImage reduced;                    // the view's reduced copy of the picture, when one was made
   QSize standsFor;  // the whole picture's size when the picture was a stand-in
   QString sourcePath;
   QRect sourceCrop;
@@ -28,7 +29,9 @@ struct ImageObject::UndoStep {
   std::optional<QString> damage;
 
   bool Spilled() const { return spill != nullptr; }
-  int64_t MemoryBytes() const { return picture.isNull() ? 0 : int64_t(picture.sizeInBytes()); }
+  int64_t PictureBytes() const { return picture.isNull() ? 0 : int64_t(picture.sizeInBytes()); }
+  // The reduced copy stays in memory also when the pixels go to disk.
+  int64_t MemoryBytes() const { return PictureBytes() + (reduced.isNull() ? 0 : int64_t(reduced.sizeInBytes())); }
 };
 
 }  // namespace imaging

@@ -431,6 +431,149 @@ TEST(EditingUndo, TheNextStepOnDiskIsReadBackByAWorkerBeforeItsUndo) {
   EXPECT_EQ(readsOnMain.load(), 0) << "an undo read its picture back on the user-interface thread";
 }
 
+// An undo that comes before its step is back from disk waits for the worker's read with the
+// progress events running on the user-interface thread. Its Cancel keeps the step, and the undo
+// that follows takes the pixels of the same read.
+TEST(EditingUndo, AnUndoWaitingForItsStepFromDiskRaisesProgressAndCanBeCancelled) {
+  testing_support::Gate release;
+  std::atomic<int> reads{0};
+  ImageObject::UndoReadHookForTesting = [&] {
+    ++reads;
+    release.WaitFor(std::chrono::seconds(20));  // bounded: an undo that reads inline waits here
+  };
+  struct Restore {
+    testing_support::Gate& release;
+    ~Restore() {
+      release.Open();
+      os::WorkerPool().waitForDone();
+      ImageObject::UndoReadHookForTesting = {};
+    }
+  } restore{release};
+  const QImage start = Textured(64, 48);
+  ImageObject o;
+  o.SetUndoMemoryBudget(int64_t(start.sizeInBytes()));
+  o.SetUndoLevels(30);
+  o.Loader().LoadDecoded(start, QString(), kNoUndo);
+  o.Filters().ApplyGamma(1.2, "Gamma 1");
+  o.Filters().ApplyGamma(0.9, "Gamma 2");
+  os::WorkerPool().waitForDone();
+  ASSERT_EQ(o.UndoStepsOnDisk(), 1);
+  o.UndoLast();  // from memory; the read of the step before it is held at the gate
+
+  struct Event {
+    int percent;
+    QString task;
+    bool onMain;
+  };
+  std::vector<Event> events;
+  std::function<bool(int)> cancelAt;
+  o.SetProgressHandler([&](int percent, const QString& task, bool& cancel) {
+    events.push_back({percent, task, os::OnMainThread()});
+    if (cancelAt) cancel = cancelAt(int(events.size()));
+  });
+  o.SetProgressEvents(true);
+
+  cancelAt = [](int n) { return n == 3; };
+  try {
+    o.UndoLast();
+    ADD_FAILURE() << "the cancelled undo went through";
+  } catch (const ImagingError& e) {
+    EXPECT_EQ(e.Description(), QString(kCancelled));
+  }
+  EXPECT_EQ(o.UndoCount(), 1) << "the cancel took the step out of the history";
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events.front().percent, 0);
+  EXPECT_EQ(events.back().percent, 100);
+  for (const Event& e : events) {
+    EXPECT_EQ(e.task, "Reading undo data");
+    EXPECT_TRUE(e.onMain);
+  }
+
+  events.clear();
+  cancelAt = [&](int n) {
+    if (n == 2) release.Open();  // the read ends while the undo waits
+    return false;
+  };
+  o.UndoLast();
+  EXPECT_EQ(o.UndoCount(), 0);
+  EXPECT_EQ(o.Picture(), start);
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front().percent, 0);
+  EXPECT_EQ(events.back().percent, 100);
+  EXPECT_TRUE(std::is_sorted(events.begin(), events.end(),
+                             [](const Event& a, const Event& b) { return a.percent < b.percent; }));
+  EXPECT_EQ(reads.load(), 1) << "the step was read twice";
+}
+
+// The view's reduced copy of a picture goes into its step: an undo, from memory or from disk,
+// gives the view the copy it showed before, with no picture to reduce on the user-interface thread.
+TEST(EditingUndo, AnUndoGivesBackTheReducedCopyThePictureWasShownWith) {
+  const QImage start = Textured(64, 48);
+  for (const int64_t budget : {int64_t(1) << 30, int64_t(0)}) {
+    ImageObject o;
+    o.SetReducedSizeHandler([](const QSize& picture) { return picture / 4; });
+    o.SetUndoMemoryBudget(budget);
+    o.SetUndoLevels(30);
+    o.Loader().LoadDecoded(start, QString(), kNoUndo);
+    std::vector<QImage> shown;
+    for (int i = 1; i <= 3; ++i) {
+      o.Filters().ApplyGamma(i % 2 ? 1.3 : 0.8, QString("Gamma %1").arg(i));
+      shown.push_back(o.MadeReducedCopy());
+      ASSERT_EQ(shown.back().size(), QSize(16, 12));
+    }
+    os::WorkerPool().waitForDone();
+    EXPECT_EQ(o.UndoStepsOnDisk(), budget == 0 ? 3 : 0);
+    for (int i = 1; i >= 0; --i) {
+      o.UndoLast();
+      const QImage copy = o.MadeReducedCopy();
+      EXPECT_FALSE(copy.isNull()) << "budget " << budget << ", step " << i;
+      EXPECT_EQ(copy, shown[size_t(i)]) << "budget " << budget << ", step " << i;
+    }
+    os::WorkerPool().waitForDone();
+  }
+}
+
+// The files open on the process's descriptors that have no name left (the undo steps on disk).
+int UnlinkedFilesOpen() {
+  int n = 0;
+  for (const QString& fd : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    char target[4096];
+    const ssize_t size = ::readlink(QFile::encodeName("/proc/self/fd/" + fd).constData(), target, sizeof target);
+    if (size > 0 && QByteArray(target, int(size)).endsWith(" (deleted)")) ++n;
+  }
+  return n;
+}
+
+// A step's file is closed once the step has gone, however it goes: undone, pushed out of the
+// history by newer steps, or with the picture itself. The freeing runs on a worker.
+TEST(EditingUndo, AStepsFileIsClosedOnceItsStepHasGone) {
+  struct Case {
+    const char* how;
+    std::function<void(std::unique_ptr<ImageObject>&)> go;
+  };
+  const Case cases[] = {
+      {"undone", [](std::unique_ptr<ImageObject>& o) { while (o->UndoCount() > 0) o->UndoLast(); }},
+      {"out of the history", [](std::unique_ptr<ImageObject>& o) { o->SetUndoLevels(1); }},
+      {"with the picture", [](std::unique_ptr<ImageObject>& o) { o.reset(); }},
+  };
+  const QImage start = Textured(64, 48);
+  for (const Case& c : cases) {
+    os::WorkerPool().waitForDone();
+    const int before = UnlinkedFilesOpen();
+    auto o = std::make_unique<ImageObject>();
+    o->SetUndoMemoryBudget(0);
+    o->SetUndoLevels(30);
+    o->Loader().LoadDecoded(start, QString(), kNoUndo);
+    for (int i = 1; i <= 3; ++i) o->Filters().ApplyGamma(i % 2 ? 1.2 : 0.9, QString("Gamma %1").arg(i));
+    os::WorkerPool().waitForDone();
+    ASSERT_EQ(o->UndoStepsOnDisk(), 3) << c.how;
+    EXPECT_EQ(UnlinkedFilesOpen(), before + 3) << c.how;
+    c.go(o);
+    os::WorkerPool().waitForDone();
+    EXPECT_EQ(UnlinkedFilesOpen(), before + (o ? o->UndoStepsOnDisk() : 0)) << c.how;
+  }
+}
+
 TEST(EditingUndo, CropsComposeFollowUndoAndAreCutAtTheEdge) {
   ImageObject o;
   o.SetUndoLevels(30);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <turbojpeg.h>
 
 #include "Fakes.h"
@@ -35,7 +36,9 @@
 #include <QWindow>
 
 #include "platform/ui/Application.h"
+#include "support/Gate.h"
 #include "support/Patience.h"
+#include "platform/os/ThreadPriority.h"
 
 using namespace testing_support;
 
@@ -347,6 +350,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditorClosedDuringFilter,
                                            FilterCloseCase{"ExitButtonNoEdits", false, false},
                                            FilterCloseCase{"ExitButtonAfterAnEdit", true, false}),
                          [](const ::testing::TestParamInfo<FilterCloseCase>& i) { return std::string(i.param.name); });
+
+// An Undo clicked before its step is back from disk waits with the progress window up. Its Cancel
+// keeps the step and says nothing; once the read has ended the next Undo takes the step back.
+TEST_F(EditWindow, AnUndoWaitingForItsStepFromDiskShowsProgressAndItsCancelKeepsTheStep) {
+  Write("a.jpg", Photo(64, 48));
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  const QImage loaded = f->ImgXEdit->CurrentImage().Picture();
+  f->ImgXEdit->CurrentImage().SetUndoMemoryBudget(loaded.sizeInBytes());
+  Gate release;
+  imaging::ImageObject::UndoReadHookForTesting = [&] { release.WaitFor(std::chrono::seconds(20)); };
+  struct Restore {
+    Gate& release;
+    ~Restore() {
+      release.Open();
+      os::WorkerPool().waitForDone();
+      imaging::ImageObject::UndoReadHookForTesting = {};
+    }
+  } restore{release};
+  Click(f, "Gamma Up");
+  Click(f, "Gamma Down");
+  os::WorkerPool().waitForDone();
+  ASSERT_EQ(f->ImgXEdit->CurrentImage().UndoStepsOnDisk(), 1);
+  Click(f, "Undo");  // from memory; the read of the step before it is held
+  ASSERT_EQ(f->ImgXEdit->UndoCount(), 1);
+
+  QString shown;
+  bool cancelled = false;
+  auto c = QObject::connect(f->ImgXEdit, &imaging::ImageView::Progress, f, [&](int percent, const QString&, bool&) {
+    if (percent > 0 && percent < 100 && !cancelled && frmProgress::Form()) {
+      cancelled = true;
+      shown = frmProgress::Form()->lblTaskName->text();
+      frmProgress::Form()->cmdCancel->click();
+    }
+  });
+  Click(f, "Undo");
+  QObject::disconnect(c);
+  EXPECT_TRUE(cancelled) << "the undo showed no progress";
+  EXPECT_EQ(shown, "Reading undo data");
+  EXPECT_EQ(f->ImgXEdit->UndoCount(), 1) << "the cancel took the step";
+  EXPECT_EQ(B(f, "Undo")->ToolTipText(), "Undo Increase Gamma (5%)");
+  EXPECT_TRUE(sb.ui.messages.empty()) << sb.ui.MessageTexts().join(" | ").toStdString();
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+  EXPECT_EQ(frmProgress::Form(), nullptr);
+  EXPECT_TRUE(f->tolTop->isEnabled());
+  EXPECT_TRUE(f->isEnabled());
+
+  release.Open();
+  Click(f, "Undo");
+  EXPECT_EQ(f->ImgXEdit->UndoCount(), 0);
+  EXPECT_EQ(f->ImgXEdit->CurrentImage().Picture(), loaded);
+  EXPECT_FALSE(B(f, "Undo")->Enabled());
+}
 
 // The Settings button shows the edit settings dialog over the editor; what OK stores is what the
 // editor's tooltips, its next step and its brush use from then on.
