@@ -40,9 +40,14 @@ namespace {
 constexpr int kRuns = 3;
 constexpr double kPauseBudgetMs = 50;
 
-// Runs the program's event loop until `done` holds.
+// Runs the program's event loop until `done` holds. The thread sleeps while no event is due, as
+// the program's own loop does while the user looks: a loop that spun instead would leave it, at
+// the next command, with none of the scheduler's credit that a waiting program has, and its
+// pauses would be the bench's own.
 void RunEventsUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QTimer look;
+  look.start(5);
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace
