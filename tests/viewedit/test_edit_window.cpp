@@ -404,6 +404,55 @@ TEST_F(EditWindow, AnUndoWaitingForItsStepFromDiskShowsProgressAndItsCancelKeeps
   EXPECT_FALSE(B(f, "Undo")->Enabled());
 }
 
+// The editor closed by the window system while an Undo waits for its step from disk: the undo is
+// cancelled, keeps its step, and the close follows it.
+TEST_F(EditWindow, TheEditorClosedWhileAnUndoWaitsForItsStepGoesOnceTheUndoHasReturned) {
+  Write("a.jpg", Photo(64, 48));
+  QPointer<frmEdit> f = Open("a.jpg");
+  ASSERT_TRUE(f);
+  f->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  modRegistry::SetRegistry("Save", "Exit Confirm", 0);
+  f->ImgXEdit->CurrentImage().SetUndoMemoryBudget(f->ImgXEdit->CurrentImage().Picture().sizeInBytes());
+  Gate release;
+  imaging::ImageObject::UndoReadHookForTesting = [&] { release.WaitFor(std::chrono::seconds(20)); };
+  struct Restore {
+    Gate& release;
+    ~Restore() {
+      release.Open();
+      os::WorkerPool().waitForDone();
+      imaging::ImageObject::UndoReadHookForTesting = {};
+    }
+  } restore{release};
+  Click(f, "Gamma Up");
+  Click(f, "Gamma Down");
+  os::WorkerPool().waitForDone();
+  Click(f, "Undo");  // from memory; the read of the step before it is held
+  bool asked = false, arrived = false;
+  QObject::connect(f->ImgXEdit, &imaging::ImageView::Progress, f, [&](int percent, const QString&, bool&) {
+    if (asked || percent == 0 || percent == 100) return;
+    asked = true;
+    QCoreApplication::postEvent(f->windowHandle(), new QCloseEvent);
+    arrived = QTest::qWaitFor([&] { return !f || ui::CloseWaiting(f); }, testing_support::kPatienceMs);
+  });
+  int undoAfter = -1;
+  QMetaObject::invokeMethod(
+      f,
+      [&] {
+        Click(f, "Undo");
+        if (f) undoAfter = f->ImgXEdit->UndoCount();
+      },
+      Qt::QueuedConnection);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !f; }, testing_support::kPatienceMs)) << "the editor never went";
+  EXPECT_TRUE(asked) << "the undo reported no progress";
+  EXPECT_TRUE(arrived) << "the close never reached the editor";
+  EXPECT_EQ(undoAfter, 1) << "the undo was not cancelled, or the editor went inside it";
+  EXPECT_TRUE(sb.ui.messages.empty()) << sb.ui.MessageTexts().join(" | ").toStdString();
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+  EXPECT_EQ(frmProgress::Form(), nullptr);
+  EXPECT_TRUE(main.window.isEnabled());
+}
+
 // The Settings button shows the edit settings dialog over the editor; what OK stores is what the
 // editor's tooltips, its next step and its brush use from then on.
 TEST_F(EditWindow, TheSettingsButtonOpensTheDialogAndTheEditorTakesWhatOkStored) {
