@@ -28,6 +28,15 @@ namespace {
 
 [[noreturn]] void Fail(const char* description) { throw ImagingError(QString::fromLatin1(description)); }
 
+// Runs `work` on the program's worker pool, below the user-interface thread.
+template <class Work>
+void OnWorker(Work work) {
+  os::WorkerPool().start([work = std::move(work)]() mutable {
+    os::LowerThisThread();
+    work();
+  });
+}
+
 constexpr int64_t kMaxUndoBudget = int64_t(1) << 30;
 
 // Asked of the system once: every picture loaded into a view checks its history against it,
@@ -217,19 +226,11 @@ namespace {
 // step's file, takes longer to free than the user waits on a busy machine.
 template <class Held>
 void LetGoOnWorker(Held held) {
-  auto box = std::make_shared<Held>(std::move(held));
-  os::WorkerPool().start([box]() mutable {
-    os::LowerThisThread();
-    box.reset();
-  });
+  OnWorker([box = std::make_shared<Held>(std::move(held))]() mutable { box.reset(); });
 }
 
 void StartReadBack(const std::shared_ptr<UndoSpill>& spill) {
-  if (!spill->AskToRead()) return;
-  os::WorkerPool().start([spill] {
-    os::LowerThisThread();
-    spill->ReadBack();
-  });
+  if (spill->AskToRead()) OnWorker([spill] { spill->ReadBack(); });
 }
 
 }  // namespace
@@ -368,10 +369,7 @@ void ImageObject::SpillUndo() {
     s.spill = spill;
     s.picture = QImage();
     writing_.push_back(spill);
-    os::WorkerPool().start([spill] {
-      os::LowerThisThread();
-      spill->Write();
-    });
+    OnWorker([spill] { spill->Write(); });
     ++it;
     total -= bytes;
   }

@@ -25,6 +25,7 @@
 #include "platform/imaging/Orientation.h"
 #include "platform/os/ThreadPriority.h"
 #include "support/Gate.h"
+#include "support/HeldUndoReads.h"
 
 using namespace imaging;
 
@@ -435,20 +436,7 @@ TEST(EditingUndo, TheNextStepOnDiskIsReadBackByAWorkerBeforeItsUndo) {
 // progress events running on the user-interface thread. Its Cancel keeps the step, and the undo
 // that follows takes the pixels of the same read.
 TEST(EditingUndo, AnUndoWaitingForItsStepFromDiskRaisesProgressAndCanBeCancelled) {
-  testing_support::Gate release;
-  std::atomic<int> reads{0};
-  ImageObject::UndoReadHookForTesting = [&] {
-    ++reads;
-    release.WaitFor(std::chrono::seconds(20));  // bounded: an undo that reads inline waits here
-  };
-  struct Restore {
-    testing_support::Gate& release;
-    ~Restore() {
-      release.Open();
-      os::WorkerPool().waitForDone();
-      ImageObject::UndoReadHookForTesting = {};
-    }
-  } restore{release};
+  testing_support::HeldUndoReads reads;
   const QImage start = Textured(64, 48);
   ImageObject o;
   o.SetUndoMemoryBudget(int64_t(start.sizeInBytes()));
@@ -491,7 +479,7 @@ TEST(EditingUndo, AnUndoWaitingForItsStepFromDiskRaisesProgressAndCanBeCancelled
 
   events.clear();
   cancelAt = [&](int n) {
-    if (n == 2) release.Open();  // the read ends while the undo waits
+    if (n == 2) reads.Release();  // the read ends while the undo waits
     return false;
   };
   o.UndoLast();
@@ -502,7 +490,7 @@ TEST(EditingUndo, AnUndoWaitingForItsStepFromDiskRaisesProgressAndCanBeCancelled
   EXPECT_EQ(events.back().percent, 100);
   EXPECT_TRUE(std::is_sorted(events.begin(), events.end(),
                              [](const Event& a, const Event& b) { return a.percent < b.percent; }));
-  EXPECT_EQ(reads.load(), 1) << "the step was read twice";
+  EXPECT_EQ(reads.Reads(), 1) << "the step was read twice";
 }
 
 // The view's reduced copy of a picture goes into its step: an undo, from memory or from disk,

@@ -36,7 +36,7 @@
 #include <QWindow>
 
 #include "platform/ui/Application.h"
-#include "support/Gate.h"
+#include "support/HeldUndoReads.h"
 #include "support/Patience.h"
 #include "platform/os/ThreadPriority.h"
 
@@ -116,6 +116,17 @@ class EditWindow : public ::testing::Test {
 
   static ui::ToolbarButton* B(frmEdit* f, const char* key) { return f->tolTop->Button(key); }
   static void Click(frmEdit* f, const char* key) { f->tolTop_ButtonClick(B(f, key)); }
+  // With room in memory for one picture of history: two edits, the older step sent to disk, and
+  // an undo of the newer one, which starts the read of the older one back.
+  static void EditTwiceAndUndoOnce(frmEdit* f) {
+    f->ImgXEdit->CurrentImage().SetUndoMemoryBudget(f->ImgXEdit->CurrentImage().Picture().sizeInBytes());
+    Click(f, "Gamma Up");
+    Click(f, "Gamma Down");
+    os::WorkerPool().waitForDone();
+    ASSERT_EQ(f->ImgXEdit->CurrentImage().UndoStepsOnDisk(), 1);
+    Click(f, "Undo");
+    ASSERT_EQ(f->ImgXEdit->UndoCount(), 1);
+  }
   static void Select(frmEdit* f, int x, int y, int w, int h) {
     f->ImgXEdit->SetSelection(x, y, w, h);
     f->ImgXEdit->SetSelectionVisible(true);
@@ -358,23 +369,8 @@ TEST_F(EditWindow, AnUndoWaitingForItsStepFromDiskShowsProgressAndItsCancelKeeps
   frmEdit* f = Open("a.jpg");
   ASSERT_NE(f, nullptr);
   const QImage loaded = f->ImgXEdit->CurrentImage().Picture();
-  f->ImgXEdit->CurrentImage().SetUndoMemoryBudget(loaded.sizeInBytes());
-  Gate release;
-  imaging::ImageObject::UndoReadHookForTesting = [&] { release.WaitFor(std::chrono::seconds(20)); };
-  struct Restore {
-    Gate& release;
-    ~Restore() {
-      release.Open();
-      os::WorkerPool().waitForDone();
-      imaging::ImageObject::UndoReadHookForTesting = {};
-    }
-  } restore{release};
-  Click(f, "Gamma Up");
-  Click(f, "Gamma Down");
-  os::WorkerPool().waitForDone();
-  ASSERT_EQ(f->ImgXEdit->CurrentImage().UndoStepsOnDisk(), 1);
-  Click(f, "Undo");  // from memory; the read of the step before it is held
-  ASSERT_EQ(f->ImgXEdit->UndoCount(), 1);
+  HeldUndoReads reads;
+  ASSERT_NO_FATAL_FAILURE(EditTwiceAndUndoOnce(f));
 
   QString shown;
   bool cancelled = false;
@@ -397,7 +393,7 @@ TEST_F(EditWindow, AnUndoWaitingForItsStepFromDiskShowsProgressAndItsCancelKeeps
   EXPECT_TRUE(f->tolTop->isEnabled());
   EXPECT_TRUE(f->isEnabled());
 
-  release.Open();
+  reads.Release();
   Click(f, "Undo");
   EXPECT_EQ(f->ImgXEdit->UndoCount(), 0);
   EXPECT_EQ(f->ImgXEdit->CurrentImage().Picture(), loaded);
@@ -413,21 +409,8 @@ TEST_F(EditWindow, TheEditorClosedWhileAnUndoWaitsForItsStepGoesOnceTheUndoHasRe
   f->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
   modRegistry::SetRegistry("Save", "Exit Confirm", 0);
-  f->ImgXEdit->CurrentImage().SetUndoMemoryBudget(f->ImgXEdit->CurrentImage().Picture().sizeInBytes());
-  Gate release;
-  imaging::ImageObject::UndoReadHookForTesting = [&] { release.WaitFor(std::chrono::seconds(20)); };
-  struct Restore {
-    Gate& release;
-    ~Restore() {
-      release.Open();
-      os::WorkerPool().waitForDone();
-      imaging::ImageObject::UndoReadHookForTesting = {};
-    }
-  } restore{release};
-  Click(f, "Gamma Up");
-  Click(f, "Gamma Down");
-  os::WorkerPool().waitForDone();
-  Click(f, "Undo");  // from memory; the read of the step before it is held
+  HeldUndoReads reads;
+  ASSERT_NO_FATAL_FAILURE(EditTwiceAndUndoOnce(f));
   bool asked = false, arrived = false;
   QObject::connect(f->ImgXEdit, &imaging::ImageView::Progress, f, [&](int percent, const QString&, bool&) {
     if (asked || percent == 0 || percent == 100) return;
