@@ -17,6 +17,7 @@
 #include "platform/os/ThreadPriority.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Pointer.h"
+#include "platform/ui/SteadyView.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/UiService.h"
 #include "shell/EventStep.h"
@@ -90,7 +91,7 @@ struct frmSlideShow::FillResult {
 };
 
 frmSlideShow::frmSlideShow() {
-  lstSlideShow = new QListWidget(this);
+  lstSlideShow = new ui::SteadyView<QListWidget>(this);
   lstSlideShow->setGeometry(ui::TwipsRect(960, 120, 2292, 1005));
   QPalette lp = lstSlideShow->palette();
   lp.setColor(QPalette::Base, Qt::white);

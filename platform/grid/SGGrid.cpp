@@ -18,6 +18,7 @@
 #include "platform/grid/TextAdvances.h"
 #include "platform/os/FileName.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/SteadyView.h"
 #include "platform/ui/Twips.h"
 
 namespace grid {
@@ -49,9 +50,9 @@ class CellDelegate : public QStyledItemDelegate {
 // the current cell into view: a cell wider than the view would be scrolled to its left edge,
 // taking the columns before it out of sight. The clicked cell is in view already, so a click
 // scrolls nothing; the keys still bring the current cell into view.
-class GridView : public QTableView {
+class GridView : public ui::SteadyView<QTableView> {
  public:
-  using QTableView::QTableView;
+  using ui::SteadyView<QTableView>::SteadyView;
   // The options the view measures a cell with (its size hint), for measuring many at once.
   void ItemOption(QStyleOptionViewItem* option) const { initViewItemOption(option); }
   void scrollTo(const QModelIndex& index, ScrollHint hint) override {
@@ -365,6 +366,12 @@ SGGrid::SGGrid(QWidget* parent) : QWidget(parent) {
   caption_->setBackgroundRole(QPalette::Button);
   caption_->setVisible(false);
   GridView* view = new GridView(this);
+  // The headings are a view of their own: steady on activation as the cells are, and made as the
+  // table makes its own.
+  auto* headings = new ui::SteadyView<QHeaderView>(Qt::Horizontal, view);
+  headings->setSectionsClickable(true);
+  headings->setHighlightSections(true);
+  view->setHorizontalHeader(headings);
   view_ = view;
   model_ = new GridModel(this);
   model_->baseFont = view_->font();
@@ -536,7 +543,7 @@ void SGGrid::SetCellValues(int rowId, const QString* keys, QVariant* values, con
     const int l = model_->LogicalOfKey(keys[k]);
     if (l < 0) throw GridError("Invalid column key");
     if (p < 0) p = PositionOfRow(rowId);
-    StoreCellValue(p, l, std::move(values[k]), advances[k]);
+    StoreCellValue(p, l, std::move(values[k]), advances ? advances[k] : -1);
   }
 }
 

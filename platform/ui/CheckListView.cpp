@@ -11,7 +11,7 @@ namespace {
 constexpr int KeyRole = Qt::UserRole;
 }
 
-CheckListView::CheckListView(QWidget* parent) : QListWidget(parent) {
+CheckListView::CheckListView(QWidget* parent) : SteadyView(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSortingEnabled(false);
   connect(this, &QListWidget::itemChanged, this, [this](QListWidgetItem* it) {

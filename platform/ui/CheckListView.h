@@ -9,9 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/ui/SteadyView.h"
+
 namespace ui {
 
-class CheckListView : public QListWidget {
+class CheckListView : public SteadyView<QListWidget> {
   Q_OBJECT
  public:
   explicit CheckListView(QWidget* parent = nullptr);

@@ -7,12 +7,14 @@
 #include <QStringList>
 #include <QVector>
 
+#include "platform/ui/SteadyView.h"
+
 namespace ui {
 
 // An extended multi-selection list (click, Shift-click, Ctrl-click, keyboard).
 // Every entry's selected flag is mirrored in a plain vector, so that asking whether an entry is
 // selected and how many are costs nothing even with thousands of disjoint selected entries.
-class ListBox : public QListWidget {
+class ListBox : public SteadyView<QListWidget> {
   Q_OBJECT
  public:
   explicit ListBox(QWidget* parent = nullptr);
