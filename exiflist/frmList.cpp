@@ -104,31 +104,29 @@ constexpr QString ExifInfo::*kExifFields[] = {
     &ExifInfo::Flash,     &ExifInfo::MaxAperture};
 static_assert(std::size(kExifFields) + 3 == std::size(kColumns));
 
-// A row's texts as its cells take them, from "Dimensions" on, each with its measure in the grid's
-// plain font. Made where the record is read, so that the loop that fills the grid moves the
-// values into the cells without reading their texts.
+// A row's texts as its cells take them, from "Dimensions" on. Made where the record is read, so
+// that the loop that fills the grid moves the values into the cells without reading their texts.
+// They are measured for the columns' fit on the user-interface thread, as the rows arrive, not
+// where they are made: Qt's fonts take one lock for every thread, and a lowered reader measuring
+// would hold it, with no core to run on a busy machine, while the user-interface thread waits for
+// it to paint.
 struct RowTexts {
   static constexpr size_t kCount = std::size(kColumns) - 1;
   size_t written = 0;  // the cells written: all with EXIF data, "Dimensions" and "Size" without
   std::array<QVariant, kCount> values;
-  std::array<int, kCount> advances{};
 };
 
-// The last few texts of each column a thread made for one build, with their measures. A folder's
-// rows repeat most of their fields (one camera's make, model, program and flash; the common
-// stops, speeds and sensitivities): a repeated text is not measured again, and the row shares
-// the text kept instead of keeping a copy of its own for as long as the list is open.
+// The last few texts of each column a thread made for one build. A folder's rows repeat most of
+// their fields (one camera's make, model, program and flash; the common stops, speeds and
+// sensitivities): the row shares the text kept instead of keeping a copy of its own for as long
+// as the list is open.
 struct KeptTexts {
   static constexpr size_t kPerColumn = 4;
-  struct Kept {
-    QString text;
-    int advance = -1;
-  };
-  std::array<std::array<Kept, kPerColumn>, RowTexts::kCount> columns;
+  std::array<std::array<QString, kPerColumn>, RowTexts::kCount> columns;
   std::array<size_t, RowTexts::kCount> next{};  // the place of each column's next new text
 };
 
-// The kept texts of each thread reading for one build (one measurer, one font).
+// The kept texts of each thread reading for one build.
 class KeptByThread {
  public:
   KeptTexts& Mine() {
@@ -145,35 +143,31 @@ class KeptByThread {
   std::vector<std::pair<std::thread::id, std::unique_ptr<KeptTexts>>> threads_;
 };
 
-void Put(RowTexts& row, QString&& text, const grid::TextMeasurer& measurer, KeptTexts* kept) {
+void Put(RowTexts& row, QString&& text, KeptTexts* kept) {
   const size_t column = row.written++;
   if (!kept) {
-    row.advances[column] = measurer.Advance(text);
     row.values[column] = QVariant(std::move(text));
     return;
   }
-  std::array<KeptTexts::Kept, KeptTexts::kPerColumn>& texts = kept->columns[column];
-  auto same = std::find_if(texts.begin(), texts.end(), [&](const KeptTexts::Kept& k) {
-    return k.text.isNull() == text.isNull() && k.text == text;
-  });
+  std::array<QString, KeptTexts::kPerColumn>& texts = kept->columns[column];
+  auto same = std::find_if(texts.begin(), texts.end(),
+                           [&](const QString& k) { return k.isNull() == text.isNull() && k == text; });
   if (same == texts.end()) {
     same = texts.begin() + qsizetype(kept->next[column]);
     kept->next[column] = (kept->next[column] + 1) % KeptTexts::kPerColumn;
-    same->advance = measurer.Advance(text);
-    same->text = std::move(text);
+    *same = std::move(text);
   }
-  row.advances[column] = same->advance;
-  row.values[column] = QVariant(same->text);
+  row.values[column] = QVariant(*same);
 }
 
-// The row's values of a record, measured by the measurer; with `kept`, texts repeated from the
-// thread's last rows are shared.
-RowTexts RowTextsOf(ExifInfo&& e, const grid::TextMeasurer& measurer, KeptTexts* kept = nullptr) {
+// The row's values of a record; with `kept`, texts repeated from the thread's last rows are
+// shared.
+RowTexts RowTextsOf(ExifInfo&& e, KeptTexts* kept = nullptr) {
   RowTexts row;
-  Put(row, std::move(e.Dimensions), measurer, kept);
-  Put(row, std::move(e.FileSizeKb), measurer, kept);
+  Put(row, std::move(e.Dimensions), kept);
+  Put(row, std::move(e.FileSizeKb), kept);
   if (e.HasExif)
-    for (QString ExifInfo::*field : kExifFields) Put(row, std::move(e.*field), measurer, kept);
+    for (QString ExifInfo::*field : kExifFields) Put(row, std::move(e.*field), kept);
   return row;
 }
 
@@ -208,19 +202,17 @@ QVector<QIcon> MakeToolbarPictures() {
 
 // The records of the listed files, read on worker threads ahead of the list's loop, which keeps
 // its order, its questions and its cancel. The image check is made there too, and the record's
-// texts are made into the cells' values and measured (pure work on the texts); the check's question
-// stays in the loop.
+// texts are made into the cells' values (pure work on the texts); the check's question stays in
+// the loop.
 struct frmList::ListReads {
-  ListReads(const QString& folder, QVector<QString> listed, int date, const grid::TextMeasurer& textMeasurer)
+  ListReads(const QString& folder, QVector<QString> listed, int date)
       : directory(folder),
         names(std::move(listed)),
         paths(PathsOf(folder, names)),
         dateChoice(date),
-        measurer(textMeasurer),
         records(
             (int(names.size()) + kRowsPerRun - 1) / kRowsPerRun,
-            [paths = paths, rowCount = int(names.size()), date, textMeasurer,
-             kept = std::make_shared<KeptByThread>()](int run) {
+            [paths = paths, rowCount = int(names.size()), date, kept = std::make_shared<KeptByThread>()](int run) {
               const int first = run * kRowsPerRun, end = std::min(rowCount, first + kRowsPerRun);
               Run reads(size_t(end - first));
               KeptTexts& mine = kept->Mine();
@@ -231,7 +223,7 @@ struct frmList::ListReads {
                   // is the check's, without opening the file a second time.
                   const modEXIF::ExifTexts texts = modEXIF::ReadExifTexts(paths[i]);
                   r.readable = texts.Kind > 0;
-                  if (r.readable) r.row = RowTextsOf(modEXIF::ExifFromTexts(texts, date), textMeasurer, &mine);
+                  if (r.readable) r.row = RowTextsOf(modEXIF::ExifFromTexts(texts, date), &mine);
                 } catch (...) {
                   r = Read();
                   r.failed = true;
@@ -247,16 +239,15 @@ struct frmList::ListReads {
     return paths;
   }
 
-  // Whether these reads are of the rows listed now, in the same folder, date and font.
-  bool Of(const QString& folder, const QVector<QString>& listed, int date, const grid::TextMeasurer& textMeasurer) const {
-    return directory == folder && dateChoice == date && measurer.Font() == textMeasurer.Font() && names == listed;
+  // Whether these reads are of the rows listed now, in the same folder and date.
+  bool Of(const QString& folder, const QVector<QString>& listed, int date) const {
+    return directory == folder && dateChoice == date && names == listed;
   }
 
   const QString directory;
   const QVector<QString> names;
   const QVector<QString> paths;
   const int dateChoice;
-  const grid::TextMeasurer measurer;
   pipeline::OrderedPipeline<Run> records;
 };
 
@@ -667,8 +658,7 @@ void frmList::LoadListList(ToolOpening* opening) {
     // and the build starts; the build takes these reads when its rows are these.
     try {
       readsAhead_ = std::make_unique<ListReads>(CurrentDirectory, ListedNames(),
-                                                int(modRegistry::GetLong("General", "EXIF Date", 0)),
-                                                sggList->PlainTextMeasurer());
+                                                int(modRegistry::GetLong("General", "EXIF Date", 0)));
     } catch (...) {
       readsAhead_.reset();
     }
@@ -705,10 +695,9 @@ void frmList::cmdPreview_Click() {
       const QVector<QString> names = ListedNames();
       const QString directory = CurrentDirectory;
       const int dateChoice = int(modRegistry::GetLong("General", "EXIF Date", 0));
-      const grid::TextMeasurer measurer = sggList->PlainTextMeasurer();
       std::unique_ptr<ListReads> reads = std::move(listed);
-      if (!reads || !reads->Of(directory, names, dateChoice, measurer))
-        reads = std::make_unique<ListReads>(directory, names, dateChoice, measurer);
+      if (!reads || !reads->Of(directory, names, dateChoice))
+        reads = std::make_unique<ListReads>(directory, names, dateChoice);
       const QVector<QString>& paths = reads->paths;
       pipeline::OrderedPipeline<Run>& records = reads->records;
       // The run holding the rows being filled, once taken.
@@ -764,11 +753,11 @@ void frmList::cmdPreview_Click() {
         if (read ? read->readable || modViews::UnreadableImage(path, true) : modViews::ValidImage(path, true)) {
           // A record that could not be read ahead is read again here, and reports its own failure.
           std::optional<RowTexts> readHere;
-          if (!read || !read->readable) readHere = RowTextsOf(modEXIF::GetEXIF(path), measurer);
+          if (!read || !read->readable) readHere = RowTextsOf(modEXIF::GetEXIF(path));
           RowTexts& row = readHere ? *readHere : read->row;
-          // The row's values move into the cells with their measures.
+          // The row's values move into the cells.
           if (!held) held = std::make_unique<grid::HeldChanges>(sggList->Model());
-          sggList->SetCellValues(rowId, keys.constData() + 1, row.values.data(), row.advances.data(), int(row.written));
+          sggList->SetCellValues(rowId, keys.constData() + 1, row.values.data(), nullptr, int(row.written));
           // The columns follow the switches from the first valid row on; only events can change
           // them meanwhile, so they are looked at again after events have run, not at every row.
           if (!columnsFollow) {

@@ -281,10 +281,11 @@ class SGGrid : public QWidget {
   // The cell of the row with that identifier in the column with that key.
   Cell CellByKey(int rowId, const QString& columnKey);
   // Moves values[k] into the cell of the row with that identifier in the column with key keys[k],
-  // with the advance of its text advances[k] (as Cell::SetValue takes it), for k from 0 to
-  // count - 1 in turn: what CellByKey(rowId, keys[k]).SetValue(std::move(values[k]), advances[k])
-  // does for each, without a cell object made and checked for each. For a list that fills
-  // thousands of rows a dozen cells each.
+  // with the advance of its text advances[k] (as Cell::SetValue takes it; none when advances is
+  // null), for k from 0 to count - 1 in turn: what
+  // CellByKey(rowId, keys[k]).SetValue(std::move(values[k]), advances[k]) does for each, without a
+  // cell object made and checked for each. For a list that fills thousands of rows a dozen cells
+  // each.
   void SetCellValues(int rowId, const QString* keys, QVariant* values, const int* advances, int count);
 
  private:

@@ -63,11 +63,13 @@ class TextAdvances {
   QHash<QString, int> shaped_;    // texts shaped whole
 };
 
-// Measures texts in one font as the grid's fit measures its plain cells, on any thread: a list
-// that makes its rows' texts on worker threads measures them there, while they are in that
-// thread's cache, and the fit takes the measures instead of reading the texts again. Each thread
-// measures with advances of its own, on a font of its own (a font shared between threads loads
-// its glyphs into the one font object from each of them).
+// Measures texts in one font as the grid's fit measures its plain cells, so that the fit takes
+// the measures made as the texts are set instead of reading the texts again. It measures on any
+// thread, each with advances of its own, on a font of its own (a font shared between threads
+// loads its glyphs into the one font object from each of them). The program measures on the
+// user-interface thread only: Qt's fonts take one lock for every thread, and a lowered worker
+// measuring would hold it, with no core to run on a busy machine, while the user-interface thread
+// waits for it to paint.
 class TextMeasurer {
  public:
   TextMeasurer() = default;  // measures nothing

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "ListFixture.h"
+#include "platform/grid/GridModel.h"
 #include "support/BarWatch.h"
 #include "support/GridWidths.h"
 #include "support/HeldWorkers.h"
@@ -211,6 +212,30 @@ TEST_F(ListTest, OpeningWaitsForNoWorkerWithEventsStopped) {
   EXPECT_EQ(ColumnTexts("Name"), (QStringList{"a.jpg", "b.jpg"}));
   EXPECT_EQ(ColumnTexts("Make"), (QStringList{"A", "B"}));
   EXPECT_EQ(Status("Status"), "List complete  ");
+}
+
+// Qt's fonts take one lock for every thread: a lowered reader that measured the texts it makes
+// would hold it, with no core to run on a busy machine, while the user-interface thread waited
+// for it to paint the list. The readers measure nothing: the cells they fill carry no measure,
+// the names (set on the user-interface thread) do, and every column still fits its texts.
+TEST_F(ListTest, TheReadersMeasureNoTextAndTheColumnsStillFitTheirTexts) {
+  Write("a.jpg", CameraJpeg({"Canon", "EOS R5", "2021:05:01 10:00:00", 100}));
+  Write("b.jpg", CameraJpeg({"NIKON CORPORATION", "NIKON Z 9", "2022:06:02 11:00:00", 6400}));
+  Write("c.jpg", fixtures::MakeJpeg(64, 48));
+  Select({"a.jpg", "b.jpg", "c.jpg"});
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(Status("Status"), "List complete  ");
+  ASSERT_EQ(Cell(2, "Make"), "NIKON CORPORATION");
+  const grid::GridModel* model = Grid()->Model();
+  const int name = model->LogicalOfKey("Name");
+  ASSERT_EQ(model->rows.size(), 3);
+  for (const grid::GridModel::RowData& row : model->rows) {
+    EXPECT_GE(row.cells[name].carried, 0) << "a name set on the user-interface thread carries its measure";
+    for (const QString& key : frmList::SwitchNames())
+      EXPECT_EQ(row.cells[model->LogicalOfKey(key)].carried, -1) << key.toStdString();
+  }
+  for (int c = 0; c < Grid()->ColumnCount(); ++c)
+    EXPECT_EQ(testing_support::ShownWidth(Grid(), c), testing_support::FreshFittingWidth(Grid(), c)) << "column " << c;
 }
 
 // Rows that repeat some fields of the rows before them and not others (a few makes and models
