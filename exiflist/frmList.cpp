@@ -28,6 +28,7 @@
 #include "platform/grid/SGGrid.h"
 #include "platform/grid/TextAdvances.h"
 #include "platform/os/FileName.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/ui/DefaultButtons.h"
 #include "platform/ui/UiService.h"
 #include "shell/IFavoriteTool.h"
@@ -182,6 +183,36 @@ struct Read {
 };
 using Run = std::vector<Read>;
 constexpr int kRowsPerRun = 16;
+
+// The runs taken from the readers. Their memory comes from the reader's heap: freed on the
+// user-interface thread, it would take that heap's lock, which a reader with no core to run on
+// may hold, and the thread would wait for it. The runs whose rows are written (their values moved
+// into the cells) are let go on a worker, some at a time, and the rest with the build.
+class TakenRuns {
+ public:
+  TakenRuns() = default;
+  TakenRuns(const TakenRuns&) = delete;
+  TakenRuns& operator=(const TakenRuns&) = delete;
+  ~TakenRuns() {
+    Retire();
+    if (!spent_.empty()) os::LetGoOnWorker(std::move(spent_));
+  }
+
+  Run taken;  // the run whose rows are being written
+
+  // Sets the run taken aside, for the next.
+  void Retire() {
+    if (taken.capacity() == 0) return;
+    spent_.push_back(std::move(taken));
+    taken = Run();
+    if (spent_.size() >= kRunsPerLetGo) os::LetGoOnWorker(std::exchange(spent_, {}));
+  }
+
+ private:
+  static constexpr size_t kRunsPerLetGo = 64;  // about a thousand rows: half a megabyte
+  std::vector<Run> spent_;
+};
+
 // The readers may run some thousands of rows ahead: the loop's first pass of events paints the new
 // window and the progress window, and each later pass paints and measures, for some milliseconds
 // in which the readers get through hundreds of rows; a narrower window had them wait for the loop
@@ -702,7 +733,7 @@ void frmList::cmdPreview_Click() {
       pipeline::OrderedPipeline<Run>& records = reads->records;
       // The run holding the rows being filled, once taken.
       int takenRun = -1;
-      Run taken;
+      TakenRuns runs;
       // The switches, read once for the build: the list window and the main window are disabled
       // while it runs, so nothing writes them meanwhile.
       QVector<bool> shown;
@@ -736,16 +767,16 @@ void frmList::cmdPreview_Click() {
           const int run = (i - 1) / kRowsPerRun;
           if (run != takenRun) {
             takenRun = run;
-            taken.clear();
+            runs.Retire();
             try {
-              taken = records.Take(run, waiting);
+              runs.taken = records.Take(run, waiting);
             } catch (...) {
             }
             // Cancel or Esc while the run was being read: its rows are left as they were.
             if (CancelRequested) break;
           }
           const size_t at = size_t((i - 1) % kRowsPerRun);
-          if (at < taken.size() && !taken[at].failed) read = &taken[at];
+          if (at < runs.taken.size() && !runs.taken[at].failed) read = &runs.taken[at];
         }
         // A row read here may ask about its file or report a failure, which lets events run:
         // the grid hears of the rows written so far first, so that what is painted is current.

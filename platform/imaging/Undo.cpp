@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,15 +26,6 @@ namespace imaging {
 namespace {
 
 [[noreturn]] void Fail(const char* description) { throw ImagingError(QString::fromLatin1(description)); }
-
-// Runs `work` on the program's worker pool, below the user-interface thread.
-template <class Work>
-void OnWorker(Work work) {
-  os::WorkerPool().start([work = std::move(work)]() mutable {
-    os::LowerThisThread();
-    work();
-  });
-}
 
 constexpr int64_t kMaxUndoBudget = int64_t(1) << 30;
 
@@ -222,15 +212,8 @@ struct UndoSpill {
 
 namespace {
 
-// Frees what `held` holds on a worker: a picture of hundreds of megabytes, or the blocks of a
-// step's file, takes longer to free than the user waits on a busy machine.
-template <class Held>
-void LetGoOnWorker(Held held) {
-  OnWorker([box = std::make_shared<Held>(std::move(held))]() mutable { box.reset(); });
-}
-
 void StartReadBack(const std::shared_ptr<UndoSpill>& spill) {
-  if (spill->AskToRead()) OnWorker([spill] { spill->ReadBack(); });
+  if (spill->AskToRead()) os::RunLowered([spill] { spill->ReadBack(); });
 }
 
 }  // namespace
@@ -239,7 +222,7 @@ ImageObject::UndoStep::~UndoStep() = default;
 
 ImageObject::~ImageObject() {
   // An editor closed on a long history of a large picture frees gigabytes: not on its thread.
-  if (!undo_.empty()) LetGoOnWorker(std::move(undo_));
+  if (!undo_.empty()) os::LetGoOnWorker(std::move(undo_));
 }
 
 void ImageObject::SetUndoLevels(int levels) {
@@ -275,7 +258,7 @@ void ImageObject::UndoLast() {
   if (!undo_.empty() && undo_.front()->Spilled()) StartReadBack(undo_.front()->spill);
   // Memory freed by this step may take back a step that had to go to disk; that is left as it is.
   if (changedHandler_) changedHandler_();
-  LetGoOnWorker(std::make_pair(std::move(previous), std::move(step)));
+  os::LetGoOnWorker(std::make_pair(std::move(previous), std::move(step)));
 }
 
 QImage ImageObject::TakeBackFromDisk(const std::shared_ptr<UndoSpill>& spill) {
@@ -316,7 +299,7 @@ QImage ImageObject::TakeBackFromDisk(const std::shared_ptr<UndoSpill>& spill) {
 
 void ImageObject::TrimUndo() {
   while (int(undo_.size()) > undoLevels_) {
-    LetGoOnWorker(std::move(undo_.back()));
+    os::LetGoOnWorker(std::move(undo_.back()));
     undo_.pop_back();
   }
   SpillUndo();
@@ -340,7 +323,7 @@ void ImageObject::SpillUndo() {
   for (auto it = undo_.begin(); it != undo_.end();) {
     const std::shared_ptr<UndoSpill>& spill = (*it)->spill;
     if (spill && spill->Now() == UndoSpill::State::Failed) {
-      LetGoOnWorker(std::move(*it));
+      os::LetGoOnWorker(std::move(*it));
       it = undo_.erase(it);
       continue;
     }
@@ -359,7 +342,7 @@ void ImageObject::SpillUndo() {
     const int fd = OpenUnlinked();
     if (fd < 0) {
       // No room on disk either: the step goes, as if it had left the history.
-      LetGoOnWorker(std::move(*it));
+      os::LetGoOnWorker(std::move(*it));
       it = decltype(it)(undo_.erase(std::next(it).base()));
       total -= bytes;
       continue;
@@ -369,7 +352,7 @@ void ImageObject::SpillUndo() {
     s.spill = spill;
     s.picture = QImage();
     writing_.push_back(spill);
-    OnWorker([spill] { spill->Write(); });
+    os::RunLowered([spill] { spill->Write(); });
     ++it;
     total -= bytes;
   }

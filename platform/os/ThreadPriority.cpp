@@ -58,6 +58,13 @@ QThreadPool& WorkerPool() {
   return *pool;
 }
 
+void RunLowered(std::function<void()> work) {
+  WorkerPool().start([work = std::move(work)] {
+    LowerThisThread();
+    work();
+  });
+}
+
 void WorkTogether(QThreadPool& pool, int helpers, int count, const std::function<void(int)>& work) {
   if (count <= 0) return;
   // Shared with the helpers, which may start after this call has returned.

@@ -14,6 +14,7 @@
 // only, and a wait of the user-interface thread for a worker's result lets its events run.
 
 #include <functional>
+#include <memory>
 
 class QThreadPool;
 
@@ -40,6 +41,18 @@ int ThisThreadNiceness();
 // thread itself (the bands of a large picture converted or scaled), whose threads must not be
 // lowered. Its tasks call LowerThisThread first.
 QThreadPool& WorkerPool();
+// Runs `work` on WorkerPool, lowered.
+void RunLowered(std::function<void()> work);
+
+// Destroys what `held` holds on WorkerPool, lowered. A block is freed into the heap it came from,
+// under that heap's lock: the user-interface thread freeing what a worker made would take the
+// worker's lock, and wait for the worker holding it, which on a busy machine may get no core for
+// a long while. A picture of hundreds of megabytes also takes longer to free than the user waits.
+template <class Held>
+void LetGoOnWorker(Held held) {
+  RunLowered([box = std::make_shared<Held>(std::move(held))]() mutable { box.reset(); });
+}
+
 // A pool of the same kind for one sort of work that must not queue behind the others (the
 // filters' bands): a thread a core, kept a while between batches. Never destroyed, as tasks may
 // still run at the program's end, after the statics.

@@ -45,6 +45,42 @@ TEST(WorkerPriority, APipelinesWorkRunsBelowTheMainThread) {
   for (int i = 0; i < work.Count(); ++i) EXPECT_EQ(work.Take(i), expected) << "item " << i;
 }
 
+// What is let go on a worker is destroyed there, lowered, and never on the calling thread; a
+// held value that cannot be copied goes the same way.
+TEST(WorkerPriority, WhatIsLetGoOnAWorkerIsDestroyedThereLowered) {
+  const int expected = WorkerNiceness();
+  struct Seen {
+    std::mutex m;
+    std::condition_variable done;
+    bool destroyed = false;
+    bool onMain = true;
+    int niceness = 0;
+  };
+  struct Held {
+    explicit Held(std::shared_ptr<Seen> s) : seen(std::move(s)) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    std::shared_ptr<Seen> seen;
+    ~Held() {
+      std::lock_guard<std::mutex> lock(seen->m);
+      seen->destroyed = true;
+      seen->onMain = OnMainThread();
+      seen->niceness = os::ThisThreadNiceness();
+      seen->done.notify_all();
+    }
+  };
+  auto seen = std::make_shared<Seen>();
+  {
+    std::vector<std::unique_ptr<Held>> held;
+    held.push_back(std::make_unique<Held>(seen));
+    os::LetGoOnWorker(std::move(held));
+  }
+  std::unique_lock<std::mutex> lock(seen->m);
+  ASSERT_TRUE(seen->done.wait_for(lock, std::chrono::minutes(1), [&] { return seen->destroyed; }));
+  EXPECT_FALSE(seen->onMain);
+  EXPECT_EQ(seen->niceness, expected);
+}
+
 TEST(WorkerPriority, AThreadStartedByALoweredWorkerGoesNoLower) {
   const int expected = WorkerNiceness();
   int inner = 0;
