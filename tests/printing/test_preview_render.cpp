@@ -675,13 +675,21 @@ TEST_F(PreviewRunTest, CancelInTheProgressWindowDuringTheFirstOfTwoPages) {
   QWidget owner;
   run.owner = &owner;
   QString task;
-  // The Cancel button is pressed the first time pending events run on page 1.
-  QTimer::singleShot(0, [&] {
+  // The Cancel button is pressed at the first pass of events once page 1 holds its area and its
+  // first placement. Events also run before that, while the placement's picture is still being
+  // decoded (on a busy machine, often).
+  QTimer press;
+  press.setInterval(0);
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    if (control.Document().PageCount() < 1 || control.Document().Page(1).items.size() < 2) return;
+    press.stop();
     ASSERT_NE(frmProgress::Form(), nullptr);
     task = frmProgress::Form()->lblTaskName->text();
     frmProgress::Form()->cmdCancel->click();
   });
+  press.start();
   EXPECT_EQ(PreviewRender::Preview(run, build), "Page(s) Generated: 4");
+  press.stop();
   EXPECT_EQ(task, "Previewing Page 1");
   EXPECT_EQ(status, QStringList({"Building template...  ", "Previewing...  ", "Preview cancelled  ",
                                  "Template complete  "}));
