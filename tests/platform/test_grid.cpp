@@ -17,6 +17,7 @@
 
 #include "platform/grid/GridModel.h"
 #include "platform/grid/SGGrid.h"
+#include "support/PaintCounter.h"
 
 using grid::GridError;
 using grid::SGGrid;
@@ -464,22 +465,7 @@ TEST(Grid, AlignDocksTheGridInItsContainer) {
 
 }  // namespace
 
-namespace {
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
-
-}  // namespace
+using testing_support::PaintCounter;
 
 // Rows appended below what the grid shows leave the shown cells unpainted (only the scroll bar
 // follows); rows that come into sight, a removed row and a shown cell that changes are painted.

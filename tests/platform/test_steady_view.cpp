@@ -18,32 +18,23 @@
 #include "platform/grid/SGGrid.h"
 #include "platform/ui/CheckListView.h"
 #include "platform/ui/ListBox.h"
+#include "support/PaintCounter.h"
 #include "support/Patience.h"
 
 namespace {
 
-class PaintCount : public QObject {
- public:
-  explicit PaintCount(QWidget* watched) { watched->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
-    return false;
-  }
-};
+using testing_support::PaintCounter;
 
 struct Case {
   const char* name;
-  // Makes the view in the window and gives the widget whose paints are counted.
-  std::function<QWidget*(QWidget& window, QVBoxLayout& layout)> make;
+  // Makes the view in the layout and gives the widget whose paints are counted.
+  std::function<QWidget*(QVBoxLayout& layout)> make;
 };
 
 std::vector<Case> Views() {
   return {
       {"list box",
-       [](QWidget&, QVBoxLayout& layout) {
+       [](QVBoxLayout& layout) {
          auto* list = new ui::ListBox;
          list->AddItems({"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"});
          list->SetSelected(1, true);
@@ -51,7 +42,7 @@ std::vector<Case> Views() {
          return list->viewport();
        }},
       {"check list",
-       [](QWidget&, QVBoxLayout& layout) {
+       [](QVBoxLayout& layout) {
          auto* list = new ui::CheckListView;
          list->Add("a", "Show EXIF");
          list->Add("b", "Show tooltips");
@@ -59,7 +50,7 @@ std::vector<Case> Views() {
          return list->viewport();
        }},
       {"grid cells",
-       [](QWidget&, QVBoxLayout& layout) {
+       [](QVBoxLayout& layout) {
          auto* g = new grid::SGGrid;
          const int name = g->Columns().Add("Name").Position();
          g->SetRowCount(3);
@@ -68,7 +59,7 @@ std::vector<Case> Views() {
          return g->View()->viewport();
        }},
       {"grid headings",
-       [](QWidget&, QVBoxLayout& layout) {
+       [](QVBoxLayout& layout) {
          auto* g = new grid::SGGrid;
          g->Columns().Add("Name").SetCaption("Files To Rename");
          layout.addWidget(g);
@@ -79,18 +70,18 @@ std::vector<Case> Views() {
 
 // The paints of `counted` caused by an activation and a deactivation of `window`.
 int PaintsOfActivation(QWidget& window, QLabel& marker, QWidget* counted) {
-  PaintCount paints(counted);
+  PaintCounter paints(counted);
   for (QEvent::Type type : {QEvent::WindowActivate, QEvent::WindowDeactivate}) {
-    PaintCount markerPaints(&marker);
+    PaintCounter markerPaints(&marker);
     QEvent activation(type);
     QCoreApplication::sendEvent(&window, &activation);
     marker.update();
-    if (!QTest::qWaitFor([&] { return markerPaints.count > 0; }, testing_support::kPatienceMs)) {
+    if (!QTest::qWaitFor([&] { return markerPaints.paints > 0; }, testing_support::kPatienceMs)) {
       ADD_FAILURE() << "the window was not painted";
       return -1;
     }
   }
-  return paints.count;
+  return paints.paints;
 }
 
 struct Shown {
@@ -101,7 +92,7 @@ struct Shown {
     auto* layout = new QVBoxLayout(&window);
     marker = new QLabel(QStringLiteral("marker"));
     layout->addWidget(marker);
-    counted = c.make(window, *layout);
+    counted = c.make(*layout);
     window.resize(400, 300);
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -109,9 +100,9 @@ struct Shown {
   }
   // Paints what is pending: it is over once the marker, painted with everything, has been.
   void Settle() {
-    PaintCount painted(marker);
+    PaintCounter painted(marker);
     marker->update();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return painted.count > 0; }, testing_support::kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painted.paints > 0; }, testing_support::kPatienceMs));
   }
 };
 
