@@ -1,16 +1,21 @@
 #include "platform/grid/SGGrid.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "platform/grid/ColumnWidths.h"
@@ -32,9 +37,63 @@ SGGrid* Live(const QPointer<SGGrid>& g) {
 // Draws the cells. A cell's own text colour (a link's blue) holds while the grid can be used; a
 // disabled grid (its window held by the window it opened) draws every text in the disabled
 // colour, as every other control of the window shows that it takes no input.
+//
+// A cell of one plain line of text (nearly every cell of a long list) is drawn here with one
+// layout of its text, in the look the style gives every cell: its panel by the style, its text
+// placed as the style places it. The style's own drawing lays each text out three times (to
+// place it, to elide it, to draw it) and copies the palette of every cell that has a colour of
+// its own, which made a screenful of cells the dearest part of every paint of a list. Any other
+// cell (a check box, several lines, an editor) is drawn by the style.
 class CellDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    std::array<QModelRoleData, 7> data{{QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::FontRole),
+                                         QModelRoleData(Qt::TextAlignmentRole), QModelRoleData(Qt::ForegroundRole),
+                                         QModelRoleData(Qt::CheckStateRole), QModelRoleData(Qt::BackgroundRole),
+                                         QModelRoleData(Qt::DecorationRole)}};
+    index.multiData(data);
+    const QVariant& display = data[0].data();
+    const bool plain = data[4].data().isNull() && data[6].data().isNull() && display.typeId() == QMetaType::QString &&
+                       ColumnWidths::PlainText(*static_cast<const QString*>(display.constData()));
+    if (!plain || (option.state & QStyle::State_Editing)) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    QStyleOptionViewItem opt = option;
+    opt.index = index;
+    opt.features |= QStyleOptionViewItem::HasDisplay;
+    opt.text = *static_cast<const QString*>(display.constData());
+    if (!data[1].data().isNull()) {
+      opt.font = qvariant_cast<QFont>(data[1].data()).resolve(opt.font);
+      opt.fontMetrics = QFontMetrics(opt.font);
+    }
+    if (const QVariant& a = data[2].data(); !a.isNull())
+      opt.displayAlignment = a.typeId() == QMetaType::Int ? Qt::Alignment(a.toInt()) : a.value<Qt::Alignment>();
+    if (!data[5].data().isNull()) opt.backgroundBrush = qvariant_cast<QBrush>(data[5].data());
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+
+    painter->save();
+    painter->setClipRect(opt.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    painter->setPen(TextColour(opt, data[3].data()));
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+    DrawLine(painter, opt, textRect);
+    if (opt.state & QStyle::State_HasFocus) {
+      QStyleOptionFocusRect focus;
+      focus.QStyleOption::operator=(opt);
+      focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+      focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+      const QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+      focus.backgroundColor =
+          opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+      style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
+  }
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -43,6 +102,54 @@ class CellDelegate : public QStyledItemDelegate {
     // The cell's colour was set for every colour group; the disabled one is the view's own again.
     const QPalette& own = option->widget ? option->widget->palette() : option->palette;
     option->palette.setBrush(QPalette::Disabled, QPalette::Text, own.brush(QPalette::Disabled, QPalette::Text));
+  }
+
+ private:
+  // The colour of a cell's text: the selection's, the disabled one, or the cell's own (the view's
+  // text colour when it has none), in the colour group of the view's state.
+  static QColor TextColour(const QStyleOptionViewItem& opt, const QVariant& foreground) {
+    QPalette::ColorGroup group = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
+    // A cell's own colour is its text colour only: a selected cell's text has the selection's.
+    if (opt.state & QStyle::State_Selected) return opt.palette.color(group, QPalette::HighlightedText);
+    if (group == QPalette::Disabled) {
+      const QPalette& own = opt.widget ? opt.widget->palette() : opt.palette;
+      return own.color(QPalette::Disabled, QPalette::Text);
+    }
+    if (!foreground.isNull()) return qvariant_cast<QBrush>(foreground).color();
+    return opt.palette.color(group, QPalette::Text);
+  }
+
+  // One line of text in the rectangle: laid out once, and again elided when it is wider than the
+  // rectangle; aligned in it as the options say.
+  static void DrawLine(QPainter* painter, const QStyleOptionViewItem& opt, const QRect& rect) {
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(opt.direction);
+    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+    QTextLayout layout(opt.text, opt.font);
+    layout.setTextOption(textOption);
+    // The glyphs shaped to measure the line are the ones drawn.
+    layout.setCacheEnabled(true);
+    const auto lay = [&] {
+      layout.beginLayout();
+      QTextLine line = layout.createLine();
+      if (line.isValid()) line.setLineWidth(rect.width());
+      layout.endLayout();
+      return line;
+    };
+    QTextLine line = lay();
+    if (!line.isValid()) return;
+    if (line.naturalTextWidth() > rect.width()) {
+      layout.setText(QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, rect.width()));
+      line = lay();
+      if (!line.isValid()) return;
+    }
+    const int height = int(line.height());
+    int top = rect.top();
+    if (opt.displayAlignment & Qt::AlignBottom) top = rect.bottom() + 1 - height;
+    else if (!(opt.displayAlignment & Qt::AlignTop)) top += (rect.height() - height) / 2;
+    layout.draw(painter, QPointF(rect.left(), top));
   }
 };
 

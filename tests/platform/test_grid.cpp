@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QSet>
 #include <QTest>
@@ -558,4 +559,98 @@ TEST(Grid, ACellsOwnTextColourGivesWayToTheDisabledColourWhileTheGridIsDisabled)
   EXPECT_GT(PixelsNear(disabled, disabledText, 16), 0) << "the disabled cell's text is not drawn";
   f.window.setEnabled(true);
   EXPECT_GT(PixelsNear(shot(), blue, 40), 0) << "enabled again, the cell is in its own colour again";
+}
+
+namespace {
+
+// The cells as the style draws every cell of an item view, with the grid's one rule of its own: a
+// disabled grid's texts are in the disabled colour, whatever colour a cell has.
+class StyleDrawnCells : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->state & QStyle::State_Enabled) return;
+    option->palette.setBrush(QPalette::Disabled, QPalette::Text,
+                             option->widget->palette().brush(QPalette::Disabled, QPalette::Text));
+  }
+};
+
+struct CellLook {
+  const char* what;
+  QStringList names;
+  std::function<void(Fixture&)> set;
+};
+
+}  // namespace
+
+// The grid draws its plain cells itself, for speed; they must look exactly as the style draws
+// them, in every state a cell can be shown in.
+TEST(Grid, PlainCellsLookExactlyAsTheStyleDrawsThem) {
+  const QStringList names = {"IMG_0001.jpg", "a much longer file name than the others.jpg", "x.jpg"};
+  QWidget elsewhere;  // a window made active instead of the grid's
+  const std::vector<CellLook> looks = {
+      {"names and right-aligned numbers", names,
+       [](Fixture& f) {
+         for (int r = 1; r <= 3; ++r) f.g->CellByIndex(r, 1).SetValue(QString::number(r * 123457));
+       }},
+      {"names wider than their column, elided", names, [](Fixture& f) { f.g->View()->setColumnWidth(0, 70); }},
+      {"a selected row and the current cell, the grid focused", names,
+       [](Fixture& f) {
+         f.window.activateWindow();
+         f.g->View()->setCurrentIndex(f.g->View()->model()->index(1, 0));
+         f.g->View()->selectRow(1);
+         f.g->View()->setFocus();
+       }},
+      {"a selected row in an inactive window", names,
+       [&](Fixture& f) {
+         // An inactive selection unlike the active one, as some desktops' palettes have it.
+         QPalette palette = f.g->View()->palette();
+         palette.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(200, 200, 0));
+         palette.setColor(QPalette::Inactive, QPalette::Text, QColor(0, 120, 0));
+         f.g->View()->setPalette(palette);
+         f.g->View()->selectRow(0);
+         elsewhere.show();
+         elsewhere.activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+         ASSERT_FALSE(f.window.isActiveWindow());
+       }},
+      {"cells' own colours and fonts", names,
+       [](Fixture& f) {
+         f.g->CellByIndex(1, 0).Style().SetForeColor(0xFF0000);
+         f.g->CellByIndex(2, 0).Style().SetBackColor(0x00FFFF);
+         f.g->CellByIndex(2, 0).Style().Font().SetBold(true);
+         f.g->CellByIndex(3, 0).Style().Font().SetUnderline(true);
+         f.g->CellByIndex(3, 0).Style().Font().SetSize(14);
+       }},
+      {"a disabled grid with a coloured cell", names,
+       [](Fixture& f) {
+         f.g->CellByIndex(1, 0).Style().SetForeColor(0xFF0000);
+         f.window.setEnabled(false);
+       }},
+      {"right to left", names, [](Fixture& f) { f.window.setLayoutDirection(Qt::RightToLeft); }},
+      {"texts of other scripts", {"שלום עולם.jpg", "写真 2024.jpg", "e\u0301te\u0301.jpg", "مرحبا.jpg"},
+       [](Fixture& f) { f.g->View()->setColumnWidth(0, 60); }},
+  };
+  for (const CellLook& look : looks) {
+    SCOPED_TRACE(look.what);
+    Fixture f(look.names);
+    look.set(f);
+    QTableView* v = f.g->View();
+    const QImage ours = v->viewport()->grab().toImage();
+    QAbstractItemDelegate* own = v->itemDelegate();
+    StyleDrawnCells styleDrawn;
+    v->setItemDelegate(&styleDrawn);
+    const QImage style = v->viewport()->grab().toImage();
+    v->setItemDelegate(own);
+    ASSERT_GT(PixelsNear(style, style.pixelColor(style.width() - 1, style.height() - 1), 0),
+              style.width() * style.height() / 2)
+        << "the view's background fills most of the shot";
+    ASSERT_LT(PixelsNear(style, style.pixelColor(style.width() - 1, style.height() - 1), 0),
+              style.width() * style.height())
+        << "the cells show something";
+    EXPECT_TRUE(ours == style) << "the grid's cells differ from the style's drawing";
+  }
 }
