@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/grid/GridModel.h"
@@ -639,11 +640,19 @@ TEST(Grid, PlainCellsLookExactlyAsTheStyleDrawsThem) {
     Fixture f(look.names);
     look.set(f);
     QTableView* v = f.g->View();
-    const QImage ours = v->viewport()->grab().toImage();
+    // As shown, and as on a screen of twice the density.
+    const auto shots = [&] {
+      QImage dense(v->viewport()->size() * 2, QImage::Format_ARGB32_Premultiplied);
+      dense.setDevicePixelRatio(2);
+      dense.fill(Qt::transparent);
+      v->viewport()->render(&dense);
+      return std::make_pair(v->viewport()->grab().toImage(), dense);
+    };
+    const auto [ours, oursDense] = shots();
     QAbstractItemDelegate* own = v->itemDelegate();
     StyleDrawnCells styleDrawn;
     v->setItemDelegate(&styleDrawn);
-    const QImage style = v->viewport()->grab().toImage();
+    const auto [style, styleDense] = shots();
     v->setItemDelegate(own);
     ASSERT_GT(PixelsNear(style, style.pixelColor(style.width() - 1, style.height() - 1), 0),
               style.width() * style.height() / 2)
@@ -652,5 +661,6 @@ TEST(Grid, PlainCellsLookExactlyAsTheStyleDrawsThem) {
               style.width() * style.height())
         << "the cells show something";
     EXPECT_TRUE(ours == style) << "the grid's cells differ from the style's drawing";
+    EXPECT_TRUE(oursDense == styleDense) << "at twice the density, the grid's cells differ from the style's drawing";
   }
 }
