@@ -38,12 +38,12 @@ SGGrid* Live(const QPointer<SGGrid>& g) {
 // disabled grid (its window held by the window it opened) draws every text in the disabled
 // colour, as every other control of the window shows that it takes no input.
 //
-// A cell of one plain line of text (nearly every cell of a long list) is drawn here with one
-// layout of its text, in the look the style gives every cell: its panel by the style, its text
-// placed as the style places it. The style's own drawing lays each text out three times (to
-// place it, to elide it, to draw it) and copies the palette of every cell that has a colour of
-// its own, which made a screenful of cells the dearest part of every paint of a list. Any other
-// cell (a check box, several lines, an editor) is drawn by the style.
+// A cell of one plain line of text, or of none (nearly every cell of a long list), is drawn here
+// with one layout of its text, in the look the style gives every cell: its panel by the style,
+// its text placed as the style places it. The style's own drawing lays each text out three times
+// (to place it, to elide it, to draw it) and copies the palette of every cell that has a colour
+// of its own, which made a screenful of cells the dearest part of every paint of a list. Any
+// other cell (a check box, several lines, an editor) is drawn by the style.
 class CellDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -55,8 +55,9 @@ class CellDelegate : public QStyledItemDelegate {
                                          QModelRoleData(Qt::DecorationRole)}};
     index.multiData(data);
     const QVariant& display = data[0].data();
-    const bool plain = data[4].data().isNull() && data[6].data().isNull() && display.typeId() == QMetaType::QString &&
-                       ColumnWidths::PlainText(*static_cast<const QString*>(display.constData()));
+    const QString* text = display.typeId() == QMetaType::QString ? static_cast<const QString*>(display.constData()) : nullptr;
+    const bool plain = data[4].data().isNull() && data[6].data().isNull() && text &&
+                       (text->isEmpty() || ColumnWidths::PlainText(*text));
     if (!plain || (option.state & QStyle::State_Editing)) {
       QStyledItemDelegate::paint(painter, option, index);
       return;
@@ -64,7 +65,7 @@ class CellDelegate : public QStyledItemDelegate {
     QStyleOptionViewItem opt = option;
     opt.index = index;
     opt.features |= QStyleOptionViewItem::HasDisplay;
-    opt.text = *static_cast<const QString*>(display.constData());
+    opt.text = *text;
     if (!data[1].data().isNull()) {
       opt.font = qvariant_cast<QFont>(data[1].data()).resolve(opt.font);
       opt.fontMetrics = QFontMetrics(opt.font);
@@ -81,7 +82,7 @@ class CellDelegate : public QStyledItemDelegate {
     painter->setPen(TextColour(opt, data[3].data()));
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
-    DrawLine(painter, opt, textRect);
+    if (!opt.text.isEmpty()) DrawLine(painter, opt, textRect);
     if (opt.state & QStyle::State_HasFocus) {
       QStyleOptionFocusRect focus;
       focus.QStyleOption::operator=(opt);

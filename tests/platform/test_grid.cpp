@@ -625,6 +625,7 @@ TEST(Grid, PlainCellsLookExactlyAsTheStyleDrawsThem) {
          f.g->CellByIndex(2, 0).Style().Font().SetBold(true);
          f.g->CellByIndex(3, 0).Style().Font().SetUnderline(true);
          f.g->CellByIndex(3, 0).Style().Font().SetSize(14);
+         f.g->CellByIndex(1, 1).Style().SetBackColor(0x00FF00);  // an empty cell's own colour
        }},
       {"a disabled grid with a coloured cell", names,
        [](Fixture& f) {
