@@ -101,11 +101,16 @@ class CellDelegate : public QStyledItemDelegate {
     QStyledItemDelegate::initStyleOption(option, index);
     if (option->state & QStyle::State_Enabled) return;
     // The cell's colour was set for every colour group; the disabled one is the view's own again.
-    const QPalette& own = option->widget ? option->widget->palette() : option->palette;
-    option->palette.setBrush(QPalette::Disabled, QPalette::Text, own.brush(QPalette::Disabled, QPalette::Text));
+    option->palette.setBrush(QPalette::Disabled, QPalette::Text, DisabledText(*option));
   }
 
  private:
+  // The text colour of every cell of a disabled grid: the view's own.
+  static QBrush DisabledText(const QStyleOptionViewItem& opt) {
+    const QPalette& own = opt.widget ? opt.widget->palette() : opt.palette;
+    return own.brush(QPalette::Disabled, QPalette::Text);
+  }
+
   // The colour of a cell's text: the selection's, the disabled one, or the cell's own (the view's
   // text colour when it has none), in the colour group of the view's state.
   static QColor TextColour(const QStyleOptionViewItem& opt, const QVariant& foreground) {
@@ -113,10 +118,7 @@ class CellDelegate : public QStyledItemDelegate {
     if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
     // A cell's own colour is its text colour only: a selected cell's text has the selection's.
     if (opt.state & QStyle::State_Selected) return opt.palette.color(group, QPalette::HighlightedText);
-    if (group == QPalette::Disabled) {
-      const QPalette& own = opt.widget ? opt.widget->palette() : opt.palette;
-      return own.color(QPalette::Disabled, QPalette::Text);
-    }
+    if (group == QPalette::Disabled) return DisabledText(opt).color();
     if (!foreground.isNull()) return qvariant_cast<QBrush>(foreground).color();
     return opt.palette.color(group, QPalette::Text);
   }
