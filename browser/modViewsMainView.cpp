@@ -39,6 +39,10 @@ bool FollowPending = false;
 // once the load has ended.
 bool DetailPending = false;
 bool DetailWhole = false;
+// The description of image mode's last failed load (the file's header read, its picture did
+// not), which stays in the "Status" panel after the panels are rebuilt: the view is empty, and
+// the panel is what tells the user why. Empty after a load that did not fail so.
+QString LoadFailureStatus;
 
 const QString kNoUndo = QString::fromLatin1(imaging::kNoUndo);
 
@@ -211,9 +215,11 @@ void LoadJPGs(bool bReset, bool& bOut) {
       UpdateSelected();
     }
     const int sel = f->lstFiles->SelCount();
+    LoadFailureStatus.clear();
     if (sel == 1) ImageMode(bOut);
     else if (sel > 1) ThumbnailMode(bOut);
     SetMainStatus();
+    if (!LoadFailureStatus.isEmpty()) f->SetStatus(LoadFailureStatus);
     SetMenusandButtons();
   });
   // Requests made while the load ran, the newest selection last.
@@ -304,7 +310,7 @@ void ImageMode(bool bLoad) {
           if (!stillSelected) f->SetStatus(QStringLiteral("Image not selected  "));
           else if (failure.toLower() == QLatin1String(imaging::kFileReadError))
             f->SetStatus(QStringLiteral("Image load cancelled  "));
-          else f->SetStatus(failure + "  ");
+          else f->SetStatus(LoadFailureStatus = failure + "  ");
           f->staStatus->SetPanelText("ImageSize", QStringLiteral("  "));
           ImageLoaded = false;
           // A picture that does not fit in memory is said to be so, not left to the status line.

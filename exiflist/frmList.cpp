@@ -391,11 +391,10 @@ void frmList::Entry() {
   frmList* f = Open({"List mode  ", "List exited  "}, false);
   if (!f) return;
   QPointer<frmList> form(f);
-  const bool ok = Guard("frmList.Entry", [&] {
+  f->OpeningSteps("frmList.Entry", [&] {
     ui::JobScope job(form);  // the first load is the window's own job: a close waits for it
     form->EntrySteps();
   });
-  if (!ok && form && !form->isVisible()) delete form.data();
 }
 
 void frmList::EntrySteps() {

@@ -21,6 +21,7 @@
 #include "shell/IgnoreErrors.h"
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
+#include "shell/modForms.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 
@@ -112,6 +113,7 @@ void frmPrintList::EntrySteps(grid::SGGrid& sgg) {
   sgg.PrintObject().SetViewer(nullptr);
 
   if (list_) ui::SetHoldingOwner(this, list_);
+  modForms::BeforeShowing(this);
   show();
   raise();
   activateWindow();

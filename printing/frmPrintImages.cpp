@@ -315,14 +315,12 @@ void frmPrintImages::Entry() {
   frmPrintImages* f = Open({"Print mode  ", "Print exited  "}, false);
   if (!f) return;
   f->entering_ = true;
-  const bool ok = Guard("frmPrintImages.Entry", [f] {
+  QPointer<frmPrintImages> form(f);
+  f->OpeningSteps("frmPrintImages.Entry", [f] {
     ui::JobScope job(f);  // the first load is the window's own job: a close waits for it
     f->Opening();
   });
-  f->entering_ = false;
-  // A failure before the window showed would leave the main window disabled for good: closing
-  // the hidden window gives it back with the exit phrase.
-  if (!ok && !f->isVisible()) f->close();
+  if (form) form->entering_ = false;
 }
 
 void frmPrintImages::Opening() {

@@ -266,15 +266,11 @@ void frmPublish::Entry() {
   std::shared_ptr<ListReads> reads = StartListReads();
   frmPublish* f = Open({QStringLiteral("Publish mode  "), QStringLiteral("Publish exited  ")}, false);
   if (!f) return;
-  if (!Guard("frmPublish.Entry", [&] { f->Load(); })) {
-    // A window half built is not left behind: its going gives the main window back.
-    delete f;
+  if (!f->OpeningSteps("frmPublish.Entry", [&] {
+        f->Load();
+        modForms::ShowOwnedByMain(f);
+      }))
     return;
-  }
-  if (!Guard("frmPublish.Entry", [&] { modForms::ShowOwnedByMain(f); })) {
-    delete f;
-    return;
-  }
   if (Form() == f) {
     ui::JobScope job(f);  // the first load is the window's own job: a close waits for it
     f->LoadPublishList(std::move(reads));

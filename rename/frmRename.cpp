@@ -239,8 +239,7 @@ void frmRename::Entry() {
     f->activateWindow();
     return;
   }
-  bool shown = false;
-  Guard("frmRename.Entry", [&] {
+  f->OpeningSteps("frmRename.Entry", [&] {
     // Events run between the steps of the opening once the window has its status bar (the window
     // not yet shown, the main window held): making its parts the first time costs some
     // milliseconds each.
@@ -276,15 +275,12 @@ void frmRename::Entry() {
     // events run. The opening is the window's job: a close waits for it, and ends it before the
     // proposal when it came during the list.
     opening.Show();
-    shown = true;
     f->LoadRenameList(&opening);
     // The list's last steps and the build's set-up come between two passes of events.
     opening.Step();
     if (opening.Closing()) return;
     f->cmdPreview_Click();
   });
-  // A window that failed before it was shown would hold the main window disabled unseen.
-  if (!shown) Unload();
 }
 
 void frmRename::Place() {

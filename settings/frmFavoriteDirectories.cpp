@@ -117,10 +117,10 @@ frmFavoriteDirectories::frmFavoriteDirectories() : ToolWindow(9885, 7275) {
 // Opening
 
 void frmFavoriteDirectories::Entry() {
-  Guard("frmFavoriteDirectories.Entry", [] {
-    const bool fresh = Form() == nullptr;
-    frmFavoriteDirectories* f = Open({"Favorite directories  ", "Favorite directories exited  "}, false);
-    if (!f) return;
+  const bool fresh = Form() == nullptr;
+  frmFavoriteDirectories* f = Open({"Favorite directories  ", "Favorite directories exited  "}, false);
+  if (!f) return;
+  f->OpeningSteps("frmFavoriteDirectories.Entry", [&] {
     if (fresh) {
       f->bActivated = false;
       f->bBusy = false;

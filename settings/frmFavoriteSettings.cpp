@@ -29,6 +29,7 @@
 #include "shell/Rounding.h"
 #include "shell/RuntimeError.h"
 #include "shell/frmProgress.h"
+#include "shell/modForms.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "shell/modViewsListGrids.h"
@@ -149,6 +150,7 @@ void frmFavoriteSettings::Entry(IFavoriteTool& frmForm, const QString& sFormName
     f->ActiveSizerMain->SizerOptionA = 5;
     f->AddFavoritesColumns();
     ui::SetHoldingOwner(f, f->callerForm_);
+    modForms::BeforeShowing(f);
     f->show();
     f->raise();
     f->activateWindow();

@@ -46,6 +46,19 @@ ToolWindowBase* ToolWindowBase::HandOver(const char* label, QPointer<ToolWindowB
   return nullptr;
 }
 
+bool ToolWindowBase::OpeningSteps(const char* label, const std::function<void()>& steps) {
+  const QPointer<ToolWindowBase> self(this);
+  const bool ok = Guard(label, steps);
+  if (self && self->holding_ && !self->isVisible()) self->TakeAwayUnshown();
+  return ok;
+}
+
+void ToolWindowBase::TakeAwayUnshown() {
+  if (onClose_ == OnClose::Unload) Unloaded();
+  else hide();
+  GiveBack();
+}
+
 void ToolWindowBase::GiveBack() {
   holding_ = false;
   Guard((QByteArray(metaObject()->className()) + ".Form_Unload").constData(),

@@ -62,6 +62,13 @@ class ToolWindowBase : public QWidget, public UnloadQuery {
                                   const std::function<ToolWindowBase*()>& make, const ToolPhrases& phrases,
                                   bool show);
 
+  // Runs the steps of an opening that follow the hand-over (Open with show false) under `label`:
+  // a failure on the way is reported there, and a window that is not on the screen when the steps
+  // end, whatever ended them, is taken away and gives the main window back with its exit phrase.
+  // No window ever holds the main window unseen. A window already shown stays, for the user to
+  // use or leave. Returns whether the steps ran to their end.
+  bool OpeningSteps(const char* label, const std::function<void()>& steps);
+
  protected:
   // Unloads the window without the steps of a close: it stops being the open one, hides, and is
   // destroyed once every handler on the stack has returned.
@@ -70,6 +77,10 @@ class ToolWindowBase : public QWidget, public UnloadQuery {
  private:
   bool QueryUnload() override;
   void GiveBack();
+  // Takes away a window whose opening ended before it was shown: its closing steps are not run
+  // (it has shown nothing and has nothing to keep, not even its place); the main window is given
+  // back.
+  void TakeAwayUnshown();
   ToolPhrases phrases_;
   OnClose onClose_;
   bool holding_ = false;

@@ -8,6 +8,13 @@
 
 namespace modForms {
 
+namespace {
+std::function<void(QWidget*)>& ShowingFault() {
+  static std::function<void(QWidget*)> fault;
+  return fault;
+}
+}  // namespace
+
 void EnterToolMode(const QString& sStatus) {
   SetStatusText(sStatus);
   if (MainForm) MainForm->setEnabled(false);
@@ -25,8 +32,15 @@ void ExitToolMode(const QString& sStatus) {
   GiveBackMainForm();
 }
 
+void BeforeShowing(QWidget* form) {
+  if (ShowingFault()) ShowingFault()(form);
+}
+
+void SetShowingFaultForTests(std::function<void(QWidget*)> fault) { ShowingFault() = std::move(fault); }
+
 void ShowOwnedByMain(QWidget* form) {
   if (!form) return;
+  BeforeShowing(form);
   ui::SetOwnerWindow(form, MainForm);
   form->show();
   form->raise();

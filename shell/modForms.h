@@ -5,6 +5,7 @@
 // gets the focus back.
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -19,5 +20,10 @@ void ExitToolMode(const QString& sStatus);
 void GiveBackMainForm();
 // Shows a window modeless, owned by the main window (it stays in front of it).
 void ShowOwnedByMain(QWidget* form);
+// The step every opening of a window passes just before the window goes on the screen (a tool
+// window's show, the editor's, a modal viewer's): the opening is part done, its owner held.
+void BeforeShowing(QWidget* form);
+// For tests: `fault` is called at BeforeShowing with the window, and may raise; nullptr for none.
+void SetShowingFaultForTests(std::function<void(QWidget*)> fault);
 
 }  // namespace modForms

@@ -18,6 +18,7 @@
 
 #include "platform/ui/Owner.h"
 #include "shell/RuntimeError.h"
+#include "shell/modForms.h"
 #include "shell/modGlobals.h"
 
 // The custom pointer of the screen windows: a 32 x 32 picture with a fully transparent mask.
@@ -93,7 +94,9 @@ class ScreenWindow : public QDialog {
       ui::SetOwnerWindow(&form, MainForm);
       form.setModal(true);
       load(form);
-      if (!form.unloading_) form.exec();
+      if (form.unloading_) return;
+      modForms::BeforeShowing(&form);
+      form.exec();
     });
   }
 

@@ -39,6 +39,7 @@
 #include "shell/frmProgress.h"
 #include "shell/frmTransparent.h"
 #include "shell/modFile.h"
+#include "shell/modForms.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "shell/modViewsValidImage.h"
@@ -298,7 +299,7 @@ frmEdit::~frmEdit() = default;
 void frmEdit::Entry(const QString& sFilename, imaging::ImageObject* imgXPass) {
   frmEdit* f = Open({"Edit mode  ", "Edit exited  "}, false);
   if (!f) return;
-  Guard("frmEdit.Entry", [&] {
+  f->OpeningSteps("frmEdit.Entry", [&] {
     f->bTouchUpPainted = f->bTouchUpUnsaved = f->bKeyHeld = f->bLossless = f->bActivated = f->bSaved = false;
     f->iBrushSize = f->iBrushOpacity = f->iBrushHalf = f->iBrushEven = 0;
     f->lCropLeft = f->lCropTop = f->lCropWidth = f->lCropHeight = 0;
@@ -348,8 +349,23 @@ void frmEdit::Entry(const QString& sFilename, imaging::ImageObject* imgXPass) {
       return true;
     };
     std::optional<JobRunning> job(std::in_place, f->jobRunning_, f->tolTop);
+    // A file whose header reads but whose picture does not (damaged data, more scans than a
+    // decoder takes, a picture larger than the memory available) is an unreadable file like one
+    // the check refuses: its message, and the editor opens empty, for the user to leave.
+    const auto load = [&](const QString& path, const std::function<void()>& how) {
+      try {
+        how();
+      } catch (const imaging::ImagingError& e) {
+        IgnoreErrors([&] { v->Eraser().ClearImage(imaging::kNoUndo); });
+        modViews::UnreadableImage(path, false, e.Description());
+      } catch (const std::bad_alloc&) {
+        IgnoreErrors([&] { v->Eraser().ClearImage(imaging::kNoUndo); });
+        modViews::UnreadableImage(path, false, QString::fromLatin1(imaging::errors::kNoMemory));
+      }
+    };
     if (!sFilename.isEmpty()) {
-      if (modViews::ValidImage(sFilename, false)) v->Loader().LoadFileWhileWaiting(sFilename, 1, imaging::kNoUndo, events);
+      if (modViews::ValidImage(sFilename, false))
+        load(sFilename, [&] { v->Loader().LoadFileWhileWaiting(sFilename, 1, imaging::kNoUndo, events); });
     } else if (imgXPass && !imgXPass->IsEmpty()) {
       // The main view may hold a reduced or cut picture for the screen: the editor takes it only
       // when it is the whole file, else it reads the file, so that a save never writes less.
@@ -357,8 +373,9 @@ void frmEdit::Entry(const QString& sFilename, imaging::ImageObject* imgXPass) {
       int w = 0, h = 0, kind = 0;
       const bool whole = path.isEmpty() || (IgnoreErrors([&] { imgXPass->Utilities().GetImageInfo(path, w, h, kind); }) &&
                                             w == imgXPass->Picture().width() && h == imgXPass->Picture().height());
-      if (whole) v->Loader().LoadFromImage(*imgXPass, 0, imaging::kNoUndo);
-      else if (modViews::ValidImage(path, false)) v->Loader().LoadFileWhileWaiting(path, 1, imaging::kNoUndo, events);
+      if (whole) load(path, [&] { v->Loader().LoadFromImage(*imgXPass, 0, imaging::kNoUndo); });
+      else if (modViews::ValidImage(path, false))
+        load(path, [&] { v->Loader().LoadFileWhileWaiting(path, 1, imaging::kNoUndo, events); });
     }
     job.reset();
 
@@ -372,6 +389,7 @@ void frmEdit::Entry(const QString& sFilename, imaging::ImageObject* imgXPass) {
     if (BooleanOn("Histogram", "On")) f->ShowHistogramWindow();
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) f->setGeometry(screen->geometry());
+    modForms::BeforeShowing(f);
     f->showMaximized();
     f->raise();
     f->activateWindow();

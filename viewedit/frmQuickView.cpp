@@ -19,6 +19,7 @@
 #include "shell/RuntimeError.h"
 #include "shell/clsTooltip.h"
 #include "shell/modEXIF.h"
+#include "shell/modForms.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "shell/modViewsValidImage.h"
@@ -152,6 +153,7 @@ void frmQuickView::Entry(const QString& sFilename, QWidget* frmForm) {
     ui::SetOwnerWindow(&form, frmForm);
     form.setModal(true);
     v->setFocus();
+    modForms::BeforeShowing(&form);
     form.exec();
     if (!form.unloaded_) form.Unload();
   });

@@ -207,6 +207,30 @@ TEST_F(ImageModeTest, AFileThatFailsTheCheckLeavesTheViewEmptyAndTheMenusEnabled
   EXPECT_TRUE(f->picMain->isVisible());
 }
 
+// A file whose header reads but whose picture does not decode leaves the view empty, and the
+// "Status" panel says why once the load has rebuilt the panels; the next file's load says its own.
+TEST_F(ImageModeTest, APictureThatDoesNotDecodeLeavesItsFailureInTheStatusPanel) {
+  QByteArray bogus = views_testing::MakeJpeg(640, 480, qRgb(0, 0, 255));
+  const qsizetype dht = bogus.indexOf(QByteArray("\xFF\xC4", 2));
+  ASSERT_GT(dht, 0);
+  for (int i = 0; i < 16; ++i) bogus[dht + 5 + i] = char(0xFF);  // more codes than a table holds
+  ASSERT_TRUE(testing_support::WriteFile(Dir() + "a_bogus.jpg", bogus));
+  WriteJpeg("b_sound.jpg", 640, 480);
+  frmLumora* f = Prepare(0);
+  s.ui.messages.clear();
+  modViews::LoadJPGs(true, true);
+  EXPECT_TRUE(f->ImgXMain->IsEmpty());
+  EXPECT_FALSE(ImageLoaded);
+  EXPECT_EQ(StatusText(), QString::fromLatin1(imaging::errors::kBadData) + "  ");
+  EXPECT_EQ(Panel("ImageSize"), "");
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+  Select({1});
+  modViews::UpdateSelected();
+  modViews::LoadJPGs(true, true);
+  EXPECT_TRUE(ImageLoaded);
+  EXPECT_EQ(StatusText(), "Image mode  ");
+}
+
 TEST_F(ImageModeTest, AFileCutShortShowsWhatDecodesWithTheRestGrey) {
   const QByteArray whole = views_testing::MakeJpeg(640, 480, qRgb(0, 0, 255));
   const qsizetype data = testing_support::ScanDataStart(whole);

@@ -38,6 +38,7 @@
 #include "platform/ui/Application.h"
 #include "support/HeldUndoReads.h"
 #include "support/Patience.h"
+#include "platform/os/Memory.h"
 #include "platform/os/ThreadPriority.h"
 
 using namespace testing_support;
@@ -855,6 +856,60 @@ TEST_F(EditWindow, ADamagedOriginalIsNamedOnOpeningAndReplacedOnlyOnTheUsersWord
     Close();
   }
   EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
+// The JPEG with its first Huffman table claiming more codes than a table can hold: the header
+// reads, the picture does not decode at all.
+QByteArray BogusHuffmanTable(QByteArray jpeg) {
+  const qsizetype dht = jpeg.indexOf(QByteArray("\xFF\xC4", 2));
+  if (dht < 0) return QByteArray();
+  for (int i = 0; i < 16; ++i) jpeg[dht + 5 + i] = char(0xFF);
+  return jpeg;
+}
+
+// A file whose header reads but whose picture cannot be had opens an empty editor, after the
+// message an unreadable file gets, never the error window: the editor is on the screen over the
+// main window it holds, and leaving it gives the main window back.
+TEST_F(EditWindow, AFileWhosePictureCannotBeHadOpensAnEmptyEditorAfterItsMessage) {
+  const QByteArray progressive = FlatJpeg(64, 48, true, true);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    int64_t available;  // the memory the system has free; negative: as it is
+    const char* said;
+  } cases[] = {
+      {"bogus-table.jpg", BogusHuffmanTable(Photo()), -1, " is invalid."},
+      {"endless-scans.jpg", RepeatLastScan(progressive, 1100), -1, " is invalid."},
+      // A picture of 19 MB where the system has none free.
+      {"large.jpg", FlatJpeg(2500, 2000), 0, " is too large for the memory available."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.isEmpty());
+    const QString path = Write(c.name, c.bytes);
+    sb.ui.messages.clear();
+    main.status.clear();
+    os::SetAvailableBytesForTests(c.available);
+    CurrentDirectory = Dir();
+    frmEdit::Entry(path, nullptr);
+    os::SetAvailableBytesForTests(-1);
+    frmEdit* f = frmEdit::Form();
+    ASSERT_NE(f, nullptr) << "no editor";
+    EXPECT_TRUE(f->isVisible()) << "the editor holds the main window unseen";
+    EXPECT_FALSE(main.window.isEnabled());
+    EXPECT_TRUE(f->ImgXEdit->IsEmpty());
+    ASSERT_EQ(sb.ui.messages.size(), 1u) << sb.ui.MessageTexts().join("|").toStdString();
+    EXPECT_EQ(sb.ui.messages[0].text, path + c.said);
+    EXPECT_EQ(sb.ui.messages[0].buttons, ui::Buttons::OK);
+    EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+    // Nothing to save: Exit leaves at once.
+    EXPECT_FALSE(B(f, "Save")->Enabled());
+    if (!f->bActivated) f->Form_Activate();
+    Click(f, "Exit");
+    EXPECT_TRUE(QTest::qWaitFor([] { return frmEdit::Form() == nullptr; }, testing_support::kPatienceMs));
+    EXPECT_TRUE(main.window.isEnabled());
+    EXPECT_EQ(main.status, (QStringList{"Edit mode  ", "Edit exited  "}));
+  }
 }
 
 TEST_F(EditWindow, RevertReloadsTheFileAndKeepsTheEditsWhenTheFileHasGone) {
