@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@
 
 #include "HeldImagingWork.h"
 #include "JpegFixtures.h"
+#include "Patience.h"
 #include "platform/ImagingFixtures.h"
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageObject.h"
@@ -143,11 +145,14 @@ TEST_F(LoadOnWorker, GivesWhatTheSameLoadOnAnyOtherThreadGivesAndDecodesNothingO
     const int64_t uiWork = WholePictureWorkOnMainThread();
     const Outcome here = LoadInto(c, path, divisor);
     EXPECT_EQ(WholePictureWorkOnMainThread(), uiWork) << "the picture was decoded on the user-interface thread";
+    // Every load asked for here goes to a worker of its own, which comes to the hook first. A load
+    // cancelled at its first report may give its worker up before that worker has begun (on a
+    // busy machine, long before): it is waited for here, so that it is counted for this load and
+    // not for the next one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return workers.started >= 1; }, testing_support::kPatienceMs))
+        << "the load did not decode on a worker";
+    EXPECT_EQ(workers.started, 1);
     EXPECT_EQ(workers.onMain, 0);
-    // A load cancelled at its first report may give its worker up before it has begun.
-    if (c.cancelFrom != 0) {
-      EXPECT_EQ(workers.started, 1) << "the load did not decode on a worker";
-    }
 
     EXPECT_EQ(here.failure, there.failure);
     EXPECT_EQ(here.empty, there.empty);

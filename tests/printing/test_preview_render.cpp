@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <optional>
 #include <turbojpeg.h>
 
 #include "Fakes.h"
@@ -19,6 +20,8 @@
 #include "printing/PreviewRender.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
+#include "support/HeldImagingWork.h"
+#include "support/HeldWorkers.h"
 
 using PageTemplate::PrintPlacement;
 using PageTemplate::TemplatePage;
@@ -340,22 +343,35 @@ TEST_F(PreviewRunTest, PagesFarFromTheViewGiveBackTheirPicturesAndAreDrawnAgainW
   EXPECT_EQ(control.Document().Page(20).items.size(), 0u);
 }
 
+// The cancel comes as the first page's picture loads, while its decode is still under way on a
+// worker (held there, as on a busy machine or a slow disk, so that the loop surely waits for it):
+// the wait is given up and nothing of that load is drawn. The page counts as drawn with what it
+// had, the second stays blank, and the next run draws the second and leaves the first as it is.
+// (A cancel that comes once a placement is drawn keeps that placement: see
+// CancelInTheProgressWindowDuringTheFirstOfTwoPages.)
 TEST_F(PreviewRunTest, CancelDuringTheFirstPageLeavesTheSecondBlank) {
   Make(3, 2);
   control.SetZoomMode(2);
-  run.inputs.onLoad = [](const QString&, int) { CancelRequested = true; };
-  PreviewRender::RunPreview(run, "frmPrintImages.vspPreview_AfterUserPage");
+  {
+    testing_support::HeldWorkers held;
+    run.inputs.onLoad = [](const QString&, int) { CancelRequested = true; };
+    PreviewRender::RunPreview(run, "frmPrintImages.vspPreview_AfterUserPage");
+    EXPECT_FALSE(held.TimedOut()) << "the run waited on the held decode instead of giving it up";
+  }
   EXPECT_EQ(status.back(), "Preview cancelled  ");
   EXPECT_EQ(pages[0].Drawn, -1);
   EXPECT_EQ(pages[1].Drawn, 0);
-  // The first page keeps what was drawn before the cancel: the area and one picture.
-  EXPECT_EQ(control.Document().Page(1).items.size(), 2u);
+  // The first page keeps what was drawn before the cancel: its area, and no picture.
+  const std::vector<print::PreviewItem>& first = control.Document().Page(1).items;
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].kind, print::PreviewItem::Rectangle);
   EXPECT_TRUE(control.Document().Page(2).items.empty());
+  EXPECT_TRUE(view.IsEmpty());
   // The next run draws page 2 and leaves page 1 as it is.
   run.inputs.onLoad = nullptr;
   PreviewRender::RunPreview(run, "frmPrintImages.vspPreview_AfterUserPage");
   EXPECT_EQ(status.back(), "Preview complete  ");
-  EXPECT_EQ(control.Document().Page(1).items.size(), 2u);
+  EXPECT_EQ(control.Document().Page(1).items.size(), 1u);
   EXPECT_EQ(control.Document().Page(2).items.size(), 3u);
 }
 
@@ -530,9 +546,13 @@ TEST_F(PreviewRenderTest, TheLoopsOwnLoadRunsItsEventsAndEndsOnCancel) {
     control.EndDoc();
     control.ReopenPage(1, false);
     int calls = 0;
+    // The loop's own decode is held on its worker until the loop's events have run once, so that
+    // the loop surely waits for it (a decode done before the wait begins runs no events).
+    std::optional<testing_support::HeldImagingWork> held;
     PreviewRender::DecodeAhead ahead(dirPath, PreviewRender::PreviewLoadScale, {&page}, [&] {
       ++calls;
       if (cancel) CancelRequested = true;
+      else if (held) held->Release();
       return !CancelRequested;
     }, 2);
     ahead.WaitForDecodes();
@@ -540,9 +560,12 @@ TEST_F(PreviewRenderTest, TheLoopsOwnLoadRunsItsEventsAndEndsOnCancel) {
     Write("new.jpg", blue);
     ASSERT_TRUE(::rename(QFile::encodeName(dirPath + "new.jpg"), QFile::encodeName(dirPath + "f.jpg")) == 0);
     const int before = calls;
+    held.emplace("decode");
     PreviewRender::ReuseKey key;
     PreviewRender::DrawPage(in, PreviewRender::PreviewLoadScale, page, key, nullptr, &ahead);
     control.ClosePage();
+    EXPECT_FALSE(held->TimedOut()) << "the loop waited on its own decode without running its events";
+    held.reset();
     EXPECT_GT(calls, before) << "the loop's own load let no events run";
     EXPECT_TRUE(sb.ui.messages.empty()) << (sb.ui.messages.empty() ? std::string() : sb.ui.messages[0].text.toStdString());
     const QColor cell = Render(40).pixelColor(2.5 * 40, 2 * 40);
