@@ -98,6 +98,10 @@ class JobRunning {
   QPointer<QWidget> toolbar_;
 };
 
+// The part of a save command's bar that its write fills; reading the file back fills the rest.
+// Encoding a photograph takes a little longer than decoding it.
+constexpr int kSaveWriteShare = 60;
+
 // The number a setting of type "Long" holds, as a whole number.
 double LongSetting(const QString& section, const QString& name, double defaultValue) {
   return GetRegistry(section, name, defaultValue, "Long").toDouble();
@@ -502,6 +506,20 @@ void frmEdit::Form_Activate() {
 void frmEdit::ImgXEdit_Progress(int Percent, const QString& Task, bool& Cancel) {
   if (!bActivated) return;
   Guard("frmEdit.ImgXEdit_Progress", [&] {
+    // A save that reads its file back keeps one window through both: the write's end leaves it
+    // up, the read's start finds it up (or opens it, after a lossless cut), and the read's end
+    // closes it. Neither offers Cancel.
+    if (saveStage_ == SaveStage::Writing && Percent > 0) {
+      frmProgress::SetValue(Percent * kSaveWriteShare / 100);
+      if (Percent < 100) DoEvents();
+      return;
+    }
+    if (saveStage_ == SaveStage::ReadingBack && Percent < 100) {
+      if (!progressOpen_) OpenSaveProgress();
+      frmProgress::SetValue(kSaveWriteShare + Percent * (100 - kSaveWriteShare) / 100);
+      if (Percent > 0) DoEvents();
+      return;
+    }
     if (Percent == 0) {
       struct Row { const char* needle; const char* name; bool cancel; };
       static const Row rows[] = {{"writing", "Saving File", false},      {"sharp", "Applying Sharpen", true},
@@ -535,6 +553,13 @@ void frmEdit::ImgXEdit_Progress(int Percent, const QString& Task, bool& Cancel) 
       DoEvents();
     }
   });
+}
+
+void frmEdit::OpenSaveProgress() {
+  progressCancel_ = false;
+  progressOpen_ = true;
+  frmProgress::Entry(this, QStringLiteral("Saving File"), false, true);
+  tolTop->setEnabled(false);
 }
 
 void frmEdit::EndProgress() {
@@ -746,6 +771,22 @@ void frmEdit::ReadBack(const QString& path) {
   });
 }
 
+void frmEdit::SaveAndReadBack(const QString& path, const std::function<bool()>& write) {
+  // Whatever way the save ends, its window goes with it.
+  struct End {
+    frmEdit* f;
+    ~End() {
+      f->saveStage_ = SaveStage::None;
+      f->EndProgress();
+    }
+  } end{this};
+  saveStage_ = SaveStage::Writing;
+  if (!write() || !modViews::ValidImage(path, false)) return;
+  saveStage_ = SaveStage::ReadingBack;
+  ImgXEdit->SetProgressEvents(true);
+  ReadBack(path);
+}
+
 bool frmEdit::SaveFile(const QString& sSavePath, int lCompression, const QString& sNewDirectory) {
   bool readOnly = false;
   if (!Guard("frmEdit.SaveFile", [&] { readOnly = !modFile::ClearReadAttr(sSavePath); })) return false;
@@ -790,6 +831,9 @@ bool frmEdit::SaveFile(const QString& sSavePath, int lCompression, const QString
         const QRect cut = image.SourceCrop();
         const QString source = CurrentDirectory + v->ImageInfo().SourceFileName();
         const imaging::Utilities& utilities = v->Utilities();
+        // The cut raises no progress of its own; a save command's window shows meanwhile all the
+        // same, so that the editor never waits greyed without it.
+        if (saveStage_ == SaveStage::Writing && bActivated && !progressOpen_) OpenSaveProgress();
         OnWorker([&utilities, source, sSavePath, cut] {
           utilities.LosslessCrop(source, sSavePath, cut.x(), cut.y(), cut.width(), cut.height(), 0, 0, true);
           return true;
@@ -805,7 +849,8 @@ bool frmEdit::SaveFile(const QString& sSavePath, int lCompression, const QString
       failure = std::current_exception();
     }
   }
-  EndProgress();
+  // A save command's window stays for the read-back that follows a write that succeeded.
+  if (failure || saveStage_ != SaveStage::Writing) EndProgress();
   if (failure) {
     job.reset();
     PushWindows(false);
@@ -845,10 +890,9 @@ void frmEdit::SaveCommand() {
   }
   if (a == ui::Answer::OK) {
     const QString path = CurrentDirectory + ImgXEdit->ImageInfo().SourceFileName();
-    if (SaveFile(path, int(LongSetting("Save", "Save Compression", 25)), CurrentDirectory) &&
-        modViews::ValidImage(path, false)) {
-      ReadBack(path);
-    }
+    SaveAndReadBack(path, [&] {
+      return SaveFile(path, int(LongSetting("Save", "Save Compression", 25)), CurrentDirectory);
+    });
     if (BooleanOn("Tooltip", "On") && SharedTooltip) SharedTooltip->Destroy();
   }
   PushWindows(true);
@@ -873,13 +917,15 @@ void frmEdit::SaveAsCommand() {
     if (!files.isEmpty()) chosen = files.first();
   });
   if (!chosen.isEmpty()) {
-    bool saved = false;
     IgnoreErrors([&] {
-      const QString dir = modFile::QualifyPath(chosen.left(chosen.lastIndexOf('/')));
-      saved = SaveFile(chosen, int(LongSetting("Save", "SaveAs Compression", 25)), dir);
-    });
-    IgnoreErrors([&] {
-      if (saved && modViews::ValidImage(chosen, false)) ReadBack(chosen);
+      SaveAndReadBack(chosen, [&] {
+        bool saved = false;
+        IgnoreErrors([&] {
+          const QString dir = modFile::QualifyPath(chosen.left(chosen.lastIndexOf('/')));
+          saved = SaveFile(chosen, int(LongSetting("Save", "SaveAs Compression", 25)), dir);
+        });
+        return saved;
+      });
     });
     IgnoreErrors([&] {
       if (BooleanOn("Tooltip", "On") && SharedTooltip) SharedTooltip->Destroy();

@@ -144,6 +144,16 @@ class frmEdit : public ToolWindow<frmEdit> {
 
   // Reads the file just written (or reverted to) into the view, decoded on a worker.
   void ReadBack(const QString& path);
+  // Save and Save As show the file as written: their "Saving File" window stays up from the
+  // write's start until the picture read back is in the view (or the read has failed), the write
+  // filling the first part of its bar and the read the rest. The save on leaving reads nothing
+  // back and closes its window with the write.
+  enum class SaveStage { None, Writing, ReadingBack };
+  SaveStage saveStage_ = SaveStage::None;
+  // Runs a save command's write (which returns true when the file was written) and, when that
+  // succeeded and the file is a picture, its read-back.
+  void SaveAndReadBack(const QString& path, const std::function<bool()>& write);
+  void OpenSaveProgress();
 
   bool progressOpen_ = false;
   bool progressCancel_ = false;

@@ -595,6 +595,7 @@ struct LjFileSource {
   JOCTET* buffer = nullptr;
   size_t capacity = 0;
   bool readFailed = false;
+  int64_t size = 0;  // the file's, for the progress of a decode that reads all of it first
 };
 
 constexpr size_t kStreamBlock = 128 * 1024;
@@ -668,6 +669,12 @@ struct LjContext {
   // The pass and the row counter at which the progress hook next has something to report.
   int nextPass = -1;
   long nextCounter = 0;
+  // A picture coded in several scans (a progressive one) is read whole into its coefficients
+  // before its first row comes out: absorbing while that runs, from the data's offset inputStart.
+  bool multiScan = false;
+  bool absorbing = false;
+  int64_t inputStart = 0;
+  double outputShare = 0;  // of the bar, for the rows that come out after the reading
   bool cancelled = false;
   bool tooManyScans = false;
   bool callbackThrew = false;
@@ -716,6 +723,39 @@ bool CallProgress(LjContext* ctx, int percent) {
   }
 }
 
+// How far the data have been read: the offset of the next byte the decoder takes, and the size.
+int64_t LjInputOffset(const LjContext* ctx) {
+  const jpeg_source_mgr* src = ctx->cinfo.src;
+  if (ctx->file) return ctx->file->next - int64_t(src->bytes_in_buffer);
+  return int64_t(ctx->size) - int64_t(src->bytes_in_buffer);
+}
+int64_t LjInputSize(const LjContext* ctx) { return ctx->file ? ctx->file->size : int64_t(ctx->size); }
+
+// The share of a picture in several scans that is done, 0..1. libjpeg counts the reading as one
+// pass and the rows that come out as another, but the reading is nearly all of the work: every
+// scan's data are decoded into coefficients held whole, and only then are rows made of them. So
+// the reading fills all of the bar but outputShare, by what it has done: its first scan touches
+// the coefficients' memory for the first time (a cost by rows), the rest decodes the data (a cost
+// by bytes). libjpeg's own count of rows over its guess of the scans stands in where the bytes
+// say less (data followed by a trailer).
+double MultiScanDone(const LjContext* ctx, const jpeg_progress_mgr* p) {
+  const jpeg_decompress_struct* d = &ctx->cinfo;
+  if (!ctx->absorbing) {
+    const double rows = p->pass_limit > 0 ? double(p->pass_counter) / double(p->pass_limit) : 0.0;
+    return 1.0 - ctx->outputShare + ctx->outputShare * std::clamp(rows, 0.0, 1.0);
+  }
+  constexpr double kFirstTouchShare = 0.3;
+  const double total = double(std::max<int64_t>(LjInputSize(ctx) - ctx->inputStart, 1));
+  const double bytes = std::clamp(double(LjInputOffset(ctx) - ctx->inputStart) / total, 0.0, 1.0);
+  const double firstScan =
+      d->input_scan_number > 1 || d->total_iMCU_rows == 0
+          ? 1.0
+          : std::min(1.0, double(d->input_iMCU_row) / double(d->total_iMCU_rows));
+  const double guess = p->pass_limit > 0 ? std::min(1.0, double(p->pass_counter) / double(p->pass_limit)) : 0.0;
+  const double read = std::max(kFirstTouchShare * firstScan + (1.0 - kFirstTouchShare) * bytes, guess);
+  return (1.0 - ctx->outputShare) * read;
+}
+
 void LjProgress(j_common_ptr cinfo) {
   LjContext* ctx = static_cast<LjContext*>(cinfo->client_data);
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
@@ -724,6 +764,18 @@ void LjProgress(j_common_ptr cinfo) {
     longjmp(ctx->err.jump, 1);
   }
   jpeg_progress_mgr* p = cinfo->progress;
+  if (ctx->multiScan) {
+    if (!ctx->callback || !*ctx->callback) return;
+    const int percent = std::clamp(int(MultiScanDone(ctx, p) * 100.0), 0, 99);
+    if (percent > ctx->lastPercent) {
+      ctx->lastPercent = percent;
+      if (CallProgress(ctx, percent)) {
+        ctx->cancelled = true;
+        longjmp(ctx->err.jump, 1);
+      }
+    }
+    return;
+  }
   // The hook runs for every few rows; between two percents it only compares the counter with
   // the one at which the next percent is reached.
   if (p->completed_passes == ctx->nextPass && p->pass_counter < ctx->nextCounter) return;
@@ -823,7 +875,14 @@ constexpr int kTailBandRows = 16;
 bool LjReadPixels(LjContext* ctx, uint8_t* bits, size_t stride, int height, const LjBand* band) {
   j_decompress_ptr c = &ctx->cinfo;
   if (setjmp(ctx->err.jump)) return false;
+  // The rows of a picture in several scans come out once all of it has been read: their making
+  // is a small share of the work, the smaller the more the picture is reduced.
+  ctx->multiScan = jpeg_has_multiple_scans(c);
+  ctx->absorbing = ctx->multiScan;
+  ctx->inputStart = LjInputOffset(ctx);
+  ctx->outputShare = 0.1 / double(c->scale_denom * c->scale_denom);
   jpeg_start_decompress(c);
+  ctx->absorbing = false;
   if (int(c->output_height) != height) return false;
   JSAMPROW rows[kBandRows];
   while (c->output_scanline < c->output_height) {
@@ -1558,6 +1617,7 @@ QImage DecodeFileOnce(const QString& path, const std::function<int(const HeaderI
   CheckScale(denom);
   LjFileSource source;
   LjUseFile(&source, file.fd, block.data(), kStreamBlock, header.FirstBytesHeld());
+  source.size = int64_t(file.size);
   LjContext ctx;
   ctx.file = &source;
   if (stored) {

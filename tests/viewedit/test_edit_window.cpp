@@ -22,6 +22,7 @@
 #include "platform/TmpfsMount.h"
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/ui/ProgressBar.h"
 #include "platform/ui/Toolbar.h"
 #include "shell/frmProgress.h"
 #include "shell/modGlobals.h"
@@ -747,6 +748,94 @@ TEST_F(EditWindow, OpeningAndSavingLeaveTheWholePictureToWorkersWhileEventsRun) 
         << "the view shows the file as written";
     EXPECT_EQ(imaging::JpegDamage(ReadFile(path)), QString());
     EXPECT_NE(ReadFile(path), c.bytes);
+    Close();
+  }
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
+// Save and Save As read the written file back into the view: the "Saving File" window (without
+// Cancel) is up from the save's start until the picture read back is in the view, its bar never
+// going back, and the read is a worker's while the window's events run. A lossless cut, which
+// reports no progress of its own, shows the same window.
+TEST_F(EditWindow, TheSaveShowsItsProgressUntilThePictureReadBackIsInTheView) {
+  modRegistry::SetRegistry("Save", "Confirm", 0);
+  struct Case {
+    const char* what;
+    const char* key;
+    bool crop;
+  } cases[] = {{"save", "Save", false}, {"save as", "SaveAs", false}, {"lossless save", "Save", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("a.jpg", Photo());
+    QFile::remove(Dir() + "copy.jpg");
+    frmEdit* f = Open("a.jpg");
+    ASSERT_NE(f, nullptr);
+    if (c.crop) {
+      Select(f, 64, 48, 320, 240);
+      Click(f, "Crop");
+      ASSERT_TRUE(f->bLossless);
+    } else {
+      Click(f, "Gamma Up");
+    }
+    const QString target = Dir() + (QString(c.key) == "SaveAs" ? "copy.jpg" : "a.jpg");
+    sb.ui.files = {QStringList{target}};
+    const qint64 shownBefore = f->ImgXEdit->CurrentImage().Picture().cacheKey();
+    const int64_t uiWork = imaging::WholePictureWorkOnMainThread();
+
+    // What the window looks like at every pass of events and at every change of the picture.
+    bool everUp = false, gap = false, changedWithoutWindow = false, heldWithWindow = false;
+    int changes = 0;
+    QStringList names;
+    std::vector<int> values;
+    const auto look = [&] {
+      frmProgress* p = frmProgress::Form();
+      const bool up = p && p->isVisible();
+      if (up) {
+        everUp = true;
+        if (!names.contains(p->lblTaskName->text())) names << p->lblTaskName->text();
+        EXPECT_FALSE(p->cmdCancel->isEnabled());
+        values.push_back(p->prgProgress->ProgressValue());
+      } else if (everUp && changes == 0) {
+        gap = true;
+      }
+      return up;
+    };
+    testing_support::HeldImagingWork held("decode");
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      const bool up = look();
+      if (held.Held() > 0) {
+        heldWithWindow = up;
+        held.Release();
+      }
+    });
+    auto changed = QObject::connect(f->ImgXEdit, &imaging::ImageView::Changed, [&] {
+      if (f->ImgXEdit->CurrentImage().Picture().cacheKey() == shownBefore) return;
+      if (!look()) changedWithoutWindow = true;
+      ++changes;
+    });
+    timer.start(0);
+    Click(f, c.key);
+    timer.stop();
+    QObject::disconnect(changed);
+
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_GE(held.Held(), 1) << "the file was not read back";
+    EXPECT_FALSE(held.TimedOut());
+    EXPECT_TRUE(heldWithWindow) << "no progress window while the file was read back";
+    EXPECT_FALSE(gap) << "the progress window closed before the picture read back was shown";
+    EXPECT_GE(changes, 1);
+    EXPECT_FALSE(changedWithoutWindow) << "the picture read back came after the progress window had gone";
+    EXPECT_EQ(names, QStringList{"Saving File"});
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << "the bar went back";
+    // Once the picture is in the view the window is gone and the editor is usable.
+    EXPECT_EQ(frmProgress::Form(), nullptr);
+    EXPECT_TRUE(f->tolTop->isEnabled());
+    EXPECT_TRUE(f->isEnabled());
+    EXPECT_EQ(f->ImgXEdit->ImageInfo().SourceFilePath(), target);
+    EXPECT_EQ(imaging::WholePictureWorkOnMainThread(), uiWork) << "a whole picture was worked on the UI thread";
+    EXPECT_EQ(f->ImgXEdit->CurrentImage().Picture().convertToFormat(QImage::Format_RGB32),
+              imaging::DecodeJpeg(ReadFile(target)).convertToFormat(QImage::Format_RGB32));
     Close();
   }
   EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
