@@ -1,7 +1,7 @@
-// The whole-picture filters of ImageObject, and its crop. Each one reads the picture and writes a copy, in
-// bands of rows worked by a pool of threads; the calling thread raises the progress events as
-// the bands complete (so the caller's window stays live and its Cancel answers at once) and
-// commits the copy only when every band is done.
+// The whole-picture filters of ImageObject, and its crop. Each one reads the picture and writes
+// a copy, in bands of rows worked by a pool of threads; the calling thread raises the progress
+// events as the bands complete (so the caller's window stays live and its Cancel answers at once)
+// and commits the copy only when every band is done.
 
 #include <QtGlobal>
 #include <QThreadPool>
