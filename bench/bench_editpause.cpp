@@ -3,7 +3,9 @@
 // while the editor opens on the photograph (the main window's Edit command), while it saves an
 // edit of it (the damage check, the encoding and the read-back of the written file), while an
 // edit past the undo history's memory budget sends an older step to disk, while an undo takes
-// back a step from disk (a second after the undo before it, as a user looks at each), and while
+// back a step from disk (a second after the undo before it, as a user looks at each), while it
+// crops most of the photograph away (the kept rows, the history's step and the view's reduced
+// copy of the result), and while
 // the quick view a batch tool's list opens for a clicked file shows it. Each is the longest of
 // three runs made while another process per core keeps every core busy, beside the pause a user
 // notices. (The "save 12MP" line of bench_edit times the encoder alone.)
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
     if (frmQuickView* q = frmQuickView::Form(); q && q->isVisible()) q->close();
   });
 
-  double open = 0, save = 0, spill = 0, undo = 0, quick = 0;
+  double open = 0, save = 0, spill = 0, undo = 0, crop = 0, quick = 0;
   {
     BusyCores busy(Cores());
     for (int run = 0; run < kRuns; ++run) {
@@ -127,6 +129,14 @@ int main(int argc, char** argv) {
         looking.start();
         RunEventsUntil([&] { return looking.elapsed() >= 1000; });
       }
+      // A crop of the photograph as loaded, as a user keeps most of a frame.
+      editor->ImgXEdit->SetSelection(400, 300, 7200, 5400);
+      editor->ImgXEdit->SetSelectionVisible(true);
+      crop = std::max(crop, LongestPauseMs([&] { editor->tolTop_ButtonClick(editor->tolTop->Button("Crop")); }));
+      if (editor->ImgXEdit->ImageInfo().ImageWidth() != 7200) {
+        std::fprintf(stderr, "the editor did not crop\n");
+        return 1;
+      }
       frmEdit::Unload();
       RunEventsUntil([] { return frmEdit::Form() == nullptr; });
       QCoreApplication::processEvents();
@@ -142,6 +152,7 @@ int main(int argc, char** argv) {
   ReportPause("editor save 48MP", how, save, kPauseBudgetMs);
   ReportPause("editor edit sending undo to disk 48MP", how, spill, kPauseBudgetMs);
   ReportPause("editor undo from disk 48MP", how, undo, kPauseBudgetMs);
+  ReportPause("editor crop 48MP", how, crop, kPauseBudgetMs);
   ReportPause("quick view 48MP", how, quick, kPauseBudgetMs);
   UnloadWindow();
   return 0;

@@ -24,6 +24,7 @@
 #include "browser/modViews.h"
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/imaging/PictureMemory.h"
 #include "platform/os/FileName.h"
 #include "platform/os/ThreadPriority.h"
 #include "platform/pipeline/OrderedPipeline.h"
@@ -377,7 +378,7 @@ void frmEdit::Entry(const QString& sFilename, imaging::ImageObject* imgXPass) {
       int w = 0, h = 0, kind = 0;
       const bool whole = path.isEmpty() || (IgnoreErrors([&] { imgXPass->Utilities().GetImageInfo(path, w, h, kind); }) &&
                                             w == imgXPass->Picture().width() && h == imgXPass->Picture().height());
-      if (whole) load(path, [&] { v->Loader().LoadFromImage(*imgXPass, 0, imaging::kNoUndo); });
+      if (whole) load(path, [&] { v->Loader().LoadFromImageWhileWaiting(*imgXPass, imaging::kNoUndo, events); });
       else if (modViews::ValidImage(path, false))
         load(path, [&] { v->Loader().LoadFileWhileWaiting(path, 1, imaging::kNoUndo, events); });
     }
@@ -652,15 +653,34 @@ void frmEdit::tolTop_ButtonClick(ui::ToolbarButton* Button) {
 
 void frmEdit::RunFilter(const std::function<void()>& filter) {
   ImgXEdit->SetProgressEvents(true);
-  // From here on errors are ignored: a filter that fails changes nothing and shows nothing.
-  const bool failed = !IgnoreErrors(filter);
+  // From here on errors are ignored: a filter that fails changes nothing and shows nothing, but
+  // for a shortage of memory (asked before the new picture is taken), which the user is told of:
+  // a click that silently did nothing would leave them guessing.
+  std::exception_ptr failure;
+  try {
+    filter();
+  } catch (...) {
+    failure = std::current_exception();
+  }
   EndProgress();
   if (CancelRequested) {
     // A filter cancelled without an error has left its step: it goes again.
-    if (!failed) IgnoreErrors([&] { ImgXEdit->UndoLast(); });
+    if (!failure) IgnoreErrors([&] { ImgXEdit->UndoLast(); });
     return;
   }
+  if (failure) IgnoreErrors([&] { TellShortage(failure); });
   IgnoreErrors([&] { UpdateUndoList(); });
+}
+
+bool frmEdit::TellShortage(const std::exception_ptr& failure) {
+  if (!failure || !imaging::IsMemoryFailure(DescriptionOf(failure))) return false;
+  const QString path = ImgXEdit->IsEmpty() ? QString() : ImgXEdit->ImageInfo().SourceFilePath();
+  PushWindows(false);
+  ui::MsgBox((path.isEmpty() ? QStringLiteral("The picture") : os::ShownName(path)) +
+                 QStringLiteral(" is too large for the memory available."),
+             ui::Buttons::OK, ui::Icon::Exclamation);
+  PushWindows(true);
+  return true;
 }
 
 void frmEdit::UndoCommand() {
@@ -672,6 +692,8 @@ void frmEdit::UndoCommand() {
   } catch (const imaging::ImagingError& e) {
     EndProgress();
     if (e.Description() == QLatin1String(imaging::kCancelled)) return;
+    // A step on disk without room to read it back stays in the history.
+    if (TellShortage(std::current_exception())) return;
     throw;
   }
   EndProgress();
@@ -692,7 +714,21 @@ void frmEdit::CropCommand() {
   // One pixel beyond the right or bottom edge is accepted; the crop cuts it at the edge.
   if (v->SelectionVisible() && Wd > 0 && Ht > 0 && L >= 0 && Tp >= 0 && L + Wd <= W + 1 && Tp + Ht <= H + 1) {
     lCropLeft = L, lCropTop = Tp, lCropWidth = Wd, lCropHeight = Ht;
-    v->Geometry().CropImage(L, Tp, Wd, Ht, QString());
+    // The rows are copied on workers, as a filter works, while the progress window lets events
+    // run; its Cancel, or a shortage of memory (which the user is told of), leaves the picture
+    // and the selection as they were. Any other failure is reported by the dispatcher.
+    v->SetProgressEvents(true);
+    std::exception_ptr failure;
+    try {
+      v->Geometry().CropImage(L, Tp, Wd, Ht, QString());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    EndProgress();
+    if (failure) {
+      if (CancelRequested || TellShortage(failure)) return;
+      std::rethrow_exception(failure);
+    }
     UpdateUndoList();
     v->SetSelectionVisible(false);
   } else {
@@ -751,6 +787,16 @@ void frmEdit::RevertCommand() {
   const QString path = CurrentDirectory + ImgXEdit->ImageInfo().SourceFileName();
   // A file that has gone keeps the edits where they are (ValidImage has said why).
   if (!modViews::ValidImage(path, false)) return;
+  // The file's picture comes in beside the edited one, which goes only once the file is read: a
+  // load without room for it would leave the editor empty. The edits and the history then stay
+  // as they are, and the user hears why.
+  try {
+    int w = 0, h = 0, kind = 0;
+    ImgXEdit->Utilities().GetImageInfo(path, w, h, kind);
+    imaging::NeedMemory(int64_t(w) * h * 4);
+  } catch (...) {
+    if (TellShortage(std::current_exception())) return;
+  }
   ImgXEdit->SetUndoLevels(0);
   ImgXEdit->SetUndoLevels(30);
   for (const char* k : {"Undo", "Save", "SaveAs", "Revert"}) tolTop->Button(k)->SetEnabled(false);

@@ -10,6 +10,8 @@
 
 #include <QPoint>
 #include <QString>
+#include <exception>
+#include <functional>
 #include <optional>
 
 #include "platform/imaging/ImageObject.h"
@@ -119,6 +121,9 @@ class frmEdit : public ToolWindow<frmEdit> {
   void UpdateUndoList();
   bool SaveFile(const QString& sSavePath, int lCompression, const QString& sNewDirectory);
   void RunFilter(const std::function<void()>& filter);
+  // When failure is a shortage of memory: tells the user that the picture is too large for the
+  // memory available, and answers true.
+  bool TellShortage(const std::exception_ptr& failure);
   void EndProgress();
   void UndoCommand();
   void CropCommand();

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "platform/imaging/ImageView.h"
+#include "platform/imaging/PictureMemory.h"
 #include "platform/ui/CursorPosition.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Shape.h"
@@ -148,6 +149,19 @@ void frmEdit::ImgXEdit_MouseMovePixel(int Button, int Shift, int X, int Y) {
   Guard("frmEdit.ImgXEdit_MouseMovePixel", [&] {
     const double tx = ui::TwipsPerPixelX(), ty = ui::TwipsPerPixelY();
     if (ImgXEdit->MouseTool() == imaging::kToolNone && Button == ui::vbLeftButton) {
+      // The first pixel painted on a picture that is shared (with the main window's view, or with
+      // a step of the history) copies it whole: that memory is asked first, and without it the
+      // brush stops and the user hears why.
+      if (const QImage& picture = ImgXEdit->CurrentImage().Picture(); !picture.isNull() && !picture.isDetached()) {
+        try {
+          imaging::NeedMemory(picture.sizeInBytes());
+        } catch (...) {
+          const std::exception_ptr failure = std::current_exception();
+          LeaveTouchUpMode();
+          TellShortage(failure);
+          return;
+        }
+      }
       bTouchUpPainted = true;
       picTouchUp->move(mapFromGlobal(QPoint(ui::TwipsToPixelsX(lLastCursorX), ui::TwipsToPixelsY(lLastCursorY))));
       ShowTouchUpSquare();

@@ -1,7 +1,7 @@
-// The whole-picture filters of ImageObject. Each one reads the picture and writes a copy, in
-// bands of rows worked by a pool of threads; the calling thread raises the progress events as
-// the bands complete (so the caller's window stays live and its Cancel answers at once) and
-// commits the copy only when every band is done.
+// The whole-picture filters of ImageObject, and its crop. Each one reads the picture and writes
+// a copy, in bands of rows worked by a pool of threads; the calling thread raises the progress
+// events as the bands complete (so the caller's window stays live and its Cancel answers at once)
+// and commits the copy only when every band is done.
 
 #include <QtGlobal>
 #include <QThreadPool>
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +20,7 @@
 
 #include "platform/imaging/ImageObject.h"
 #include "platform/imaging/PictureMemory.h"
+#include "platform/imaging/WorkerHook.h"
 #include "platform/os/ThreadPriority.h"
 
 namespace imaging {
@@ -175,12 +177,13 @@ struct ViewCopy {
   QImage copy;
 };
 
-// Runs a filter that maps the picture to a new one of the same size, rows by band.
+// Runs a job that makes a new picture of `size` (the picture's own for a filter, smaller for a
+// crop), rows by band. The memory for it is asked before it is taken.
 template <class Body>
-QImage MapBands(ImageObject& o, const QImage& source, const QString& task,
+QImage MapBands(ImageObject& o, const QSize& size, const QString& task,
                 const std::function<bool(int, const QString&)>& raise, const Body& rowBody,
                 ViewCopy* view = nullptr) {
-  QImage out = LargeImage(source.width(), source.height());
+  QImage out = LargeImage(size.width(), size.height());
   // The rows are found from the start of the pixels taken once here: scanLine on a shared
   // picture would touch its bookkeeping from every worker for every row.
   uchar* const bits = out.bits();
@@ -191,7 +194,7 @@ QImage MapBands(ImageObject& o, const QImage& source, const QString& task,
     after = [&out, view] { view->copy = out.scaled(view->size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); };
   }
   RunBands(
-      o, source.height(), task, raise,
+      o, size.height(), task, raise,
       [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) rowBody(y, reinterpret_cast<QRgb*>(bits + stride * y));
       },
@@ -304,7 +307,7 @@ void Filters::ApplySharpen(int increment, int, bool, const QString& undoText) {
   const QImage src = o_.Pixels();
   ViewCopy view{o_.ViewCopySize(src.size()), QImage()};
   QImage out = MapBands(
-      o_, src, QStringLiteral("Sharpening"), raise,
+      o_, src.size(), QStringLiteral("Sharpening"), raise,
       [&](int y, QRgb* dst) { SharpenRow(src, y, dst, increment, nullptr); }, &view);
   o_.Commit(std::move(out), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
   o_.KeepReducedCopy(std::move(view.copy));
@@ -319,7 +322,7 @@ void Filters::ApplyGamma(double gamma, const QString& undoText) {
   const QImage src = o_.Pixels();
   ViewCopy view{o_.ViewCopySize(src.size()), QImage()};
   QImage out = MapBands(
-      o_, src, QStringLiteral("Adjusting gamma"), raise, [&](int y, QRgb* dst) { ApplyLut(src, dst, y, lut); }, &view);
+      o_, src.size(), QStringLiteral("Adjusting gamma"), raise, [&](int y, QRgb* dst) { ApplyLut(src, dst, y, lut); }, &view);
   o_.Commit(std::move(out), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
   o_.KeepReducedCopy(std::move(view.copy));
 }
@@ -369,7 +372,7 @@ void Filters::ApplyAutoLevel(int low, int high, int, const QString& undoText) {
       if (percent == 100) sent100 = true;
       return raise(percent == 100 ? 100 : 50 + percent / 2, t);
     };
-    out = MapBands(o_, src, task, second, [&](int y, QRgb* dst) { ApplyLut(src, dst, y, lut); }, &view);
+    out = MapBands(o_, src.size(), task, second, [&](int y, QRgb* dst) { ApplyLut(src, dst, y, lut); }, &view);
   } catch (...) {
     if (!sent100) raise(100, task);
     throw;
@@ -390,7 +393,7 @@ void Filters::ApplyRedEye(int left, int top, int right, int bottom, int saturati
   const int need = saturation * (200 - colorRange);
   ViewCopy view{o_.ViewCopySize(src.size()), QImage()};
   QImage out = MapBands(
-      o_, src, QStringLiteral("Reducing red eye"), raise,
+      o_, src.size(), QStringLiteral("Reducing red eye"), raise,
       [&](int y, QRgb* dst) {
         const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
         std::copy(in, in + src.width(), dst);
@@ -402,6 +405,33 @@ void Filters::ApplyRedEye(int left, int top, int right, int bottom, int saturati
       },
       &view);
   o_.Commit(std::move(out), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
+  o_.KeepReducedCopy(std::move(view.copy));
+}
+
+// The crop is made as the filters are: the kept rows are copied in bands on the pool while the
+// calling thread raises the progress events (and a window lets its events run there), and the
+// view's reduced copy of the result is made on the worker that copies the last band. A cancel
+// leaves the picture as it was.
+void Geometry::CropImage(int left, int top, int width, int height, const QString& undoText) {
+  if (o_.IsEmpty()) Fail("No image");
+  if (width <= 0 || height <= 0) Fail(kInvalidArgument);
+  const QImage src = o_.Pixels();
+  const QRect keep = QRect(left, top, width, height).intersected(src.rect());
+  if (keep.isEmpty()) Fail(kInvalidArgument);
+  const QString text = undoText.isEmpty() ? QStringLiteral("Crop") : undoText;
+  std::function<bool(int, const QString&)> raise = [this](int percent, const QString& task) {
+    return o_.RaiseProgress(percent, task);
+  };
+  const qsizetype from = qsizetype(keep.left()) * 4, bytes = qsizetype(keep.width()) * 4;
+  ViewCopy view{o_.ViewCopySize(keep.size()), QImage()};
+  QImage out = MapBands(
+      o_, keep.size(), QStringLiteral("Cropping"), raise,
+      [&](int y, QRgb* dst) {
+        if (y == 0) RunWorkerHook("crop");
+        std::memcpy(dst, src.constScanLine(keep.top() + y) + from, size_t(bytes));
+      },
+      &view);
+  o_.Commit(std::move(out), o_.sourcePath_, text, ImageObject::Change::Crop, keep);
   o_.KeepReducedCopy(std::move(view.copy));
 }
 

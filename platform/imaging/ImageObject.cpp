@@ -5,11 +5,14 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QTransform>
+#include <chrono>
 #include <cmath>
+#include <future>
 
 #include "platform/imaging/DecodeAhead.h"
 #include "platform/imaging/FitSize.h"
 #include "platform/imaging/PictureMemory.h"
+#include "platform/imaging/WorkerHook.h"
 #include "platform/os/FileName.h"
 #include "platform/os/ThreadPriority.h"
 #include "platform/ui/Twips.h"
@@ -278,6 +281,35 @@ void Loader::LoadFromImage(const ImageObject& source, int /*options*/, const QSt
   o_.sourceDamage_ = source.sourceDamage_;
 }
 
+void Loader::LoadFromImageWhileWaiting(const ImageObject& source, const QString& undoText,
+                                       const std::function<bool()>& whileWaiting) {
+  if (&source == &o_) return;
+  // The pixels themselves are shared, not copied (a change on either side later makes a copy of
+  // its own). What costs is the reduced copy the view shows a large picture by: made here on a
+  // worker, of the size the view asks for the copy's picture, instead of at the view's first
+  // paint on this thread.
+  QImage copy;
+  if (!source.IsParked() && !source.pixels_.isNull()) {
+    const QImage picture = source.pixels_;
+    QSize size = o_.ViewCopySize(source.ShownSize());
+    // A stand-in shown no smaller than the pixels it has is painted from them directly.
+    if (size.width() >= picture.width() || size.height() >= picture.height()) size = QSize();
+    if (!size.isEmpty()) {
+      NeedMemory(int64_t(size.width()) * size.height() * 4);
+      auto made = std::async(std::launch::async, [picture, size] {
+        os::LowerThisThread();
+        RunWorkerHook("copy");
+        return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      });
+      while (made.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+        if (whileWaiting) (void)whileWaiting();
+      copy = made.get();
+    }
+  }
+  LoadFromImage(source, 0, undoText);
+  o_.KeepReducedCopy(std::move(copy));
+}
+
 void Loader::LoadDecoded(const QImage& picture, const QString& sourcePath, const QString& undoText,
                          const SourceStamp* stamp) {
   if (picture.isNull()) Fail(kInvalidArgument);
@@ -435,16 +467,7 @@ void Geometry::ResizeImage(int width, int height, int /*mode*/, const QString& u
   o_.Commit(ResampleLanczos(o_.Pixels(), width, height), o_.sourcePath_, undoText, ImageObject::Change::Pixels);
 }
 
-void Geometry::CropImage(int left, int top, int width, int height, const QString& undoText) {
-  if (o_.IsEmpty()) Fail("No image");
-  if (width <= 0 || height <= 0) Fail(kInvalidArgument);
-  const QRect keep = QRect(left, top, width, height).intersected(o_.Pixels().rect());
-  if (keep.isEmpty()) Fail(kInvalidArgument);
-  const QString text = undoText.isEmpty() ? QStringLiteral("Crop") : undoText;
-  o_.RaiseProgress(0, QStringLiteral("Cropping"));
-  o_.Commit(o_.Pixels().copy(keep), o_.sourcePath_, text, ImageObject::Change::Crop, keep);
-  o_.RaiseProgress(100, QStringLiteral("Cropping"));
-}
+// Geometry::CropImage is made in bands on workers, as the filters are (Filters.cpp).
 
 // ---------------------------------------------------------------------------------------------
 // Saver

@@ -88,6 +88,12 @@ class Loader {
   void LoadFileStandIn(const QString& path, int scale, const QString& undoText = QString());
   // A copy of another object's picture, source file and metadata, without reading the disk.
   void LoadFromImage(const ImageObject& source, int options = 0, const QString& undoText = QString());
+  // LoadFromImage for a view on the user-interface thread: the reduced copy the view shows the
+  // picture by is made on a worker while the calling thread runs whileWaiting every few
+  // milliseconds (a window lets its events run there), and kept with the picture for the view's
+  // first paint. Its answer is not heeded: the copy is short and runs to its end.
+  void LoadFromImageWhileWaiting(const ImageObject& source, const QString& undoText,
+                                 const std::function<bool()>& whileWaiting);
   // A picture decoded elsewhere (for example on a worker thread) from sourcePath. `stamp`: the
   // file's identity taken by whoever decoded it, before the decode read it; without one, the
   // identity is taken now.
@@ -227,6 +233,9 @@ class Geometry {
   void ResizeImage(int width, int height, int mode = 13, const QString& undoText = QString());
   // Keeps the rectangle; the part of it beyond the picture is cut at the edge, a rectangle
   // without pixels inside the picture is refused. An empty undo text names the step "Crop".
+  // The rows are copied in bands on workers, as the filters work, with Progress "Cropping" raised
+  // on the calling thread meanwhile; a cancel through the progress handler fails with kCancelled
+  // and changes nothing.
   void CropImage(int left, int top, int width, int height, const QString& undoText = QString());
 
  private:

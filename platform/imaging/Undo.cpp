@@ -18,6 +18,7 @@
 
 #include "platform/imaging/ImageObject.h"
 #include "platform/imaging/JpegSave.h"
+#include "platform/imaging/PictureMemory.h"
 #include "platform/imaging/UndoStep.h"
 #include "platform/os/FileName.h"
 #include "platform/os/ThreadPriority.h"
@@ -151,8 +152,16 @@ struct UndoSpill {
   // The read AskToRead reserved. What it reads is held for the undo; a read that fails leaves its
   // error for the undo that waits for it.
   void ReadBack() {
-    QImage back(size, QImage::Format_RGB32);
-    const char* error = back.isNull() ? "Not enough memory" : Read(back) ? nullptr : "Unable to read the undo data";
+    // The memory is asked first (LargeImage): without room the undo fails for want of it, and the
+    // step stays on disk for a later try.
+    QImage back;
+    const char* error = nullptr;
+    try {
+      back = LargeImage(size.width(), size.height());
+    } catch (const ImagingError&) {
+      error = errors::kNoMemory;
+    }
+    if (!error && !Read(back)) error = "Unable to read the undo data";
     {
       std::lock_guard<std::mutex> lock(m);
       reading = false;

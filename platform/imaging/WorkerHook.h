@@ -7,8 +7,9 @@
 namespace imaging {
 
 // `hook` runs on each such worker just before it starts, with the kind of work ("decode",
-// "write"), and on a decode's worker once more as it has told its first percent ("decoding");
-// an empty function removes it.
+// "write", "copy" for a picture copied from another object), on a decode's worker once more as it
+// has told its first percent ("decoding"), and on the worker that copies the first rows of a
+// crop ("crop"); an empty function removes it.
 void SetWorkerHookForTesting(std::function<void(const char* work)> hook);
 // Runs the hook, if one is set (a worker's first step).
 void RunWorkerHook(const char* work);

@@ -41,6 +41,10 @@
 #include "support/Patience.h"
 #include "platform/os/Memory.h"
 #include "platform/os/ThreadPriority.h"
+#include "platform/os/Memory.h"
+#include "platform/ui/KeyCodes.h"
+#include <QThread>
+#include <mutex>
 
 using namespace testing_support;
 
@@ -1026,6 +1030,256 @@ TEST_F(EditWindow, RevertReloadsTheFileAndKeepsTheEditsWhenTheFileHasGone) {
   EXPECT_EQ(f->ImgXEdit->UndoCount(), 0);
   EXPECT_FALSE(B(f, "Save")->Enabled());
   EXPECT_EQ(B(f, "Save")->ToolTipText(), "Save (25%)");
+}
+
+// The threads that ran the kinds of the imaging workers' work, as their hook reports them.
+class WorkerThreads {
+ public:
+  WorkerThreads() {
+    imaging::SetWorkerHookForTesting([this](const char* work) {
+      std::lock_guard<std::mutex> lock(m_);
+      seen_.push_back({QString::fromLatin1(work), QThread::currentThread()});
+    });
+  }
+  ~WorkerThreads() { imaging::SetWorkerHookForTesting({}); }
+  // The threads that did this kind of work.
+  std::vector<QThread*> Of(const char* work) {
+    std::lock_guard<std::mutex> lock(m_);
+    std::vector<QThread*> threads;
+    for (const auto& [kind, thread] : seen_)
+      if (kind == QLatin1String(work)) threads.push_back(thread);
+    return threads;
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<std::pair<QString, QThread*>> seen_;
+};
+
+// Crop: the kept rows are copied on a worker, never on the user-interface thread, under the
+// progress window of "Applying Crop", which lets events run; the result is the selection's
+// pixels, and the view's reduced copy of it comes made (so the first paint scales nothing). Its
+// Cancel leaves the picture, the history and the selection as they were.
+TEST_F(EditWindow, CropCopiesTheSelectionOnAWorkerUnderItsProgressAndItsCancelKeepsThePicture) {
+  Write("a.jpg", Photo(1600, 1200));
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  const QImage before = f->ImgXEdit->CurrentImage().Picture();
+  const QRect keep(100, 60, 1400, 1000);
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "done");
+    Select(f, keep.x(), keep.y(), keep.width(), keep.height());
+    WorkerThreads workers;
+    QString shown;
+    bool eventRan = false, cancelled = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { eventRan = true; });
+    timer.start(0);
+    auto c = QObject::connect(f->ImgXEdit, &imaging::ImageView::Progress, f, [&](int percent, const QString&, bool&) {
+      if (percent == 0 || percent == 100 || !frmProgress::Form()) return;
+      if (shown.isEmpty()) shown = frmProgress::Form()->lblTaskName->text();
+      if (cancel && !cancelled) {
+        cancelled = true;
+        frmProgress::Form()->cmdCancel->click();
+      }
+    });
+    Click(f, "Crop");
+    QObject::disconnect(c);
+    timer.stop();
+    EXPECT_EQ(shown, "Applying Crop");
+    EXPECT_TRUE(eventRan) << "no event ran while the crop was made";
+    const std::vector<QThread*> threads = workers.Of("crop");
+    ASSERT_FALSE(threads.empty()) << "no worker cropped";
+    for (QThread* t : threads) EXPECT_NE(t, qApp->thread()) << "the user-interface thread cropped";
+    EXPECT_EQ(frmProgress::Form(), nullptr);
+    EXPECT_TRUE(f->tolTop->isEnabled());
+    EXPECT_FALSE(B(f, "Crop")->Enabled());
+    const imaging::ImageObject& image = f->ImgXEdit->CurrentImage();
+    if (cancel) {
+      EXPECT_EQ(image.Picture(), before);
+      EXPECT_EQ(f->ImgXEdit->UndoCount(), 0);
+      EXPECT_TRUE(f->ImgXEdit->SelectionVisible());
+      EXPECT_FALSE(B(f, "Save")->Enabled());
+    } else {
+      EXPECT_EQ(image.Picture(), before.copy(keep));
+      EXPECT_EQ(f->ImgXEdit->UndoCount(), 1);
+      EXPECT_EQ(B(f, "Undo")->ToolTipText(), "Undo Crop");
+      EXPECT_TRUE(f->bLossless);
+      EXPECT_FALSE(f->ImgXEdit->SelectionVisible());
+      const QImage made = image.MadeReducedCopy();
+      ASSERT_FALSE(made.isNull()) << "the view's copy was left to its first paint";
+      EXPECT_LT(made.width(), keep.width());
+      EXPECT_EQ(made, image.Picture().scaled(made.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+      Click(f, "Undo");
+      EXPECT_EQ(image.Picture(), before);
+    }
+  }
+  EXPECT_TRUE(sb.ui.messages.empty()) << sb.ui.MessageTexts().join(" | ").toStdString();
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
+// The editor opened on the main view's whole picture: the view's reduced copy is made on a worker
+// while events run, the pixels are the main view's, and the view's first paint scales nothing.
+TEST_F(EditWindow, OpeningOnTheMainViewsPictureMakesTheViewsCopyOnAWorkerWhileEventsRun) {
+  const QString path = Write("a.jpg", Photo(1600, 1200));
+  imaging::ImageObject shown;
+  shown.Loader().LoadFile(path);
+  ASSERT_EQ(shown.Picture().size(), QSize(1600, 1200));
+  CurrentDirectory = Dir();
+  {
+    // Held on its worker until a timer of this thread has fired: a copy made on this thread would
+    // hold it until the hold's safety ran out.
+    testing_support::HeldImagingWork held("copy");
+    bool fired = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (held.Held() == 0) return;
+      fired = true;
+      held.Release();
+    });
+    timer.start(0);
+    frmEdit::Entry(QString(), &shown);
+    EXPECT_TRUE(fired) << "no event ran while the copy was held";
+    EXPECT_FALSE(held.TimedOut());
+  }
+  frmEdit* f = frmEdit::Form();
+  ASSERT_NE(f, nullptr);
+  const imaging::ImageObject& image = f->ImgXEdit->CurrentImage();
+  EXPECT_EQ(image.Picture(), shown.Picture());
+  EXPECT_EQ(image.ImageInfo().SourceFilePath(), shown.ImageInfo().SourceFilePath());
+  const QImage made = image.MadeReducedCopy();
+  ASSERT_FALSE(made.isNull()) << "the view's copy was left to its first paint";
+  EXPECT_EQ(made, shown.Picture().scaled(made.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  EXPECT_EQ(f->ImgXEdit->UndoCount(), 0);
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
+// A command without the memory it needs for a picture (here a shortage the memory figure is made
+// to show) says so once and changes nothing: picture, history, buttons. With the memory back it
+// works.
+class EditShortage : public EditWindow {
+ protected:
+  void TearDown() override {
+    os::SetAvailableBytesForTests(-1);
+    EditWindow::TearDown();
+  }
+  // A picture above the size below which memory is not asked about.
+  static constexpr int kSide = 2100;
+  static constexpr int64_t kLittle = int64_t(1) << 20;
+};
+
+TEST_F(EditShortage, EachCommandSaysThePictureIsTooLargeAndChangesNothing) {
+  const QString path = Write("a.jpg", Photo(kSide, kSide));
+  const QString said = path + " is too large for the memory available.";
+  struct Case {
+    const char* key;
+    bool select;
+  } cases[] = {{"Sharpen", false}, {"Gamma Up", false}, {"Gamma Down", false}, {"Auto Level", false},
+               {"Red Eye", true},  {"Crop", true}};
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    if (c.select) Select(f, 10, 10, kSide - 20, kSide - 20);
+    const QImage before = f->ImgXEdit->CurrentImage().Picture();
+    const int undos = f->ImgXEdit->UndoCount();
+    const QString undoTip = B(f, "Undo")->ToolTipText();
+    sb.ui.messages.clear();
+    os::SetAvailableBytesForTests(kLittle);
+    Click(f, c.key);
+    os::SetAvailableBytesForTests(-1);
+    ASSERT_EQ(sb.ui.messages.size(), 1u) << "the shortage was not said";
+    EXPECT_EQ(sb.ui.messages[0].text, said);
+    EXPECT_EQ(f->ImgXEdit->CurrentImage().Picture(), before);
+    EXPECT_EQ(f->ImgXEdit->UndoCount(), undos);
+    EXPECT_EQ(B(f, "Undo")->ToolTipText(), undoTip);
+    EXPECT_EQ(frmProgress::Form(), nullptr);
+    EXPECT_TRUE(f->tolTop->isEnabled());
+    // With the memory back the same command works.
+    sb.ui.messages.clear();
+    if (c.select) Select(f, 10, 10, kSide - 20, kSide - 20);
+    Click(f, c.key);
+    EXPECT_TRUE(sb.ui.messages.empty()) << sb.ui.MessageTexts().join(" | ").toStdString();
+    EXPECT_EQ(f->ImgXEdit->UndoCount(), undos + 1);
+  }
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
+// Undo of a step on disk without room to read it back, and Revert without room for the file's
+// picture: each says so and leaves the picture and the history as they were.
+TEST_F(EditShortage, UndoFromDiskAndRevertSayThePictureIsTooLargeAndKeepTheEdits) {
+  const QString path = Write("a.jpg", Photo(kSide, kSide));
+  const QString said = path + " is too large for the memory available.";
+  frmEdit* f = Open("a.jpg");
+  ASSERT_NE(f, nullptr);
+  const QImage loaded = f->ImgXEdit->CurrentImage().Picture();
+  // Room in memory for one step (and the view's copies): two edits send the older step to disk.
+  f->ImgXEdit->CurrentImage().SetUndoMemoryBudget(loaded.sizeInBytes() * 3 / 2);
+  Click(f, "Gamma Up");
+  const QImage edited = f->ImgXEdit->CurrentImage().Picture();
+  Click(f, "Gamma Down");
+  os::WorkerPool().waitForDone();
+  ASSERT_EQ(f->ImgXEdit->CurrentImage().UndoStepsOnDisk(), 1);
+  // From here the memory is short: the undo of the step in memory needs none, and the read of the
+  // step on disk begun after it finds no room.
+  sb.ui.messages.clear();
+  os::SetAvailableBytesForTests(kLittle);
+  Click(f, "Undo");
+  os::WorkerPool().waitForDone();
+  EXPECT_TRUE(sb.ui.messages.empty()) << sb.ui.MessageTexts().join(" | ").toStdString();
+  ASSERT_EQ(f->ImgXEdit->CurrentImage().Picture(), edited);
+  Click(f, "Undo");
+  ASSERT_EQ(sb.ui.messages.size(), 1u);
+  EXPECT_EQ(sb.ui.messages[0].text, said);
+  EXPECT_EQ(f->ImgXEdit->UndoCount(), 1) << "the step left the history";
+  EXPECT_EQ(f->ImgXEdit->CurrentImage().Picture(), edited);
+  EXPECT_EQ(frmProgress::Form(), nullptr);
+
+  sb.ui.messages.clear();
+  sb.ui.answers = {ui::Answer::OK};
+  Click(f, "Revert");
+  ASSERT_EQ(sb.ui.messages.size(), 2u) << "the question, then the shortage";
+  EXPECT_EQ(sb.ui.messages[1].text, said);
+  EXPECT_EQ(f->ImgXEdit->UndoCount(), 1);
+  EXPECT_EQ(f->ImgXEdit->CurrentImage().Picture(), edited);
+  EXPECT_TRUE(B(f, "Save")->Enabled());
+
+  os::SetAvailableBytesForTests(-1);
+  sb.ui.messages.clear();
+  Click(f, "Undo");
+  EXPECT_TRUE(sb.ui.messages.empty()) << sb.ui.MessageTexts().join(" | ").toStdString();
+  EXPECT_EQ(f->ImgXEdit->UndoCount(), 0);
+  EXPECT_EQ(f->ImgXEdit->CurrentImage().Picture(), loaded);
+  EXPECT_TRUE(sb.errors.reports.isEmpty()) << sb.errors.reports.join("\n").toStdString();
+}
+
+// A touch-up stroke on a picture shared with the main view copies it whole at its first pixel:
+// without room for that the brush stops, the user is told, and the picture is as it was.
+TEST_F(EditShortage, ATouchUpStrokeOnASharedPictureWithoutRoomStopsAndSaysSo) {
+  const QString path = Write("a.jpg", Photo(kSide, kSide));
+  imaging::ImageObject shown;
+  shown.Loader().LoadFile(path);
+  CurrentDirectory = Dir();
+  frmEdit::Entry(QString(), &shown);
+  frmEdit* f = frmEdit::Form();
+  ASSERT_NE(f, nullptr);
+  f->Form_Activate();
+  const QImage before = shown.Picture();
+  f->ImgXEdit->SetMouseTool(imaging::kToolNone);
+  os::SetAvailableBytesForTests(kLittle);
+  f->ImgXEdit_MouseMovePixel(ui::vbLeftButton, 0, 500, 500);
+  f->ImgXEdit_MouseMovePixel(ui::vbLeftButton, 0, 510, 510);
+  os::SetAvailableBytesForTests(-1);
+  ASSERT_EQ(sb.ui.messages.size(), 1u) << sb.ui.MessageTexts().join(" | ").toStdString();
+  EXPECT_EQ(sb.ui.messages[0].text, path + " is too large for the memory available.");
+  EXPECT_EQ(f->ImgXEdit->CurrentImage().Picture(), before);
+  EXPECT_FALSE(f->bTouchUpPainted);
+  EXPECT_NE(f->ImgXEdit->MouseTool(), imaging::kToolNone) << "the brush did not stop";
+  // With room the stroke paints.
+  f->ImgXEdit->SetMouseTool(imaging::kToolNone);
+  f->ImgXEdit_MouseMovePixel(ui::vbLeftButton, 0, 500, 500);
+  EXPECT_TRUE(f->bTouchUpPainted);
+  EXPECT_EQ(sb.ui.messages.size(), 1u);
 }
 
 // Save As with the real main window, which lists the folder the file went to.
