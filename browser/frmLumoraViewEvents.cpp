@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QScrollArea>
+#include <optional>
 
 #include "browser/ThumbnailGrid.h"
 #include "browser/frmLumora.h"
@@ -190,7 +191,10 @@ void frmLumora::ImgXMain_MouseMovePixel(int, int, int X, int Y) {
     const QString sizes = QStringLiteral("%1x%2, %3x%4, ").arg(w).arg(h).arg(picMain->width()).arg(picMain->height());
     staStatus->SetPanelText("ImageSize", sizes + FormatNumber(ImgXMain->ZoomFactor(), QStringLiteral("0.00")) + "X  ");
   });
-  imaging::ColorObject color;
+  // A picture shown larger than the pixels the view holds of it (a reduced stand-in, until the
+  // whole picture has come) has no colour of this pixel: the readout then says nothing rather
+  // than the colour of the block around it.
+  std::optional<imaging::ColorObject> color;
   IgnoreErrors([&] { color = ImgXMain->ShownPixel(X, Y); });
   IgnoreErrors([&] {
     staStatus->SetPanelText("ImageCoordinates",
@@ -198,8 +202,10 @@ void frmLumora::ImgXMain_MouseMovePixel(int, int, int X, int Y) {
   });
   IgnoreErrors([&] {
     const QString pattern = QStringLiteral("000");
-    staStatus->SetPanelText("PixelValue", FormatNumber(color.Red, pattern) + "," + FormatNumber(color.Green, pattern) +
-                                              "," + FormatNumber(color.Blue, pattern) + "  ");
+    staStatus->SetPanelText("PixelValue", !color ? QString()
+                                                 : FormatNumber(color->Red, pattern) + "," +
+                                                       FormatNumber(color->Green, pattern) + "," +
+                                                       FormatNumber(color->Blue, pattern) + "  ");
   });
 }
 

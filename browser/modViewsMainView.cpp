@@ -342,6 +342,11 @@ void LoadDetail(bool whole) {
     const int held = std::max(1, view->CurrentImage().ShownSize().width() /
                                      std::max(1, view->CurrentImage().PictureSize().width()));
     if (scale > 1 && scale >= held) return;
+    // The command that asked for the pixels (1:1, a zoom) has said what it did: the load, which
+    // ends later, shows its progress meanwhile and then leaves that as the last word.
+    const QString said = f->staStatus->HasPanel(QStringLiteral("Status"))
+                             ? f->staStatus->Panel(QStringLiteral("Status"))->Text()
+                             : QString();
     CancelRequested = false;
     BusyScope busy;
     // Loaded beside the picture shown, which stays if the load fails or is cancelled, with the
@@ -360,10 +365,16 @@ void LoadDetail(bool whole) {
       failure = FailureDescription();
     }
     view->SetProgressEvents(false);
-    if (failure.isEmpty()) f->SetStatus(QStringLiteral("Image load complete  "));
-    else if (failure.toLower() == QLatin1String(imaging::kFileReadError))
+    if (failure.isEmpty()) {
+      f->SetStatus(said);
+    } else if (failure.toLower() == QLatin1String(imaging::kFileReadError)) {
+      // Cancelled: the view goes back to what it showed before the zoom, rather than showing the
+      // picture it has enlarged beyond its pixels as if it were the zoom asked for.
+      view->ReturnToHeldLayout();
       f->SetStatus(QStringLiteral("Image load cancelled  "));
-    else f->SetStatus(failure + "  ");
+    } else {
+      f->SetStatus(failure + "  ");
+    }
     if (imaging::IsMemoryFailure(failure)) UnreadableImage(path, false, failure);
   });
   if (FollowPending) FollowPictureBox();

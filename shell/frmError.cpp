@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -53,6 +54,13 @@ frmError::frmError(QWidget* parent) : QDialog(parent) {
   setPalette(pal);
   setAutoFillBackground(true);
 
+  // The style's own sign of an error, drawn at the design's size (480 twips square) for the
+  // screen's pixel density.
+  Image1 = new QLabel(this);
+  const QSize sign(ui::TwipsToPixelsX(480), ui::TwipsToPixelsY(480));
+  Image1->setFixedSize(sign);
+  Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(sign, devicePixelRatioF()));
+
   Label1 = new QLabel(this);
   Label1->setWordWrap(true);
   Label1->setText("An unexpected error has occurred in Lumora. Please email the error below with a brief "
@@ -87,8 +95,11 @@ frmError::frmError(QWidget* parent) : QDialog(parent) {
   form->setSizeConstraint(QLayout::SetNoConstraint);  // the window's fixed size is set by FitToTexts
   form->setContentsMargins(gapX, gapY, gapX, gapY);
   form->setSpacing(gapY);
+  // The picture at the top left, the text beside it where the design has it.
   auto* top = new QHBoxLayout;
-  top->setContentsMargins(ui::TwipsToPixelsX(720) - gapX, 0, 0, 0);  // the design's place for a picture
+  top->setContentsMargins(0, 0, 0, 0);
+  top->setSpacing(ui::TwipsToPixelsX(720) - gapX - sign.width());
+  top->addWidget(Image1, 0, Qt::AlignTop);
   top->addWidget(Label1);
   form->addLayout(top);
   form->addWidget(lblError);

@@ -29,6 +29,7 @@ class frmError : public QDialog {
 
   explicit frmError(QWidget* parent = nullptr);
 
+  QLabel* Image1;  // the window's small fixed picture: the style's sign of an error
   QLabel* Label1;
   QLabel* lblError;
   ui::LinkLabel* urlWebPage;

@@ -204,7 +204,9 @@ void frmQuickView::Form_Activate() {
 
 void frmQuickView::Form_Resize() {
   Guard("frmQuickView.Form_Resize", [&] {
-    if (!bActivated) return;
+    // The user's sizes only: the window may be active before the window manager has framed it,
+    // and the size it is given while it is framed where Entry placed it is nobody's choice.
+    if (!bActivated || ui::PlacementPending(*this)) return;
     SetRegistry(kSection, "Width", qRound(WidthTwips()));
     SetRegistry(kSection, "Height", qRound(HeightTwips()));
   });

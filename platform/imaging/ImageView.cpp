@@ -249,13 +249,25 @@ void ImageView::Relayout() {
   place(Qt::Vertical, l.vbar, QRect(width() - b - extent, b, extent, l.content.height()), l.image.height(),
         l.content.height(), scrollY_);
   syncingBars_ = false;
+  // A new picture starts from the fit as far as a cancelled zoom is concerned; a layout of a
+  // picture is noted while what the view holds covers it.
+  if (image_.IsEmpty()) held_ = HeldLayout();
+  else if (ScaleSuffices(l)) held_ = HeldLayout{autoZoom_, zoom_, scrollX_, scrollY_};
   update();
 }
 
-bool ImageView::PixelsSuffice() const {
+void ImageView::ReturnToHeldLayout() {
+  autoZoom_ = held_.autoZoom;
+  zoom_ = held_.zoom;
+  scrollX_ = held_.scrollX;
+  scrollY_ = held_.scrollY;
+  Relayout();
+}
+
+bool ImageView::PixelsSuffice() const { return !magnifying_ && ScaleSuffices(ComputeLayout()); }
+
+bool ImageView::ScaleSuffices(const Layout& l) const {
   if (!image_.IsStandIn()) return true;
-  if (magnifying_) return false;
-  const Layout l = ComputeLayout();
   const QSize held = image_.PictureSize();
   const qreal dpr = devicePixelRatioF();
   // A pixel's worth of slack: the fitted size is not a whole number of pixels.
@@ -285,7 +297,8 @@ QRectF ImageView::HeldRect(const QRectF& shown) const {
 
 ColorObject ImageView::ShownPixel(int x, int y) const {
   const QSize whole = image_.ShownSize(), held = image_.PictureSize();
-  if (x < 0 || y < 0 || x >= whole.width() || y >= whole.height())
+  if (x < 0 || y < 0 || x >= whole.width() || y >= whole.height() ||
+      !ScaleSuffices(ComputeLayout()))
     throw ImagingError(QStringLiteral("Invalid procedure call or argument"));
   const int hx = std::min(held.width() - 1, int(int64_t(x) * held.width() / whole.width()));
   const int hy = std::min(held.height() - 1, int(int64_t(y) * held.height() / whole.height()));

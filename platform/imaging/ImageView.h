@@ -135,13 +135,19 @@ class ImageView : public QWidget {
   QRectF ImageRect() const;
   // The image point under a view point (not clamped).
   QPointF ViewToImage(const QPointF& viewPoint) const;
-  // The colour shown for pixel (x, y) of the picture as it is laid out (of the whole picture, for
-  // a stand-in: the stand-in's pixel that covers it); a point outside the picture is an error.
+  // The colour of pixel (x, y) of the picture as it is laid out (of the whole picture, for a
+  // stand-in: the stand-in's pixel that covers it, while the stand-in is shown no larger than its
+  // own pixels). A stand-in enlarged beyond its pixels holds no colour of the pixel shown, only
+  // of the block around it: that is an error, as a point outside the picture is.
   ColorObject ShownPixel(int x, int y) const;
   // Whether the pixels the view holds are enough for the way it shows them: always for a picture
   // that is not a stand-in; for a stand-in, while it is shown no larger than its own pixels and
   // the magnifier is not held over it.
   bool PixelsSuffice() const;
+  // Goes back to the zoom and scroll position of the last layout the pixels held sufficed for
+  // (fitted, for a picture that has had none): the owner's load of the finer pixels a zoom asked
+  // for was cancelled, and the view is left as it was before that zoom. Asks for nothing.
+  void ReturnToHeldLayout();
 
  signals:
   void Progress(int percent, const QString& task, bool& cancel);
@@ -203,6 +209,9 @@ class ImageView : public QWidget {
   void ZoomAt(const QPointF& viewPoint, double factor);
   // Sends DetailWanted from the event loop when the pixels no longer suffice.
   void AskForDetail();
+  // Whether the pixels held cover the picture at the size it is laid out so (PixelsSuffice
+  // without the magnifier).
+  bool ScaleSuffices(const Layout& l) const;
   // A rectangle of the laid-out picture in the pixels the object holds.
   QRectF HeldRect(const QRectF& shown) const;
   void ClampScroll(const Layout& l);
@@ -232,6 +241,12 @@ class ImageView : public QWidget {
   QScrollBar* vbar_ = nullptr;
   bool syncingBars_ = false;
   bool detailAsked_ = false;  // a DetailWanted is on its way
+  // The last layout of the picture that its pixels sufficed for (see ReturnToHeldLayout).
+  struct HeldLayout {
+    bool autoZoom = true;
+    double zoom = 1.0, scrollX = 0, scrollY = 0;
+  };
+  HeldLayout held_;
 
   // Mouse tool state.
   int mouseToolOption_ = 0;

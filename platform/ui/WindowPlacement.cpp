@@ -244,6 +244,8 @@ QRect MoveFrameTwips(QWidget& w, double left, double top, double width, double h
   return outer;
 }
 
+bool PlacementPending(const QWidget& w) { return PlacerOf(w) != nullptr; }
+
 QRect TitleBarOnScreen(const QRect& outer, const QRect& screen) {
   if (screen.isEmpty()) return outer;
   QRect r = outer;

@@ -23,6 +23,11 @@ double ClientHeightTwips(const QWidget& w);
 // Returns the rectangle in pixels.
 QRect MoveFrameTwips(QWidget& w, double left, double top, double width, double height);
 
+// Whether the window is still being placed as MoveFrameTwips asked: shown, but not yet framed
+// where it belongs. Its moves and sizes meanwhile are the placement's and the window manager's
+// framing, none the user's.
+bool PlacementPending(const QWidget& w);
+
 // After a place read from the settings: a window whose title bar would lie off the screen is
 // brought back onto it, keeping its size (see TitleBarOnScreen).
 void KeepTitleBarOnScreen(QWidget& w);

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "browser/RotatePipeline.h"
 #include "browser/ViewsFixture.h"
@@ -14,6 +15,7 @@
 #include "platform/imaging/Codec.h"
 #include "platform/os/Memory.h"
 #include "support/JpegFixtures.h"
+#include "support/Patience.h"
 
 using views_testing::ViewsTest;
 
@@ -66,10 +68,34 @@ TEST_F(LargePhotographTest, A108MegapixelPhotographIsShownFromAReducedDecodeAndL
   EXPECT_EQ(v->CurrentImage().PictureSize(), QSize(12000, 9000));
   EXPECT_EQ(imaging::WholePictureWorkOnMainThread(), uiWork) << "a picture was decoded on the user-interface thread";
   EXPECT_DOUBLE_EQ(v->ZoomFactor(), 1.0);
-  EXPECT_EQ(StatusText(), "Image load complete  ");
+  // The command's own word is the last: the load of the whole picture ends after it.
+  EXPECT_EQ(StatusText(), "Normal (1:1) view  ");
   EXPECT_TRUE(ImageLoaded);
   EXPECT_TRUE(s.ui.messages.empty());
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+TEST_F(LargePhotographTest, TheReadoutGivesThePhotographsOwnPixelOnceTheWholePictureIsIn) {
+  // A photograph whose neighbouring pixels differ: the stand-in's pixel, a mean of eight by
+  // eight, is not the photograph's.
+  WriteJpeg("big.jpg", 8000, 6000, qRgb(0, 255, 0), true);
+  frmLumora* f = ShowFirst();
+  imaging::ImageView* v = f->ImgXMain;
+  ASSERT_TRUE(v->CurrentImage().IsStandIn());
+  const imaging::ColorObject block = v->ShownPixel(381, 522);
+  f->mnuPopUpImageNormal_Click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v->CurrentImage().IsStandIn() || !s.errors.reports.isEmpty(); },
+                              testing_support::kPatienceMs));
+  ASSERT_EQ(v->CurrentImage().PictureSize(), QSize(8000, 6000));
+  const imaging::ColorObject own = v->CurrentImage().ImageInfo().GetPixel(381, 522);
+  ASSERT_FALSE(own.Red == block.Red && own.Green == block.Green && own.Blue == block.Blue)
+      << "the fixture does not tell the photograph's pixel from the stand-in's";
+  f->ImgXMain_MouseMovePixel(0, 0, 381, 522);
+  EXPECT_EQ(Panel("PixelValue"), QStringLiteral("%1,%2,%3  ")
+                                     .arg(own.Red, 3, 10, QChar('0'))
+                                     .arg(own.Green, 3, 10, QChar('0'))
+                                     .arg(own.Blue, 3, 10, QChar('0')));
+  EXPECT_EQ(StatusText(), "Normal (1:1) view  ");
 }
 
 TEST_F(LargePhotographTest, AFittedViewThatGrowsGetsAFinerStandIn) {
@@ -107,6 +133,11 @@ TEST_F(LargePhotographTest, OneToOneOnAPhotographThatDoesNotFitSaysSoAndKeepsWha
   EXPECT_TRUE(v->CurrentImage().IsStandIn());
   EXPECT_EQ(v->CurrentImage().PictureSize(), QSize(2040, 1530));
   EXPECT_TRUE(ImageLoaded);
+  // Enlarged eight times, it holds the colour of no pixel under the pointer: the readout says
+  // where, and no colour.
+  f->ImgXMain_MouseMovePixel(0, 0, 381, 522);
+  EXPECT_EQ(Panel("ImageCoordinates"), "381,522  ");
+  EXPECT_EQ(Panel("PixelValue"), "");
 }
 
 TEST_F(LargePhotographTest, AThumbnailThatDoesNotFitInMemoryAsksWithThatReason) {

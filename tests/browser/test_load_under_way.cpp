@@ -14,6 +14,7 @@
 #include "browser/modViewsMainView.h"
 #include "platform/imaging/Codec.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyCodes.h"
 #include "support/Patience.h"
 
 using views_testing::ViewsTest;
@@ -121,3 +122,84 @@ TEST_F(LoadUnderWay, AClosedMainWindowCancelsTheLoadAndGoesOnceItHasEnded) {
   EXPECT_FALSE(endedInLoad) << "the program ended inside the load";
   EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
 }
+
+namespace {
+
+// A zoom that needs more than the stand-in holds, cancelled with Esc while the whole picture
+// decodes: the view goes back to where it was before the zoom.
+struct CancelledZoom {
+  const char* name;
+  std::function<void(imaging::ImageView*)> before;  // the view's state before the zoom
+  std::function<void(frmLumora*)> zoom;
+};
+void PrintTo(const CancelledZoom& c, std::ostream* os) { *os << c.name; }
+
+const CancelledZoom kCancelledZooms[] = {
+    {"OneToOneFromFitted", [](imaging::ImageView*) {}, [](frmLumora* f) { f->mnuPopUpImageNormal_Click(); }},
+    {"OneToOneFromAZoomItsPixelsHold",
+     [](imaging::ImageView* v) {
+       // An eighth of 8000 x 6000 holds a zoom of 0.125: shown at that, scrolled down.
+       v->SetZoomFactor(0.125);
+       v->SetScrollX(100);
+       v->SetScrollY(300);
+     },
+     [](frmLumora* f) { f->mnuPopUpImageNormal_Click(); }},
+    {"ZoomToolClick",
+     [](imaging::ImageView* v) { v->SetMouseTool(imaging::kToolZoom); },
+     [](frmLumora* f) { QTest::mouseClick(f->ImgXMain, Qt::LeftButton, {}, QPoint(300, 200)); }},
+};
+
+class CancelledZoomTest : public LoadUnderWay, public ::testing::WithParamInterface<CancelledZoom> {};
+
+}  // namespace
+
+TEST_P(CancelledZoomTest, EscWhileTheWholePictureLoadsLeavesTheViewAsItWasBeforeTheZoom) {
+  WriteJpeg("big.jpg", 8000, 6000, qRgb(0, 255, 0), true);
+  frmLumora* f = Prepare();
+  modViews::ImageMode(true);
+  imaging::ImageView* v = f->ImgXMain;
+  ASSERT_TRUE(v->CurrentImage().IsStandIn());
+  GetParam().before(v);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(v->PixelsSuffice());
+  const bool fitted = v->AutoZoom();
+  const double zoom = v->ZoomFactor(), scrollX = v->ScrollX(), scrollY = v->ScrollY();
+  if (!fitted) {
+    ASSERT_GT(scrollY, 0);
+  }
+  const QRectF shown = v->ImageRect();
+
+  QString readoutWhileLoading;
+  WhileHeld(
+      [&] {
+        // The stand-in, enlarged beyond its pixels meanwhile, has no colour of the pixel under
+        // the pointer.
+        f->ImgXMain_MouseMovePixel(0, 0, 381, 522);
+        readoutWhileLoading = Panel("PixelValue");
+        f->Form_KeyDown(ui::vbKeyEscape);
+      },
+      [&] {
+        GetParam().zoom(f);
+        ASSERT_FALSE(v->PixelsSuffice()) << "the zoom asks for no more than the stand-in holds";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return StatusText() == "Image load cancelled  "; },
+                                    testing_support::kPatienceMs))
+            << StatusText().toStdString();
+      });
+  EXPECT_EQ(readoutWhileLoading.toStdString(), "");
+  EXPECT_TRUE(v->CurrentImage().IsStandIn());
+  EXPECT_EQ(v->AutoZoom(), fitted);
+  EXPECT_DOUBLE_EQ(v->ZoomFactor(), zoom);
+  EXPECT_DOUBLE_EQ(v->ScrollX(), scrollX);
+  EXPECT_DOUBLE_EQ(v->ScrollY(), scrollY);
+  EXPECT_EQ(v->ImageRect(), shown);
+  EXPECT_TRUE(v->PixelsSuffice());
+  // Nothing asks for the whole picture again by itself: the cancel stands.
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(StatusText(), "Image load cancelled  ");
+  EXPECT_TRUE(v->CurrentImage().IsStandIn());
+  EXPECT_TRUE(ImageLoaded);
+  EXPECT_TRUE(s.errors.reports.isEmpty()) << s.errors.reports.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, CancelledZoomTest, ::testing::ValuesIn(kCancelledZooms),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -184,6 +184,41 @@ TEST_F(LargePictureTest, APictureThatDoesNotFitInMemoryFailsAsSuchInEveryPath) {
   EXPECT_EQ(obj.PictureSize(), QSize(500, 375));
 }
 
+TEST_F(LargePictureTest, AStandInEnlargedBeyondItsPixelsNamesNoColourAndGoesBackToTheLayoutItHeld) {
+  const QString path = Write("big.jpg", testing_support::FlatJpeg(4000, 3000));
+  ImageView view;
+  view.resize(400, 300);
+  view.show();
+  view.Loader().LoadFileStandIn(path, 8, kNoUndo);  // 500 x 375
+  // Zoomed and scrolled, still within its pixels (an eighth holds a zoom of 0.125).
+  view.SetZoomFactor(0.125);
+  view.SetScrollX(200);
+  view.SetScrollY(100);
+  ASSERT_TRUE(view.PixelsSuffice());
+  const double scrollX = view.ScrollX(), scrollY = view.ScrollY();
+  ASSERT_GT(scrollX, 0);
+  EXPECT_EQ(view.ShownPixel(2000, 1500).Red, 128);
+  // At 1:1 each of its pixels covers eight by eight of the picture's: none of their colours.
+  view.SetZoomFactor(1.0);
+  view.SetScrollX(1500);
+  EXPECT_THROW(view.ShownPixel(2000, 1500), ImagingError);
+  view.ReturnToHeldLayout();
+  EXPECT_FALSE(view.AutoZoom());
+  EXPECT_DOUBLE_EQ(view.ZoomFactor(), 0.125);
+  EXPECT_DOUBLE_EQ(view.ScrollX(), scrollX);
+  EXPECT_DOUBLE_EQ(view.ScrollY(), scrollY);
+  EXPECT_TRUE(view.PixelsSuffice());
+  EXPECT_EQ(view.ShownPixel(2000, 1500).Red, 128);
+  // A new picture, shown at 1:1 from the start, goes back to the fit.
+  view.Eraser().ClearImage(kNoUndo);
+  view.SetZoomFactor(1.0);
+  view.Loader().LoadFileStandIn(path, 8, kNoUndo);
+  ASSERT_FALSE(view.PixelsSuffice());
+  view.ReturnToHeldLayout();
+  EXPECT_TRUE(view.AutoZoom());
+  EXPECT_DOUBLE_EQ(view.ZoomFactor(), 0.1);
+}
+
 TEST_F(LargePictureTest, AStandInIsLaidOutAndNamedInTheWholePicturesPixels) {
   const QString path = Write("big.jpg", testing_support::FlatJpeg(4000, 3000));
   ImageView view;

@@ -16,6 +16,7 @@
 
 #include "Fakes.h"
 #include "platform/ui/LinkLabel.h"
+#include "platform/ui/Twips.h"
 #include "shell/RuntimeError.h"
 #include "shell/frmError.h"
 #include "shell/modEXIF.h"
@@ -56,6 +57,28 @@ TEST(ErrorWindow, ShowsTrimmedTextAndContinueReturns) {
     QTest::mouseClick(w->cmdContinue, Qt::LeftButton);
   });
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(ErrorWindow, ShowsItsSmallPictureAtTheTopLeftBesideTheText) {
+  TestEnvironment env;
+  ScriptedUi ui;
+  WithOpenWindow("frmRename.Entry - File not found", [&](frmError* w) {
+    // The design's place of the picture, 480 twips square, 120 from the top left corner.
+    const QRect place(ui::TwipsToPixelsX(120), ui::TwipsToPixelsY(120), ui::TwipsToPixelsX(480),
+                      ui::TwipsToPixelsY(480));
+    const QImage shot = w->grab().toImage();
+    int drawn = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+      for (int x = place.left(); x <= place.right(); ++x) drawn += QColor(shot.pixel(x, y)) != QColor(Qt::white);
+    EXPECT_GT(drawn, place.width() * place.height() / 4) << "no picture where the window has one";
+    // Nothing of it outside its place: the white margin around it stays white.
+    for (int x = 0; x < place.left(); ++x) EXPECT_EQ(QColor(shot.pixel(x, place.center().y())), QColor(Qt::white));
+    for (int y = 0; y < place.top(); ++y) EXPECT_EQ(QColor(shot.pixel(place.center().x(), y)), QColor(Qt::white));
+    // The text begins where the design has it, clear of the picture.
+    EXPECT_EQ(w->Label1->x(), ui::TwipsToPixelsX(720));
+    EXPECT_EQ(w->Label1->y(), place.top());
+    w->cmdContinue_Click();
+  });
 }
 
 TEST(ErrorWindow, EnterContinuesAndMissingAboutValuesStillShow) {
@@ -142,8 +165,8 @@ TEST_P(ErrorWindowAtFont, EveryTextFitsItsControlAndNoControlOverlapsAnother) {
   WithOpenWindow(c.report, [&](frmError* w) {
     EXPECT_EQ(w->lblError->text(), QString(c.report).trimmed());
     const QList<QLabel*> labels = {w->Label1, w->lblError, w->urlWebPage, w->urlEmail};
+    QList<QWidget*> all = {w->Image1};
     const QList<QPushButton*> buttons = {w->cmdCopyToClipboard, w->cmdEndProgram, w->cmdContinue};
-    QList<QWidget*> all;
     for (QLabel* l : labels) {
       SCOPED_TRACE(l->text().toStdString());
       all << l;

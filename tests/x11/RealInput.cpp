@@ -79,6 +79,13 @@ void AskWindowManagerToActivate(const QWidget* window) {
   AskWindowManager("_NET_ACTIVE_WINDOW", window, {kFromPager, XCB_CURRENT_TIME, uint32_t(XCB_NONE)});
 }
 
+void AskWindowManagerToResize(const QWidget* window, QSize client) {
+  // Width and height given, the place left as it is (the window's own gravity).
+  constexpr uint32_t kWidthAndHeight = (1u << 10) | (1u << 11);
+  AskWindowManager("_NET_MOVERESIZE_WINDOW", window,
+                   {kWidthAndHeight | (kFromPager << 12), 0, 0, uint32_t(client.width()), uint32_t(client.height())});
+}
+
 int StackingPlace(const QWidget* window) {
   xcb_connection_t* c = Connection();
   if (!c || !window) return -1;

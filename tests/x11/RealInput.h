@@ -4,6 +4,7 @@
 // the window manager and the server's own focus and pointer rules.
 
 #include <QPoint>
+#include <QSize>
 #include <cstdint>
 #include <initializer_list>
 
@@ -52,6 +53,10 @@ void AskWindowManagerToClose(const QWidget* window);
 // The window manager asked to activate the window, as a pager or `wmctrl -a` asks it (a click on
 // the window's task button): it raises the window and gives it the focus, as Alt+Tab does.
 void AskWindowManagerToActivate(const QWidget* window);
+// The window manager asked to give the window a new size (of its client area), as a pager or a
+// key of the window manager asks it: the window manager resizes the window as a drag of its frame
+// does, the program hears of it only once done.
+void AskWindowManagerToResize(const QWidget* window, QSize client);
 // Where the window is in the window manager's stacking order, bottom first (its list of the
 // windows it manages); -1 when it is not in it.
 int StackingPlace(const QWidget* window);
