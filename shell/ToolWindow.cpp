@@ -54,8 +54,9 @@ bool ToolWindowBase::OpeningSteps(const char* label, const std::function<void()>
 }
 
 void ToolWindowBase::TakeAwayUnshown() {
-  if (onClose_ == OnClose::Unload) Unloaded();
-  else hide();
+  // Even a window that closing only hides is unloaded: half built, it is not kept for the next
+  // opening, which makes it anew.
+  Unloaded();
   GiveBack();
 }
 

@@ -77,9 +77,9 @@ class ToolWindowBase : public QWidget, public UnloadQuery {
  private:
   bool QueryUnload() override;
   void GiveBack();
-  // Takes away a window whose opening ended before it was shown: its closing steps are not run
-  // (it has shown nothing and has nothing to keep, not even its place); the main window is given
-  // back.
+  // Takes away a window whose opening ended before it was shown: it is unloaded without its
+  // closing steps (it has shown nothing and has nothing to keep, not even its place), and the main
+  // window is given back.
   void TakeAwayUnshown();
   ToolPhrases phrases_;
   OnClose onClose_;

@@ -114,6 +114,9 @@ class OpeningDesktop : public MainWithEditorTest {
       if (w != main && w->isVisible() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
         ADD_FAILURE() << w->metaObject()->className() << " is still on the screen";
     QMenu* help = main->mnuHelpRoot;
+    // A window that closes may have the main window list its folder again, its menus locked
+    // meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !modViews::IsLayoutBusy() && help->menuAction()->isEnabled(); }, kPatienceMs));
     const QRect title = main->menuBar()->actionGeometry(help->menuAction());
     ASSERT_FALSE(title.isEmpty());
     ClickAt(main->menuBar()->mapToGlobal(title.center()));
