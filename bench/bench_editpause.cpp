@@ -42,16 +42,6 @@ namespace {
 constexpr int kRuns = 3;
 constexpr double kPauseBudgetMs = 50;
 
-// Runs the program's event loop until `done` holds. The thread sleeps while no event is due, as
-// the program's own loop does while the user looks: a loop that spun instead would leave it, at
-// the next command, with none of the scheduler's credit that a waiting program has, and its
-// pauses would be the bench's own.
-void RunEventsUntil(const std::function<bool()>& done) {
-  QTimer look;
-  look.start(5);
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,19 +53,9 @@ int main(int argc, char** argv) {
   QTemporaryDir work;
   const QString dir = work.path() + "/";
   const QString path = dir + "photo.jpg";
-  {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(MakeCameraJpeg(48, 8000, 6000)) <= 0) return 1;
-  }
-  modRegistry::SetRegistry("Save", "Confirm", 0);
-  modRegistry::SetRegistry("Save", "Exit Confirm", 0);
-
   // The main window on the folder, its one photograph selected and shown in its view.
-  frmLumora* f = OpenWindow(dir);
-  SelectAll(f);
-  bool out = true;
-  modViews::LoadJPGs(true, out);
-  QCoreApplication::processEvents();
+  frmLumora* f = OpenWindowOnPhoto(dir, MakeCameraJpeg(48, 8000, 6000));
+  if (!f) return 1;
 
   // The window a batch tool's list is, which the quick view is modal over.
   QWidget caller;

@@ -29,11 +29,6 @@ namespace {
 
 constexpr int kRuns = 2;
 
-void RunEventsUntil(const std::function<bool()>& done) {
-  QTimer look;
-  look.start(5);
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 }  // namespace
 
@@ -43,20 +38,8 @@ int main(int argc, char** argv) {
   ui::SetUi(&answers);
 
   QTemporaryDir work;
-  const QString dir = work.path() + "/";
-  const QString path = dir + "photo.jpg";
-  {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(MakeCameraJpeg(150, 15000, 10000)) <= 0) return 1;
-  }
-  modRegistry::SetRegistry("Save", "Confirm", 0);
-  modRegistry::SetRegistry("Save", "Exit Confirm", 0);
-
-  frmLumora* f = OpenWindow(dir);
-  SelectAll(f);
-  bool out = true;
-  modViews::LoadJPGs(true, out);
-  QCoreApplication::processEvents();
+  frmLumora* f = OpenWindowOnPhoto(work.path() + "/", MakeCameraJpeg(150, 15000, 10000));
+  if (!f) return 1;
 
   double worstBlind = 0, worstSave = 0;
   for (int run = 0; run < kRuns; ++run) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 #include <QVector>
 #include <chrono>
 #include <cstdio>
@@ -81,6 +82,27 @@ void UnloadWindow() {
   ui::DeleteWaitingObjectsNow();
   if (frmLumora::Loaded()) frmLumora::Unload();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+frmLumora* OpenWindowOnPhoto(const QString& dir, const QByteArray& jpeg) {
+  {
+    QFile f(dir + "photo.jpg");
+    if (!f.open(QIODevice::WriteOnly) || f.write(jpeg) != jpeg.size()) return nullptr;
+  }
+  modRegistry::SetRegistry("Save", "Confirm", 0);
+  modRegistry::SetRegistry("Save", "Exit Confirm", 0);
+  frmLumora* f = OpenWindow(dir);
+  SelectAll(f);
+  bool out = true;
+  modViews::LoadJPGs(true, out);
+  QCoreApplication::processEvents();
+  return f;
+}
+
+void RunEventsUntil(const std::function<bool()>& done) {
+  QTimer look;
+  look.start(5);
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace imaging_bench

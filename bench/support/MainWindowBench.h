@@ -3,6 +3,7 @@
 // and one whole thumbnail grid timed.
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "platform/ui/Application.h"
@@ -45,5 +46,14 @@ void RunEventsUntilViewsLetGoAreGone();
 double GridRun(frmLumora* f);
 // Unloads the main window, if loaded.
 void UnloadWindow();
+// The main window on a folder `dir` (ending in "/") of one photograph, "photo.jpg" holding
+// `jpeg`, selected and shown in its view, the editor's save questions off; nullptr when the file
+// could not be written.
+frmLumora* OpenWindowOnPhoto(const QString& dir, const QByteArray& jpeg);
+// Runs the program's event loop until `done` holds. The thread sleeps while no event is due, as
+// the program's own loop does while the user looks: a loop that spun instead would leave it, at
+// the next command, with none of the scheduler's credit that a waiting program has, and its
+// pauses would be the bench's own.
+void RunEventsUntil(const std::function<bool()>& done);
 
 }  // namespace imaging_bench
