@@ -78,10 +78,11 @@ void frmPrintImages::PrintPages() {
   std::vector<int> failed;     // pages the printer did not take
   std::vector<int> sentToFile; // pages appended to the PDF output, lost if it cannot be ended
   QString firstFailure;
-  auto fail = [&](const std::vector<int>& pages, std::exception_ptr e) {
+  auto failWith = [&](const std::vector<int>& pages, const QString& description) {
     failed.insert(failed.end(), pages.begin(), pages.end());
-    if (firstFailure.isEmpty()) firstFailure = DescriptionOf(e);
+    if (firstFailure.isEmpty()) firstFailure = description;
   };
+  auto fail = [&](const std::vector<int>& pages, std::exception_ptr e) { failWith(pages, DescriptionOf(e)); };
   {
     // The progress window closes, and the PDF output ends with the pages sent to it, on every
     // way out of the page loop.
@@ -120,16 +121,24 @@ void frmPrintImages::PrintPages() {
             frmProgress::Entry(this, task, true, false);
         });
         IgnoreErrors([&] { vspPreview->StartDoc(); });
+        PreviewRender::PageDrawn drawn;
+        drawn.placements = -1;  // unknown: the drawing failed unexpectedly
         IgnoreErrors([&] {
-          PreviewRender::DrawPage(drawing, PrintRun::PrintLoadScale, TemplatePages[size_t(p - 1)], key,
-                                  [](int percent) {
-                                    frmProgress::SetValue(percent);
-                                    DoEvents();
-                                  },
-                                  ahead.get());
+          drawn = PreviewRender::DrawPage(drawing, PrintRun::PrintLoadScale, TemplatePages[size_t(p - 1)], key,
+                                          [](int percent) {
+                                            frmProgress::SetValue(percent);
+                                            DoEvents();
+                                          },
+                                          ahead.get());
         });
         IgnoreErrors([&] { vspPreview->EndDoc(); });
         if (CancelRequested) break;  // the page is dropped unprinted
+        // A page whose every picture was left out (the user was told of each) would print as an
+        // empty sheet: it is not printed, and the print says so instead of reporting it complete.
+        if (drawn.placements == 0 && !TemplatePages[size_t(p - 1)].Placements.empty()) {
+          failWith({p}, drawn.firstLeftOut);
+          continue;
+        }
         try {
           vspPreview->PrintDoc();
           if (vspPreview->PrintsToFile()) sentToFile.push_back(p);

@@ -184,7 +184,11 @@ void PreviewDocument::AddPicture(const QImage& picture, const QRectF& inches, co
   it.kind = PreviewItem::Picture;
   it.box = inches.normalized();
   it.fill = fill;
-  if (!picture.isNull()) it.picture = KeptPicture(picture, it.box.size(), dotsPerInch);
+  if (!picture.isNull()) {
+    it.picture = KeptPicture(picture, it.box.size(), dotsPerInch);
+    // No memory for the kept picture: the drawing fails rather than leave the box empty unsaid.
+    if (it.picture.isNull()) throw imaging::ImagingError(QString::fromLatin1(imaging::errors::kNoMemory));
+  }
   const size_t bytes = PixelBytes(it.picture);
   r.items.push_back(std::move(it));
   if (bytes == 0) return;

@@ -82,7 +82,8 @@ class PreviewDocument {
   // Drawing on the open page; each raises 5 when no page is open.
   void AddRectangle(const QRectF& inches, const QColor& fill);
   // The picture within the box keeping its shape, centred, on the box filled with `fill`; it
-  // keeps no more pixels than the box holds at `dotsPerInch`.
+  // keeps no more pixels than the box holds at `dotsPerInch`. Throws imaging::ImagingError
+  // (errors::kNoMemory) when there is no memory for the picture kept, and nothing is added.
   void AddPicture(const QImage& picture, const QRectF& inches, const QColor& fill,
                   double dotsPerInch = PreviewMaxDotsPerInch);
   // A picture packed as a JPEG already (of `pixels` pixels, as KeptPicture keeps it for the box),
