@@ -67,11 +67,14 @@ void frmPrintImages::mnuPrint_Click() {
     pagesStarted = true;
   });
   if (!pagesStarted) return;
-  PrintPages();
+  const bool printed = PrintPages();
   cmdPreview_Click();
+  // The rebuilt preview's phrase would end a print that lost pages on "Template complete": the
+  // failure is what the user is left with, as the message said.
+  if (!printed) IgnoreErrors([&] { staStatus->SetPanelText("Status", "Print failed  "); });
 }
 
-void frmPrintImages::PrintPages() {
+bool frmPrintImages::PrintPages() {
   const PreviewRender::Inputs drawing = PreviewRunWindow().Drawing();
   PreviewRender::ReuseKey key;  // lasts across the pages of the command
   const int k = static_cast<int>(TemplatePages.size());
@@ -157,4 +160,5 @@ void frmPrintImages::PrintPages() {
       staStatus->SetPanelText("Status", CancelRequested ? "Print cancelled  " : "Print complete  ");
     }
   });
+  return failed.empty();
 }

@@ -80,6 +80,8 @@ TEST_F(PrintMemoryTest, APictureTooLargeForTheMemoryIsNamedAndLeftOutAndTheOther
           << messages.join("|").toStdString();
       EXPECT_TRUE(printed.contains("Print failed  "));
       EXPECT_FALSE(printed.contains("Print complete  "));
+      // Left so after the preview is rebuilt: a print that lost a page never ends on a success.
+      EXPECT_EQ(printed.last(), "Print failed  ");
     } else {
       EXPECT_TRUE(printed.contains("Print complete  ")) << printed.join("|").toStdString();
     }
@@ -105,6 +107,8 @@ TEST_F(PrintMemoryTest, APrintOfOnlyPicturesTooLargeWritesNoPage) {
       << Messages().join("|").toStdString();
   EXPECT_TRUE(PrintStatuses().contains("Print failed  "));
   EXPECT_FALSE(PrintStatuses().contains("Print complete  "));
+  EXPECT_EQ(PrintStatuses().last(), "Print failed  ");
+  EXPECT_EQ(f->staStatus->Panel("Status")->Text(), "Print failed  ");
 }
 
 TEST_F(PrintMemoryTest, ThePreviewNamesAPictureTooLargeAndDrawsTheOthers) {
