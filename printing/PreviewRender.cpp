@@ -173,7 +173,10 @@ std::shared_ptr<const FinishedRun> FinishPictures(QImage decoded, int w, int h, 
       imaging::NeedMemory(int64_t(kept.width()) * kept.height() * 4);
       kept = Made(kept.transformed(t, Qt::FastTransformation));
     }
-    FinishedRun::Picture picture{box, print::PackPicture(kept, f.quality), kept.size()};
+    // The pane shows the page being printed: it paints a picture of its own resolution, made
+    // here, and never unpacks the printer's.
+    QImage shown = Made(print::KeptPicture(kept, box, print::PreviewMaxDotsPerInch));
+    FinishedRun::Picture picture{box, print::PackPicture(kept, f.quality), kept.size(), std::move(shown)};
     if (picture.jpeg.isEmpty()) throw imaging::ImagingError(QString::fromLatin1(imaging::errors::kNoMemory));
     run->pictures.push_back(std::move(picture));
   }
@@ -516,7 +519,8 @@ bool DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
   }
   const double x = pl.Left + in.centerOffsetX, y = pl.Top + in.centerOffsetY;
   if (const FinishedRun::Picture* f = key.finished ? key.finished->For(DrawnBox(pl)) : nullptr) {
-    in.control->DrawPackedPicture(f->jpeg, f->pixels, Length(x), Length(y), Length(pl.Width), Length(pl.Height));
+    in.control->DrawPackedPicture(f->jpeg, f->pixels, Length(x), Length(y), Length(pl.Width), Length(pl.Height),
+                                  f->shown);
   } else {
     try {
       in.control->DrawPicture(in.view->CurrentImage().Picture(), Length(x), Length(y), Length(pl.Width),

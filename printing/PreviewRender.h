@@ -82,6 +82,7 @@ struct FinishedRun {
     QSizeF box;  // the cell, inches
     QByteArray jpeg;
     QSize pixels;
+    QImage shown;  // the picture kept for the cell at the pane's resolution, which the pane paints
   };
   // The picture for a cell of this size; null when the run had no such cell.
   const Picture* For(const QSizeF& box) const;

@@ -87,6 +87,12 @@ bool frmPrintImages::PrintPages() {
   };
   auto fail = [&](const std::vector<int>& pages, std::exception_ptr e) { failWith(pages, DescriptionOf(e)); };
   {
+    EventStep events;
+    // A page is written to its file or queue on a worker while the window's events run (the
+    // progress window's bar and Cancel, the pane's paint): a page of large pictures takes a while.
+    // A cancel then comes too late for the page being written; it ends the loop before the next.
+    const pipeline::WhileWaiting waiting = events.Waiting();
+    const std::function<void()> meanwhile = [&waiting] { waiting(); };
     // The progress window closes, and the PDF output ends with the pages sent to it, on every
     // way out of the page loop.
     std::unique_ptr<ProgressScope> progress;
@@ -94,11 +100,15 @@ bool frmPrintImages::PrintPages() {
       std::function<void()> end;
       ~OutputEnd() { IgnoreErrors(end); }
     } outputEnd{[&] {
+                  // Every page has gone out by now: a Cancel pressed while the file is put in
+                  // place cancels nothing.
+                  const bool cancelled = CancelRequested;
                   try {
-                    vspPreview->EndOutput();
+                    vspPreview->EndOutput(meanwhile);
                   } catch (...) {
                     fail(sentToFile, std::current_exception());
                   }
+                  CancelRequested = cancelled;
                 }};
     // The pictures are decoded on worker threads ahead of the page loop, in its order, and
     // finished there as the page keeps them (turned, at the printer's pixels over the cell,
@@ -106,7 +116,6 @@ bool frmPrintImages::PrintPages() {
     // not take.
     std::vector<const PageTemplate::TemplatePage*> pages;
     for (const PageTemplate::TemplatePage& page : TemplatePages) pages.push_back(&page);
-    EventStep events;
     std::unique_ptr<PreviewRender::DecodeAhead> ahead;
     IgnoreErrors([&] {
       ahead = std::make_unique<PreviewRender::DecodeAhead>(drawing.directory, PrintRun::PrintLoadScale, pages,
@@ -143,7 +152,7 @@ bool frmPrintImages::PrintPages() {
           continue;
         }
         try {
-          vspPreview->PrintDoc();
+          vspPreview->PrintDoc(meanwhile);
           if (vspPreview->PrintsToFile()) sentToFile.push_back(p);
         } catch (...) {
           fail({p}, std::current_exception());

@@ -241,6 +241,11 @@ TEST_F(PrintFinishTest, PicturesArePackedAtThePrintersPixelsOverTheirCells) {
       // Turned clockwise: the bottom-left quarter is now top-left.
       const QColor topLeft = unpacked.pixelColor(unpacked.width() / 4, unpacked.height() / 4);
       EXPECT_TRUE(Near(topLeft, kQuarters[c.rotate ? 2 : 0])) << topLeft.name().toStdString();
+      // The pane paints a picture of its own resolution, the same picture turned alike, never
+      // the packed one unpacked.
+      const QImage& shown = got[i].shownPicture;
+      EXPECT_EQ(shown.size(), print::KeptPicture(want[i].picture, want[i].box.size(), print::PreviewMaxDotsPerInch).size());
+      EXPECT_TRUE(Near(shown.pixelColor(shown.width() / 4, shown.height() / 4), kQuarters[c.rotate ? 2 : 0]));
     }
   }
 }
