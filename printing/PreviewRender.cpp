@@ -59,17 +59,6 @@ int PreviewLoadScale(int cellSide, int longSide) {
   return NoFinerThanPrinted(scale, cellSide, longSide);
 }
 
-int LoadScale(LoadScaleRule rule, double cellWidth, double cellHeight, int w, int h, double dotsPerInch) {
-  int scale = rule(CellSide(cellWidth, cellHeight), std::max(w, h));
-  if (dotsPerInch <= 0 || w <= 0 || h <= 0) return scale;
-  const double bw = std::ceil(std::abs(cellWidth) * dotsPerInch), bh = std::ceil(std::abs(cellHeight) * dotsPerInch);
-  if (!(bw >= 1 && bh >= 1 && bw < 1e9 && bh < 1e9)) return scale;
-  // The cell as the picture stands and as best fit turns it: the scale does not hang on the turn.
-  const int cover = std::min(imaging::ReductionToCover(w, h, int(bw), int(bh)),
-                             imaging::ReductionToCover(w, h, int(bh), int(bw)));
-  return std::max(scale, cover);
-}
-
 namespace {
 
 // The drawn pages kept on either side of the pages shown: a step back or forth shows at once.
@@ -184,6 +173,21 @@ std::shared_ptr<const FinishedRun> FinishPictures(QImage decoded, int w, int h, 
 }
 
 }  // namespace
+
+int LoadScale(LoadScaleRule rule, double cellWidth, double cellHeight, int w, int h, double dotsPerInch,
+              bool mayTurn) {
+  int scale = rule(CellSide(cellWidth, cellHeight), std::max(w, h));
+  if (dotsPerInch <= 0 || w <= 0 || h <= 0) return scale;
+  const double bw = std::ceil(std::abs(cellWidth) * dotsPerInch), bh = std::ceil(std::abs(cellHeight) * dotsPerInch);
+  if (!(bw >= 1 && bh >= 1 && bw < 1e9 && bh < 1e9)) return scale;
+  int cover = imaging::ReductionToCover(w, h, int(bw), int(bh));
+  // The cell as best fit turns the picture too, where it may: the scale then does not hang on
+  // the turn. Where it never turns, a picture held for the turned cell would be up to twice as
+  // fine as the page shows (a landscape photograph in a portrait page's cell).
+  if (mayTurn && Differ(w, h, std::abs(cellWidth), std::abs(cellHeight)))
+    cover = std::min(cover, imaging::ReductionToCover(w, h, int(bh), int(bw)));
+  return std::max(scale, cover);
+}
 
 struct DecodeAhead::Decoded {
   QString path;
@@ -300,7 +304,10 @@ DecodeAhead::Decoded MakeLoad(const Load& l, LoadScaleRule rule, const Finish& f
   pipeline::ByteBudget::Share memory;  // held while the picture and what is made of it are
   try {
     const imaging::HeaderInfo h = imaging::ProbeJpegFile(l.path, false);
-    d.scale = LoadScale(rule, l.width, l.height, h.shownWidth(), h.shownHeight(), coverDotsPerInch);
+    // A print's pictures are turned only under its settings; a preview's worker does not know
+    // them and counts on a turn, as the loop does for it.
+    d.scale = LoadScale(rule, l.width, l.height, h.shownWidth(), h.shownHeight(), coverDotsPerInch,
+                        finish.dotsPerInch <= 0 || finish.rotateBestFit);
     // The memory is asked for the whole work before any of it is taken. Large work asks it with
     // its share of the budget, so that workers are never told of room for each of them in memory
     // that holds one; a load that does not fit even alone fails for want of memory.
@@ -354,8 +361,10 @@ bool DecodeAhead::FinishNow(const QString& path, double cellWidth, double cellHe
   Load load{path, cellWidth, cellHeight, boxes};
   pipeline::OrderedPipeline<Decoded> one(
       1,
-      [load = std::move(load), rule = m.rule, now, cover = m.coverDotsPerInch, budget = m.budget,
-       stopped = m.stopped](int) { return MakeLoad(load, rule, now, cover, budget, stopped); },
+      // Covered at the settings now, as the loop computed its scale (another resolution chosen
+      // since the workers started is not theirs).
+      [load = std::move(load), rule = m.rule, now, cover = now.dotsPerInch > 0 ? now.dotsPerInch : m.coverDotsPerInch,
+       budget = m.budget, stopped = m.stopped](int) { return MakeLoad(load, rule, now, cover, budget, stopped); },
       1, 1);
   Decoded d;
   try {
@@ -448,11 +457,12 @@ bool DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
     std::shared_ptr<const FinishedRun> finished;
     QString failure;
     try {
-      const int scale = LoadScale(rule, pl.Width, pl.Height, w, h, in.control ? in.control->PictureDotsPerInch() : 0);
+      const Finish now = ahead && ahead->Finishes() ? PrintFinish(in) : Finish{};
+      const int scale = LoadScale(rule, pl.Width, pl.Height, w, h, in.control ? in.control->PictureDotsPerInch() : 0,
+                                  now.dotsPerInch <= 0 || now.rotateBestFit);
       if (in.onLoad) in.onLoad(path, scale);
       QImage decoded;
       QString decodeFailure;
-      const Finish now = ahead && ahead->Finishes() ? PrintFinish(in) : Finish{};
       const bool taken = ahead && ahead->Take(page, j, path, scale, &decoded, &decodeFailure, &finished, now);
       // Cancel or Esc while its decode was being waited for: nothing is loaded or drawn.
       if (!taken && CancelRequested) return false;

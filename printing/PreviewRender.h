@@ -43,10 +43,11 @@ int NoFinerThanPrinted(int scale, int cellSide, int longSide);
 
 // The scale a placement's picture (w x h pixels as shown) is loaded at for a cell of these inches:
 // the rule's, made coarser (up to 8) while the reduced picture still covers the cell at
-// dotsPerInch, as the picture stands and as best fit turns it. A page then holds no more of a
-// picture than its cell shows on paper, which also bounds the memory a print takes. Without dots
-// per inch (0) the rule's.
-int LoadScale(LoadScaleRule rule, double cellWidth, double cellHeight, int w, int h, double dotsPerInch);
+// dotsPerInch, as the picture stands and, when `mayTurn` and the picture's and the cell's
+// orientations differ, as best fit turns it. A page then holds no more of a picture than its cell
+// shows on paper, which also bounds the memory a print takes. Without dots per inch (0) the rule's.
+int LoadScale(LoadScaleRule rule, double cellWidth, double cellHeight, int w, int h, double dotsPerInch,
+              bool mayTurn = true);
 
 // What the drawing reads of the print window. The check boxes are read for every placement, the
 // colours for every page.
