@@ -14,8 +14,10 @@
 #include "platform/imaging/Codec.h"
 #include "platform/imaging/ImageObject.h"
 #include "platform/os/FileName.h"
+#include "platform/os/Memory.h"
 #include "platform/pipeline/OrderedPipeline.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/imaging/PictureMemory.h"
 #include "platform/print/PreviewDocument.h"
 #include "platform/print/VSPrinter.h"
 #include "platform/ui/UiService.h"
@@ -123,35 +125,69 @@ struct FileStamp {
   }
 };
 
+// A picture made of a decode, or the failure for want of the memory it needs: memory is asked of
+// the system before a large block is taken, and a block it does not give (a null picture) is
+// that failure too, never a picture left out without a word.
+QImage Made(const QImage& made) {
+  if (made.isNull()) throw imaging::ImagingError(QString::fromLatin1(imaging::errors::kNoMemory));
+  return made;
+}
+
+// The pixels KeptPicture keeps of a picture of this size in a box of inches at dotsPerInch.
+QSize KeptSize(const QSize& picture, const QSizeF& box, double dotsPerInch) {
+  const QRectF shown = print::FitCentred(QSizeF(picture), QRectF(QPointF(0, 0), box));
+  const int w = std::max(1, int(std::ceil(shown.width() * dotsPerInch)));
+  const int h = std::max(1, int(std::ceil(shown.height() * dotsPerInch)));
+  return picture.width() > w || picture.height() > h ? picture.scaled(w, h, Qt::KeepAspectRatio) : picture;
+}
+
 // The pictures of a load's cells as the loop would draw them: the decode (upright, of the
 // file's shown size w x h) turned for best fit by the first cell as the view turns it, kept for
-// each box as the control keeps it and packed. Null when one cannot be made: the loop then draws
-// from the decode itself.
-std::shared_ptr<const FinishedRun> FinishPictures(const QImage& decoded, int w, int h, double cellWidth,
-                                                  double cellHeight, const std::vector<QSizeF>& boxes,
-                                                  const Finish& f) {
+// each box as the control keeps it and packed. The picture is kept before it is turned (in the box
+// as the picture stands), so that a turn moves the kept pixels, not the decode's. Throws
+// ImagingError (errors::kNoMemory) when the memory for them cannot be had.
+std::shared_ptr<const FinishedRun> FinishPictures(QImage decoded, int w, int h, double cellWidth, double cellHeight,
+                                                  const std::vector<QSizeF>& boxes, const Finish& f) {
   if (decoded.isNull() || boxes.empty()) return nullptr;
-  try {
-    QImage upright = decoded.convertToFormat(QImage::Format_RGB32);
-    if (f.rotateBestFit && Differ(w, h, cellWidth, cellHeight)) {
+  const bool turn = f.rotateBestFit && Differ(w, h, cellWidth, cellHeight);
+  auto run = std::make_shared<FinishedRun>();
+  for (const QSizeF& box : boxes) {
+    const QSizeF standing = turn ? box.transposed() : box;
+    const QSize size = KeptSize(decoded.size(), standing, f.dotsPerInch);
+    imaging::NeedMemory(int64_t(size.width()) * size.height() * 4);
+    QImage kept = Made(print::KeptPicture(decoded, standing, f.dotsPerInch));
+    if (turn) {
       QTransform t;
       t.rotate(90);
-      upright = upright.transformed(t, Qt::FastTransformation);
+      imaging::NeedMemory(int64_t(kept.width()) * kept.height() * 4);
+      kept = Made(kept.transformed(t, Qt::FastTransformation));
     }
-    auto run = std::make_shared<FinishedRun>();
-    for (const QSizeF& box : boxes) {
-      const QImage kept = print::KeptPicture(upright, box, f.dotsPerInch);
-      FinishedRun::Picture picture{box, print::PackPicture(kept, f.quality), kept.size()};
-      if (picture.jpeg.isEmpty()) return nullptr;
-      run->pictures.push_back(std::move(picture));
-    }
-    return run;
-  } catch (...) {
-    return nullptr;  // out of memory: the loop scales the decode itself
+    // The pane shows the page being printed: it paints a picture of its own resolution, made
+    // here, and never unpacks the printer's.
+    QImage shown = Made(print::KeptPicture(kept, box, print::PreviewMaxDotsPerInch));
+    FinishedRun::Picture picture{box, print::PackPicture(kept, f.quality), kept.size(), std::move(shown)};
+    if (picture.jpeg.isEmpty()) throw imaging::ImagingError(QString::fromLatin1(imaging::errors::kNoMemory));
+    run->pictures.push_back(std::move(picture));
   }
+  return run;
 }
 
 }  // namespace
+
+int LoadScale(LoadScaleRule rule, double cellWidth, double cellHeight, int w, int h, double dotsPerInch,
+              bool mayTurn) {
+  int scale = rule(CellSide(cellWidth, cellHeight), std::max(w, h));
+  if (dotsPerInch <= 0 || w <= 0 || h <= 0) return scale;
+  const double bw = std::ceil(std::abs(cellWidth) * dotsPerInch), bh = std::ceil(std::abs(cellHeight) * dotsPerInch);
+  if (!(bw >= 1 && bh >= 1 && bw < 1e9 && bh < 1e9)) return scale;
+  int cover = imaging::ReductionToCover(w, h, int(bw), int(bh));
+  // The cell as best fit turns the picture too, where it may: the scale then does not hang on
+  // the turn. Where it never turns, a picture held for the turned cell would be up to twice as
+  // fine as the page shows (a landscape photograph in a portrait page's cell).
+  if (mayTurn && Differ(w, h, std::abs(cellWidth), std::abs(cellHeight)))
+    cover = std::min(cover, imaging::ReductionToCover(w, h, int(bh), int(bw)));
+  return std::max(scale, cover);
+}
 
 struct DecodeAhead::Decoded {
   QString path;
@@ -163,16 +199,45 @@ struct DecodeAhead::Decoded {
   Finish made;      // the settings the pictures were finished with
 };
 
+namespace {
+
+// One load of a drawing loop: a file for a run of duplicates in cells of one width.
+struct Load {
+  QString path;
+  double width = 0, height = 0;
+  std::vector<QSizeF> boxes;  // the run's cell sizes, each once, when pictures are finished
+};
+
+// The memory a load takes at once: the decode and, for a print, a kept picture and its turn.
+int64_t WorkingBytes(const imaging::HeaderInfo& h, int scale, const Load& l, const Finish& finish) {
+  int64_t bytes = imaging::DecodeWorkingBytes(h, scale, 1);
+  if (finish.dotsPerInch <= 0) return bytes;
+  const QSize decoded((h.shownWidth() + scale - 1) / scale, (h.shownHeight() + scale - 1) / scale);
+  int64_t kept = 0;
+  for (const QSizeF& box : l.boxes)
+    for (const QSizeF& b : {box, box.transposed()}) {
+      const QSize k = KeptSize(decoded, b, finish.dotsPerInch);
+      kept = std::max(kept, int64_t(k.width()) * k.height() * 4);
+    }
+  return bytes + 2 * kept;
+}
+
+// What a worker makes of one load: the file's header, the scale the loop computes for it, the
+// memory for the work asked first (a share of `budget` for large work), the decode, and for a
+// print the finished pictures. `stopped` ends a wait for memory that is no longer wanted.
+DecodeAhead::Decoded MakeLoad(const Load& l, LoadScaleRule rule, const Finish& finish, double coverDotsPerInch,
+                              pipeline::ByteBudget* budget, const std::shared_ptr<std::atomic<bool>>& stopped);
+
+}  // namespace
+
 struct DecodeAhead::Impl {
-  struct Load {
-    QString path;
-    double width = 0, height = 0;
-    std::vector<QSizeF> boxes;  // the run's cell sizes, each once, when pictures are finished
-  };
   std::unordered_map<const PageTemplate::TemplatePage*, int> firstPlacement;  // flat index of j = 0
   std::vector<int> loadOf;  // flat placement index -> index of its load
   pipeline::WhileWaiting whileWaiting;
+  LoadScaleRule rule = nullptr;
   Finish finish;
+  double coverDotsPerInch = 0;
+  pipeline::ByteBudget* budget = nullptr;
   // Set when the decodes are no longer wanted: a worker waiting for its share of memory gives up.
   std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<pipeline::OrderedPipeline<Decoded>> pipeline;
@@ -187,11 +252,14 @@ const FinishedRun::Picture* FinishedRun::For(const QSizeF& box) const {
 DecodeAhead::DecodeAhead(const QString& directory, LoadScaleRule rule,
                          const std::vector<const PageTemplate::TemplatePage*>& pages,
                          pipeline::WhileWaiting whileWaiting, int threads, Finish finish,
-                         pipeline::ByteBudget* budget)
+                         pipeline::ByteBudget* budget, double coverDotsPerInch)
     : impl_(std::make_unique<Impl>()) {
   impl_->whileWaiting = std::move(whileWaiting);
+  impl_->rule = rule;
   impl_->finish = finish;
-  std::vector<Impl::Load> loads;
+  impl_->coverDotsPerInch = coverDotsPerInch > 0 ? coverDotsPerInch : finish.dotsPerInch;
+  impl_->budget = budget ? budget : &pipeline::LargeWorkBudget();
+  std::vector<Load> loads;
   const PageTemplate::PrintPlacement* previous = nullptr;
   for (const PageTemplate::TemplatePage* page : pages) {
     if (!page || impl_->firstPlacement.count(page)) continue;
@@ -220,42 +288,59 @@ DecodeAhead::DecodeAhead(const QString& directory, LoadScaleRule rule,
   // The work holds its own copy of the list, never this object: a cancelled run may end first.
   impl_->pipeline = std::make_unique<pipeline::OrderedPipeline<Decoded>>(
       count,
-      [loads = std::move(loads), rule, finish, budget = budget ? budget : &pipeline::LargeWorkBudget(),
-       stopped = impl_->stopped](int i) {
-        const Impl::Load& l = loads[size_t(i)];
-        Decoded d;
-        d.path = l.path;
-        d.stamp = FileStamp::Of(l.path);
-        if (!d.stamp.valid) return d;  // gone or no file: the loop's check answers for it
-        pipeline::ByteBudget::Share memory;  // held while the picture and what is made of it are
-        try {
-          const imaging::HeaderInfo h = imaging::ProbeJpegFile(l.path, false);
-          d.scale = rule(CellSide(l.width, l.height), std::max(h.shownWidth(), h.shownHeight()));
-          // The decode, the picture turned and the picture scaled for the cell.
-          const int64_t bytes = imaging::DecodeWorkingBytes(h, d.scale, finish.dotsPerInch > 0 ? 3 : 1);
-          if (bytes >= pipeline::kLargeWorkFromBytes) {
-            memory = budget->Take(bytes, [stopped] { return stopped->load(); });
-            if (!memory.Held()) {
-              d.stamp = FileStamp();  // no longer wanted: nothing is decoded
-              return d;
-            }
-          }
-          d.picture = imaging::DecodeJpegFile(l.path, d.scale <= 1 ? 1 : d.scale);
-          if (finish.dotsPerInch > 0) {
-            d.finished = FinishPictures(d.picture, h.shownWidth(), h.shownHeight(), l.width, l.height, l.boxes,
-                                        finish);
-            d.made = finish;
-            if (d.finished) d.picture = QImage();  // the loop draws the finished pictures only
-          }
-        } catch (...) {
-          if (d.scale == 0) d.stamp = FileStamp();  // the header did not read: no decode to offer
-          d.failure = FailureText(std::current_exception());
-          d.picture = QImage();
-        }
-        return d;
-      },
+      [loads = std::move(loads), rule, finish, cover = impl_->coverDotsPerInch, budget = impl_->budget,
+       stopped = impl_->stopped](int i) { return MakeLoad(loads[size_t(i)], rule, finish, cover, budget, stopped); },
       std::max(1, workers), 2 * std::max(1, workers));
 }
+
+namespace {
+
+DecodeAhead::Decoded MakeLoad(const Load& l, LoadScaleRule rule, const Finish& finish, double coverDotsPerInch,
+                              pipeline::ByteBudget* budget, const std::shared_ptr<std::atomic<bool>>& stopped) {
+  DecodeAhead::Decoded d;
+  d.path = l.path;
+  d.stamp = FileStamp::Of(l.path);
+  if (!d.stamp.valid) return d;  // gone or no file: the loop's check answers for it
+  pipeline::ByteBudget::Share memory;  // held while the picture and what is made of it are
+  try {
+    const imaging::HeaderInfo h = imaging::ProbeJpegFile(l.path, false);
+    // A print's pictures are turned only under its settings; a preview's worker does not know
+    // them and counts on a turn, as the loop does for it.
+    d.scale = LoadScale(rule, l.width, l.height, h.shownWidth(), h.shownHeight(), coverDotsPerInch,
+                        finish.dotsPerInch <= 0 || finish.rotateBestFit);
+    // The memory is asked for the whole work before any of it is taken. Large work asks it with
+    // its share of the budget, so that workers are never told of room for each of them in memory
+    // that holds one; a load that does not fit even alone fails for want of memory.
+    const int64_t bytes = WorkingBytes(h, d.scale, l, finish);
+    if (bytes >= pipeline::kLargeWorkFromBytes) {
+      bool tooLarge = false;
+      memory = budget->TakeAvailable(bytes, [] { return os::AvailableBytes(); }, &tooLarge,
+                                     [stopped] { return stopped->load(); });
+      if (tooLarge) throw imaging::ImagingError(QString::fromLatin1(imaging::errors::kNoMemory));
+      if (!memory.Held()) {
+        d.stamp = FileStamp();  // no longer wanted: nothing is decoded
+        return d;
+      }
+    } else {
+      imaging::NeedMemory(bytes);
+    }
+    d.picture = imaging::DecodeJpegFile(l.path, d.scale <= 1 ? 1 : d.scale);
+    if (finish.dotsPerInch > 0) {
+      d.made = finish;
+      d.finished = FinishPictures(std::move(d.picture), h.shownWidth(), h.shownHeight(), l.width, l.height, l.boxes,
+                                  finish);
+      d.picture = QImage();  // the loop draws the finished pictures only
+    }
+  } catch (...) {
+    if (d.scale == 0) d.stamp = FileStamp();  // the header did not read: no decode to offer
+    d.failure = FailureText(std::current_exception());
+    d.picture = QImage();
+    d.finished.reset();
+  }
+  return d;
+}
+
+}  // namespace
 
 DecodeAhead::~DecodeAhead() { impl_->stopped->store(true); }
 
@@ -266,6 +351,36 @@ void DecodeAhead::WaitForDecodes() {
 const pipeline::WhileWaiting& DecodeAhead::Waiting() const { return impl_->whileWaiting; }
 
 bool DecodeAhead::Finishes() const { return impl_->finish.dotsPerInch > 0; }
+
+bool DecodeAhead::FinishNow(const QString& path, double cellWidth, double cellHeight,
+                            const std::vector<QSizeF>& boxes, const Finish& now, QString* failure,
+                            std::shared_ptr<const FinishedRun>* finished) {
+  finished->reset();
+  *failure = QString();
+  const Impl& m = *impl_;
+  Load load{path, cellWidth, cellHeight, boxes};
+  pipeline::OrderedPipeline<Decoded> one(
+      1,
+      // Covered at the settings now, as the loop computed its scale (another resolution chosen
+      // since the workers started is not theirs).
+      [load = std::move(load), rule = m.rule, now, cover = now.dotsPerInch > 0 ? now.dotsPerInch : m.coverDotsPerInch,
+       budget = m.budget, stopped = m.stopped](int) { return MakeLoad(load, rule, now, cover, budget, stopped); },
+      1, 1);
+  Decoded d;
+  try {
+    d = one.Take(0, m.whileWaiting);
+  } catch (const pipeline::Cancelled&) {
+    return false;
+  }
+  if (!d.failure.isNull()) {
+    *failure = d.failure;
+  } else if (d.finished) {
+    *finished = d.finished;
+  } else {
+    *failure = QString::fromLatin1(d.stamp.valid ? imaging::errors::kCannotRead : imaging::errors::kNotFound);
+  }
+  return true;
+}
 
 bool DecodeAhead::Take(const PageTemplate::TemplatePage& page, size_t j, const QString& path, int scale,
                        QImage* picture, QString* failure, std::shared_ptr<const FinishedRun>* finished,
@@ -310,8 +425,10 @@ Finish PrintFinish(const Inputs& in) {
 
 namespace {
 
-void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::TemplatePage& page, size_t j,
-                   ReuseKey& key, DecodeAhead* ahead) {
+// Draws placement j; false when it was left out (the user was told why; *leftOut says it as a
+// page's failure reads it) or the loop was cancelled.
+bool DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::TemplatePage& page, size_t j,
+                   ReuseKey& key, DecodeAhead* ahead, QString* leftOut) {
   const PageTemplate::PrintPlacement& pl = page.Placements[j];
   const QString path = in.directory + pl.FileName;
   // Names are compared exactly: on this system "a.jpg" and "A.jpg" are two files. A load whose
@@ -319,7 +436,11 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
   // they were made for.
   const bool reuse = key.valid && key.fileName == pl.FileName && key.width == pl.Width &&
                      (!key.finished || key.finished->For(DrawnBox(pl)));
-  if (!modViews::ValidImage(path, true)) return;
+  const QString unreadable = "Unable to load " + os::ShownName(path);
+  if (!modViews::ValidImage(path, true)) {
+    *leftOut = unreadable;
+    return false;
+  }
   int w = 0, h = 0, kind = 0;
   try {
     imaging::ImageObject info;
@@ -327,7 +448,8 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
   } catch (...) {
     // The header was read by the check and no longer is: treated as an unreadable file.
     modViews::UnreadableImage(path, true);
-    return;
+    *leftOut = unreadable;
+    return false;
   }
   if (!reuse) {
     key.valid = false;
@@ -335,14 +457,15 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
     std::shared_ptr<const FinishedRun> finished;
     QString failure;
     try {
-      const int scale = rule(CellSide(pl.Width, pl.Height), std::max(w, h));
+      const Finish now = ahead && ahead->Finishes() ? PrintFinish(in) : Finish{};
+      const int scale = LoadScale(rule, pl.Width, pl.Height, w, h, in.control ? in.control->PictureDotsPerInch() : 0,
+                                  now.dotsPerInch <= 0 || now.rotateBestFit);
       if (in.onLoad) in.onLoad(path, scale);
       QImage decoded;
       QString decodeFailure;
-      const Finish now = ahead && ahead->Finishes() ? PrintFinish(in) : Finish{};
       const bool taken = ahead && ahead->Take(page, j, path, scale, &decoded, &decodeFailure, &finished, now);
       // Cancel or Esc while its decode was being waited for: nothing is loaded or drawn.
-      if (!taken && CancelRequested) return;
+      if (!taken && CancelRequested) return false;
       if (taken) {
         if (!decodeFailure.isNull()) {
           // The same failure the load would meet now: the view is emptied as by a failed load.
@@ -351,6 +474,17 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
         }
         // Finished pictures are drawn as they are; the view is not needed for them.
         if (!finished) in.view->Loader().LoadDecoded(decoded, path, "No Undo");
+      } else if (ahead && ahead->Finishes()) {
+        // Made as the workers make theirs, on a worker while the loop's events run: the page loop
+        // never scales or turns a picture itself.
+        if (!ahead->FinishNow(path, pl.Width, pl.Height, {DrawnBox(pl)}, now, &decodeFailure, &finished)) {
+          CancelRequested = true;
+          return false;
+        }
+        if (!decodeFailure.isNull()) {
+          in.view->Eraser().ClearImage("");
+          throw imaging::ImagingError(decodeFailure);
+        }
       } else if (ahead && ahead->Waiting()) {
         // Decoded on a worker while the loop's events run, as the decodes ahead are waited for.
         in.view->Loader().LoadFileWhileWaiting(path, scale <= 1 ? 1 : scale, "No Undo", ahead->Waiting());
@@ -367,7 +501,15 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
     // Cancel or Esc while the loop's own load was waited for: nothing is drawn, nothing asked.
     if (!failure.isNull() && CancelRequested) {
       in.view->Eraser().ClearImage("");
-      return;
+      return false;
+    }
+    if (!failure.isNull() && imaging::IsMemoryFailure(failure)) {
+      // A sound file whose picture does not fit in the memory there is: named as such, and left
+      // out as an unreadable file is.
+      in.view->Eraser().ClearImage("");
+      modViews::UnreadableImage(path, true, failure);
+      *leftOut = os::ShownName(path) + " is too large for the memory available";
+      return false;
     }
     if (!failure.isNull()) {
       if (failure.endsWith('.')) failure.chop(1);
@@ -377,7 +519,8 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
       if (a == ui::Answer::No) CancelRequested = true;
       // Nothing of a failed load is drawn: the cell keeps the page background.
       in.view->Eraser().ClearImage("");
-      return;
+      *leftOut = unreadable;
+      return false;
     }
     key.valid = true;
     key.fileName = pl.FileName;
@@ -385,20 +528,31 @@ void DrawPlacement(const Inputs& in, LoadScaleRule rule, const PageTemplate::Tem
     key.finished = std::move(finished);
   }
   const double x = pl.Left + in.centerOffsetX, y = pl.Top + in.centerOffsetY;
-  if (const FinishedRun::Picture* f = key.finished ? key.finished->For(DrawnBox(pl)) : nullptr)
-    in.control->DrawPackedPicture(f->jpeg, f->pixels, Length(x), Length(y), Length(pl.Width), Length(pl.Height));
-  else
-    in.control->DrawPicture(in.view->CurrentImage().Picture(), Length(x), Length(y), Length(pl.Width),
-                            Length(pl.Height), 10, true);
+  if (const FinishedRun::Picture* f = key.finished ? key.finished->For(DrawnBox(pl)) : nullptr) {
+    in.control->DrawPackedPicture(f->jpeg, f->pixels, Length(x), Length(y), Length(pl.Width), Length(pl.Height),
+                                  f->shown);
+  } else {
+    try {
+      in.control->DrawPicture(in.view->CurrentImage().Picture(), Length(x), Length(y), Length(pl.Width),
+                              Length(pl.Height), 10, true);
+    } catch (const imaging::ImagingError& e) {
+      if (!imaging::IsMemoryFailure(e.Description())) throw;
+      modViews::UnreadableImage(path, true, e.Description());
+      *leftOut = os::ShownName(path) + " is too large for the memory available";
+      return false;
+    }
+  }
   if (in.showFilename && in.showFilename())
     in.control->DrawTextBox(os::ShownName(pl.FileName), Length(x), Length(y), Length(pl.Width), Length(pl.Height),
                             true, false, false);
+  return true;
 }
 
 }  // namespace
 
-void DrawPage(const Inputs& in, LoadScaleRule rule, const PageTemplate::TemplatePage& page,
-              ReuseKey& key, const std::function<void(int percent)>& afterPlacement, DecodeAhead* ahead) {
+PageDrawn DrawPage(const Inputs& in, LoadScaleRule rule, const PageTemplate::TemplatePage& page, ReuseKey& key,
+                   const std::function<void(int percent)>& afterPlacement, DecodeAhead* ahead) {
+  PageDrawn drawn;
   print::VSPrinter& c = *in.control;
   c.FillColor = in.pageBackground ? in.pageBackground() : 0xFFFFFF;
   c.PrepareDrawing();
@@ -407,10 +561,13 @@ void DrawPage(const Inputs& in, LoadScaleRule rule, const PageTemplate::Template
   c.FillColor = in.printBackground ? in.printBackground() : 0xFFFFFF;
   const size_t n = page.Placements.size();
   for (size_t j = 0; j < n; ++j) {
-    if (CancelRequested) return;
-    DrawPlacement(in, rule, page, j, key, ahead);
+    if (CancelRequested) return drawn;
+    QString leftOut;
+    if (DrawPlacement(in, rule, page, j, key, ahead, &leftOut)) ++drawn.placements;
+    else if (drawn.firstLeftOut.isEmpty()) drawn.firstLeftOut = leftOut;
     if (afterPlacement) afterPlacement(static_cast<int>(RoundHalfEven((j + 1) * 100.0 / n)));
   }
+  return drawn;
 }
 
 Inputs RunWindow::Drawing() const {
@@ -454,7 +611,8 @@ bool RunPreview(RunWindow& w, const char* label) {
         if (p <= k && pages[p - 1].Drawn == 0) toDraw.push_back(&pages[p - 1]);
       }
       EventStep events;
-      DecodeAhead ahead(w.inputs.directory, PreviewLoadScale, toDraw, events.Waiting());
+      DecodeAhead ahead(w.inputs.directory, PreviewLoadScale, toDraw, events.Waiting(), 0, {}, nullptr,
+                        c.PictureDotsPerInch());
       ReuseKey key;
       const Inputs drawing = w.Drawing();
       for (int i = 0; i < m; ++i) {

@@ -41,6 +41,14 @@ inline constexpr int kFinestPrintedPixelsPerInch = 1200;
 // is decoded at half its size, not whole.
 int NoFinerThanPrinted(int scale, int cellSide, int longSide);
 
+// The scale a placement's picture (w x h pixels as shown) is loaded at for a cell of these inches:
+// the rule's, made coarser (up to 8) while the reduced picture still covers the cell at
+// dotsPerInch, as the picture stands and, when `mayTurn` and the picture's and the cell's
+// orientations differ, as best fit turns it. A page then holds no more of a picture than its cell
+// shows on paper, which also bounds the memory a print takes. Without dots per inch (0) the rule's.
+int LoadScale(LoadScaleRule rule, double cellWidth, double cellHeight, int w, int h, double dotsPerInch,
+              bool mayTurn = true);
+
 // What the drawing reads of the print window. The check boxes are read for every placement, the
 // colours for every page.
 struct Inputs {
@@ -75,6 +83,7 @@ struct FinishedRun {
     QSizeF box;  // the cell, inches
     QByteArray jpeg;
     QSize pixels;
+    QImage shown;  // the picture kept for the cell at the pane's resolution, which the pane paints
   };
   // The picture for a cell of this size; null when the run had no such cell.
   const Picture* For(const QSizeF& box) const;
@@ -103,11 +112,14 @@ class DecodeAhead {
   // whileWaiting runs on the loop's thread while it waits for a decode (pending window events),
   // as in OrderedPipeline::Take. With a `finish` of some dots per inch the workers also finish
   // each placement's picture. A large decode and what is made of it hold a share of `budget`
-  // (pipeline::LargeWorkBudget() when none is given) while they are made.
+  // (pipeline::LargeWorkBudget() when none is given) while they are made; the memory for all of a
+  // load's work is asked of the system first, and a load that cannot have it fails for want of
+  // memory (imaging::errors::kNoMemory). The scales are LoadScale's at coverDotsPerInch (the
+  // finish's dots per inch when 0), as the loop computes them at the control's PictureDotsPerInch.
   DecodeAhead(const QString& directory, LoadScaleRule rule,
               const std::vector<const PageTemplate::TemplatePage*>& pages,
               pipeline::WhileWaiting whileWaiting = {}, int threads = 0, Finish finish = {},
-              pipeline::ByteBudget* budget = nullptr);
+              pipeline::ByteBudget* budget = nullptr, double coverDotsPerInch = 0);
   // Stops at once: decodes not taken are dropped.
   ~DecodeAhead();
   DecodeAhead(const DecodeAhead&) = delete;
@@ -134,6 +146,12 @@ class DecodeAhead {
             const Finish& now = {});
   // Whether the workers finish pictures.
   bool Finishes() const;
+  // A load the loop makes itself when it took no decode, made as the workers make theirs (the
+  // memory asked first, the pictures finished for `boxes` with the settings `now`) on a worker while
+  // the loop's events run. True with *finished or the failure's description in *failure; false
+  // when the wait was given up (CancelRequested is then set).
+  bool FinishNow(const QString& path, double cellWidth, double cellHeight, const std::vector<QSizeF>& boxes,
+                 const Finish& now, QString* failure, std::shared_ptr<const FinishedRun>* finished);
 
  private:
   struct Impl;
@@ -144,9 +162,14 @@ class DecodeAhead {
 // page's placements done and lets pending events run. Stops before a placement when
 // CancelRequested is set. With `ahead` (built over this page among others, with the same rule)
 // the loads take their pictures from its workers.
-void DrawPage(const Inputs& in, LoadScaleRule rule, const PageTemplate::TemplatePage& page,
-              ReuseKey& key, const std::function<void(int percent)>& afterPlacement,
-              DecodeAhead* ahead = nullptr);
+// Returns what was drawn: a placement whose file was missing, unreadable or too large for the
+// memory available is left out (the user was asked whether to go on, naming it).
+struct PageDrawn {
+  int placements = 0;    // the placements drawn
+  QString firstLeftOut;  // why the first placement left out was, "" when none was
+};
+PageDrawn DrawPage(const Inputs& in, LoadScaleRule rule, const PageTemplate::TemplatePage& page, ReuseKey& key,
+                   const std::function<void(int percent)>& afterPlacement, DecodeAhead* ahead = nullptr);
 // The settings under which the workers finish a print's pictures for this control now.
 Finish PrintFinish(const Inputs& in);
 

@@ -206,8 +206,9 @@ class frmPrintImages : public ToolWindow<frmPrintImages> {
                  const char* otherName);
   void LoadSettings();
   void LoadPrinterSettings();
-  // The pages of a print command, from its first page to its end phrase.
-  void PrintPages();
+  // The pages of a print command, from its first page to its end phrase. False when a page was not
+  // printed for a failure (the user was told which).
+  bool PrintPages();
 
   std::unique_ptr<IFavoriteTool> favoriteTool_;
   // While Entry runs: a failure then gives the main window back (the window is closed hidden).

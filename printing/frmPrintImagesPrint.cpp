@@ -67,22 +67,32 @@ void frmPrintImages::mnuPrint_Click() {
     pagesStarted = true;
   });
   if (!pagesStarted) return;
-  PrintPages();
+  const bool printed = PrintPages();
   cmdPreview_Click();
+  // The rebuilt preview's phrase would end a print that lost pages on "Template complete": the
+  // failure is what the user is left with, as the message said.
+  if (!printed) IgnoreErrors([&] { staStatus->SetPanelText("Status", "Print failed  "); });
 }
 
-void frmPrintImages::PrintPages() {
+bool frmPrintImages::PrintPages() {
   const PreviewRender::Inputs drawing = PreviewRunWindow().Drawing();
   PreviewRender::ReuseKey key;  // lasts across the pages of the command
   const int k = static_cast<int>(TemplatePages.size());
   std::vector<int> failed;     // pages the printer did not take
   std::vector<int> sentToFile; // pages appended to the PDF output, lost if it cannot be ended
   QString firstFailure;
-  auto fail = [&](const std::vector<int>& pages, std::exception_ptr e) {
+  auto failWith = [&](const std::vector<int>& pages, const QString& description) {
     failed.insert(failed.end(), pages.begin(), pages.end());
-    if (firstFailure.isEmpty()) firstFailure = DescriptionOf(e);
+    if (firstFailure.isEmpty()) firstFailure = description;
   };
+  auto fail = [&](const std::vector<int>& pages, std::exception_ptr e) { failWith(pages, DescriptionOf(e)); };
   {
+    EventStep events;
+    // A page is written to its file or queue on a worker while the window's events run (the
+    // progress window's bar and Cancel, the pane's paint): a page of large pictures takes a while.
+    // A cancel then comes too late for the page being written; it ends the loop before the next.
+    const pipeline::WhileWaiting waiting = events.Waiting();
+    const std::function<void()> meanwhile = [&waiting] { waiting(); };
     // The progress window closes, and the PDF output ends with the pages sent to it, on every
     // way out of the page loop.
     std::unique_ptr<ProgressScope> progress;
@@ -90,11 +100,15 @@ void frmPrintImages::PrintPages() {
       std::function<void()> end;
       ~OutputEnd() { IgnoreErrors(end); }
     } outputEnd{[&] {
+                  // Every page has gone out by now: a Cancel pressed while the file is put in
+                  // place cancels nothing.
+                  const bool cancelled = CancelRequested;
                   try {
-                    vspPreview->EndOutput();
+                    vspPreview->EndOutput(meanwhile);
                   } catch (...) {
                     fail(sentToFile, std::current_exception());
                   }
+                  CancelRequested = cancelled;
                 }};
     // The pictures are decoded on worker threads ahead of the page loop, in its order, and
     // finished there as the page keeps them (turned, at the printer's pixels over the cell,
@@ -102,7 +116,6 @@ void frmPrintImages::PrintPages() {
     // not take.
     std::vector<const PageTemplate::TemplatePage*> pages;
     for (const PageTemplate::TemplatePage& page : TemplatePages) pages.push_back(&page);
-    EventStep events;
     std::unique_ptr<PreviewRender::DecodeAhead> ahead;
     IgnoreErrors([&] {
       ahead = std::make_unique<PreviewRender::DecodeAhead>(drawing.directory, PrintRun::PrintLoadScale, pages,
@@ -120,18 +133,26 @@ void frmPrintImages::PrintPages() {
             frmProgress::Entry(this, task, true, false);
         });
         IgnoreErrors([&] { vspPreview->StartDoc(); });
+        PreviewRender::PageDrawn drawn;
+        drawn.placements = -1;  // unknown: the drawing failed unexpectedly
         IgnoreErrors([&] {
-          PreviewRender::DrawPage(drawing, PrintRun::PrintLoadScale, TemplatePages[size_t(p - 1)], key,
-                                  [](int percent) {
-                                    frmProgress::SetValue(percent);
-                                    DoEvents();
-                                  },
-                                  ahead.get());
+          drawn = PreviewRender::DrawPage(drawing, PrintRun::PrintLoadScale, TemplatePages[size_t(p - 1)], key,
+                                          [](int percent) {
+                                            frmProgress::SetValue(percent);
+                                            DoEvents();
+                                          },
+                                          ahead.get());
         });
         IgnoreErrors([&] { vspPreview->EndDoc(); });
         if (CancelRequested) break;  // the page is dropped unprinted
+        // A page whose every picture was left out (the user was told of each) would print as an
+        // empty sheet: it is not printed, and the print says so instead of reporting it complete.
+        if (drawn.placements == 0 && !TemplatePages[size_t(p - 1)].Placements.empty()) {
+          failWith({p}, drawn.firstLeftOut);
+          continue;
+        }
         try {
-          vspPreview->PrintDoc();
+          vspPreview->PrintDoc(meanwhile);
           if (vspPreview->PrintsToFile()) sentToFile.push_back(p);
         } catch (...) {
           fail({p}, std::current_exception());
@@ -148,4 +169,5 @@ void frmPrintImages::PrintPages() {
       staStatus->SetPanelText("Status", CancelRequested ? "Print cancelled  " : "Print complete  ");
     }
   });
+  return failed.empty();
 }

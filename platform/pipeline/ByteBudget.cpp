@@ -35,6 +35,45 @@ ByteBudget::Share ByteBudget::Take(int64_t bytes, const std::function<bool()>& g
   return Share(this, bytes);
 }
 
+ByteBudget::Share ByteBudget::TakeAvailable(int64_t bytes, const std::function<int64_t()>& available,
+                                            bool* tooLarge, const std::function<bool()>& giveUp) {
+  bytes = std::max<int64_t>(bytes, 0);
+  if (tooLarge) *tooLarge = false;
+  std::unique_lock<std::mutex> lock(m_);
+  const uint64_t ticket = nextTicket_++;
+  bool refused = false;
+  // The system is asked only once it is this share's turn and the budget has room for it.
+  const auto decided = [&] {
+    if (serving_ != ticket || !(held_ == 0 || held_ + bytes <= total_)) return false;
+    if (held_ + bytes <= available()) return true;
+    refused = held_ == 0;  // alone and still no room: waiting would not make any
+    return refused;
+  };
+  while (!decided()) {
+    // Shares given back wake the wait; the system's memory may grow without a word, so it is
+    // asked again every few milliseconds.
+    if (changed_.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs), decided)) break;
+    if (!giveUp) continue;
+    lock.unlock();
+    const bool stop = giveUp();
+    lock.lock();
+    if (stop && !decided()) {
+      if (serving_ == ticket) NextTurn();
+      else givenUp_.push_back(ticket);
+      return Share();
+    }
+  }
+  if (refused) {
+    if (tooLarge) *tooLarge = true;
+    NextTurn();
+    return Share();
+  }
+  held_ += bytes;
+  mostHeld_ = std::max(mostHeld_, held_);
+  NextTurn();
+  return Share(this, bytes);
+}
+
 void ByteBudget::NextTurn() {
   ++serving_;
   for (auto it = std::find(givenUp_.begin(), givenUp_.end(), serving_); it != givenUp_.end();

@@ -64,6 +64,14 @@ class ByteBudget {
   // milliseconds while the wait lasts: true ends the wait with a share that holds nothing (the
   // work is no longer wanted, so it should not wait for memory it will not use).
   Share Take(int64_t bytes, const std::function<bool()>& giveUp = {});
+  // Take for work that the system must also have the memory for: besides fitting the budget, the
+  // bytes and what the other shares hold (which their work may not have taken from the system yet)
+  // must be no more than available() gives, so that two workers cannot both be told there is room
+  // for them in memory that holds one. A share that does not fit waits for the others to go; one
+  // that does not fit while nothing else is held never will: it is refused with a share that holds
+  // nothing and *tooLarge set.
+  Share TakeAvailable(int64_t bytes, const std::function<int64_t()>& available, bool* tooLarge,
+                      const std::function<bool()>& giveUp = {});
 
   int64_t Total() const { return total_; }
   // The bytes held now (for tests).

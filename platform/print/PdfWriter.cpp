@@ -970,6 +970,12 @@ struct PdfWriter::Impl {
           case PreviewItem::Picture:
             FillBox(pg, box, it.fill);
             if (next < pictures.size() && pictures[next] == &it) {
+              // A picture that could not be made ready (no memory for its encode) fails the page:
+              // a page is never written without a picture drawn on it.
+              if (ready[next].jpeg.isEmpty()) {
+                if (!error) error = ENOMEM;
+                return false;
+              }
               WritePicture(pg, ready[next], box, int(next) + 1);
               ready[next] = Picture();  // written: its bytes need not stay
               ++next;

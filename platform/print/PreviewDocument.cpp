@@ -184,7 +184,11 @@ void PreviewDocument::AddPicture(const QImage& picture, const QRectF& inches, co
   it.kind = PreviewItem::Picture;
   it.box = inches.normalized();
   it.fill = fill;
-  if (!picture.isNull()) it.picture = KeptPicture(picture, it.box.size(), dotsPerInch);
+  if (!picture.isNull()) {
+    it.picture = KeptPicture(picture, it.box.size(), dotsPerInch);
+    // No memory for the kept picture: the drawing fails rather than leave the box empty unsaid.
+    if (it.picture.isNull()) throw imaging::ImagingError(QString::fromLatin1(imaging::errors::kNoMemory));
+  }
   const size_t bytes = PixelBytes(it.picture);
   r.items.push_back(std::move(it));
   if (bytes == 0) return;
@@ -194,7 +198,7 @@ void PreviewDocument::AddPicture(const QImage& picture, const QRectF& inches, co
 }
 
 void PreviewDocument::AddPackedPicture(const QByteArray& jpeg, const QSize& pixels, const QRectF& inches,
-                                       const QColor& fill) {
+                                       const QColor& fill, const QImage& shown) {
   PreviewPageRecord& r = OpenRecord();
   PreviewItem it;
   it.kind = PreviewItem::Picture;
@@ -203,6 +207,7 @@ void PreviewDocument::AddPackedPicture(const QByteArray& jpeg, const QSize& pixe
   if (!jpeg.isEmpty() && !pixels.isEmpty()) {
     it.packed = jpeg;
     it.packedPixels = pixels;
+    it.shownPicture = shown;
   }
   r.items.push_back(std::move(it));
 }
@@ -253,6 +258,14 @@ void PreviewDocument::PaintPage(QPainter& p, int page, const QRectF& target) con
           const QSizeF shown = it.packedPixels.isEmpty()
                                    ? QSizeF()
                                    : p.combinedTransform().mapRect(FitCentred(it.packedPixels, box)).size();
+          // The pane's own picture where it holds what the paint shows: a picture packed at a
+          // printer's resolution is many megabytes, too long to unpack for a paint of the pane.
+          const QSize small = it.shownPicture.size();
+          if (!it.shownPicture.isNull() && !shown.isEmpty() && shown.width() <= small.width() + 1 &&
+              shown.height() <= small.height() + 1) {
+            p.drawImage(FitCentred(small, box), it.shownPicture);
+            break;
+          }
           const QImage unpacked = UnpackPicture(it.packed, shown);
           if (!unpacked.isNull()) p.drawImage(FitCentred(unpacked.size(), box), unpacked);
         }

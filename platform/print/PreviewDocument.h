@@ -36,6 +36,9 @@ struct PreviewItem {
   QImage picture;   // Picture
   QByteArray packed;  // Picture: the picture as a JPEG once the document packed it (see below)
   QSize packedPixels;  // Picture: the size of the packed picture in pixels
+  // Picture, packed at a printer's resolution: the same picture at the pane's resolution, which a
+  // paint that shows no more pixels than it holds draws instead of unpacking the large one.
+  QImage shownPicture;
   QString text;     // Text, shown as plain text
   QFont font;       // Text; its point size is in points of the paper
   int align = 0;    // Text: 0 bottom-centred and elided; else Qt alignment flags, one line, cut at the box
@@ -82,12 +85,16 @@ class PreviewDocument {
   // Drawing on the open page; each raises 5 when no page is open.
   void AddRectangle(const QRectF& inches, const QColor& fill);
   // The picture within the box keeping its shape, centred, on the box filled with `fill`; it
-  // keeps no more pixels than the box holds at `dotsPerInch`.
+  // keeps no more pixels than the box holds at `dotsPerInch`. Throws imaging::ImagingError
+  // (errors::kNoMemory) when there is no memory for the picture kept, and nothing is added.
   void AddPicture(const QImage& picture, const QRectF& inches, const QColor& fill,
                   double dotsPerInch = PreviewMaxDotsPerInch);
   // A picture packed as a JPEG already (of `pixels` pixels, as KeptPicture keeps it for the box),
-  // drawn as AddPicture draws it; it is kept packed and costs no pixel budget.
-  void AddPackedPicture(const QByteArray& jpeg, const QSize& pixels, const QRectF& inches, const QColor& fill);
+  // drawn as AddPicture draws it; it is kept packed and costs no pixel budget. `shown`, when
+  // given, is the picture kept for the box at PreviewMaxDotsPerInch: the pane paints it, and only
+  // a paint finer than it (a print) unpacks the JPEG.
+  void AddPackedPicture(const QByteArray& jpeg, const QSize& pixels, const QRectF& inches, const QColor& fill,
+                        const QImage& shown = QImage());
   // The text as plain text, bottom-centred in the box, elided when too long.
   void AddText(const QString& text, const QRectF& inches, const QFont& font);
   // One line of plain text placed by `align` (Qt alignment flags) in the box and cut at its

@@ -24,6 +24,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -113,11 +114,19 @@ class VSPrinter : public QWidget {
   // Sends the document to the printer with the control's printer settings: to a queue as one
   // job of its own; to a PDF file appended to the output of the print command, which EndOutput
   // puts in place. Raises when the printer did not take it.
-  void PrintDoc();
+  //
+  // With `meanwhile`, the output (a page's pictures packed into the file, a job's file made and
+  // sent) is written on a worker from a copy of the document's records, and meanwhile runs on
+  // this thread every few milliseconds until it is done, so that the windows' events go on while
+  // a large page is written. The wait is never given up: a page half written cannot be taken back.
+  // A PDF file that holds text is written here all the same (its fonts stay on this thread).
+  // Nothing of the control may change while it lasts but the painting of the pane.
+  void PrintDoc(const std::function<void()>& meanwhile = {});
   // Ends the output of a print command: the PDF file of the pages sent to it is renamed into
   // place (nothing is written when no page was). Raises when the file cannot be finished. Pages
-  // sent to a queue are sent already.
-  void EndOutput();
+  // sent to a queue are sent already. With `meanwhile`, the file is finished and put in place on
+  // a worker, as PrintDoc writes its pages.
+  void EndOutput(const std::function<void()>& meanwhile = {});
   // Drops an unended PDF output: its pages are discarded and an earlier file stays as it was.
   void DropOutput();
   // The dots per inch the control prints at.
@@ -153,8 +162,10 @@ class VSPrinter : public QWidget {
   double PictureDotsPerInch() const;
   // A picture packed as a JPEG already, of `pixels` pixels, kept for the box at
   // PictureDotsPerInch (print::KeptPicture); drawn as DrawPicture draws it, never unpacked here.
+  // `shown`, when given, is the picture kept for the box at the pane's resolution: the pane
+  // paints it instead of unpacking the JPEG.
   void DrawPackedPicture(const QByteArray& jpeg, const QSize& pixels, const QString& left, const QString& top,
-                         const QString& width, const QString& height);
+                         const QString& width, const QString& height, const QImage& shown = QImage());
   // The text as plain text, bottom-centred in the box, elided when too long, in TextFont.
   void DrawTextBox(const QString& text, const QString& left, const QString& top,
                    const QString& width, const QString& height, bool a, bool b, bool c);
@@ -221,6 +232,7 @@ class VSPrinter : public QWidget {
   double margins_[4] = {1440, 1440, 1440, 1440};  // left, right, top, bottom
   QString outputFile_;
   std::unique_ptr<PdfSink> sink_;
+  bool sinkHoldsText_ = false;  // a page of sink_'s holds text: it is written on this thread
 
   int32_t zoomMode_ = 3;
   std::unique_ptr<PreviewDocument> doc_;

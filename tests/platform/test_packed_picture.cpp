@@ -76,6 +76,39 @@ TEST(PackedPicture, PaintsAsThePictureItHolds) {
   }
 }
 
+// A picture packed at a printer's resolution with the pane's own picture of it: a paint of the pane
+// (no more pixels than that picture holds) draws the pane's picture and never unpacks the large
+// one; a paint finer than it (a print) unpacks the JPEG. The two are told apart by colour.
+TEST(PackedPicture, ThePaneDrawsItsOwnPictureAndAPrintThePackedOne) {
+  // A 2 x 2 inch picture at 600 per inch (packed, green) and at 96 per inch (the pane's, red).
+  QImage printer(1200, 1200, QImage::Format_RGB32), pane(192, 192, QImage::Format_RGB32);
+  printer.fill(QColor(30, 200, 30));
+  pane.fill(QColor(220, 30, 30));
+  const QByteArray jpeg = print::PackPicture(printer, 90);
+  ASSERT_FALSE(jpeg.isEmpty());
+  print::PreviewDocument doc;
+  doc.Start(QSizeF(4, 4));
+  doc.AddPackedPicture(jpeg, printer.size(), QRectF(1, 1, 2, 2), Qt::white, pane);
+  EXPECT_EQ(doc.Page(1).items[0].shownPicture.size(), pane.size());
+  EXPECT_EQ(doc.PictureBytes(), 0u);
+  const struct {
+    int size;      // the page's side in pixels
+    bool printed;  // finer than the pane's picture: the packed one is painted
+  } cases[] = {{100, false}, {300, false}, {384, false}, {800, true}, {2400, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const QImage img = Paint(doc, c.size);
+    const QColor mid = img.pixelColor(c.size / 2, c.size / 2);
+    if (c.printed) {
+      EXPECT_GT(mid.green(), 150);
+      EXPECT_LT(mid.red(), 80);
+    } else {
+      EXPECT_GT(mid.red(), 150);
+      EXPECT_LT(mid.green(), 80);
+    }
+  }
+}
+
 // The compressor each thread keeps for small pictures writes the very bytes TurboJPEG writes for
 // them into memory of its own, picture after picture of other sizes and settings, and a picture
 // too large for its room is encoded all the same.

@@ -10,10 +10,14 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "Fakes.h"
 #include "platform/error/RuntimeError.h"
+#include "platform/pipeline/OrderedPipeline.h"
 #include "platform/print/PreviewDocument.h"
 #include "platform/print/VSPrinter.h"
 
@@ -83,6 +87,59 @@ class PrintOutput : public ::testing::Test {
   QTemporaryDir scratch;  // rendered pages
   testing_support::Sandbox sb;
 };
+
+// With a `meanwhile`, each page and the end of the output are written on a worker while it runs
+// here: a worker held until meanwhile has run shows both that it ran during the write and that
+// the write was not made on this thread. The file is the same three pages.
+TEST_F(PrintOutput, PagesAreWrittenOnAWorkerWhileTheCallerRunsItsEvents) {
+  std::mutex m;
+  std::condition_variable cv;
+  int calls = 0, written = 0;
+  bool onWorker = true;
+  const std::thread::id caller = std::this_thread::get_id();
+  pipeline::SetBeforeWorkForTesting([&] {
+    std::unique_lock<std::mutex> lock(m);
+    onWorker = onWorker && std::this_thread::get_id() != caller;
+    cv.wait(lock, [&] { return calls > written; });
+    ++written;
+  });
+  const std::function<void()> meanwhile = [&] {
+    std::lock_guard<std::mutex> lock(m);
+    ++calls;
+    cv.notify_all();
+  };
+  VSPrinter v;
+  const QString pdf = dir.path() + "/worker.pdf";
+  ChooseFile(v, pdf);
+  const uint32_t colours[] = {0x0000FF, 0x00FF00, 0xFF0000};
+  for (uint32_t c : colours) {
+    DrawPage(v, c);
+    v.PrintDoc(meanwhile);
+  }
+  v.EndOutput(meanwhile);
+  pipeline::SetBeforeWorkForTesting({});
+  EXPECT_EQ(written, 4);  // three pages and the end, each on a worker
+  EXPECT_GE(calls, 4);
+  EXPECT_TRUE(onWorker);
+  ASSERT_EQ(PdfPages(pdf), 3);
+  const QColor expected[] = {Qt::red, Qt::green, Qt::blue};
+  for (int page = 1; page <= 3; ++page) {
+    const QImage img = Render(pdf, page, 20, scratch.path());
+    ASSERT_FALSE(img.isNull()) << page;
+    EXPECT_EQ(QColor(img.pixel(img.width() / 2, img.height() / 2)), expected[page - 1]) << page;
+  }
+}
+
+// A page the output cannot take raises on this thread as without a worker, and the wait ends.
+TEST_F(PrintOutput, AFailedWriteOnAWorkerRaisesHere) {
+  VSPrinter v;
+  ChooseFile(v, dir.path() + "/no such folder/out.pdf");
+  DrawPage(v, 0x0000FF);
+  int calls = 0;
+  EXPECT_EQ(ErrorOf([&] { v.PrintDoc([&] { ++calls; }); }), errPathNotFound);
+  EXPECT_GE(calls, 1);
+  EXPECT_EQ(ErrorOf([&] { v.EndOutput([&] { ++calls; }); }), 0);
+}
 
 TEST_F(PrintOutput, PagesOfOneCommandGoIntoOnePdfPutInPlaceAtTheEnd) {
   VSPrinter v;

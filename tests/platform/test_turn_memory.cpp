@@ -363,4 +363,35 @@ TEST(ByteBudget, AWaitGivenUpHoldsNothingAndHoldsNobodyUp) {
   EXPECT_EQ(budget.Held(), 0);
 }
 
+// Work the system must have the memory for: a share that fits the budget but not, beside what
+// the others hold, in the memory the system gives waits for them to go (their work may not have
+// taken its memory yet); one that does not fit in that memory even alone is refused at once.
+TEST(ByteBudget, AShareTheMemoryCannotHoldBesideTheOthersWaitsAndOneItCannotHoldAloneIsRefused) {
+  pipeline::ByteBudget budget(1000);
+  const auto available = [] { return int64_t(100); };
+  bool tooLarge = true;
+  pipeline::ByteBudget::Share first = budget.TakeAvailable(60, available, &tooLarge);
+  EXPECT_TRUE(first.Held());
+  EXPECT_FALSE(tooLarge);
+  std::atomic<int> asked{0};
+  std::atomic<bool> granted{false};
+  std::thread second([&] {
+    bool large = true;
+    pipeline::ByteBudget::Share s = budget.TakeAvailable(60, available, &large, [&] {
+      ++asked;
+      return false;
+    });
+    granted = s.Held() && !large;
+  });
+  while (asked.load() == 0) std::this_thread::yield();  // it is waiting
+  EXPECT_FALSE(granted.load());
+  first.Release();
+  second.join();
+  EXPECT_TRUE(granted.load());
+  pipeline::ByteBudget::Share alone = budget.TakeAvailable(150, available, &tooLarge);
+  EXPECT_FALSE(alone.Held());
+  EXPECT_TRUE(tooLarge);
+  EXPECT_EQ(budget.Held(), 0);
+}
+
 }  // namespace

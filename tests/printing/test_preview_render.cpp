@@ -18,6 +18,7 @@
 #include "platform/print/PreviewDocument.h"
 #include "platform/print/VSPrinter.h"
 #include "printing/PreviewRender.h"
+#include "printing/PrintRun.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
 #include "support/HeldImagingWork.h"
@@ -117,6 +118,32 @@ TEST(PreviewLoadScale, TheRuleByCellSideAndLongSide) {
     EXPECT_EQ(PreviewRender::PreviewLoadScale(c.side, c.longSide), c.scale)
         << c.w << "x" << c.h << " " << c.longSide;
   }
+}
+
+// The scale for a cell at a printer's resolution: as coarse as still covers what the cell shows
+// of the picture, and, only where best fit may turn it, what the turned cell shows too. A
+// landscape picture in a portrait page's cell that is never turned is not decoded for the turn.
+TEST(LoadScale, CoversTheCellAndTheTurnedCellOnlyWhereAPictureMayTurn) {
+  struct Case {
+    double cellW, cellH;
+    int w, h;
+    double dpi;
+    bool mayTurn;
+    int scale;
+  };
+  // A 7.5 x 10 inch cell loads whole by the rule; at 120 per inch it shows 900 x 1200 pixels.
+  const Case cases[] = {
+      {7.5, 10, 2310, 1732, 120, false, 2},  // shows 900 x 675: half (1155 x 866) covers it
+      {7.5, 10, 2310, 1732, 120, true, 1},   // turned, 1200 x 900: half does not cover it
+      {7.5, 10, 2310, 1732, 0, false, 1},    // no resolution: the rule's
+      {7.5, 10, 1732, 2310, 120, true, 1},   // upright already: 900 x 1200, half does not cover it
+      {7.5, 10, 4620, 3464, 120, false, 4},  // twice as large, standing: a quarter covers it
+      {7.5, 10, 4620, 3464, 120, true, 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PreviewRender::LoadScale(PrintRun::PrintLoadScale, c.cellW, c.cellH, c.w, c.h, c.dpi, c.mayTurn),
+              c.scale)
+        << c.w << "x" << c.h << " in " << c.cellW << "x" << c.cellH << " at " << c.dpi << " turn " << c.mayTurn;
 }
 
 TEST_F(PreviewRenderTest, LoadScalesAsTheLoaderSeesThem) {

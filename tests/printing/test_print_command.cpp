@@ -240,7 +240,9 @@ TEST_F(PrintCommand, PagesThePrinterDidNotTakeAreReported) {
   const QStringList s = PrintStatuses();
   EXPECT_TRUE(s.contains("Print failed  "));
   EXPECT_FALSE(s.contains("Print complete  "));
-  EXPECT_EQ(s.last(), "Template complete  ");
+  // The preview is rebuilt, but the phrase left is the failure's, not the rebuild's success.
+  EXPECT_TRUE(s.contains("Template complete  "));
+  EXPECT_EQ(s.last(), "Print failed  ");
   // Closed, emptied and rebuilt as after any print.
   EXPECT_EQ(frmProgress::Form(), nullptr);
   EXPECT_TRUE(f->ImgXPreview->CurrentImage().Picture().isNull());

@@ -108,7 +108,7 @@ TEST_F(PrintCommandOnCups, AQueueGoneWhenThePagesGoOutIsReported) {
   EXPECT_TRUE(sb.ui.messages[0].text.startsWith("Could not print page(s) 1, 2, 3.\r\nDevice unavailable"))
       << sb.ui.messages[0].text.toStdString();
   EXPECT_TRUE(PrintStatuses().contains("Print failed  "));
-  EXPECT_EQ(statuses.last(), "Template complete  ");
+  EXPECT_EQ(statuses.last(), "Print failed  ");
 }
 
 TEST_F(PrintCommandOnCups, AFavoriteNamesItsQueueAndAQueueRemovedSinceIsUnavailable) {

@@ -174,7 +174,8 @@ TEST_F(PrintFinishTest, LargePicturesShareTheMemoryBudgetWhileTheyAreMade) {
   ASSERT_GE(each, pipeline::kLargeWorkFromBytes) << "a picture too small to take a share";
   pipeline::ByteBudget budget(each + each / 2);  // room for one at a time
   bool rotate = false;
-  Printer p(dirPath, 150, &rotate);
+  // At a resolution whose cells need every pixel: the pictures are decoded whole.
+  Printer p(dirPath, 1200, &rotate);
   PreviewRender::DecodeAhead ahead(dirPath, PrintRun::PrintLoadScale, run, {}, 4, PreviewRender::PrintFinish(p.in),
                                    &budget);
   ahead.WaitForDecodes();
@@ -240,26 +241,31 @@ TEST_F(PrintFinishTest, PicturesArePackedAtThePrintersPixelsOverTheirCells) {
       // Turned clockwise: the bottom-left quarter is now top-left.
       const QColor topLeft = unpacked.pixelColor(unpacked.width() / 4, unpacked.height() / 4);
       EXPECT_TRUE(Near(topLeft, kQuarters[c.rotate ? 2 : 0])) << topLeft.name().toStdString();
+      // The pane paints a picture of its own resolution, the same picture turned alike, never
+      // the packed one unpacked.
+      const QImage& shown = got[i].shownPicture;
+      EXPECT_EQ(shown.size(), print::KeptPicture(want[i].picture, want[i].box.size(), print::PreviewMaxDotsPerInch).size());
+      EXPECT_TRUE(Near(shown.pixelColor(shown.width() / 4, shown.height() / 4), kQuarters[c.rotate ? 2 : 0]));
     }
   }
 }
 
 // Finished pictures are used only under the settings they were made with, and only for the file
-// they were made from; otherwise the loop loads the file as it stands and draws it itself.
+// they were made from; otherwise the loop has the file as it stands finished anew (on a worker,
+// as the workers finish theirs, never scaled or turned by the loop itself).
 TEST_F(PrintFinishTest, TheLoopDrawsItselfWhenTheSettingsOrTheFileChanged) {
   enum Change { None, Rotate, DrawStyle, Resolution, Replaced };
   struct Case {
     const char* name;
     Change change;
-    bool packed;
     QColor topLeft;
   };
   const Case cases[] = {
-      {"nothing changed", None, true, kQuarters[0]},
-      {"best fit turned on", Rotate, false, kQuarters[2]},
-      {"back to the preview's drawing", DrawStyle, false, kQuarters[0]},
-      {"another resolution", Resolution, false, kQuarters[0]},
-      {"the file replaced", Replaced, false, Qt::blue},
+      {"nothing changed", None, kQuarters[0]},
+      {"best fit turned on", Rotate, kQuarters[2]},
+      {"back to the preview's drawing", DrawStyle, kQuarters[0]},
+      {"another resolution", Resolution, kQuarters[0]},
+      {"the file replaced", Replaced, Qt::blue},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -288,14 +294,14 @@ TEST_F(PrintFinishTest, TheLoopDrawsItselfWhenTheSettingsOrTheFileChanged) {
     p.Draw(page, &ahead);
     const auto got = p.Pictures();
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].packed.isEmpty(), !c.packed);
-    EXPECT_EQ(got[0].picture.isNull(), c.packed);
+    EXPECT_FALSE(got[0].packed.isEmpty());
+    EXPECT_TRUE(got[0].picture.isNull());
     // Whichever way it was drawn, it is the picture the loop draws by itself now.
     Printer plain(dirPath, 300, &rotate);
     plain.control.DrawStyle = p.control.DrawStyle;
     plain.control.SetPrintQuality(p.control.PrintQuality());
     plain.Draw(page, nullptr);
-    const QImage shown = c.packed ? imaging::DecodeJpeg(got[0].packed) : got[0].picture;
+    const QImage shown = imaging::DecodeJpeg(got[0].packed);
     const QImage want = plain.Pictures().at(0).picture;
     ASSERT_EQ(shown.size(), want.size());
     EXPECT_LT(MeanDifference(shown, want), 3.0);
