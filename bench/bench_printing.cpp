@@ -22,6 +22,7 @@
 #include "printing/frmPrintImages.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
+#include "support/AnsweringUi.h"
 #include "support/ImagingBenchSupport.h"
 
 #if !defined(VELMIRA_LIBRARY) || !defined(VELMIRA_REGISTER)
@@ -43,29 +44,6 @@ double ThreadCpuSeconds() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
-
-// Answers every question with its first button; the print dialog chooses the PDF file.
-class PrintingUi : public ui::UiService {
- public:
-  explicit PrintingUi(QString pdf) : pdf_(std::move(pdf)) {}
-  ui::Answer Message(const ui::MessageRequest& r) override {
-    return r.buttons == ui::Buttons::YesNo || r.buttons == ui::Buttons::YesNoCancel ? ui::Answer::Yes : ui::Answer::OK;
-  }
-  QString Input(const ui::InputRequest&, bool* ok) override {
-    *ok = false;
-    return QString();
-  }
-  QString Folder(const ui::FolderRequest&) override { return QString(); }
-  QStringList File(const ui::FileRequest&) override { return {}; }
-  void Beep() override {}
-  bool PrinterDialog(const ui::PrinterDialogRequest& r) override {
-    if (!r.pageSetup) r.printer->setOutputFileName(pdf_);
-    return true;
-  }
-
- private:
-  QString pdf_;
-};
 
 // The pages as ImageMagick composes them: one convert per page, `cores` at once.
 bool AnchorPages(const QStringList& files, const QString& dir, int cores, QStringList* pages) {

@@ -20,6 +20,7 @@
 #include "printing/frmPrintImages.h"
 #include "shell/modGlobals.h"
 #include "shell/modRegistry.h"
+#include "support/AnsweringUi.h"
 #include "support/ImagingBenchSupport.h"
 #include "support/MainWindowBench.h"
 #include "support/UiPause.h"
@@ -34,31 +35,6 @@ namespace {
 
 constexpr int kRuns = 3;
 constexpr double kPauseBudgetMs = 50;
-
-// Answers every question with its first button; the print dialog chooses the PDF file.
-class PrintingUi : public ui::UiService {
- public:
-  explicit PrintingUi(QString pdf) : pdf_(std::move(pdf)) {}
-  ui::Answer Message(const ui::MessageRequest& r) override {
-    ++messages;
-    return r.buttons == ui::Buttons::YesNo || r.buttons == ui::Buttons::YesNoCancel ? ui::Answer::Yes : ui::Answer::OK;
-  }
-  QString Input(const ui::InputRequest&, bool* ok) override {
-    *ok = false;
-    return QString();
-  }
-  QString Folder(const ui::FolderRequest&) override { return QString(); }
-  QStringList File(const ui::FileRequest&) override { return {}; }
-  void Beep() override {}
-  bool PrinterDialog(const ui::PrinterDialogRequest& r) override {
-    if (!r.pageSetup) r.printer->setOutputFileName(pdf_);
-    return true;
-  }
-  int messages = 0;
-
- private:
-  QString pdf_;
-};
 
 }  // namespace
 
