@@ -84,6 +84,23 @@ QByteArray JpegTranCrop(const QString& path, int x, int y, int w, int h) {
   return p.readAllStandardOutput();
 }
 
+// Runs `job` with the imaging work `work` held on its worker until a timer of the user-interface
+// thread has fired: the job must let events run while the worker works.
+void HeldUntilATimerFires(const char* work, const std::function<void()>& job) {
+  testing_support::HeldImagingWork held(work);
+  bool fired = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (held.Held() == 0) return;
+    fired = true;
+    held.Release();
+  });
+  timer.start(0);
+  job();
+  EXPECT_TRUE(fired) << work << ": no event ran while the worker was held";
+  EXPECT_FALSE(held.TimedOut()) << work;
+}
+
 class EditWindow : public ::testing::Test {
  protected:
   Sandbox sb;
@@ -713,23 +730,8 @@ TEST_F(EditWindow, OpeningAndSavingLeaveTheWholePictureToWorkersWhileEventsRun) 
     const QString path = Write(c.name, c.bytes);
     sb.ui.messages.clear();
     const int64_t uiWork = imaging::WholePictureWorkOnMainThread();
-    // Each job is held on its worker until a timer of the user-interface thread has fired.
-    const auto heldUntilATimerFires = [](const char* work, const std::function<void()>& job) {
-      testing_support::HeldImagingWork held(work);
-      bool fired = false;
-      QTimer timer;
-      QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (held.Held() == 0) return;
-        fired = true;
-        held.Release();
-      });
-      timer.start(0);
-      job();
-      EXPECT_TRUE(fired) << work << ": no event ran while the worker was held";
-      EXPECT_FALSE(held.TimedOut()) << work;
-    };
     frmEdit* f = nullptr;
-    heldUntilATimerFires("decode", [&] { f = Open(c.name); });
+    HeldUntilATimerFires("decode", [&] { f = Open(c.name); });
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->ImgXEdit->ImageInfo().ImageWidth(), 640);
     if (*c.why) {
@@ -743,7 +745,7 @@ TEST_F(EditWindow, OpeningAndSavingLeaveTheWholePictureToWorkersWhileEventsRun) 
     Click(f, "Gamma Up");
     sb.ui.messages.clear();
     sb.ui.answers = {ui::Answer::Yes};
-    heldUntilATimerFires("write", [&] { Click(f, "Save"); });
+    HeldUntilATimerFires("write", [&] { Click(f, "Save"); });
     // A damaged original is replaced only on the user's word, asked once.
     EXPECT_EQ(sb.ui.messages.size(), *c.why ? 1u : 0u) << sb.ui.MessageTexts().join("|").toStdString();
     EXPECT_FALSE(B(f, "Save")->Enabled()) << "saved";
@@ -1126,22 +1128,8 @@ TEST_F(EditWindow, OpeningOnTheMainViewsPictureMakesTheViewsCopyOnAWorkerWhileEv
   shown.Loader().LoadFile(path);
   ASSERT_EQ(shown.Picture().size(), QSize(1600, 1200));
   CurrentDirectory = Dir();
-  {
-    // Held on its worker until a timer of this thread has fired: a copy made on this thread would
-    // hold it until the hold's safety ran out.
-    testing_support::HeldImagingWork held("copy");
-    bool fired = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      if (held.Held() == 0) return;
-      fired = true;
-      held.Release();
-    });
-    timer.start(0);
-    frmEdit::Entry(QString(), &shown);
-    EXPECT_TRUE(fired) << "no event ran while the copy was held";
-    EXPECT_FALSE(held.TimedOut());
-  }
+  // A copy made on this thread would hold it until the hold's safety ran out.
+  HeldUntilATimerFires("copy", [&] { frmEdit::Entry(QString(), &shown); });
   frmEdit* f = frmEdit::Form();
   ASSERT_NE(f, nullptr);
   const imaging::ImageObject& image = f->ImgXEdit->CurrentImage();
